@@ -1,0 +1,53 @@
+#include <gtest/gtest.h>
+
+#include "toolkit/Cp1250.h"
+#include "toolkit/Exception.h"
+#include "toolkit/Streams.h"
+
+TEST(Cp1250, PolishLettersMapBetweenCases) {
+    const std::string upper = Pl("ĄĆĘŁŃÓŚŹŻ");
+    const std::string lower = Pl("ąćęłńóśźż");
+    ASSERT_EQ(upper.size(), 9u);
+    EXPECT_EQ(Cp1250LowerCase(upper), lower);
+    EXPECT_EQ(Cp1250UpperCase(lower), upper);
+    EXPECT_EQ(Cp1250LowerCase("PIC\\KOT.JPG"), "pic\\kot.jpg");
+    EXPECT_TRUE(Cp1250SameText(Pl("pic\\ZDJĘCIE.JPEG"), Pl("PIC\\zdjęcie.jpeg")));
+}
+
+TEST(Cp1250, BytesOutsideLettersKeepTheirCase) {
+    // The multiplication sign, sharp s, micro sign and digits have no other case in the code page.
+    for (int b : {0xD7, 0xDF, 0xB5, int('0'), int('\\'), int('.')}) {
+        EXPECT_EQ(static_cast<unsigned char>(Cp1250Lower(static_cast<char>(b))), b);
+        EXPECT_EQ(static_cast<unsigned char>(Cp1250Upper(static_cast<char>(b))), b);
+    }
+}
+
+TEST(Cp1250, RoundTripsThroughUtf8) {
+    const std::string utf8 = "Proszę wskazać właściwy obrazek – „źle”";
+    const std::string cp = Utf8ToCp1250(utf8);
+    EXPECT_EQ(static_cast<unsigned char>(cp[5]), 0xEA);  // ę
+    EXPECT_EQ(Cp1250ToUtf8(cp), utf8);
+}
+
+TEST(Cp1250, CharactersOutsideTheCodePageAreReported) {
+    std::string out;
+    EXPECT_FALSE(Utf8ToCp1250("kot \xe2\x98\x83", out));  // a snowman
+    EXPECT_EQ(out, "kot ?");
+    EXPECT_FALSE(Utf8ToCp1250("\xc3", out));  // a cut sequence
+    EXPECT_THROW(Utf8ToCp1250("\xe2\x98\x83"), EConvertError);
+    EXPECT_EQ(Cp1250ToUtf8("\x81"), "\xef\xbf\xbd");
+}
+
+TEST(MemoryStream, SetSizeKeepsStorageContiguousAndClampsThePosition) {
+    TMemoryStream s;
+    EXPECT_EQ(s.Write("abcdef", 6), 6);
+    s.SetSize(3);
+    EXPECT_EQ(s.Position(), 3);
+    s.SetPosition(0);
+    char buf[8] = {};
+    EXPECT_EQ(s.Read(buf, 8), 3);
+    EXPECT_STREQ(buf, "abc");
+    s.SetSize(5);
+    EXPECT_EQ(s.Memory()[4], 0);
+    EXPECT_EQ(s.Seek(-10, TSeekOrigin::soCurrent), 0);
+}

@@ -1,0 +1,60 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class SoundDevice;
+class TForm;
+
+// What the toolkit needs from outside its own tree: a clock, a sound device, windows and input.
+// The headless backend drives a virtual clock for tests; the SDL2 backend uses the real clock and a
+// real window. Nothing outside a backend reads a clock.
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    // The local date and time as days since 30 December 1899 (the fraction is the time of day).
+    virtual double Now() = 0;
+    // A monotonic millisecond count; timers are scheduled on it.
+    virtual int64_t TickMs() = 0;
+    // The user-interface thread is blocked for ms milliseconds (a synchronous sound). No timer fires
+    // meanwhile; ticks that fell due are delivered once, late, afterwards.
+    virtual void Block(int64_t ms) = 0;
+
+    // The one sound device of the process.
+    virtual SoundDevice& Sound() = 0;
+
+    // Waits until input arrives or the tick count reaches dueMs (-1: no timer is due), then
+    // delivers what arrived. Returns false when there is nothing that could ever wake the loop
+    // (only the headless backend can know this; it then prevents a hang).
+    virtual bool WaitAndDispatch(int64_t dueMs) = 0;
+    // Delivers input that has already arrived without waiting.
+    virtual void DispatchPending() = 0;
+
+    // Windows: a form became visible, was hidden, or needs repainting.
+    virtual void FormShown(TForm& form) = 0;
+    virtual void FormHidden(TForm& form) = 0;
+    virtual void FormDestroyed(TForm& form) = 0;
+    virtual void Invalidate(TForm& form) = 0;
+    // The mouse cursor hidden (true) or shown over every window.
+    virtual void SetCursorHidden(bool hidden) = 0;
+
+    // Screen metrics the screen object reports.
+    virtual int ScreenWidth() = 0;
+    virtual int ScreenHeight() = 0;
+    virtual int PixelsPerInch() { return 96; }
+
+    // Message boxes. The headless backend answers them through its test responder; a backend
+    // that returns false here lets the toolkit show its own modal dialog form instead.
+    enum class BoxKind { Plain, Error, Information, Confirmation };
+    virtual bool AnswerMessageBox(BoxKind kind, const std::string& caption, const std::string& text,
+                                  int buttons, int& result) {
+        return false;
+    }
+};
+
+// The backend of this copy of the toolkit. A module that adopts a host's application adopts the
+// host's backend with it.
+Backend& CurrentBackend();
+Backend* CurrentBackendOrNull();
+void SetCurrentBackend(Backend* backend);

@@ -1,0 +1,26 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+// Code page 1250 (Central European), the 8-bit text of the module: conversions to and from UTF-8
+// and the code page's letter-case mapping.
+
+// Every byte maps to a character; the five undefined bytes become U+FFFD.
+std::string Cp1250ToUtf8(std::string_view text);
+
+// Characters the code page cannot hold make the result false and are written as '?'.
+// Malformed UTF-8 counts as such a character.
+bool Utf8ToCp1250(std::string_view utf8, std::string& out);
+// Throws EConvertError naming the text when a character cannot be held.
+std::string Utf8ToCp1250(std::string_view utf8);
+
+// Literals in source files are UTF-8; this turns one into the module's text. Text that CP1250
+// cannot hold is a programming error and throws.
+inline std::string Pl(std::string_view utf8) { return Utf8ToCp1250(utf8); }
+
+char Cp1250Lower(char c);
+char Cp1250Upper(char c);
+std::string Cp1250LowerCase(std::string_view text);
+std::string Cp1250UpperCase(std::string_view text);
+// Compares ignoring letter case under the code page's mapping.
+bool Cp1250SameText(std::string_view a, std::string_view b);
