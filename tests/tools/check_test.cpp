@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+#include <sstream>
+
+#include "tests/tools/ToolsTestSupport.h"
+#include "toolkit/Cp1250.h"
+#include "tools/archive_writer/ArchiveReader.h"
+#include "tools/archive_writer/ArchiveWriter.h"
+#include "tools/tvxpack/MaterialCheck.h"
+#include "tools/tvxpack/Tvxpack.h"
+
+namespace {
+
+const std::vector<std::string> kWords = {"kot", "kos", "lis", "las", "żółw"};
+
+// The material (UTF-8) with a picture and a sound for every word of kWords and every fixed entry.
+std::vector<ArchiveEntryIn> CompleteArchive(const std::string& pairs, const std::string& collections) {
+    std::vector<ArchiveEntryIn> e = {{"tolvamir1.txt", Pl(pairs), 1}, {"tolvamir2.txt", Pl(collections), 1}};
+    for (const std::string& w : kWords) {
+        e.push_back({Pl("pic\\" + w + ".jpg"), "jpeg", 2});
+        e.push_back({Pl("wav\\" + w + ".wav"), "wave", 3});
+    }
+    for (const std::string& n : FixedEntryNames()) e.push_back({n, "fixed", TypeFromName(n)});
+    return e;
+}
+
+void Remove(std::vector<ArchiveEntryIn>& entries, const std::string& utf8) {
+    auto it = std::find_if(entries.begin(), entries.end(), [&](const ArchiveEntryIn& e) { return e.name == Pl(utf8); });
+    ASSERT_NE(it, entries.end()) << utf8;
+    entries.erase(it);
+}
+
+std::vector<std::string> MaterialFindings(const std::vector<ArchiveEntryIn>& entries) {
+    return CheckMaterial(ArchiveFile::FromBytes(BuildArchive(entries))).findings;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string s;
+    for (const std::string& l : lines) s += l + "\n";
+    return s;
+}
+
+bool AnyContains(const std::vector<std::string>& lines, const std::string& part) {
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& l) { return l.find(part) != std::string::npos; });
+}
+
+const char* const kPairs = "1   kot kos\n2   lis las\n";
+const char* const kCollections = "1   kot kos lis las\n1   żółw kot\n";
+
+TEST(CheckMaterial, WellFormedMaterialWithAllMediaHasNoFindings) {
+    MaterialReport r = CheckMaterial(ArchiveFile::FromBytes(BuildArchive(CompleteArchive(kPairs, kCollections))));
+    EXPECT_TRUE(r.findings.empty()) << Joined(r.findings);
+    EXPECT_EQ(r.summary, "material: 2 pairs levels (2 sets), 1 collections levels (2 sets), 10 elements");
+    // Blank lines, a carriage return before the line feed and a last line without one are fine.
+    auto e = CompleteArchive("1   kot kos\r\n\n   \n1   lis las", kCollections);
+    EXPECT_TRUE(MaterialFindings(e).empty()) << Joined(MaterialFindings(e));
+}
+
+TEST(CheckMaterial, FindsEveryKindOfBrokenLineAndMissingMedium) {
+    struct Case {
+        const char* pairs;
+        const char* collections;
+        const char* removed;  // entry taken out of the archive, or null
+        const char* finding;
+    };
+    const std::string longLine = "1   kot " + std::string(995, 'a') + "\n";
+    const Case cases[] = {
+        {"1 kot kos\n", kCollections, nullptr,
+         "tolvamir1.txt:1: the level field is narrower than four characters: the words would be read as \"t kos\""},
+        {"   12 kot kos\n", kCollections, nullptr,
+         "tolvamir1.txt:1: the level number reaches past the four-character level field"},
+        {"x   kot kos\n", kCollections, nullptr, "tolvamir1.txt:1: the level number \"x\" is not an integer"},
+        {"1   kot kos\n1   kot\n", kCollections, nullptr,
+         "tolvamir1.txt:2: the pairs line has one word (\"kot\"); a pair needs two"},
+        {"1   \n", kCollections, nullptr, "tolvamir1.txt:1: the pairs line has no word"},
+        {kPairs, "1   kot kos lis las kot kos lis\n", nullptr,
+         "tolvamir2.txt:1: the collections line has 7 words; a set holds at most 6"},
+        {kPairs, "1   kot\n1\n", nullptr, "tolvamir2.txt:2: the collections line has no word"},
+        {"1   kot kos\n3   lis las\n", kCollections, nullptr,
+         "tolvamir1.txt:2: level 3 follows level 1: the loader opens level 2 for it"},
+        {"1   kot kos\n2   lis las\n1   kot las\n", kCollections, nullptr,
+         "tolvamir1.txt:3: level 1 comes after level 2: the loader puts the set into level 2"},
+        {"0   kot kos\n", kCollections, nullptr, "tolvamir1.txt:1: level 0 is below 1"},
+        {"1   kot kos\n", longLine.c_str(), nullptr,
+         "tolvamir2.txt:1: the line has 1003 characters, more than the 998"},
+        {kPairs, "\n", nullptr, "tolvamir2.txt: holds no task set"},
+        {kPairs, kCollections, "pic\\kos.jpg", "tolvamir1.txt:1: level 1, set 1: missing picture pic\\kos.jpg"},
+        // Collections levels follow the pairs levels: the first one here is level 3.
+        {kPairs, kCollections, "wav\\żółw.wav", "tolvamir2.txt:2: level 3, set 2: missing sound wav\\żółw.wav"},
+        {kPairs, kCollections, "tolvamir2.txt", "tolvamir2.txt is missing"},
+    };
+    for (const Case& c : cases) {
+        auto entries = CompleteArchive(c.pairs, c.collections);
+        if (c.removed) Remove(entries, c.removed);
+        std::vector<std::string> findings = MaterialFindings(entries);
+        EXPECT_TRUE(AnyContains(findings, c.finding)) << "expected: " << c.finding << "\nfound:\n" << Joined(findings);
+    }
+}
+
+TEST(CheckMaterial, NamesWithSpacesAreLookedUpAsTheModuleDoes) {
+    // Pictures: first as written, then with "_" for spaces. Sounds: only with "_".
+    struct Case {
+        const char* picture;
+        const char* sound;
+        std::vector<std::string> findings;
+    };
+    const std::string at = "tolvamir1.txt:1: level 1, set 1: ";
+    const Case cases[] = {
+        {"pic\\w butach.jpg", "wav\\w_butach.wav", {}},
+        {"pic\\w_butach.jpg", "wav\\w_butach.wav", {}},
+        {"pic\\W_BUTACH.JPG", "wav\\w butach.wav", {at + "missing sound wav\\w_butach.wav"}},
+        {"pic\\wbutach.jpg", "wav\\w_butach.wav", {at + "missing picture pic\\w_butach.jpg"}},
+    };
+    for (const Case& c : cases) {
+        auto entries = CompleteArchive("1   kot w butach\n", kCollections);
+        entries.push_back({Pl(c.picture), "jpeg", 2});
+        entries.push_back({Pl(c.sound), "wave", 3});
+        EXPECT_EQ(MaterialFindings(entries), c.findings) << c.picture << " " << c.sound;
+    }
+}
+
+TEST(CheckFixedEntries, TheModuleNeedsTheseWhateverTheMaterial) {
+    std::vector<std::string> names = FixedEntryNames();
+    for (const char* utf8 :
+         {"pic\\not_found (default).jpg", "not_found.wav", "wav\\_ping_dobrze.wav", "wav\\_ping_zle.wav",
+          "std\\wav\\_saytimeexp.wav", "std\\wav\\proszę wskazać właściwy obrazek.wav", "std\\_głośnik.bmp",
+          "std\\clock_0_3C.bmp", "std\\clock_3_00.bmp", "std\\clock_7_38.bmp"})
+        EXPECT_NE(std::find(names.begin(), names.end(), Pl(utf8)), names.end()) << utf8;
+
+    auto entries = CompleteArchive(kPairs, kCollections);
+    Remove(entries, "std\\_głośnik.bmp");
+    Remove(entries, "std\\clock_5_2E.bmp");
+    EXPECT_EQ(CheckFixedEntries(ArchiveFile::FromBytes(BuildArchive(entries))),
+              (std::vector<std::string>{"missing std\\_głośnik.bmp", "missing std\\clock_5_2E.bmp"}));
+}
+
+TEST(ClockPieces, EachPictureNamesThePiecesOfThePictureWhoseLookTheyShow) {
+    struct Case {
+        int frame;
+        int digits[8];
+    };
+    const Case cases[] = {
+        {0, {0, 0, 0, 0, 0, 0, 0, 0}},
+        {15, {0, 0, 0, 0, 0x0F, 0, 0, 0}},
+        {16, {0, 0, 0, 0, 0x10, 0, 0x10, 0}},
+        {20, {0, 0, 0, 0, 0x10, 0, 0x14, 0}},
+        {31, {0, 0, 0, 0, 0x10, 0, 0x1F, 0x1F}},
+        {46, {0, 0, 0, 0, 0x10, 0x2E, 0x1F, 0x2E}},
+        {50, {0, 0, 0, 0, 0x10, 0x32, 0x1F, 0x31}},
+        {55, {0, 0, 0, 0, 0x10, 0x37, 0x1F, 0x33}},
+        {59, {0, 0, 0, 0, 0x10, 0x3B, 0x1F, 0x38}},
+        {60, {0x3C, 0, 0, 0, 0x3C, 0x3C, 0x3C, 0x3C}},
+    };
+    for (const Case& c : cases)
+        for (int s = 0; s < 8; ++s) EXPECT_EQ(ClockPieceDigits(c.frame, s), c.digits[s]) << c.frame << " " << s;
+    EXPECT_EQ(ClockPieceName(6, 0x1F), "std\\clock_6_1F.bmp");
+
+    std::vector<std::string> names = ClockPieceNames();
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size());
+    EXPECT_EQ(names.size(), 80u);
+}
+
+struct Result {
+    int status;
+    std::string out, err;
+};
+
+Result RunCommand(const std::vector<std::string>& args) {
+    std::ostringstream out, err;
+    int status = RunTvxpack(args, {out, err, false});
+    return {status, out.str(), err.str()};
+}
+
+TEST(CheckCommand, ExitsZeroOnlyWhenNothingIsWrong) {
+    TempDir tmp;
+    const std::string good = (tmp / "good.dat").string();
+    WriteArchiveFile(good, CompleteArchive(kPairs, kCollections));
+    Result r = RunCommand({"check", good});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("nothing missing"), std::string::npos) << r.out;
+
+    auto entries = CompleteArchive("1 kot kos\n", kCollections);
+    Remove(entries, "not_found.wav");
+    const std::string bad = (tmp / "bad.dat").string();
+    WriteArchiveFile(bad, entries);
+    r = RunCommand({"check", bad});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("missing not_found.wav\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("level field is narrower"), std::string::npos) << r.out;
+
+    // Not an archive at all: reported, not crashed on.
+    WriteFile(tmp / "junk.dat", "\xFF\xFF\xFF\x7F garbage");
+    r = RunCommand({"check", (tmp / "junk.dat").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("Record 1 of 2147483647"), std::string::npos) << r.out;
+}
+
+TEST(CheckCommand, TheSampleMaterialPassesAndHasTheLevelsItPromises) {
+    TempDir tmp;
+    const std::string archive = (tmp / "tvx_Tolvamir.dat").string();
+    Result created = RunCommand({"create", archive, std::string(TVX_SOURCE_DIR) + "/data/archive"});
+    ASSERT_EQ(created.status, 0) << created.err;
+    Result r = RunCommand({"check", archive});
+    EXPECT_EQ(r.status, 0) << r.out;
+
+    MaterialReport m = CheckMaterial(ArchiveFile::Open(archive));
+    int pairLevels = 0, pairSets = 0, collectionLevels = 0, collectionSets = 0;
+    ASSERT_EQ(std::sscanf(m.summary.c_str(), "material: %d pairs levels (%d sets), %d collections levels (%d sets)",
+                          &pairLevels, &pairSets, &collectionLevels, &collectionSets),
+              4)
+        << m.summary;
+    EXPECT_GE(pairLevels, 4);
+    EXPECT_GE(pairSets, 2 * pairLevels);
+    EXPECT_GE(collectionLevels, 3);
+    EXPECT_GE(collectionSets, 2 * collectionLevels);
+}
+
+}  // namespace

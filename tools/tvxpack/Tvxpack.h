@@ -1,0 +1,22 @@
+#pragma once
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The archive tool's commands, callable from tests without starting a process.
+
+struct TvxpackIo {
+    std::ostream& out;
+    std::ostream& err;
+    bool progress = false;  // show a progress line on `err` while packing many files
+};
+
+// Runs one command line (the arguments after the program name). Answers the exit status: 0
+// success, 1 a problem was found or an operation failed, 2 the command line was wrong.
+int RunTvxpack(const std::vector<std::string>& args, TvxpackIo io);
+
+// The folder components (UTF-8) that entry `cp1250Name` extracts to, below the target folder.
+// False with a reason when the name would leave the folder (an absolute path, a drive letter, a
+// ".." component) or names no file.
+bool ExtractionPath(std::string_view cp1250Name, std::vector<std::string>& components, std::string& why);
