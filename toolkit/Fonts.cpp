@@ -1,0 +1,288 @@
+#include "toolkit/Fonts.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
+#include <strings.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <tuple>
+#include <vector>
+
+#include "toolkit/Cp1250.h"
+#include "toolkit/Exception.h"
+
+namespace {
+
+constexpr int kMaxEmPixels = 2048;
+constexpr const char* kFallbackFamily = "Liberation Sans";
+
+struct ResolvedFace {
+    std::string file;
+    // The matched file lacks the weight or slant asked for, so the renderer synthesises it.
+    bool synthBold = false;
+    bool synthItalic = false;
+};
+
+struct FaceKey {
+    std::string file;
+    int em;
+    int ttfStyle;
+    bool operator<(const FaceKey& o) const { return std::tie(file, em, ttfStyle) < std::tie(o.file, o.em, o.ttfStyle); }
+};
+
+struct FontState {
+    std::map<std::pair<std::string, unsigned>, ResolvedFace> resolved;  // (lower-case name, bold|italic)
+    std::map<std::string, std::vector<uint8_t>> files;                  // font file bytes, never modified
+    std::map<FaceKey, TTF_Font*> faces;
+    std::map<std::string, double> emPerCell;  // by file: em height / cell height
+};
+
+// Allocated once and never destroyed: faces stay valid until the process ends, whatever order
+// other static objects are destroyed in.
+FontState& State() {
+    static FontState* state = new FontState;
+    return *state;
+}
+
+// Face names of the original desktop that have a metric twin among the Liberation families.
+const char* Substitute(const std::string& lowerName) {
+    static const std::pair<const char*, const char*> kSubstitutes[] = {
+        {"arial", "Liberation Sans"},
+        {"ms sans serif", "Liberation Sans"},
+        {"microsoft sans serif", "Liberation Sans"},
+        {"ms shell dlg", "Liberation Sans"},
+        {"ms shell dlg 2", "Liberation Sans"},
+        {"times new roman", "Liberation Serif"},
+        {"courier new", "Liberation Mono"},
+    };
+    for (const auto& [from, to] : kSubstitutes)
+        if (lowerName == from) return to;
+    return nullptr;
+}
+
+// The module keeps its own fontconfig configuration rather than the process-wide one, so that it
+// can release it at exit (fontconfig leaves a loaded configuration unreachable otherwise).
+FcConfig* g_fontconfig = nullptr;
+
+FcConfig* Fontconfig() {
+    if (!g_fontconfig) {
+        g_fontconfig = FcInitLoadConfigAndFonts();
+        if (!g_fontconfig) throw EFileError("Cannot load the fontconfig configuration");
+        static bool registered = false;
+        if (!registered) {
+            registered = true;
+            std::atexit([] {
+                if (g_fontconfig) FcConfigDestroy(g_fontconfig);
+                g_fontconfig = nullptr;
+            });
+        }
+    }
+    return g_fontconfig;
+}
+
+// Asks fontconfig for the best file of a family. `known` tells whether the match really belongs
+// to that family (fontconfig always answers something).
+bool MatchFamily(const std::string& utf8Family, bool bold, bool italic, ResolvedFace& out, bool& known) {
+    FcConfig* config = Fontconfig();
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(utf8Family.c_str()));
+    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(config, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (!match) return false;
+    bool found = false;
+    FcChar8* file = nullptr;
+    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) {
+        found = true;
+        out.file = reinterpret_cast<const char*>(file);
+        known = false;
+        FcChar8* family = nullptr;
+        for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &family) == FcResultMatch; ++i)
+            if (strcasecmp(reinterpret_cast<const char*>(family), utf8Family.c_str()) == 0) known = true;
+        int weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
+        FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
+        FcPatternGetInteger(match, FC_SLANT, 0, &slant);
+        out.synthBold = bold && weight < FC_WEIGHT_DEMIBOLD;
+        out.synthItalic = italic && slant == FC_SLANT_ROMAN;
+    }
+    FcPatternDestroy(match);
+    return found;
+}
+
+const ResolvedFace& Resolve(const std::string& faceName, TFontStyles style) {
+    unsigned variant = style & (fsBold | fsItalic);
+    std::string lower = Cp1250LowerCase(faceName);
+    FontState& st = State();
+    auto key = std::pair{lower, variant};
+    if (auto it = st.resolved.find(key); it != st.resolved.end()) return it->second;
+
+    bool bold = variant & fsBold, italic = variant & fsItalic;
+    ResolvedFace face;
+    bool known = false;
+    const char* substitute = Substitute(lower);
+    std::string family = substitute ? substitute : Cp1250ToUtf8(faceName);
+    bool found = !family.empty() && MatchFamily(family, bold, italic, face, known) && known;
+    if (!found && !MatchFamily(kFallbackFamily, bold, italic, face, known))
+        throw EFileError("No font file found for " + faceName);
+    return st.resolved.emplace(key, face).first->second;
+}
+
+void EnsureTtf() {
+    if (TTF_WasInit() == 0 && TTF_Init() != 0)
+        throw EFileError(std::string("Cannot start the font renderer: ") + TTF_GetError());
+}
+
+const std::vector<uint8_t>& FileBytes(const std::string& path) {
+    FontState& st = State();
+    if (auto it = st.files.find(path); it != st.files.end()) return it->second;
+    std::vector<uint8_t> bytes;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        uint8_t chunk[65536];
+        size_t n;
+        while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+        bool failed = std::ferror(f) != 0;
+        std::fclose(f);
+        if (failed) bytes.clear();
+    }
+    if (bytes.empty()) throw EFileError("Cannot read font file " + path);
+    return st.files.emplace(path, std::move(bytes)).first->second;
+}
+
+TTF_Font* OpenFace(const std::string& file, int em, int ttfStyle) {
+    FontState& st = State();
+    FaceKey key{file, em, ttfStyle};
+    if (auto it = st.faces.find(key); it != st.faces.end()) return it->second;
+    EnsureTtf();
+    const std::vector<uint8_t>& bytes = FileBytes(file);
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    TTF_Font* face = rw ? TTF_OpenFontDPIRW(rw, 1, em, 72, 72) : nullptr;
+    if (!face) throw EFileError("Cannot open font file " + file + ": " + TTF_GetError());
+    TTF_SetFontKerning(face, 0);
+    TTF_SetFontStyle(face, ttfStyle);
+    st.faces.emplace(key, face);
+    return face;
+}
+
+int EmPixels(const TFont& font, const std::string& file) {
+    int h = font.Height();
+    if (h == 0) h = -static_cast<int>(std::lround(8.0 * GraphicsPixelsPerInch() / 72.0));
+    double em = -h;
+    if (h > 0) {
+        // A cell height: scale by the face's em-to-cell proportion, measured once at a large size.
+        FontState& st = State();
+        auto it = st.emPerCell.find(file);
+        if (it == st.emPerCell.end()) {
+            constexpr int kReference = 256;
+            TTF_Font* ref = OpenFace(file, kReference, 0);
+            it = st.emPerCell.emplace(file, static_cast<double>(kReference) / std::max(1, TTF_FontHeight(ref))).first;
+        }
+        em = h * it->second;
+    }
+    return std::clamp(static_cast<int>(std::lround(em)), 1, kMaxEmPixels);
+}
+
+TTF_Font* FaceFor(const TFont& font) {
+    const ResolvedFace& resolved = Resolve(font.Name(), font.Style());
+    int style = 0;
+    if (resolved.synthBold) style |= TTF_STYLE_BOLD;
+    if (resolved.synthItalic) style |= TTF_STYLE_ITALIC;
+    if (font.Style() & fsUnderline) style |= TTF_STYLE_UNDERLINE;
+    if (font.Style() & fsStrikeOut) style |= TTF_STYLE_STRIKETHROUGH;
+    return OpenFace(resolved.file, EmPixels(font, resolved.file), style);
+}
+
+// Code points of UTF-8 text as the code page converter writes it (valid, at most three bytes).
+std::vector<uint32_t> CodePoints(const std::string& utf8) {
+    std::vector<uint32_t> out;
+    for (size_t i = 0; i < utf8.size();) {
+        auto b = static_cast<unsigned char>(utf8[i]);
+        int extra = b < 0x80 ? 0 : b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
+        uint32_t c = extra == 0 ? b : b & (0x3F >> extra);
+        for (int k = 1; k <= extra && i + k < utf8.size(); ++k) c = (c << 6) | (utf8[i + k] & 0x3F);
+        out.push_back(c);
+        i += static_cast<size_t>(extra) + 1;
+    }
+    return out;
+}
+
+// How far the renderer offsets a line from its pen start and top (see DrawTextRaster).
+TPoint LineShift(TTF_Font* face, const std::string& utf8) {
+    int ascent = TTF_FontAscent(face);
+    int pen = 0, left = 0, top = 0;
+    for (uint32_t c : CodePoints(utf8)) {
+        int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
+        if (TTF_GlyphMetrics32(face, c, &minx, &maxx, &miny, &maxy, &advance) != 0) continue;
+        left = std::min(left, pen + minx);
+        top = std::max(top, maxy - ascent);
+        pen += advance;
+    }
+    return {-left, top};
+}
+
+}  // namespace
+
+std::string ResolveFontFile(const std::string& faceName, TFontStyles style) {
+    return Resolve(faceName, style).file;
+}
+
+TSize MeasureText(const TFont& font, const std::string& cp1250) {
+    TTF_Font* face = FaceFor(font);
+    int height = TTF_FontHeight(face);
+    if (cp1250.empty()) return {0, height};
+    int w = 0, h = 0;
+    if (TTF_SizeUTF8(face, Cp1250ToUtf8(cp1250).c_str(), &w, &h) != 0) return {0, height};
+    return {w, height};
+}
+
+void DrawTextRaster(Raster& target, const TRect& clip, int x, int y, const TFont& font, const std::string& cp1250,
+                    uint32_t argb) {
+    TRect area = clip.Intersect({0, 0, target.Width(), target.Height()});
+    if (cp1250.empty() || area.IsEmpty() || (argb >> 24) == 0) return;
+    TTF_Font* face = FaceFor(font);
+    const std::string utf8 = Cp1250ToUtf8(cp1250);
+    SDL_Surface* rendered = TTF_RenderUTF8_Blended(face, utf8.c_str(), SDL_Color{255, 255, 255, 255});
+    if (!rendered) return;  // nothing drawable (for instance only characters without glyphs)
+    SDL_Surface* surface = rendered;
+    if (rendered->format->format != SDL_PIXELFORMAT_ARGB8888) {
+        surface = SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_FreeSurface(rendered);
+        if (!surface) return;
+    }
+    // The renderer moves the whole line down when a glyph rises above the ascent (accented
+    // capitals) and right when one reaches left of the start; undo both so that the baseline and
+    // the start stay where the text cell puts them, whatever the characters.
+    TPoint shift = LineShift(face, utf8);
+    x -= shift.X;
+    y -= shift.Y;
+    TRect dst = TRect{x, y, x + surface->w, y + surface->h}.Intersect(area);
+    uint32_t colourAlpha = argb >> 24, rgb = argb & 0xFFFFFF;
+    if (!dst.IsEmpty() && SDL_LockSurface(surface) == 0) {
+        for (int ty = dst.Top; ty < dst.Bottom; ++ty) {
+            const auto* src = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(surface->pixels) +
+                                                                static_cast<size_t>(ty - y) * surface->pitch);
+            uint32_t* row = target.Row(ty);
+            for (int tx = dst.Left; tx < dst.Right; ++tx) {
+                uint32_t coverage = src[tx - x] >> 24;
+                if (coverage == 0) continue;
+                uint32_t a = (coverage * colourAlpha + 127) / 255;
+                row[tx] = BlendArgb(row[tx], (a << 24) | rgb);
+            }
+        }
+        SDL_UnlockSurface(surface);
+    }
+    SDL_FreeSurface(surface);
+}
+
+int FontCacheSize() {
+    return static_cast<int>(State().faces.size());
+}

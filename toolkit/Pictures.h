@@ -1,0 +1,92 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "toolkit/Graphics.h"
+#include "toolkit/Streams.h"
+
+// Pictures: a graphic decodes itself from a stream into a Raster; a picture holds one graphic.
+
+class TGraphic {
+public:
+    virtual ~TGraphic() = default;
+    // Decodes from the stream's current position to its end. On failure the graphic keeps what it
+    // held before and the decoder's exception (EJPEG, EInvalidGraphic) propagates.
+    virtual void LoadFromStream(TStream& s) = 0;
+    // Throws EFileError when the file cannot be read, else as LoadFromStream.
+    void LoadFromFile(const std::string& cp1250Path);
+    // Natural picture size.
+    virtual int Width() const { return width_; }
+    virtual int Height() const { return height_; }
+    bool Empty() const { return Width() <= 0 || Height() <= 0; }
+    // Decoded pixels; may be smaller than Width x Height for a JPEG decoded at a reduced scale.
+    const Raster& Image() const { return image_; }
+    // The size the picture will be shown at; 0,0 (or any size not above 0 in both directions) is
+    // the natural size. Set before loading: it only steers decoding.
+    void SetDisplaySize(int w, int h) {
+        displayW_ = w;
+        displayH_ = h;
+    }
+
+protected:
+    Raster image_;
+    int width_ = 0, height_ = 0, displayW_ = 0, displayH_ = 0;
+};
+
+// JPEG through libjpeg-turbo. Every decoding error raises EJPEG, and so do damaged or missing
+// entropy data (a truncated file included), which libjpeg itself only warns about; harmless
+// warnings (extra bytes between markers, unknown marker revisions) are ignored. Decodes with DCT
+// scaling: the smallest scale n/8 (n = 1..8) whose output covers the display size in both
+// directions; full size when no display size is set or it is not smaller than the picture.
+// Grayscale, CMYK and YCCK pictures become RGB. Pictures above 64 megapixels are refused.
+class TJPEGImage : public TGraphic {
+public:
+    void LoadFromStream(TStream& s) override;
+    int ScaleNumerator() const { return scaleNum_; }  // of the last decode; 8 = full size
+
+private:
+    int scaleNum_ = 8;
+};
+
+// BMP from memory: file header + BITMAPINFOHEADER (or the V2..V5 extensions), 1, 4, 8, 24 and
+// 32 bits per pixel, uncompressed (BI_RGB, and BI_BITFIELDS for 32 bits), bottom-up and top-down.
+// 32-bit pixels are opaque unless the header gives an alpha mask and some pixel uses it. Anything
+// broken (bad magic, a header or data that do not fit, zero or absurd dimensions, an unsupported
+// depth or compression) raises EInvalidGraphic; palette indices beyond the palette are black.
+// Can also be made empty or with a size for drawing into.
+class TBitmap : public TGraphic {
+public:
+    TBitmap() = default;
+    TBitmap(int w, int h, uint32_t argb = 0xFFFFFFFF);
+    void LoadFromStream(TStream& s) override;
+    // The bitmap's size is the size of its pixels.
+    int Width() const override { return image_.Width(); }
+    int Height() const override { return image_.Height(); }
+    Raster& Pixels() { return image_; }
+};
+
+// Holds one graphic (or none).
+class TPicture {
+public:
+    TGraphic* Graphic() const { return graphic_.get(); }
+    // Releases the previous graphic, passes the display size on and fires OnChange.
+    void SetGraphic(std::unique_ptr<TGraphic> g);
+    // Chooses the kind by extension (.jpg/.jpeg -> TJPEGImage, .bmp -> TBitmap, any letter case;
+    // otherwise EInvalidGraphic), passes the display size on and decodes. On failure the previous
+    // graphic stays and the exception propagates.
+    void LoadFromFile(const std::string& cp1250Path);
+    void Clear() { SetGraphic(nullptr); }
+    int Width() const { return graphic_ ? graphic_->Width() : 0; }
+    int Height() const { return graphic_ ? graphic_->Height() : 0; }
+    // Remembered and given to the current graphic and every graphic set later.
+    void SetDisplaySize(int w, int h);
+    void Changed() {
+        if (OnChange) OnChange();
+    }
+    std::function<void()> OnChange;
+
+private:
+    std::unique_ptr<TGraphic> graphic_;
+    int displayW_ = 0, displayH_ = 0;
+};
