@@ -1,0 +1,128 @@
+// The control tree as the standard controls use it: child order, hit testing, exact class
+// identity.
+#include <gtest/gtest.h>
+
+#include <typeinfo>
+#include <vector>
+
+#include "toolkit/Buttons.h"
+#include "toolkit/ComCtrls.h"
+#include "toolkit/ExtCtrls.h"
+#include "toolkit/StdCtrls.h"
+#include "toolkit/Testing.h"
+
+namespace {
+
+class ControlTree : public ::testing::Test {
+protected:
+    template <class T>
+    T* Make(TWinControl* parent, int left, int top, int width, int height) {
+        auto* c = new T(form);
+        c->SetParent(parent);
+        c->SetBounds(left, top, width, height);
+        return c;
+    }
+
+    HeadlessApp world;
+    TForm* form = new TForm(world.app);
+};
+
+std::vector<TControl*> Children(const TWinControl& w) {
+    return w.ControlList();
+}
+
+}  // namespace
+
+TEST_F(ControlTree, ControlsWithoutAWindowComeFirstEachGroupInCreationOrder) {
+    auto* panel = Make<TPanel>(form, 0, 0, 50, 50);
+    auto* label = Make<TLabel>(form, 0, 0, 50, 50);
+    auto* edit = Make<TEdit>(form, 0, 0, 50, 50);
+    auto* shape = Make<TShape>(form, 0, 0, 50, 50);
+    auto* image = Make<TImage>(form, 0, 0, 50, 50);
+    EXPECT_EQ(Children(*form), (std::vector<TControl*>{label, shape, image, panel, edit}));
+
+    label->BringToFront();
+    EXPECT_EQ(Children(*form), (std::vector<TControl*>{shape, image, label, panel, edit}));
+    panel->BringToFront();
+    EXPECT_EQ(Children(*form), (std::vector<TControl*>{shape, image, label, edit, panel}));
+    image->SendToBack();
+    panel->SendToBack();
+    EXPECT_EQ(Children(*form), (std::vector<TControl*>{image, shape, label, panel, edit}));
+}
+
+TEST_F(ControlTree, HitTestingFindsTheTopmostVisibleEnabledControl) {
+    auto* shape = Make<TShape>(form, 0, 0, 100, 100);
+    auto* label = Make<TLabel>(form, 0, 0, 100, 100);
+    label->SetAutoSize(false);
+    auto* panel = Make<TPanel>(form, 50, 50, 100, 100);
+    auto* inner = Make<TButton>(panel, 10, 10, 20, 20);
+
+    EXPECT_EQ(form->ControlAtPos(10, 10), label);   // created after the shape
+    EXPECT_EQ(form->ControlAtPos(55, 55), panel);   // windowed controls lie above graphic ones
+    EXPECT_EQ(form->ControlAtPos(65, 65), inner);   // nested, in the panel's coordinates
+    EXPECT_EQ(form->ControlAtPos(300, 200), form);  // nothing there
+
+    label->BringToFront();
+    EXPECT_EQ(form->ControlAtPos(55, 55), panel);  // still only within its own group
+    label->SetEnabled(false);
+    EXPECT_EQ(form->ControlAtPos(10, 10), shape);
+    shape->Hide();
+    EXPECT_EQ(form->ControlAtPos(10, 10), form);
+    inner->Hide();
+    EXPECT_EQ(form->ControlAtPos(65, 65), panel);
+}
+
+namespace {
+class TDerivedPanel : public TPanel {
+public:
+    using TPanel::TPanel;
+};
+class TDerivedGroupBox : public TGroupBox {
+public:
+    using TGroupBox::TGroupBox;
+};
+}  // namespace
+
+TEST_F(ControlTree, ExactClassTellsAPlainPanelFromADerivedOne) {
+    TControl* plain = Make<TPanel>(form, 0, 0, 10, 10);
+    TControl* derived = Make<TDerivedPanel>(form, 0, 0, 10, 10);
+    TControl* group = Make<TGroupBox>(form, 0, 0, 10, 10);
+    TControl* radioGroup = Make<TRadioGroup>(form, 0, 0, 10, 10);
+    TControl* derivedGroup = Make<TDerivedGroupBox>(form, 0, 0, 10, 10);
+
+    EXPECT_TRUE(typeid(*plain) == typeid(TPanel));
+    EXPECT_FALSE(typeid(*derived) == typeid(TPanel));
+    EXPECT_NE(dynamic_cast<TPanel*>(derived), nullptr);
+    EXPECT_TRUE(typeid(*group) == typeid(TGroupBox));
+    EXPECT_FALSE(typeid(*radioGroup) == typeid(TGroupBox));
+    EXPECT_FALSE(typeid(*derivedGroup) == typeid(TGroupBox));
+}
+
+TEST_F(ControlTree, DefaultSizesAndColours) {
+    struct Case {
+        TControl* control;
+        int width, height;
+    };
+    const Case cases[] = {
+        {new TLabel(form), 65, 17},  // no text measured yet
+        {new TPanel(form), 185, 41}, {new TShape(form), 65, 65},        {new TImage(form), 105, 105},
+        {new TButton(form), 75, 25}, {new TCheckBox(form), 97, 17},     {new TComboBox(form), 145, 21},
+        {new TUpDown(form), 17, 24}, {new TSpeedButton(form), 23, 22},  {new TGroupBox(form), 185, 105},
+        {new TEdit(form), 121, 21},  {new TRadioButton(form), 113, 17},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.control->Width(), c.width) << typeid(*c.control).name();
+        EXPECT_EQ(c.control->Height(), c.height) << typeid(*c.control).name();
+    }
+
+    auto* label = new TLabel(form);
+    label->SetParent(form);
+    form->SetColor(clRed);
+    auto* check = Make<TCheckBox>(form, 0, 0, 10, 10);
+    auto* edit = Make<TEdit>(form, 0, 0, 10, 10);
+    auto* panel = Make<TPanel>(form, 0, 0, 10, 10);
+    EXPECT_EQ(check->Color(), clRed);  // follows its parent
+    EXPECT_EQ(label->Color(), clRed);
+    EXPECT_EQ(edit->Color(), clWindow);
+    EXPECT_EQ(panel->Color(), clBtnFace);
+}

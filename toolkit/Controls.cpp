@@ -1,0 +1,470 @@
+#include "toolkit/Controls.h"
+
+#include <algorithm>
+
+#include "toolkit/Backend.h"
+#include "toolkit/Cp1250.h"
+#include "toolkit/Exception.h"
+#include "toolkit/Forms.h"
+
+// ---------------------------------------------------------------------------------------------
+// TComponent
+
+TComponent::TComponent(TComponent* owner) {
+    if (owner) owner->InsertComponent(this);
+}
+
+TComponent::~TComponent() {
+    DestroyComponents();
+    if (owner_) owner_->RemoveComponent(this);
+}
+
+TComponent* TComponent::FindComponent(const std::string& name) const {
+    if (name.empty()) return nullptr;
+    for (TComponent* c : components_)
+        if (Cp1250SameText(c->Name(), name)) return c;
+    return nullptr;
+}
+
+void TComponent::InsertComponent(TComponent* c) {
+    if (!c || c->owner_ == this) return;
+    if (c->owner_) c->owner_->RemoveComponent(c);
+    components_.push_back(c);
+    c->owner_ = this;
+}
+
+void TComponent::RemoveComponent(TComponent* c) {
+    auto it = std::find(components_.begin(), components_.end(), c);
+    if (it == components_.end()) return;
+    components_.erase(it);
+    c->owner_ = nullptr;
+}
+
+void TComponent::DestroyComponents() {
+    // Each destructor removes its component from this list.
+    while (!components_.empty()) {
+        TComponent* c = components_.back();
+        delete c;
+        if (!components_.empty() && components_.back() == c) components_.pop_back();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// TControl
+
+TControl::TControl(TComponent* owner) : TComponent(owner) {
+    font_.OnChange = [this] { FontChangedByUser(); };
+}
+
+TControl::~TControl() {
+    NotifyControlDestroyed(this);
+    if (parent_) parent_->RemoveControl(this);
+    parent_ = nullptr;
+    font_.OnChange = nullptr;
+}
+
+void TControl::SetParent(TWinControl* parent) {
+    if (parent == parent_) return;
+    if (parent == this) throw Exception("A control cannot be its own parent");
+    auto* self = dynamic_cast<TWinControl*>(this);
+    if (parent_) {
+        Invalidate();
+        if (self && self->HandleAllocated()) self->DestroyHandleTree();
+        TWinControl* old = parent_;
+        old->RemoveControl(this);
+        parent_ = nullptr;
+        if (align_ != TAlign::alNone) old->Realign();
+    }
+    if (!parent) return;
+    parent_ = parent;
+    parent->InsertControl(this);
+    if (parentColor_) color_ = parent->Color();
+    if (parentFont_) ParentFontChanged();
+    if (self && parent->HandleAllocated()) self->CreateHandleTree();
+    if (align_ != TAlign::alNone) parent->Realign();
+    Invalidate();
+}
+
+void TControl::SetBounds(int left, int top, int width, int height) {
+    if (width < 0) width = 0;
+    if (height < 0) height = 0;
+    if (left == left_ && top == top_ && width == width_ && height == height_) return;
+    Invalidate();
+    bool resized = width != width_ || height != height_;
+    left_ = left;
+    top_ = top;
+    width_ = width;
+    height_ = height;
+    BoundsChanged();
+    if (parent_ && align_ != TAlign::alNone) parent_->Realign();
+    if (resized && OnResize) OnResize(this);
+    Invalidate();
+}
+
+void TControl::SetClientWidth(int w) { SetWidth(w + (Width() - ClientWidth())); }
+void TControl::SetClientHeight(int h) { SetHeight(h + (Height() - ClientHeight())); }
+
+TPoint TControl::ClientOrigin() const {
+    TPoint p{0, 0};
+    for (const TControl* c = this; c->parent_; c = c->parent_) {
+        p.X += c->left_;
+        p.Y += c->top_;
+    }
+    return p;
+}
+
+TPoint TControl::ClientToScreen(TPoint p) const {
+    TPoint o = ClientOrigin();
+    const TControl* top = this;
+    while (top->parent_) top = top->parent_;
+    return {p.X + o.X + top->left_, p.Y + o.Y + top->top_};
+}
+
+TPoint TControl::ScreenToClient(TPoint p) const {
+    TPoint s = ClientToScreen({0, 0});
+    return {p.X - s.X, p.Y - s.Y};
+}
+
+void TControl::SetVisible(bool v) {
+    if (v == visible_) return;
+    if (!v) Invalidate();
+    visible_ = v;
+    if (!v) NotifyControlDestroyed(this);  // drops focus and mouse capture, keeps the control
+    if (parent_ && align_ != TAlign::alNone) parent_->Realign();
+    Invalidate();
+}
+
+bool TControl::Showing() const {
+    if (!visible_) return false;
+    if (parent_) return parent_->Showing();
+    return dynamic_cast<const TForm*>(this) != nullptr;
+}
+
+void TControl::SetEnabled(bool e) {
+    if (e == enabled_) return;
+    enabled_ = e;
+    if (!e) {
+        if (auto* w = dynamic_cast<TWinControl*>(this); w && w->Focused())
+            if (TForm* f = ParentForm()) f->SetActiveControl(nullptr);
+    }
+    Invalidate();
+}
+
+bool TControl::EffectivelyEnabled() const {
+    for (const TControl* c = this; c; c = c->parent_)
+        if (!c->enabled_) return false;
+    return true;
+}
+
+void TControl::SetColor(TColor c) {
+    parentColor_ = false;
+    if (c == color_) return;
+    color_ = c;
+    if (auto* w = dynamic_cast<TWinControl*>(this)) w->NotifyChildrenColour();
+    Invalidate();
+}
+
+void TControl::SetParentColor(bool p) {
+    parentColor_ = p;
+    if (p && parent_) ParentColorChanged();
+}
+
+void TControl::ParentColorChanged() {
+    if (!parentColor_ || !parent_) return;
+    color_ = parent_->Color();
+    Invalidate();
+}
+
+void TControl::SetParentFont(bool p) {
+    parentFont_ = p;
+    if (p && parent_) ParentFontChanged();
+}
+
+void TControl::ParentFontChanged() {
+    if (!parentFont_ || !parent_) return;
+    inheritingFont_ = true;
+    font_.Assign(*parent_->Font());
+    inheritingFont_ = false;
+    parentFont_ = true;
+}
+
+void TControl::FontChangedByUser() {
+    if (!inheritingFont_) parentFont_ = false;
+    FontChanged();
+    if (auto* w = dynamic_cast<TWinControl*>(this)) w->NotifyChildrenFont();
+}
+
+void TControl::SetCaption(const std::string& text) {
+    if (text == caption_) return;
+    caption_ = text;
+    CaptionChanged();
+}
+
+void TControl::SetAlign(TAlign a) {
+    if (a == align_) return;
+    align_ = a;
+    if (parent_) parent_->Realign();
+}
+
+void TControl::BringToFront() {
+    if (!parent_) return;
+    auto& list = parent_->controls_;
+    list.erase(std::find(list.begin(), list.end(), this));
+    if (IsWindowed()) {
+        list.push_back(this);
+    } else {
+        auto firstWindowed = std::find_if(list.begin(), list.end(), [](TControl* c) { return c->IsWindowed(); });
+        list.insert(firstWindowed, this);
+    }
+    Invalidate();
+}
+
+void TControl::SendToBack() {
+    if (!parent_) return;
+    auto& list = parent_->controls_;
+    list.erase(std::find(list.begin(), list.end(), this));
+    if (IsWindowed()) {
+        auto firstWindowed = std::find_if(list.begin(), list.end(), [](TControl* c) { return c->IsWindowed(); });
+        list.insert(firstWindowed, this);
+    } else {
+        list.insert(list.begin(), this);
+    }
+    Invalidate();
+}
+
+void TControl::Invalidate() {
+    TForm* form = ParentForm();
+    if (form && form->Visible()) {
+        if (Backend* b = CurrentBackendOrNull()) b->Invalidate(*form);
+    }
+}
+
+void TControl::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+    if (OnMouseDown) OnMouseDown(this, button, shift, x, y);
+}
+
+void TControl::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+    if (OnMouseUp) OnMouseUp(this, button, shift, x, y);
+}
+
+void TControl::MouseMove(TShiftState shift, int x, int y) {
+    if (OnMouseMove) OnMouseMove(this, shift, x, y);
+}
+
+void TControl::Click() {
+    if (OnClick) OnClick(this);
+}
+
+TForm* TControl::ParentForm() const {
+    const TControl* c = this;
+    while (c->parent_) c = c->parent_;
+    return dynamic_cast<TForm*>(const_cast<TControl*>(c));
+}
+
+// ---------------------------------------------------------------------------------------------
+// TGraphicControl
+
+TGraphicControl::TGraphicControl(TComponent* owner) : TControl(owner) {}
+
+void TGraphicControl::Paint(TCanvas& canvas) {
+    canvas_.Bind(&canvas.Target(), canvas.Origin(), canvas.ClipRect().Offset(canvas.Origin().X, canvas.Origin().Y));
+    try {
+        Paint();
+    } catch (...) {
+        canvas_.Unbind();
+        throw;
+    }
+    canvas_.Unbind();
+}
+
+// ---------------------------------------------------------------------------------------------
+// TWinControl
+
+TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
+
+TWinControl::~TWinControl() {
+    // Children go with their parent, whoever owns them.
+    while (!controls_.empty()) delete controls_.back();
+}
+
+void TWinControl::InsertControl(TControl* c) {
+    if (c->IsWindowed()) {
+        controls_.push_back(c);
+    } else {
+        auto firstWindowed = std::find_if(controls_.begin(), controls_.end(), [](TControl* x) { return x->IsWindowed(); });
+        controls_.insert(firstWindowed, c);
+    }
+}
+
+void TWinControl::RemoveControl(TControl* c) {
+    auto it = std::find(controls_.begin(), controls_.end(), c);
+    if (it != controls_.end()) controls_.erase(it);
+}
+
+void TWinControl::HandleNeeded() {
+    if (handle_) return;
+    if (Parent() && !Parent()->HandleAllocated()) Parent()->HandleNeeded();
+    CreateHandleTree();
+}
+
+void TWinControl::CreateHandleTree() {
+    if (!handle_) {
+        handle_ = true;
+        CreateWnd();
+    }
+    std::vector<TControl*> children = controls_;
+    for (TControl* c : children)
+        if (auto* w = dynamic_cast<TWinControl*>(c)) w->CreateHandleTree();
+}
+
+void TWinControl::DestroyHandleTree() {
+    for (TControl* c : controls_)
+        if (auto* w = dynamic_cast<TWinControl*>(c)) w->DestroyHandleTree();
+    if (handle_) {
+        handle_ = false;
+        DestroyWnd();
+    }
+}
+
+bool TWinControl::CanFocus() const { return AcceptsFocus() && Showing() && EffectivelyEnabled(); }
+
+bool TWinControl::Focused() const {
+    TForm* f = ParentForm();
+    return f && f->ActiveControl() == this;
+}
+
+void TWinControl::SetFocus() {
+    TForm* f = ParentForm();
+    if (!f) return;
+    if (!CanFocus()) throw Exception("Cannot focus a disabled or invisible window");
+    f->SetActiveControl(this);
+}
+
+void TWinControl::KeyDown(uint16_t& key, TShiftState shift) {
+    if (OnKeyDown) OnKeyDown(this, key, shift);
+}
+
+void TWinControl::KeyUp(uint16_t& key, TShiftState shift) {
+    if (OnKeyUp) OnKeyUp(this, key, shift);
+}
+
+void TWinControl::KeyPress(char& key) {
+    if (OnKeyPress) OnKeyPress(this, key);
+}
+
+void TWinControl::DoEnter() {
+    if (OnEnter) OnEnter(this);
+}
+
+void TWinControl::DoExit() {
+    if (OnExit) OnExit(this);
+}
+
+void TWinControl::BoundsChanged() { Realign(); }
+
+void TWinControl::SetBorderWidth(int w) {
+    borderWidth_ = w;
+    Realign();
+    Invalidate();
+}
+
+void TWinControl::Realign() {
+    if (realigning_) return;
+    realigning_ = true;
+    TRect area = AlignArea();
+    auto place = [&](TAlign which) {
+        for (TControl* c : controls_) {
+            if (c->Align() != which || !c->Visible()) continue;
+            switch (which) {
+                case TAlign::alTop:
+                    c->SetBounds(area.Left, area.Top, area.Width(), c->Height());
+                    area.Top += c->Height();
+                    break;
+                case TAlign::alBottom:
+                    c->SetBounds(area.Left, area.Bottom - c->Height(), area.Width(), c->Height());
+                    area.Bottom -= c->Height();
+                    break;
+                case TAlign::alLeft:
+                    c->SetBounds(area.Left, area.Top, c->Width(), area.Height());
+                    area.Left += c->Width();
+                    break;
+                case TAlign::alRight:
+                    c->SetBounds(area.Right - c->Width(), area.Top, c->Width(), area.Height());
+                    area.Right -= c->Width();
+                    break;
+                case TAlign::alClient:
+                    c->SetBounds(area.Left, area.Top, area.Width(), area.Height());
+                    break;
+                case TAlign::alNone:
+                    break;
+            }
+        }
+    };
+    try {
+        for (TAlign a : {TAlign::alTop, TAlign::alBottom, TAlign::alLeft, TAlign::alRight, TAlign::alClient}) place(a);
+    } catch (...) {
+        realigning_ = false;
+        throw;
+    }
+    realigning_ = false;
+}
+
+TControl* TWinControl::ControlAtPos(int x, int y) {
+    for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
+        TControl* c = *it;
+        if (!c->Visible() || !c->Enabled()) continue;
+        if (!c->BoundsRect().Contains(x, y)) continue;
+        if (auto* w = dynamic_cast<TWinControl*>(c)) return w->ControlAtPos(x - c->Left(), y - c->Top());
+        return c;
+    }
+    return this;
+}
+
+void TWinControl::ParentColorChanged() {
+    TControl::ParentColorChanged();
+    NotifyChildrenColour();
+}
+
+void TWinControl::ParentFontChanged() { TControl::ParentFontChanged(); }
+
+void TWinControl::NotifyChildrenColour() {
+    for (TControl* c : controls_) c->ParentColorChanged();
+}
+
+void TWinControl::NotifyChildrenFont() {
+    for (TControl* c : controls_) c->ParentFontChanged();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void NotifyControlDestroyed(TControl* c) {
+    if (Application) Application->ControlGone(c);
+}
+
+void PaintControlTree(TControl& control, Raster& target, TPoint origin, TRect clip) {
+    if (!control.Visible()) return;
+    TRect bounds{origin.X, origin.Y, origin.X + control.Width(), origin.Y + control.Height()};
+    TRect visible = clip.Intersect(bounds);
+    if (visible.IsEmpty()) return;
+    {
+        TCanvas canvas(target, origin, visible);
+        control.Paint(canvas);
+    }
+    if (auto* w = dynamic_cast<TWinControl*>(&control)) {
+        for (TControl* child : w->ControlList())
+            PaintControlTree(*child, target, {origin.X + child->Left(), origin.Y + child->Top()}, visible);
+    }
+}
+
+std::string StripAccelerator(const std::string& caption, int* underlined) {
+    std::string out;
+    if (underlined) *underlined = -1;
+    for (size_t i = 0; i < caption.size(); ++i) {
+        if (caption[i] == '&' && i + 1 < caption.size()) {
+            ++i;
+            if (caption[i] != '&' && underlined && *underlined < 0) *underlined = static_cast<int>(out.size());
+        }
+        out += caption[i];
+    }
+    return out;
+}

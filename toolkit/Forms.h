@@ -1,0 +1,230 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "toolkit/Backend.h"
+#include "toolkit/Controls.h"
+
+class TTimer;
+class TButton;
+
+enum class TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+enum class TPosition { poDesigned, poDefault, poScreenCenter, poDesktopCenter, poMainFormCenter };
+enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
+enum class TCloseAction { caNone, caHide, caFree, caMinimize };
+
+using TModalResult = int;
+constexpr TModalResult mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6,
+                       mrNo = 7, mrAll = 8, mrNoToAll = 9, mrYesToAll = 10, mrClose = 11;
+
+using TCloseEvent = std::function<void(TObject* sender, TCloseAction& action)>;
+
+// A top-level window. Its client area is its whole size (the window frame belongs to the backend).
+class TForm : public TWinControl {
+public:
+    explicit TForm(TComponent* owner);
+    ~TForm() override;
+
+    TFormBorderStyle BorderStyle() const { return borderStyle_; }
+    void SetBorderStyle(TFormBorderStyle s) { borderStyle_ = s; }
+    TPosition Position() const { return position_; }
+    void SetPosition(TPosition p) { position_ = p; }
+    TWindowState WindowState() const { return windowState_; }
+    void SetWindowState(TWindowState s);
+    bool AutoSize() const { return autoSize_; }
+    void SetAutoSize(bool a);
+    bool KeyPreview() const { return keyPreview_; }
+    void SetKeyPreview(bool k) { keyPreview_ = k; }
+
+    // Shows the form (not modally): it becomes visible, gets its window, fires OnShow.
+    void Show();
+    void Hide();
+    void SetVisible(bool v) override;
+    // Shows the form and runs a nested message loop until ModalResult becomes non-zero (a button
+    // with a modal result, Close, or code setting it); then hides it and answers the result.
+    virtual int ShowModal();
+    bool IsModal() const { return modal_; }
+    // Asks the form to close: a modal form ends its loop with mrCancel; a shown one runs OnClose
+    // and hides (or is released when the action is caFree).
+    void Close();
+    TModalResult ModalResult() const { return modalResult_; }
+    void SetModalResult(TModalResult r) { modalResult_ = r; }
+    // Destroys the form once the current event has been handled.
+    void Release();
+
+    TWinControl* ActiveControl() const { return activeControl_; }
+    // Moves the focus: OnExit of the old control, then OnEnter of the new one.
+    void SetActiveControl(TWinControl* c);
+    // Focus to the next (or previous) control that accepts it, in tab order.
+    void SelectNext(bool forward);
+
+    TNotifyEvent OnShow;
+    TNotifyEvent OnHide;
+    TNotifyEvent OnActivate;
+    TCloseEvent OnClose;
+
+    // Input from a backend, in client coordinates of the form.
+    void DispatchMouseDown(int x, int y, TMouseButton button, TShiftState shift);
+    void DispatchMouseUp(int x, int y, TMouseButton button, TShiftState shift);
+    void DispatchMouseMove(int x, int y, TShiftState shift);
+    void DispatchKeyDown(uint16_t key, TShiftState shift);
+    void DispatchKeyUp(uint16_t key, TShiftState shift);
+    void DispatchText(const std::string& cp1250);
+
+    // The control under the mouse button that went down last, until it goes up.
+    TControl* MouseCapture() const { return capture_; }
+    // Paints the whole form.
+    Raster Render();
+    void Paint(TCanvas& canvas) override;
+    // A popup drawn above all controls (an open combo box list); at most one per form.
+    TControl* Popup() const { return popup_; }
+    void SetPopup(TControl* popup);
+
+    void ControlGone(TControl* c);
+
+protected:
+    void ApplyPlacement();
+    void DoAutoSize();
+    void BoundsChanged() override;
+    virtual bool CloseQuery() { return true; }
+    // The Default/Cancel buttons answer Enter and Esc when the focus is not on a button.
+    TButton* FindDefaultButton(bool cancel) const;
+
+private:
+    bool DoClose(TCloseAction& action);
+
+    TFormBorderStyle borderStyle_ = TFormBorderStyle::bsSizeable;
+    TPosition position_ = TPosition::poDesigned;
+    TWindowState windowState_ = TWindowState::wsNormal;
+    bool autoSize_ = false;
+    bool keyPreview_ = false;
+    bool modal_ = false;
+    bool shownOnce_ = false;
+    TModalResult modalResult_ = mrNone;
+    TWinControl* activeControl_ = nullptr;
+    TControl* capture_ = nullptr;
+    TControl* popup_ = nullptr;
+    TControl* hover_ = nullptr;
+};
+
+// Message box buttons and kinds.
+enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
+enum TMsgDlgBtn : unsigned {
+    mbYes = 1,
+    mbNo = 2,
+    mbOK = 4,
+    mbCancel = 8,
+    mbAbort = 16,
+    mbRetry = 32,
+    mbIgnore = 64,
+};
+using TMsgDlgButtons = unsigned;
+// Flags of TApplication::MessageBox: the buttons in the low nibble, the icon in the next one.
+enum : unsigned {
+    mbxOk = 0,
+    mbxOkCancel = 1,
+    mbxYesNoCancel = 3,
+    mbxYesNo = 4,
+    mbxIconError = 0x10,
+    mbxIconQuestion = 0x20,
+    mbxIconWarning = 0x30,
+    mbxIconInformation = 0x40,
+};
+
+// The application: owns the forms, runs the message loop and the timers, shows message boxes.
+class TApplication : public TComponent {
+public:
+    explicit TApplication(Backend* backend);
+    ~TApplication() override;
+
+    Backend& GetBackend() const { return *backend_; }
+    template <class T>
+    void CreateForm(T*& ref) {
+        ref = nullptr;
+        ref = new T(this);
+        if (!mainForm_) mainForm_ = ref;
+    }
+    TForm* MainForm() const { return mainForm_; }
+    const std::string& Title() const { return title_; }
+    void SetTitle(const std::string& t) { title_ = t; }
+
+    // Delivers everything that is due (input, timers) without waiting.
+    void ProcessMessages();
+    // Waits for the next input or timer and delivers it. Throws when nothing can ever arrive
+    // (only a headless loop can tell).
+    void HandleMessage();
+    // Runs until Terminate or until the main form is closed.
+    void Run();
+    void Terminate() { terminated_ = true; }
+    bool Terminated() const { return terminated_; }
+
+    // The standard error box for an exception.
+    void ShowException(const std::exception& e);
+    // A message box; answers the modal result of the button pressed.
+    int MessageBox(const std::string& text, const std::string& caption, unsigned flags);
+    int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons);
+
+    bool ShowHint() const { return showHint_; }
+    void SetShowHint(bool s) { showHint_ = s; }
+
+    // Timers: registered by TTimer; fired by the message loop in due order.
+    void RegisterTimer(TTimer* t);
+    void UnregisterTimer(TTimer* t);
+    // Fires the timers that are due; answers whether any fired.
+    bool FireDueTimers();
+    // The tick of the next due timer, or -1.
+    int64_t NextTimerDue() const;
+
+    void ControlGone(TControl* c);
+    // Forms released with Release() are destroyed here.
+    void DestroyReleased();
+    void AddReleased(TForm* f);
+    // Forms currently shown, in the order they were shown.
+    std::vector<TForm*> VisibleForms() const;
+    // The innermost modal form, or null; input to other forms is ignored while one is shown.
+    TForm* ModalForm() const { return modalStack_.empty() ? nullptr : modalStack_.back(); }
+    void PushModal(TForm* f) { modalStack_.push_back(f); }
+    void PopModal(TForm* f);
+
+private:
+    Backend* backend_;
+    TForm* mainForm_ = nullptr;
+    std::string title_;
+    bool terminated_ = false;
+    bool showHint_ = true;
+    std::vector<TTimer*> timers_;
+    std::vector<TForm*> released_;
+    std::vector<TForm*> modalStack_;
+    std::vector<TForm*> forms_;
+    friend class TForm;
+};
+
+// Screen metrics and the global cursor.
+class TScreen : public TComponent {
+public:
+    explicit TScreen(TComponent* owner);
+    int Width() const;
+    int Height() const;
+    int PixelsPerInch() const { return ppi_; }
+    void SetPixelsPerInch(int ppi);
+    TCursor Cursor() const { return cursor_; }
+    // crNone hides the mouse cursor over every window.
+    void SetCursor(TCursor c);
+
+private:
+    int ppi_ = 96;
+    TCursor cursor_ = crDefault;
+};
+
+extern TApplication* Application;
+extern TScreen* Screen;
+
+// A host hands its application and screen to a module, which makes them its own; the backend goes
+// with the application.
+void AdoptApplication(TApplication* app, TScreen* screen);
+
+// Message boxes of the current application.
+void ShowMessage(const std::string& text);
+int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext = 0);
