@@ -6,6 +6,10 @@
 #include <cstring>
 
 #include "toolkit/Cp1250.h"
+#include "toolkit/Exception.h"
+#include "toolkit/ExtCtrls.h"
+#include "toolkit/Pictures.h"
+#include "toolkit/Sound.h"
 #include "toolkit/SysUtils.h"
 
 namespace {
@@ -85,16 +89,15 @@ void RESDATFILE::ReadDirectory() {
             const size_t nameLength = static_cast<const uint8_t*>(nul) - (base + nameStart);
             const size_t fields = nameStart + nameLength + 1;
             if (end - fields < 12) break;
-            std::string name = Cp1250LowerCase(
-                std::string_view(reinterpret_cast<const char*>(base + nameStart), nameLength));
+            std::string name =
+                Cp1250LowerCase(std::string_view(reinterpret_cast<const char*>(base + nameStart), nameLength));
             entries.emplace_back(std::move(name), ReadInt32(base + fields + 4), ReadInt32(base + fields),
                                  base[fields + 8]);
             pos = fields + 12;
         }
     }
     // std::string compares as unsigned bytes, a prefix first.
-    std::sort(entries.begin(), entries.end(),
-              [](const FILEENTRY& a, const FILEENTRY& b) { return a.name < b.name; });
+    std::sort(entries.begin(), entries.end(), [](const FILEENTRY& a, const FILEENTRY& b) { return a.name < b.name; });
 }
 
 int32_t RESDATFILE::FindEntry(const std::string& name) const {
@@ -110,6 +113,129 @@ int32_t RESDATFILE::FindEntry(const std::string& name) const {
             lo = mid + 1;
     }
     return -1;
+}
+
+int64_t RESDATFILE::FileLength() const {
+    if (!file) return 0;
+    struct stat st {};
+    if (fstat(fileno(file), &st) != 0) return 0;
+    return static_cast<int64_t>(st.st_size);
+}
+
+int64_t RESDATFILE::DeliverableSize(int32_t index) const {
+    if (!IsEntry(index)) return 0;
+    const FILEENTRY& e = entries[static_cast<size_t>(index)];
+    if (e.size <= 0 || e.offset < 0) return 0;
+    const int64_t length = FileLength();
+    if (e.offset >= length) return 0;
+    return std::min<int64_t>(e.size, length - e.offset);
+}
+
+int64_t RESDATFILE::ReadEntryData(int32_t index, void* target, int64_t capacity) const {
+    if (!file || !IsEntry(index)) return 0;
+    const FILEENTRY& e = entries[static_cast<size_t>(index)];
+    const int64_t wanted = std::min<int64_t>(e.size, capacity);
+    if (wanted <= 0 || e.offset < 0) return 0;
+    if (std::fseek(file, e.offset, SEEK_SET) != 0) return 0;
+    return static_cast<int64_t>(std::fread(target, 1, static_cast<size_t>(wanted), file));
+}
+
+bool RESDATFILE::EntryComplete(int32_t index) const {
+    if (!IsEntry(index)) return false;
+    const int32_t size = entries[static_cast<size_t>(index)].size;
+    return size <= 0 || DeliverableSize(index) == size;
+}
+
+namespace {
+
+// The entry's bytes in a temporary buffer, and whether they are all there.
+struct EntryCopy {
+    TMemoryStream bytes;
+    bool complete = false;
+};
+
+void CopyEntry(const RESDATFILE& archive, int32_t index, EntryCopy& copy) {
+    const int64_t n = archive.DeliverableSize(index);
+    copy.bytes.SetSize(n);
+    const int64_t got = n > 0 ? archive.ReadEntryData(index, copy.bytes.Memory(), n) : 0;
+    copy.complete = got == n && archive.EntryComplete(index);
+    copy.bytes.SetPosition(0);
+}
+
+}  // namespace
+
+int RESDATFILE::LoadJpegEntry(int32_t index, TImage* image) const {
+    if (!image || !IsEntry(index)) return -1;
+    EntryCopy copy;
+    CopyEntry(*this, index, copy);
+    TPicture& picture = *image->Picture();
+    picture.SetGraphic(std::make_unique<TJPEGImage>());
+    // A cut entry is refused rather than decoded from a buffer the file did not fill.
+    if (!copy.complete) throw EJPEG("JPEG error: the picture's data reach past the end of the archive");
+    picture.Graphic()->LoadFromStream(copy.bytes);
+    picture.Changed();
+    return 1;
+}
+
+int RESDATFILE::LoadBitmapEntry(int32_t index, TImage* image) const {
+    if (!image || !IsEntry(index)) return -1;
+    EntryCopy copy;
+    CopyEntry(*this, index, copy);
+    TPicture& picture = *image->Picture();
+    picture.SetGraphic(std::make_unique<TBitmap>());
+    if (!copy.complete) return 0;
+    try {
+        picture.Graphic()->LoadFromStream(copy.bytes);
+    } catch (...) {
+        // The picture keeps the new, empty bitmap.
+        picture.Changed();
+        return 0;
+    }
+    picture.Changed();
+    return 1;
+}
+
+int RESDATFILE::LoadJpeg(const std::string& name, TImage* image, bool looseFile) const {
+    if (!image) return -1;
+    if (looseFile) {
+        if (!FileExists(name)) return -1;
+        image->Picture()->LoadFromFile(name);
+        return 1;
+    }
+    const int32_t index = FindEntry(name);
+    return index >= 0 ? LoadJpegEntry(index, image) : -1;
+}
+
+int RESDATFILE::LoadBitmap(const std::string& name, TImage* image, bool looseFile) const {
+    if (!image) return -1;
+    if (looseFile) {
+        if (!FileExists(name)) return -1;
+        image->Picture()->LoadFromFile(name);
+        return 1;
+    }
+    const int32_t index = FindEntry(name);
+    return index >= 0 ? LoadBitmapEntry(index, image) : -1;
+}
+
+int RESDATFILE::PlaySoundEntry(int32_t index, uint32_t flags) {
+    StopSound();
+    if (!IsEntry(index) || !soundBuffer) return 0;
+    const int64_t n = DeliverableSize(index);
+    soundBuffer->SetSize(n);
+    const int64_t got = n > 0 ? ReadEntryData(index, soundBuffer->Memory(), n) : 0;
+    // A cut wave is not played: the player would otherwise take the bytes it lacks from whatever
+    // the shared buffer held before.
+    if (got != n || !EntryComplete(index)) return 0;
+    return PlayWaveMemory(soundBuffer->Memory(), static_cast<size_t>(n), flags | kSoundMemory);
+}
+
+int RESDATFILE::PlaySound(const std::string& name, uint32_t flags, bool looseFile) {
+    if (looseFile) {
+        const int r = PlayWaveFile(name, flags);
+        return r != 0 ? r : -1;
+    }
+    const int32_t index = FindEntry(name);
+    return index >= 0 ? PlaySoundEntry(index, flags) : -1;
 }
 
 std::string EngineArchivePath() {
