@@ -1,0 +1,14 @@
+#include "engine/Ccwiczenie.h"
+
+#include "toolkit/Random.h"
+
+void CCwiczenie::Reset(double timeOfDay) {
+    *this = CCwiczenie();
+    reactionStart = timeOfDay;
+}
+
+int CCwiczenie::ChooseTarget(int n) {
+    if (n <= 0) return 0;
+    target = Rand() % n;
+    return target;
+}

@@ -1,0 +1,44 @@
+#pragma once
+#include <array>
+#include <string>
+
+// The task on screen and the variables of the window's task state machine. The engine writes the
+// tiles (captions, pictures, sounds, elements), count and taskNo, and on the end of a training
+// state and countdown; every other field belongs to the exercise window, which keeps it here so
+// that each new task resets it. A tile is a position 0..5 of the task on screen.
+class CCwiczenie {
+public:
+    static constexpr int kTiles = 6;
+
+    std::array<std::string, kTiles> captions;  // CP1250 word of each tile
+    std::array<std::string, kTiles> pictures;  // picture name of each tile ("pic\" + name + ".jpg")
+    std::array<std::string, kTiles> sounds;    // sound name of each tile ("wav\" + name + ".wav")
+    int count = 0;                             // tiles of the task
+    int target = -1;                           // tile whose word is played and must be pointed at
+    int plays = 0;                             // counted replays of the word in this task
+    int cursorRow = 0;                         // keyboard cursor: row 0 captions, row 1 pictures
+    int cursorCol = 0;
+    int clickRow = 0;  // last clicked row and tile
+    int clickCol = 0;
+    int evaluations = 0;
+    std::array<int, kTiles> elements{-1, -1, -1, -1, -1, -1};  // element id on each tile, -1 empty
+    int taskNo = -1;                                           // id of the drawn set; -1 after a tile was replaced
+    int currentTile = 0;                                       // tile chosen by the keyboard, or tile being replaced
+    int countdown = 0;                                         // ticks left in the current state
+    double idleTime = 0.0;       // days: time of this task spent outside the waiting state
+    double reactionStart = 0.0;  // time of day from which the reaction time runs
+    int state = 0;
+    bool isCorrect = false;
+    int pauses = 0;
+    int savedState = 0;  // state and countdown saved while paused
+    int savedCountdown = 0;
+    int timedOut = 0;   // 0 or 1
+    int wrongFlag = 0;  // 1 after a wrong answer, 0 after a right one
+    bool timeoutSoundPending = false;
+    int fadeTicks = 0;
+
+    // Every field back to its reset value; reactionStart becomes timeOfDay.
+    void Reset(double timeOfDay);
+    // For n > 0: target = the next random value mod n, answered. For n <= 0: 0, nothing changes.
+    int ChooseTarget(int n);
+};
