@@ -1,0 +1,167 @@
+// The real mouse and keyboard (sent through the X server with xdotool) reach the right control
+// with the toolkit's key codes and shift states.
+#include <string>
+#include <vector>
+
+#include "tests/sdl/SdlWorld.h"
+#include "toolkit/Buttons.h"
+#include "toolkit/Cp1250.h"
+#include "toolkit/StdCtrls.h"
+
+class SdlInput : public SdlWorld {
+protected:
+    TForm* MakeForm(int left, int top, int width, int height) {
+        TForm* form = nullptr;
+        app->CreateForm(form);
+        form->SetBorderStyle(TFormBorderStyle::bsNone);
+        form->SetBounds(left, top, width, height);
+        return form;
+    }
+};
+
+TEST_F(SdlInput, ClickReachesTheControlUnderThePointer) {
+    TForm* form = MakeForm(60, 60, 360, 160);
+    std::vector<std::string> clicked;
+    auto* left = new TButton(form);
+    left->SetParent(form);
+    left->SetBounds(20, 20, 90, 30);
+    left->SetCaption("Lewy");
+    left->OnClick = [&](TObject*) { clicked.push_back("left"); };
+    auto* right = new TButton(form);
+    right->SetParent(form);
+    right->SetBounds(130, 20, 90, 30);
+    right->SetCaption("Prawy");
+    right->OnClick = [&](TObject*) { clicked.push_back("right"); };
+    auto* speed = new TSpeedButton(form);
+    speed->SetParent(form);
+    speed->SetBounds(240, 20, 60, 30);
+    speed->SetCaption("Start");
+    speed->OnClick = [&](TObject*) { clicked.push_back("speed"); };
+    bool formClicked = false;
+    form->OnClick = [&](TObject*) { formClicked = true; };
+    ShowAndWait(*form);
+
+    struct Case {
+        TControl* target;
+        const char* name;
+    };
+    const Case cases[] = {{right, "right"}, {speed, "speed"}, {left, "left"}};
+    for (const Case& c : cases) {
+        clicked.clear();
+        ClickAt(ScreenCentre(*c.target));
+        EXPECT_TRUE(PumpUntil([&] { return !clicked.empty(); })) << "no click reached " << c.name;
+        PumpFor(100);
+        EXPECT_EQ(clicked, std::vector<std::string>{c.name});
+    }
+    // The bare form, away from every control.
+    clicked.clear();
+    ClickAt(ScreenPoint(*form, 180, 120));
+    EXPECT_TRUE(PumpUntil([&] { return formClicked; }));
+    EXPECT_TRUE(clicked.empty());
+}
+
+TEST_F(SdlInput, KeysArriveWithTheirCodeAndShiftState) {
+    TForm* form = MakeForm(80, 80, 240, 120);
+    form->SetKeyPreview(true);
+    struct Got {
+        uint16_t key;
+        TShiftState shift;
+    };
+    std::vector<Got> downs;
+    std::vector<uint16_t> ups;
+    form->OnKeyDown = [&](TObject*, uint16_t& key, TShiftState shift) {
+        // The modifier keys arrive as keys of their own; the cases look at the key they modify.
+        if (key != vkShift && key != vkControl && key != vkMenu) downs.push_back({key, shift});
+    };
+    form->OnKeyUp = [&](TObject*, uint16_t& key, TShiftState) {
+        if (key != vkShift && key != vkControl && key != vkMenu) ups.push_back(key);
+    };
+    ShowAndWait(*form);
+
+    struct Case {
+        const char* keys;  // as xdotool names them
+        uint16_t key;
+        TShiftState shift;
+    };
+    const Case cases[] = {
+        {"Escape", vkEscape, 0},
+        {"ctrl+F11", vkF11, ssCtrl},
+        {"F1", vkF1, 0},
+        {"Pause", vkPause, 0},
+        {"Return", vkReturn, 0},
+        {"KP_Enter", vkReturn, 0},
+        {"g", 'G', 0},
+        {"shift+g", 'G', ssShift},
+        {"ctrl+shift+x", 'X', ssShift | ssCtrl},
+        {"alt+5", '5', ssAlt},
+        {"space", vkSpace, 0},
+        {"KP_Multiply", vkMultiply, 0},
+        {"KP_Add", vkAdd, 0},
+        {"KP_Subtract", vkSubtract, 0},
+        {"KP_Divide", vkDivide, 0},
+        {"Left", vkLeft, 0},
+        {"Down", vkDown, 0},
+        {"BackSpace", vkBack, 0},
+        {"Delete", vkDelete, 0},
+        {"Home", vkHome, 0},
+        {"Prior", vkPrior, 0},
+        {"Next", vkNext, 0},
+    };
+    for (const Case& c : cases) {
+        downs.clear();
+        ups.clear();
+        Xdo(std::string("key ") + c.keys);
+        EXPECT_TRUE(PumpUntil([&] { return !downs.empty() && !ups.empty(); })) << c.keys << " never arrived";
+        ASSERT_EQ(downs.size(), 1u) << c.keys;
+        EXPECT_EQ(downs[0].key, c.key) << c.keys;
+        EXPECT_EQ(downs[0].shift, c.shift) << c.keys;
+        EXPECT_EQ(ups, std::vector<uint16_t>{c.key}) << c.keys;
+    }
+}
+
+TEST_F(SdlInput, TypedTextArrivesInTheEditAndTabLeavesIt) {
+    TForm* form = MakeForm(100, 100, 300, 100);
+    auto* first = new TEdit(form);
+    first->SetParent(form);
+    first->SetBounds(10, 10, 200, 21);
+    first->SetTabStop(true);
+    auto* second = new TEdit(form);
+    second->SetParent(form);
+    second->SetBounds(10, 50, 200, 21);
+    second->SetTabStop(true);
+    std::string left;
+    bool exited = false;
+    first->OnExit = [&](TObject*) {
+        exited = true;
+        left = first->Text();
+    };
+    ShowAndWait(*form);
+    ASSERT_EQ(form->ActiveControl(), first);
+
+    Xdo("type --delay 30 'kot 12'");
+    // Letters outside ASCII come as UTF-8 text and arrive in the code page. xdotool types them by
+    // lending a spare key their symbol for a moment, so the loop must read them meanwhile.
+    ASSERT_EQ(Run("xdotool type --delay 250 ' żółw' &"), 0);
+    EXPECT_TRUE(PumpUntil([&] { return first->Text().size() >= 11; })) << Cp1250ToUtf8(first->Text());
+    Xdo("key Tab");
+    EXPECT_TRUE(PumpUntil([&] { return exited; })) << "Tab did not leave the edit";
+    EXPECT_EQ(Cp1250ToUtf8(left), "kot 12 żółw");
+    EXPECT_EQ(form->ActiveControl(), second);
+}
+
+// The window's close button asks the form to close, as a click on a frame's cross would.
+TEST_F(SdlInput, CloseRequestClosesTheForm) {
+    TForm* form = MakeForm(120, 120, 200, 100);
+    form->SetBorderStyle(TFormBorderStyle::bsSingle);
+    bool asked = false;
+    form->OnClose = [&](TObject*, TCloseAction&) { asked = true; };
+    ShowAndWait(*form);
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_CLOSE;
+    e.window.windowID = SDL_GetWindowID(backend->WindowOf(*form));
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    EXPECT_TRUE(PumpUntil([&] { return !form->Visible(); }));
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(SDL_GetWindowFlags(backend->WindowOf(*form)) & SDL_WINDOW_HIDDEN);
+}

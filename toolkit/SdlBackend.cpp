@@ -1,0 +1,674 @@
+#include "toolkit/SdlBackend.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <ctime>
+
+#include "toolkit/Controls.h"
+#include "toolkit/Cp1250.h"
+#include "toolkit/Exception.h"
+#include "toolkit/Forms.h"
+#include "toolkit/Sound.h"
+#include "toolkit/SysUtils.h"
+
+struct SdlBackend::Window {
+    TForm* form = nullptr;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    int textureWidth = 0, textureHeight = 0;
+    uint32_t id = 0;
+    Raster painted;        // the form's rendering last sent to the window
+    bool dirty = true;     // the form must be rendered again
+    bool present = false;  // the window must be sent its picture again
+    TRect placed;          // the form bounds the window was last given
+    std::string title;     // UTF-8
+    bool borderless = false;
+    bool fullscreen = false;
+};
+
+namespace {
+
+std::string SdlError() {
+    std::string out;
+    Utf8ToCp1250(SDL_GetError(), out);
+    return out;
+}
+
+// Input may arrive faster than it is handled; one round handles at most this many events so the
+// timers and the painting are not starved.
+constexpr int kEventsPerRound = 256;
+// Without any window SDL cannot sleep in the window system's queue; the loop then sleeps in steps.
+constexpr int64_t kWindowlessStepMs = 100;
+
+TShiftState ShiftOfMods(Uint16 mod) {
+    TShiftState s = 0;
+    if (mod & KMOD_SHIFT) s |= ssShift;
+    if (mod & KMOD_CTRL) s |= ssCtrl;
+    if (mod & KMOD_ALT) s |= ssAlt;
+    return s;
+}
+
+TShiftState ShiftOfButtons(Uint32 state) {
+    TShiftState s = 0;
+    if (state & SDL_BUTTON_LMASK) s |= ssLeft;
+    if (state & SDL_BUTTON_RMASK) s |= ssRight;
+    if (state & SDL_BUTTON_MMASK) s |= ssMiddle;
+    return s;
+}
+
+bool ButtonOf(Uint8 sdlButton, TMouseButton& out) {
+    switch (sdlButton) {
+        case SDL_BUTTON_LEFT:
+            out = TMouseButton::mbLeft;
+            return true;
+        case SDL_BUTTON_RIGHT:
+            out = TMouseButton::mbRight;
+            return true;
+        case SDL_BUTTON_MIDDLE:
+            out = TMouseButton::mbMiddle;
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool WantsBorderless(const TForm& f) {
+    return f.BorderStyle() == TFormBorderStyle::bsNone || f.WindowState() == TWindowState::wsMaximized;
+}
+
+// Hints show when the application allows them and the control or one of its parents asks for them.
+bool HintAllowed(const TControl* c) {
+    if (Application && !Application->ShowHint()) return false;
+    for (; c; c = c->Parent())
+        if (c->ShowHint()) return true;
+    return false;
+}
+
+std::vector<std::string> HintLines(const std::string& text) {
+    std::vector<std::string> lines(1);
+    for (char ch : text) {
+        if (ch == '\n')
+            lines.emplace_back();
+        else if (ch != '\r')
+            lines.back() += ch;
+    }
+    return lines;
+}
+
+}  // namespace
+
+namespace {
+struct KeypadKey {
+    SDL_Scancode position;
+    uint16_t key;
+};
+// The keypad by position: its keys answer the same code whatever NumLock and the layout say.
+constexpr KeypadKey kKeypad[] = {
+    {SDL_SCANCODE_KP_0, vkNumpad0},      {SDL_SCANCODE_KP_MULTIPLY, vkMultiply}, {SDL_SCANCODE_KP_PLUS, vkAdd},
+    {SDL_SCANCODE_KP_MINUS, vkSubtract}, {SDL_SCANCODE_KP_DIVIDE, vkDivide},     {SDL_SCANCODE_KP_PERIOD, vkDecimal},
+    {SDL_SCANCODE_KP_ENTER, vkReturn},
+};
+
+struct NamedKey {
+    SDL_Keycode sdl;
+    uint16_t key;
+};
+constexpr NamedKey kNamedKeys[] = {
+    {SDLK_ESCAPE, vkEscape}, {SDLK_PAUSE, vkPause},    {SDLK_RETURN, vkReturn}, {SDLK_SPACE, vkSpace},
+    {SDLK_TAB, vkTab},       {SDLK_BACKSPACE, vkBack}, {SDLK_INSERT, vkInsert}, {SDLK_DELETE, vkDelete},
+    {SDLK_HOME, vkHome},     {SDLK_END, vkEnd},        {SDLK_PAGEUP, vkPrior},  {SDLK_PAGEDOWN, vkNext},
+    {SDLK_LEFT, vkLeft},     {SDLK_UP, vkUp},          {SDLK_RIGHT, vkRight},   {SDLK_DOWN, vkDown},
+    {SDLK_LSHIFT, vkShift},  {SDLK_RSHIFT, vkShift},   {SDLK_LCTRL, vkControl}, {SDLK_RCTRL, vkControl},
+    {SDLK_LALT, vkMenu},     {SDLK_RALT, vkMenu},
+};
+}  // namespace
+
+uint16_t SdlKeyToVirtualKey(int sdlKeycode, int sdlScancode) {
+    const auto sc = static_cast<SDL_Scancode>(sdlScancode);
+    if (sc >= SDL_SCANCODE_KP_1 && sc <= SDL_SCANCODE_KP_9)
+        return static_cast<uint16_t>(vkNumpad0 + 1 + (sc - SDL_SCANCODE_KP_1));
+    for (const KeypadKey& k : kKeypad)
+        if (k.position == sc) return k.key;
+    const SDL_Keycode k = sdlKeycode;
+    if (k >= SDLK_a && k <= SDLK_z) return static_cast<uint16_t>('A' + (k - SDLK_a));
+    if (k >= SDLK_0 && k <= SDLK_9) return static_cast<uint16_t>('0' + (k - SDLK_0));
+    if (k >= SDLK_F1 && k <= SDLK_F12) return static_cast<uint16_t>(vkF1 + (k - SDLK_F1));
+    for (const NamedKey& n : kNamedKeys)
+        if (n.sdl == k) return n.key;
+    // A layout whose letter keys give other characters still names the letter of the position.
+    if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) return static_cast<uint16_t>('A' + (sc - SDL_SCANCODE_A));
+    if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9) return static_cast<uint16_t>('1' + (sc - SDL_SCANCODE_1));
+    if (sc == SDL_SCANCODE_0) return '0';
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Construction
+
+SdlBackend::SdlBackend() {
+    Init();
+}
+
+SdlBackend::SdlBackend(int width, int height) : fullScreen_(false) {
+    if (width < 1 || height < 1) throw Exception("Invalid screen size " + IntToStr(width) + " x " + IntToStr(height));
+    screenWidth_ = width;
+    screenHeight_ = height;
+    Init();
+}
+
+void SdlBackend::Init() {
+    // Ctrl+C and the session's signals end the process as usual.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Closing a window is the form's business, not the end of the program.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // A full-screen window stays when a dialog takes the focus.
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // Every picture is made in memory already; copying it to the window needs no graphics driver
+    // (and no driver threads). SDL_RENDER_DRIVER in the environment overrides this.
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    // ... and the window's own surface goes straight to the window system (shared memory on a
+    // local X server) instead of through an OpenGL texture.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+        throw Exception("Cannot open the screen: " + SdlError());
+    // Without a display SDL falls back to drivers that show nothing and take no input; a program
+    // that waits for the user there would wait forever. They serve only when asked for by name.
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if ((driver == "offscreen" || driver == "dummy") && !(asked && driver == asked)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        throw Exception("Cannot open the screen: no display found (DISPLAY is not set or not reachable)");
+    }
+    if (fullScreen_) {
+        SDL_DisplayMode mode;
+        if (SDL_GetDesktopDisplayMode(0, &mode) != 0) {
+            std::string reason = SdlError();
+            SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+            throw Exception("Cannot read the screen size: " + reason);
+        }
+        screenWidth_ = mode.w;
+        screenHeight_ = mode.h;
+    }
+    SDL_StartTextInput();
+    sound_ = CreateSdlSoundDevice();
+}
+
+SdlBackend::~SdlBackend() {
+    if (CurrentBackendOrNull() == this) SetCurrentBackend(nullptr);
+    for (auto& w : windows_) {
+        if (w->texture) SDL_DestroyTexture(w->texture);
+        if (w->renderer) SDL_DestroyRenderer(w->renderer);
+        if (w->window) SDL_DestroyWindow(w->window);
+    }
+    windows_.clear();
+    sound_.reset();
+    SDL_StopTextInput();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    // Only SDL_Quit lets go of the session bus connection the video subsystem opened.
+    SDL_Quit();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Clock
+
+double SdlBackend::Now() {
+    using namespace std::chrono;
+    const auto now = system_clock::now();
+    const auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count();
+    const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    const double localSeconds =
+        static_cast<double>(seconds) + static_cast<double>(local.tm_gmtoff) + static_cast<double>(ms % 1000) / 1000.0;
+    return DateTimeFromUnix(localSeconds);
+}
+
+int64_t SdlBackend::TickMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Windows
+
+SdlBackend::Window* SdlBackend::Find(const TForm& form) const {
+    for (const auto& w : windows_)
+        if (w->form == &form) return w.get();
+    return nullptr;
+}
+
+SdlBackend::Window* SdlBackend::FindById(uint32_t id) const {
+    for (const auto& w : windows_)
+        if (w->id == id) return w.get();
+    return nullptr;
+}
+
+SdlBackend::Window* SdlBackend::Topmost() const {
+    for (auto it = windows_.rbegin(); it != windows_.rend(); ++it)
+        if ((*it)->form->Visible()) return it->get();
+    return nullptr;
+}
+
+SDL_Window* SdlBackend::WindowOf(const TForm& form) const {
+    Window* w = Find(form);
+    return w ? w->window : nullptr;
+}
+
+void SdlBackend::FormShown(TForm& form) {
+    Window* w = Find(form);
+    if (!w) {
+        auto made = std::make_unique<Window>();
+        made->form = &form;
+        made->placed = form.BoundsRect();
+        made->title = Cp1250ToUtf8(form.Caption());
+        made->borderless = WantsBorderless(form);
+        made->fullscreen = fullScreen_ && form.WindowState() == TWindowState::wsMaximized;
+        Uint32 flags = SDL_WINDOW_HIDDEN;
+        if (made->borderless) flags |= SDL_WINDOW_BORDERLESS;
+        if (made->fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        made->window = SDL_CreateWindow(made->title.c_str(), form.Left(), form.Top(), std::max(form.Width(), 1),
+                                        std::max(form.Height(), 1), flags);
+        if (!made->window) throw Exception("Cannot create a window: " + SdlError());
+        made->renderer = SDL_CreateRenderer(made->window, -1, 0);
+        if (!made->renderer) {
+            std::string reason = SdlError();
+            SDL_DestroyWindow(made->window);
+            throw Exception("Cannot paint into a window: " + reason);
+        }
+        made->id = SDL_GetWindowID(made->window);
+        windows_.push_back(std::move(made));
+        w = windows_.back().get();
+    } else {
+        // The last shown is the topmost.
+        auto it = std::find_if(windows_.begin(), windows_.end(), [w](const auto& p) { return p.get() == w; });
+        std::rotate(it, it + 1, windows_.end());
+        Sync(*w);
+    }
+    if (form.IsModal()) {
+        // Window managers keep a modal dialog above the window it belongs to.
+        for (auto it = windows_.rbegin(); it != windows_.rend(); ++it)
+            if (it->get() != w && (*it)->form->Visible()) {
+                SDL_SetWindowModalFor(w->window, (*it)->window);
+                break;
+            }
+    }
+    SDL_ShowWindow(w->window);
+    SDL_RaiseWindow(w->window);
+    w->dirty = true;
+    w->present = true;
+}
+
+void SdlBackend::FormHidden(TForm& form) {
+    Window* w = Find(form);
+    if (!w) return;
+    if (hint_.windowId == w->id) HintCancel();
+    SDL_Window* focus = SDL_GetKeyboardFocus();
+    SDL_HideWindow(w->window);
+    if (!focus || focus == w->window) FocusTopmost();
+}
+
+void SdlBackend::FormDestroyed(TForm& form) {
+    Window* w = Find(form);
+    if (!w) return;
+    if (hint_.windowId == w->id) HintCancel();
+    if (w->texture) SDL_DestroyTexture(w->texture);
+    SDL_DestroyRenderer(w->renderer);
+    SDL_DestroyWindow(w->window);
+    windows_.erase(std::find_if(windows_.begin(), windows_.end(), [w](const auto& p) { return p.get() == w; }));
+}
+
+void SdlBackend::FocusTopmost() {
+    // Without a window manager nobody else hands the keyboard to the window left on top.
+    if (Window* top = Topmost()) {
+        SDL_RaiseWindow(top->window);
+        SDL_SetWindowInputFocus(top->window);
+    }
+}
+
+void SdlBackend::Invalidate(TForm& form) {
+    if (&form == painting_) return;
+    if (Window* w = Find(form)) w->dirty = true;
+}
+
+void SdlBackend::SetCursorHidden(bool hidden) {
+    SDL_ShowCursor(hidden ? SDL_DISABLE : SDL_ENABLE);
+}
+
+// Gives the window the form's bounds, border and caption when they changed since last time.
+void SdlBackend::Sync(Window& w) {
+    const TForm& f = *w.form;
+    const bool fullscreen = fullScreen_ && f.WindowState() == TWindowState::wsMaximized;
+    if (fullscreen != w.fullscreen) {
+        SDL_SetWindowFullscreen(w.window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        w.fullscreen = fullscreen;
+    }
+    const bool borderless = WantsBorderless(f);
+    if (borderless != w.borderless) {
+        SDL_SetWindowBordered(w.window, borderless ? SDL_FALSE : SDL_TRUE);
+        w.borderless = borderless;
+    }
+    const TRect b = f.BoundsRect();
+    if (b.Width() != w.placed.Width() || b.Height() != w.placed.Height())
+        SDL_SetWindowSize(w.window, std::max(b.Width(), 1), std::max(b.Height(), 1));
+    if (b.Left != w.placed.Left || b.Top != w.placed.Top) SDL_SetWindowPosition(w.window, b.Left, b.Top);
+    w.placed = b;
+    std::string title = Cp1250ToUtf8(f.Caption());
+    if (title != w.title) {
+        SDL_SetWindowTitle(w.window, title.c_str());
+        w.title = std::move(title);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Painting
+
+void SdlBackend::NoteTimerRound() {
+    // When timers fire, the earliest due time moves on, so a changed value means a round of timers
+    // ran (or one was started or stopped) since the last look.
+    const int64_t due = Application ? Application->NextTimerDue() : -1;
+    if (due == lastTimerDue_) return;
+    lastTimerDue_ = due;
+    for (auto& w : windows_)
+        if (w->form->Visible()) w->dirty = true;
+}
+
+void SdlBackend::Refresh() {
+    NoteTimerRound();
+    // By index: painting can add nothing, but a form's rendering must not keep an iterator alive.
+    for (size_t i = 0; i < windows_.size(); ++i) {
+        Window& w = *windows_[i];
+        if (!w.form->Visible()) continue;
+        if (w.dirty) {
+            Sync(w);
+            painting_ = w.form;
+            Raster r;
+            try {
+                r = w.form->Render();
+                ++renderCount_;
+            } catch (...) {
+                painting_ = nullptr;
+                throw;
+            }
+            painting_ = nullptr;
+            w.dirty = false;
+            if (r != w.painted) {
+                w.painted = std::move(r);
+                w.present = true;
+            }
+        }
+        if (w.present) Present(w);
+    }
+}
+
+Raster SdlBackend::Compose(const Window& w) const {
+    Raster out = w.painted;
+    if (hint_.shown && hint_.windowId == w.id) DrawHint(out);
+    return out;
+}
+
+Raster SdlBackend::Presented(const TForm& form) const {
+    Window* w = Find(form);
+    return w ? Compose(*w) : Raster();
+}
+
+void SdlBackend::Present(Window& w) {
+    w.present = false;
+    if (w.painted.Empty()) return;
+    const int width = w.painted.Width(), height = w.painted.Height();
+    if (!w.texture || w.textureWidth != width || w.textureHeight != height) {
+        if (w.texture) SDL_DestroyTexture(w.texture);
+        w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+        if (!w.texture) {
+            w.textureWidth = w.textureHeight = 0;
+            throw Exception("Cannot paint into a window: " + SdlError());
+        }
+        SDL_SetTextureBlendMode(w.texture, SDL_BLENDMODE_NONE);
+        w.textureWidth = width;
+        w.textureHeight = height;
+    }
+    const bool withHint = hint_.shown && hint_.windowId == w.id;
+    Raster composed;
+    const Raster& picture = withHint ? (composed = Compose(w)) : w.painted;
+    SDL_UpdateTexture(w.texture, nullptr, picture.Pixels().data(), width * 4);
+    // Whatever the window shows beyond the form (a window manager made it larger) is the form's colour.
+    const uint32_t back = ColorToArgb(w.form->Color());
+    SDL_SetRenderDrawColor(w.renderer, (back >> 16) & 0xFF, (back >> 8) & 0xFF, back & 0xFF, 0xFF);
+    SDL_RenderClear(w.renderer);
+    const SDL_Rect dst{0, 0, width, height};
+    SDL_RenderCopy(w.renderer, w.texture, nullptr, &dst);
+    SDL_RenderPresent(w.renderer);
+    ++presentCount_;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The loop
+
+void SdlBackend::DispatchPending() {
+    SDL_Event e;
+    for (int n = 0; n < kEventsPerRound && SDL_PollEvent(&e); ++n) Dispatch(e);
+    if (hint_.armed && TickMs() >= hint_.due) HintDue();
+    Refresh();
+}
+
+bool SdlBackend::WaitAndDispatch(int64_t dueMs) {
+    Refresh();
+    for (;;) {
+        const int64_t now = TickMs();
+        if (dueMs >= 0 && now >= dueMs) return true;
+        if (hint_.armed && now >= hint_.due) {
+            HintDue();
+            Refresh();
+            continue;
+        }
+        int64_t wake = dueMs;
+        if (hint_.armed && (wake < 0 || hint_.due < wake)) wake = hint_.due;
+        SDL_Event e;
+        int got;
+        if (windows_.empty()) {
+            // SDL would poll every millisecond; nothing but a quit request can arrive anyway.
+            const int64_t step = wake < 0 ? kWindowlessStepMs : std::min(wake - now, kWindowlessStepMs);
+            SDL_Delay(static_cast<Uint32>(std::max<int64_t>(step, 1)));
+            got = SDL_PollEvent(&e);
+        } else if (wake < 0) {
+            got = SDL_WaitEvent(&e);
+            if (!got) SDL_Delay(10);  // an error of the event queue must not become a busy loop
+        } else {
+            got = SDL_WaitEventTimeout(&e, static_cast<int>(std::min<int64_t>(wake - now, INT_MAX)));
+        }
+        if (got) {
+            Dispatch(e);
+            return true;
+        }
+    }
+}
+
+TForm* SdlBackend::KeyTarget(uint32_t windowId) const {
+    // Other windows are disabled while a modal form is open, so the keyboard belongs to it.
+    if (TForm* modal = Application ? Application->ModalForm() : nullptr)
+        if (modal->Visible() && Find(*modal)) return modal;
+    if (Window* w = FindById(windowId))
+        if (w->form->Visible()) return w->form;
+    Window* top = Topmost();
+    return top ? top->form : nullptr;
+}
+
+void SdlBackend::RaiseModal() {
+    TForm* modal = Application ? Application->ModalForm() : nullptr;
+    if (!modal) return;
+    if (Window* m = Find(*modal)) {
+        SDL_RaiseWindow(m->window);
+        SDL_SetWindowInputFocus(m->window);
+    }
+}
+
+void SdlBackend::Dispatch(const SDL_Event& e) {
+    // A handler may open a nested loop, close or destroy forms: every event looks its window up
+    // afresh and nothing about a window is kept across a handler call.
+    switch (e.type) {
+        case SDL_QUIT:
+            if (Application) Application->Terminate();
+            break;
+        case SDL_WINDOWEVENT:
+            DispatchWindowEvent(e);
+            break;
+        case SDL_MOUSEMOTION: {
+            Window* w = FindById(e.motion.windowID);
+            if (!w) break;
+            w->dirty = true;
+            HintMoved(w->id, e.motion.x, e.motion.y);
+            w->form->DispatchMouseMove(e.motion.x, e.motion.y,
+                                       ShiftOfMods(SDL_GetModState()) | ShiftOfButtons(e.motion.state));
+            break;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            Window* w = FindById(e.button.windowID);
+            TMouseButton button;
+            if (!w || !ButtonOf(e.button.button, button)) break;
+            HintCancel();
+            w->dirty = true;
+            TForm* form = w->form;
+            if (Application && Application->ModalForm() && Application->ModalForm() != form) {
+                if (e.type == SDL_MOUSEBUTTONDOWN) RaiseModal();
+                break;
+            }
+            TShiftState shift = ShiftOfMods(SDL_GetModState()) | ShiftOfButtons(SDL_GetMouseState(nullptr, nullptr));
+            if (e.type == SDL_MOUSEBUTTONDOWN) {
+                if (e.button.clicks >= 2) shift |= ssDouble;
+                form->DispatchMouseDown(e.button.x, e.button.y, button, shift);
+            } else {
+                form->DispatchMouseUp(e.button.x, e.button.y, button, shift);
+            }
+            break;
+        }
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            const uint16_t key = SdlKeyToVirtualKey(e.key.keysym.sym, e.key.keysym.scancode);
+            if (key == 0) break;
+            TForm* form = KeyTarget(e.key.windowID);
+            if (!form) break;
+            if (e.type == SDL_KEYDOWN) HintCancel();
+            Find(*form)->dirty = true;
+            const TShiftState shift = ShiftOfMods(e.key.keysym.mod);
+            if (e.type == SDL_KEYDOWN)
+                form->DispatchKeyDown(key, shift);
+            else
+                form->DispatchKeyUp(key, shift);
+            break;
+        }
+        case SDL_TEXTINPUT: {
+            TForm* form = KeyTarget(e.text.windowID);
+            if (!form) break;
+            std::string text;
+            Utf8ToCp1250(e.text.text, text);  // characters the code page lacks arrive as '?'
+            Find(*form)->dirty = true;
+            form->DispatchText(text);
+            break;
+        }
+        case SDL_RENDER_DEVICE_RESET:
+            // Textures are lost with the device; they are made again at the next present.
+            for (auto& w : windows_) {
+                if (w->texture) SDL_DestroyTexture(w->texture);
+                w->texture = nullptr;
+                w->present = true;
+            }
+            break;
+        case SDL_RENDER_TARGETS_RESET:
+            for (auto& w : windows_) w->present = true;
+            break;
+        default:
+            break;
+    }
+}
+
+void SdlBackend::DispatchWindowEvent(const SDL_Event& e) {
+    Window* w = FindById(e.window.windowID);
+    if (!w) return;
+    switch (e.window.event) {
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            w->present = true;
+            break;
+        case SDL_WINDOWEVENT_LEAVE:
+            if (hint_.windowId == w->id) HintCancel();
+            break;
+        case SDL_WINDOWEVENT_CLOSE: {
+            TForm* form = w->form;
+            if (Application && Application->ModalForm() && Application->ModalForm() != form) {
+                RaiseModal();
+                break;
+            }
+            w->dirty = true;
+            form->Close();
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hints
+
+void SdlBackend::HintMoved(uint32_t windowId, int x, int y) {
+    if (hint_.shown) HintCancel();
+    hint_.armed = true;
+    hint_.windowId = windowId;
+    hint_.x = x;
+    hint_.y = y;
+    hint_.due = TickMs() + kHintDelayMs;
+}
+
+void SdlBackend::HintCancel() {
+    if (hint_.shown)
+        if (Window* w = FindById(hint_.windowId)) w->present = true;
+    hint_.armed = false;
+    hint_.shown = false;
+    hint_.text.clear();
+}
+
+void SdlBackend::HintDue() {
+    hint_.armed = false;
+    Window* w = FindById(hint_.windowId);
+    if (!w || !w->form->Visible() || w->form->Popup()) return;
+    if (Application && Application->ModalForm() && Application->ModalForm() != w->form) return;
+    TControl* c = w->form->ControlAtPos(hint_.x, hint_.y);
+    if (!c || c->Hint().empty() || !HintAllowed(c)) return;
+    hint_.text = c->Hint();
+    hint_.shown = true;
+    w->present = true;
+}
+
+void SdlBackend::DrawHint(Raster& target) const {
+    constexpr int kPad = 3;     // pixels between the frame and the text
+    constexpr int kBelow = 20;  // the box starts below the pointer, clear of the arrow
+    const std::vector<std::string> lines = HintLines(hint_.text);
+    TCanvas c(target);
+    c.Font.SetColor(clInfoText);
+    const int lineHeight = c.TextHeight("Ag");
+    int textWidth = 0;
+    for (const std::string& line : lines) textWidth = std::max(textWidth, c.TextWidth(line));
+    const int w = textWidth + 2 * kPad + 2;
+    const int h = lineHeight * static_cast<int>(lines.size()) + 2 * kPad;
+    int x = std::min(hint_.x, target.Width() - w);
+    int y = hint_.y + kBelow;
+    if (y + h > target.Height()) y = hint_.y - h - 2;
+    x = std::max(x, 0);
+    y = std::max(y, 0);
+    const TRect box{x, y, x + w, y + h};
+    c.Brush.Style = TBrushStyle::bsSolid;
+    c.Brush.Color = clInfoBk;
+    c.FillRect(box);
+    c.Brush.Color = clBlack;
+    c.FrameRect(box);
+    c.Brush.Style = TBrushStyle::bsClear;
+    for (size_t i = 0; i < lines.size(); ++i)
+        c.TextOut(x + kPad + 1, y + kPad + static_cast<int>(i) * lineHeight, lines[i]);
+}

@@ -1,0 +1,115 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "toolkit/Backend.h"
+#include "toolkit/Graphics.h"
+
+struct SDL_Window;
+union SDL_Event;
+class TControl;
+
+// The real screen through SDL2: one window per shown form, painted with the same rasters as the
+// headless pictures, the real mouse and keyboard, the real clock and the real audio device.
+//
+// Only one SdlBackend may exist at a time (SDL's video state is global), and it must outlive the
+// application and every form: destroy the application first. Everything runs on the thread that
+// created it.
+//
+// Painting: a form is rendered again only when it asked for it (Invalidate), when input went to
+// its window, or after a round of timers (a timer handler may change what a form shows without
+// asking); the repaint happens before the loop sleeps again. A loop with nothing happening never
+// paints. A rendering identical to the last one is not sent to the window again.
+//
+// Waiting: WaitAndDispatch sleeps in SDL_WaitEventTimeout until input arrives or the timer falls
+// due, so an idle program uses next to no processor time.
+class SdlBackend : public Backend {
+public:
+    // Full screen: the screen is the desktop of the first display; a maximized form covers it.
+    SdlBackend();
+    // A screen area of width x height at the desktop's top-left corner, for tests: ScreenWidth and
+    // ScreenHeight answer that size and a maximized form fills it.
+    SdlBackend(int width, int height);
+    ~SdlBackend() override;
+    SdlBackend(const SdlBackend&) = delete;
+    SdlBackend& operator=(const SdlBackend&) = delete;
+
+    double Now() override;
+    int64_t TickMs() override;
+    // Real time passes by itself while a sound plays.
+    void Block(int64_t ms) override {}
+    SoundDevice& Sound() override { return *sound_; }
+    bool WaitAndDispatch(int64_t dueMs) override;
+    void DispatchPending() override;
+    void FormShown(TForm& form) override;
+    void FormHidden(TForm& form) override;
+    void FormDestroyed(TForm& form) override;
+    void Invalidate(TForm& form) override;
+    void SetCursorHidden(bool hidden) override;
+    int ScreenWidth() override { return screenWidth_; }
+    int ScreenHeight() override { return screenHeight_; }
+    int PixelsPerInch() override { return 96; }
+
+    // For tests and tools: the window showing a form (null when it has none), what that window
+    // shows now (the form's painting with the hint on top; empty when it has shown nothing yet),
+    // how many times a form was rendered and how many times a window was sent a new picture.
+    SDL_Window* WindowOf(const TForm& form) const;
+    Raster Presented(const TForm& form) const;
+    int RenderCount() const { return renderCount_; }
+    int PresentCount() const { return presentCount_; }
+    // The hint text shown now (CP1250; empty when none is shown).
+    std::string ShownHint() const { return hint_.shown ? hint_.text : std::string(); }
+
+    // How long the mouse must rest over a control before its hint appears.
+    static constexpr int64_t kHintDelayMs = 800;
+
+private:
+    struct Window;
+
+    void Init();
+    Window* Find(const TForm& form) const;
+    Window* FindById(uint32_t id) const;
+    Window* Topmost() const;
+    // Repaints what needs it: dirty forms are rendered, changed pictures presented.
+    void Refresh();
+    void NoteTimerRound();
+    void Sync(Window& w);
+    void Present(Window& w);
+    Raster Compose(const Window& w) const;
+    void Dispatch(const SDL_Event& e);
+    void DispatchWindowEvent(const SDL_Event& e);
+    // The form that receives keys and text arriving in a window: the modal form while one is open.
+    TForm* KeyTarget(uint32_t windowId) const;
+    void RaiseModal();
+    void FocusTopmost();
+
+    // Hints.
+    void HintMoved(uint32_t windowId, int x, int y);
+    void HintCancel();
+    void HintDue();
+    void DrawHint(Raster& target) const;
+
+    int screenWidth_ = 0, screenHeight_ = 0;
+    bool fullScreen_ = true;
+    std::unique_ptr<SoundDevice> sound_;
+    std::vector<std::unique_ptr<Window>> windows_;  // in the order the forms were last shown
+    const TForm* painting_ = nullptr;               // the form being rendered: its Invalidates are moot
+    int64_t lastTimerDue_ = -2;                     // the next timer due when last looked at
+    int renderCount_ = 0;
+    int presentCount_ = 0;
+
+    struct Hint {
+        bool armed = false;  // the mouse moved; at `due` the control under it gets its hint shown
+        bool shown = false;
+        uint32_t windowId = 0;
+        int x = 0, y = 0;  // the pointer, in the window
+        int64_t due = 0;
+        std::string text;  // CP1250
+    } hint_;
+};
+
+// The toolkit key code of an SDL key (keypad keys by their position, letters and digits as their
+// upper-case ASCII code); 0 for keys the toolkit has no code for.
+uint16_t SdlKeyToVirtualKey(int sdlKeycode, int sdlScancode);
