@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <sstream>
 
+#include "support/Log.h"
 #include "tests/tools/ToolsTestSupport.h"
+#include "toolkit/Backend.h"
 #include "toolkit/Cp1250.h"
+#include "toolkit/Headless.h"
 #include "tools/archive_writer/ArchiveReader.h"
 #include "tools/archive_writer/ArchiveWriter.h"
 #include "tools/tvxpack/MaterialCheck.h"
@@ -33,8 +37,11 @@ void Remove(std::vector<ArchiveEntryIn>& entries, const std::string& utf8) {
     entries.erase(it);
 }
 
+// The line findings, then the missing resources.
 std::vector<std::string> MaterialFindings(const std::vector<ArchiveEntryIn>& entries) {
-    return CheckMaterial(ArchiveFile::FromBytes(BuildArchive(entries))).findings;
+    MaterialReport r = CheckMaterial(ArchiveFile::FromBytes(BuildArchive(entries)));
+    r.findings.insert(r.findings.end(), r.missing.begin(), r.missing.end());
+    return r.findings;
 }
 
 std::string Joined(const std::vector<std::string>& lines) {
@@ -54,6 +61,7 @@ const char* const kCollections = "1   kot kos lis las\n1   żółw kot\n";
 TEST(CheckMaterial, WellFormedMaterialWithAllMediaHasNoFindings) {
     MaterialReport r = CheckMaterial(ArchiveFile::FromBytes(BuildArchive(CompleteArchive(kPairs, kCollections))));
     EXPECT_TRUE(r.findings.empty()) << Joined(r.findings);
+    EXPECT_TRUE(r.missing.empty()) << Joined(r.missing);
     EXPECT_EQ(r.summary, "material: 2 pairs levels (2 sets), 1 collections levels (2 sets), 10 elements");
     // Blank lines, a carriage return before the line feed and a last line without one are fine.
     auto e = CompleteArchive("1   kot kos\r\n\n   \n1   lis las", kCollections);
@@ -62,8 +70,8 @@ TEST(CheckMaterial, WellFormedMaterialWithAllMediaHasNoFindings) {
 
 TEST(CheckMaterial, FindsEveryKindOfBrokenLineAndMissingMedium) {
     struct Case {
-        const char* pairs;
-        const char* collections;
+        std::string pairs;
+        std::string collections;
         const char* removed;  // entry taken out of the archive, or null
         const char* finding;
     };
@@ -74,6 +82,9 @@ TEST(CheckMaterial, FindsEveryKindOfBrokenLineAndMissingMedium) {
         {"   12 kot kos\n", kCollections, nullptr,
          "tolvamir1.txt:1: the level number reaches past the four-character level field"},
         {"x   kot kos\n", kCollections, nullptr, "tolvamir1.txt:1: the level number \"x\" is not an integer"},
+        {"1   kot kos\n", "1   lis\n1x  kot\n", nullptr, "the module's loader fails on the material"},
+        {"$1  kot kos\n", kCollections, nullptr, "tolvamir1.txt:1: the level number \"$1\" is hexadecimal"},
+        {"1   kot kos\n", std::string("1   lis\0las\n", 12), nullptr, "tolvamir2.txt:1: the line holds a NUL byte"},
         {"1   kot kos\n1   kot\n", kCollections, nullptr,
          "tolvamir1.txt:2: the pairs line has one word (\"kot\"); a pair needs two"},
         {"1   \n", kCollections, nullptr, "tolvamir1.txt:1: the pairs line has no word"},
@@ -85,12 +96,12 @@ TEST(CheckMaterial, FindsEveryKindOfBrokenLineAndMissingMedium) {
         {"1   kot kos\n2   lis las\n1   kot las\n", kCollections, nullptr,
          "tolvamir1.txt:3: level 1 comes after level 2: the loader puts the set into level 2"},
         {"0   kot kos\n", kCollections, nullptr, "tolvamir1.txt:1: level 0 is below 1"},
-        {"1   kot kos\n", longLine.c_str(), nullptr,
-         "tolvamir2.txt:1: the line has 1003 characters, more than the 998"},
+        {"1   kot kos\n", longLine, nullptr, "tolvamir2.txt:1: the line has 1003 characters, more than the 998"},
         {kPairs, "\n", nullptr, "tolvamir2.txt: holds no task set"},
-        {kPairs, kCollections, "pic\\kos.jpg", "tolvamir1.txt:1: level 1, set 1: missing picture pic\\kos.jpg"},
+        // Missing media are listed as the module's log lists them.
+        {kPairs, kCollections, "pic\\kos.jpg", "Poziom: 1\t1:\tpic\\kos.jpg"},
         // Collections levels follow the pairs levels: the first one here is level 3.
-        {kPairs, kCollections, "wav\\żółw.wav", "tolvamir2.txt:2: level 3, set 2: missing sound wav\\żółw.wav"},
+        {kPairs, kCollections, "wav\\żółw.wav", "Poziom: 3\t2:\twav\\żółw.wav"},
         {kPairs, kCollections, "tolvamir2.txt", "tolvamir2.txt is missing"},
     };
     for (const Case& c : cases) {
@@ -108,12 +119,12 @@ TEST(CheckMaterial, NamesWithSpacesAreLookedUpAsTheModuleDoes) {
         const char* sound;
         std::vector<std::string> findings;
     };
-    const std::string at = "tolvamir1.txt:1: level 1, set 1: ";
+    const std::string at = "Poziom: 1\t1:\t";
     const Case cases[] = {
         {"pic\\w butach.jpg", "wav\\w_butach.wav", {}},
         {"pic\\w_butach.jpg", "wav\\w_butach.wav", {}},
-        {"pic\\W_BUTACH.JPG", "wav\\w butach.wav", {at + "missing sound wav\\w_butach.wav"}},
-        {"pic\\wbutach.jpg", "wav\\w_butach.wav", {at + "missing picture pic\\w_butach.jpg"}},
+        {"pic\\W_BUTACH.JPG", "wav\\w butach.wav", {at + "wav\\w_butach.wav"}},
+        {"pic\\wbutach.jpg", "wav\\w_butach.wav", {at + "pic\\w_butach.jpg"}},
     };
     for (const Case& c : cases) {
         auto entries = CompleteArchive("1   kot w butach\n", kCollections);
@@ -182,6 +193,11 @@ TEST(CheckCommand, ExitsZeroOnlyWhenNothingIsWrong) {
     Result r = RunCommand({"check", good});
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("nothing missing"), std::string::npos) << r.out;
+    // The module's reader takes CP1250 paths; a folder name that code page cannot hold still works.
+    const std::string cyrillic = (tmp / "архив.dat").string();
+    WriteArchiveFile(cyrillic, CompleteArchive(kPairs, kCollections));
+    r = RunCommand({"check", cyrillic});
+    EXPECT_EQ(r.status, 0) << r.out;
 
     auto entries = CompleteArchive("1 kot kos\n", kCollections);
     Remove(entries, "not_found.wav");
@@ -191,12 +207,55 @@ TEST(CheckCommand, ExitsZeroOnlyWhenNothingIsWrong) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("missing not_found.wav\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("level field is narrower"), std::string::npos) << r.out;
+    // The narrow level field makes the module look for the word "t".
+    EXPECT_NE(r.out.find("Lista brakujących zasobów:\nPoziom: 1\t1:\tpic\\t.jpg\nPoziom: 1\t1:\twav\\t.wav\n"),
+              std::string::npos)
+        << r.out;
 
     // Not an archive at all: reported, not crashed on.
     WriteFile(tmp / "junk.dat", "\xFF\xFF\xFF\x7F garbage");
     r = RunCommand({"check", (tmp / "junk.dat").string()});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("Record 1 of 2147483647"), std::string::npos) << r.out;
+}
+
+// Installs a clock and points APPDATA at a folder for one test; restores both at the end.
+class LogSetUp {
+public:
+    explicit LogSetUp(const std::string& appData) : previous_(CurrentBackendOrNull()) {
+        SetCurrentBackend(&backend_);
+        setenv("APPDATA", appData.c_str(), 1);
+    }
+    ~LogSetUp() {
+        unsetenv("APPDATA");
+        SetCurrentBackend(previous_);
+    }
+
+private:
+    HeadlessBackend backend_;
+    Backend* previous_;
+};
+
+TEST(CheckCommand, WritesNothingIntoTheModuleLog) {
+    TempDir tmp;
+    const std::filesystem::path folder = tmp / "Quendel/Tevuno/Log/tvx_Tolvamir";
+    std::filesystem::create_directories(folder);
+    LogSetUp log(tmp.path().string());
+    // With a clock and the module folder in place the log does write.
+    LogWrite("tvx_Tolvamir", "probe");
+    ASSERT_FALSE(std::filesystem::is_empty(folder));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+
+    // A good material and one the loader fails on: both would be logged by the module.
+    for (const char* pairs : {kPairs, "x   kot kos\n"}) {
+        const std::string archive = (tmp / "a.dat").string();
+        WriteArchiveFile(archive, CompleteArchive(pairs, kCollections));
+        Result r = RunCommand({"check", archive});
+        EXPECT_EQ(r.status, pairs == kPairs ? 0 : 1) << r.out;
+        EXPECT_TRUE(std::filesystem::is_empty(folder)) << pairs;
+        EXPECT_STREQ(std::getenv("APPDATA"), tmp.path().c_str());
+    }
 }
 
 TEST(CheckCommand, TheSampleMaterialPassesAndHasTheLevelsItPromises) {

@@ -52,6 +52,10 @@ public:
     ~ArchiveFile();
 
     const ArchiveDirectory& Directory() const { return directory_; }
+    // An archive made by FromBytes has no file: Path() is then "(memory)" and Bytes() the archive.
+    bool InMemory() const { return file_ == nullptr; }
+    const std::string& Path() const { return path_; }    // UTF-8, as given to Open
+    const std::string& Bytes() const { return bytes_; }  // empty for an archive on disk
     // The data of record `index`. Throws std::runtime_error when the record's data does not lie
     // inside the file or cannot be read.
     std::string ReadData(size_t index) const;

@@ -1,150 +1,114 @@
 #include "tools/tvxpack/MaterialCheck.h"
 
-#include <cerrno>
+#include <stdlib.h>
+
 #include <cstdio>
-#include <cstdlib>
-#include <map>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
 #include <set>
 #include <stdexcept>
 
+#include "archive/RESDATFILE.h"
+#include "engine/Inventory.h"
+#include "material/Loader.h"
+#include "material/Tolvamirclasses.h"
 #include "toolkit/Cp1250.h"
+#include "toolkit/SysUtils.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
-constexpr size_t kMaxLineLength = 998;
 constexpr size_t kLevelFieldWidth = 4;
-constexpr int kMaxCollectionWords = 6;
+constexpr int kMaxCollectionWords = CZestaw::kMaxElements;
 
 bool IsBlank(char c) {
     return static_cast<unsigned char>(c) <= 32;
-}
-
-std::string Trim(std::string_view s) {
-    size_t b = 0, e = s.size();
-    while (b < e && IsBlank(s[b])) ++b;
-    while (e > b && IsBlank(s[e - 1])) --e;
-    return std::string(s.substr(b, e - b));
-}
-
-std::string Underscored(std::string s) {
-    for (char& c : s)
-        if (c == ' ') c = '_';
-    return s;
 }
 
 std::string Utf8(std::string_view cp1250) {
     return Cp1250ToUtf8(cp1250);
 }
 
-// A level token as a strict decimal conversion reads it: an optional sign and digits only.
-bool ParseLevel(const std::string& token, long& value) {
-    size_t i = (token[0] == '-' || token[0] == '+') ? 1 : 0;
-    if (i == token.size()) return false;
-    for (size_t k = i; k < token.size(); ++k)
-        if (token[k] < '0' || token[k] > '9') return false;
-    errno = 0;
-    value = std::strtol(token.c_str(), nullptr, 10);
-    return errno == 0 && value >= -2147483647L - 1 && value <= 2147483647L;
-}
-
-// The words the loader stores for a line's word part W (already trimmed).
-std::vector<std::string> PairWords(const std::string& w) {
-    size_t p = w.find(' ');
-    if (p == std::string::npos) return {"", w};
-    return {w.substr(0, p), Trim(std::string_view(w).substr(p + 1))};
-}
-
-std::vector<std::string> CollectionWords(std::string w) {
-    std::vector<std::string> words;
+// How many words a collections word part W (trimmed, not empty) holds, split as the loader splits
+// it: each word runs up to the next space (character 32 only), and the rest is trimmed before the
+// next word.
+int CollectionWordCount(std::string w) {
+    int words = 0;
     for (;;) {
-        size_t p = w.find(' ');
-        words.push_back(p == std::string::npos ? w : w.substr(0, p));
+        ++words;
+        const size_t p = w.find(' ');
         if (p == std::string::npos) break;
-        w = Trim(std::string_view(w).substr(p + 1));
+        w = Trim(w.substr(p + 1));
         if (w.empty()) break;
     }
     return words;
 }
 
-struct FileState {
-    int levelsOpened = 0;  // in this file
-    int sets = 0;
-};
-
-class MaterialChecker {
+// The strict line checks: everything a material line can hold that the module would read other
+// than its author meant, or not at all.
+class LineChecker {
 public:
-    explicit MaterialChecker(const ArchiveFile& archive) : archive_(archive) {}
+    LineChecker(const ArchiveFile& archive, std::vector<std::string>& findings)
+        : archive_(archive), findings_(findings) {}
 
-    MaterialReport Run() {
-        MaterialReport report;
-        bool present = true;
-        for (const char* name : {"tolvamir1.txt", "tolvamir2.txt"}) {
-            if (archive_.Directory().Find(name) < 0) {
-                Add(std::string(name) + " is missing: the module cannot load its material");
-                present = false;
-            }
-        }
-        if (present) {
-            FileState pairs = CheckFile("tolvamir1.txt", 0);
-            pairLevels_ = pairs.levelsOpened;
-            FileState collections = CheckFile("tolvamir2.txt", 1);
-            report.summary = "material: " + std::to_string(pairs.levelsOpened) + " pairs levels (" +
-                             std::to_string(pairs.sets) + " sets), " + std::to_string(collections.levelsOpened) +
-                             " collections levels (" + std::to_string(collections.sets) + " sets), " +
-                             std::to_string(elements_) + " elements";
-        }
-        report.findings = std::move(findings_);
-        return report;
-    }
-
-private:
-    void Add(std::string finding) { findings_.push_back(std::move(finding)); }
-
-    FileState CheckFile(const std::string& file, int kind) {
-        FileState state;
+    void CheckFile(const std::string& file, int kind) {
         std::string text;
         try {
             text = archive_.ReadData(static_cast<size_t>(archive_.Directory().Find(file)));
         } catch (const std::exception& e) {
             Add(file + ": " + e.what());
-            return state;
+            return;
         }
+        levelsOpened_ = 0;
         size_t start = 0;
         int lineNumber = 0;
         while (start < text.size()) {
             size_t end = text.find('\n', start);
             if (end == std::string::npos) end = text.size();
             ++lineNumber;
-            CheckLine(file, kind, lineNumber, std::string_view(text).substr(start, end - start), state);
+            CheckLine(kind, file + ":" + std::to_string(lineNumber) + ": ",
+                      std::string_view(text).substr(start, end - start));
             start = end + 1;
         }
-        if (state.sets == 0) Add(file + ": holds no task set");
-        return state;
     }
 
-    void CheckLine(const std::string& file, int kind, int lineNumber, std::string_view line, FileState& state) {
-        const std::string where = file + ":" + std::to_string(lineNumber) + ": ";
-        if (line.size() > kMaxLineLength) {
+private:
+    void Add(std::string finding) { findings_.push_back(std::move(finding)); }
+
+    void CheckLine(int kind, const std::string& where, std::string_view line) {
+        if (line.size() > kMaxMaterialLine) {
             Add(where + "the line has " + std::to_string(line.size()) + " characters, more than the " +
-                std::to_string(kMaxLineLength) + " the loader reads");
+                std::to_string(kMaxMaterialLine) + " the loader reads");
             return;
         }
-        std::string trimmed = Trim(line);
+        const size_t nul = line.find('\0');
+        if (nul != std::string_view::npos) {
+            Add(where + "the line holds a NUL byte: the loader ignores the rest of the line");
+            line = line.substr(0, nul);
+        }
+        const std::string trimmed = Trim(std::string(line));
         if (trimmed.empty()) return;
 
         size_t tokenStart = 0;
         while (IsBlank(line[tokenStart])) ++tokenStart;
         size_t tokenEnd = tokenStart;
         while (tokenEnd < line.size() && !IsBlank(line[tokenEnd])) ++tokenEnd;
-        std::string token(line.substr(tokenStart, tokenEnd - tokenStart));
-        long level = 0;
-        if (!ParseLevel(token, level)) {
+        const std::string token(line.substr(tokenStart, tokenEnd - tokenStart));
+        // The loader's own conversion decides what is an integer.
+        int level = 0;
+        if (!TryStrToInt(token, level)) {
             Add(where + "the level number \"" + Utf8(token) +
                 "\" is not an integer: the module would reject the whole file");
             return;
         }
+        if (token.find('$') != std::string::npos)
+            Add(where + "the level number \"" + token + "\" is hexadecimal; level numbers are decimal");
 
-        std::string wordPart = line.size() > kLevelFieldWidth ? Trim(line.substr(kLevelFieldWidth)) : std::string();
+        const std::string wordPart =
+            line.size() > kLevelFieldWidth ? Trim(std::string(line.substr(kLevelFieldWidth))) : std::string();
         size_t next = tokenEnd;
         while (next < line.size() && IsBlank(line[next])) ++next;
         if (tokenEnd > kLevelFieldWidth) {
@@ -158,65 +122,169 @@ private:
         // Levels are counted, not looked up: a higher number opens exactly the next level.
         if (level < 1) {
             Add(where + "level " + std::to_string(level) + " is below 1");
-        } else if (level > state.levelsOpened + 1) {
-            Add(where + "level " + std::to_string(level) + " follows level " + std::to_string(state.levelsOpened) +
-                ": the loader opens level " + std::to_string(state.levelsOpened + 1) + " for it");
-        } else if (level < state.levelsOpened) {
-            Add(where + "level " + std::to_string(level) + " comes after level " + std::to_string(state.levelsOpened) +
-                ": the loader puts the set into level " + std::to_string(state.levelsOpened));
+        } else if (level > levelsOpened_ + 1) {
+            Add(where + "level " + std::to_string(level) + " follows level " + std::to_string(levelsOpened_) +
+                ": the loader opens level " + std::to_string(levelsOpened_ + 1) + " for it");
+        } else if (level < levelsOpened_) {
+            Add(where + "level " + std::to_string(level) + " comes after level " + std::to_string(levelsOpened_) +
+                ": the loader puts the set into level " + std::to_string(levelsOpened_));
         }
-        if (level > state.levelsOpened) ++state.levelsOpened;
+        if (level > levelsOpened_) ++levelsOpened_;
 
-        std::vector<std::string> words;
-        if (kind == 0) {
-            words = PairWords(wordPart);
-            if (wordPart.empty())
-                Add(where + "the pairs line has no word");
-            else if (words[0].empty())
+        if (wordPart.empty()) {
+            Add(where + (kind == kKindPairs ? "the pairs line has no word" : "the collections line has no word"));
+        } else if (kind == kKindPairs) {
+            if (wordPart.find(' ') == std::string::npos)
                 Add(where + "the pairs line has one word (\"" + Utf8(wordPart) + "\"); a pair needs two");
         } else {
-            words = CollectionWords(wordPart);
-            if (wordPart.empty())
-                Add(where + "the collections line has no word");
-            else if (static_cast<int>(words.size()) > kMaxCollectionWords)
-                Add(where + "the collections line has " + std::to_string(words.size()) +
-                    " words; a set holds at most " + std::to_string(kMaxCollectionWords));
-            if (static_cast<int>(words.size()) > kMaxCollectionWords) words.resize(kMaxCollectionWords);
+            const int words = CollectionWordCount(wordPart);
+            if (words > kMaxCollectionWords)
+                Add(where + "the collections line has " + std::to_string(words) + " words; a set holds at most " +
+                    std::to_string(kMaxCollectionWords) + " (the loader keeps the first " +
+                    std::to_string(kMaxCollectionWords) + ")");
         }
-        elements_ += static_cast<int>(words.size());
-
-        // A set is stored only when its level exists; the first level of a file is index 0.
-        int levelInFile = state.levelsOpened - 1;
-        if (levelInFile < 0) return;
-        int globalLevel = kind == 0 ? levelInFile : pairLevels_ + levelInFile;
-        int setNumber = ++setsPerLevel_[globalLevel];
-        ++state.sets;
-        const std::string at =
-            where + "level " + std::to_string(globalLevel + 1) + ", set " + std::to_string(setNumber) + ": ";
-        for (const std::string& word : words) CheckElement(at, word);
-    }
-
-    void CheckElement(const std::string& at, const std::string& word) {
-        if (word.empty()) return;
-        const ArchiveDirectory& dir = archive_.Directory();
-        std::string picture = "pic\\" + word + ".jpg";
-        if (dir.Find(picture) < 0 && dir.Find(Underscored(picture)) < 0)
-            Add(at + "missing picture " + Utf8(Underscored(picture)));
-        std::string sound = "wav\\" + Underscored(word) + ".wav";
-        if (dir.Find(sound) < 0) Add(at + "missing sound " + Utf8(sound));
     }
 
     const ArchiveFile& archive_;
-    std::vector<std::string> findings_;
-    int pairLevels_ = 0;
-    int elements_ = 0;
-    std::map<int, int> setsPerLevel_;
+    std::vector<std::string>& findings_;
+    int levelsOpened_ = 0;  // in the file being checked
 };
+
+// A fresh empty folder, removed with everything in it at the end.
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern = (fs::temp_directory_path() / "tvxpack_XXXXXX").string();
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("Cannot create a temporary folder for the check");
+        path_ = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const fs::path& Path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+// Sets an environment variable for the object's lifetime and restores the previous state.
+class EnvironmentOverride {
+public:
+    EnvironmentOverride(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) previous_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~EnvironmentOverride() {
+        if (previous_)
+            ::setenv(name_, previous_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+    EnvironmentOverride(const EnvironmentOverride&) = delete;
+    EnvironmentOverride& operator=(const EnvironmentOverride&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> previous_;
+};
+
+// The module's log writes only into its module folder below APPDATA. Below a device no folder can
+// exist, so with APPDATA there the loader's log lines go nowhere. A fixed value, too, keeps the
+// environment from collecting a new string per check.
+constexpr const char* kNoLogFolder = "/dev/null";
+
+// The module's own reader on the archive the tool opened. Its path must be CP1250 text: a path
+// that code page cannot hold is reached through a link in a temporary folder, and an archive in
+// memory is written there first.
+class ModuleArchive {
+public:
+    explicit ModuleArchive(const ArchiveFile& archive) : quietLog_("APPDATA", kNoLogFolder) {
+        std::string cp1250;
+        if (archive.InMemory()) {
+            const fs::path copy = folder_.emplace().Path() / "archive.dat";
+            std::ofstream out(copy, std::ios::binary);
+            out.write(archive.Bytes().data(), static_cast<std::streamsize>(archive.Bytes().size()));
+            out.close();
+            if (!out) throw std::runtime_error("Cannot write a copy of the archive for the check");
+            cp1250 = Utf8ToCp1250(copy.string());
+        } else if (!Utf8ToCp1250(archive.Path(), cp1250) || Cp1250ToUtf8(cp1250) != archive.Path()) {
+            const fs::path link = folder_.emplace().Path() / "archive.dat";
+            std::error_code ec;
+            fs::create_symlink(fs::absolute(archive.Path()), link, ec);
+            if (ec) throw std::runtime_error("Cannot link the archive for the check: " + ec.message());
+            cp1250 = Utf8ToCp1250(link.string());
+        } else {
+            cp1250 = archive.Path();
+        }
+        reader_ = std::make_unique<RESDATFILE>(cp1250);
+    }
+    const RESDATFILE& Reader() const { return *reader_; }
+
+private:
+    std::optional<TempFolder> folder_;
+    EnvironmentOverride quietLog_;  // set before the reader exists, restored after it is gone
+    std::unique_ptr<RESDATFILE> reader_;
+};
+
+int32_t SetCount(const CVektorPoziomow& material, int32_t first, int32_t count) {
+    int32_t sets = 0;
+    for (int32_t l = first; l < first + count; ++l) sets += material.SetCount(l);
+    return sets;
+}
+
+// The lines of a missing-resource report, without the line feed that starts each.
+std::vector<std::string> ReportLines(const std::string& report) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < report.size()) {
+        size_t end = report.find('\n', start + 1);
+        if (end == std::string::npos) end = report.size();
+        lines.push_back(Utf8(std::string_view(report).substr(start + 1, end - start - 1)));
+        start = end;
+    }
+    return lines;
+}
 
 }  // namespace
 
 MaterialReport CheckMaterial(const ArchiveFile& archive) {
-    return MaterialChecker(archive).Run();
+    MaterialReport report;
+    bool present = true;
+    for (const char* name : {kPairsMaterialFile, kCollectionsMaterialFile}) {
+        if (archive.Directory().Find(name) < 0) {
+            report.findings.push_back(std::string(name) + " is missing: the module cannot load its material");
+            present = false;
+        }
+    }
+    if (!present) return report;
+    LineChecker lines(archive, report.findings);
+    lines.CheckFile(kPairsMaterialFile, kKindPairs);
+    lines.CheckFile(kCollectionsMaterialFile, kKindCollections);
+
+    ModuleArchive module(archive);
+    if (module.Reader().status != 0) {
+        report.findings.push_back("the module's reader cannot open the archive");
+        return report;
+    }
+    CVektorPoziomow material;
+    int32_t pairLevels = 0, collectionLevels = 0;
+    std::vector<int32_t> elementUsed;
+    if (!LoadMaterial(module.Reader(), material, pairLevels, collectionLevels, elementUsed, nullptr)) {
+        report.findings.push_back("the module's loader fails on the material: the exercise would not start");
+        return report;
+    }
+    const int32_t pairSets = SetCount(material, 0, pairLevels);
+    const int32_t collectionSets = SetCount(material, pairLevels, collectionLevels);
+    if (pairSets == 0) report.findings.push_back(std::string(kPairsMaterialFile) + ": holds no task set");
+    if (collectionSets == 0) report.findings.push_back(std::string(kCollectionsMaterialFile) + ": holds no task set");
+    report.summary = "material: " + std::to_string(pairLevels) + " pairs levels (" + std::to_string(pairSets) +
+                     " sets), " + std::to_string(collectionLevels) + " collections levels (" +
+                     std::to_string(collectionSets) + " sets), " + std::to_string(elementUsed.size()) + " elements";
+    report.missing = ReportLines(MissingResources(module.Reader(), material));
+    return report;
 }
 
 int ClockPieceDigits(int frame, int segment) {

@@ -8,17 +8,28 @@
 // text; an empty list means nothing is wrong.
 
 struct MaterialReport {
-    std::vector<std::string> findings;
-    std::string summary;  // one line: how many levels and sets the material has
+    std::vector<std::string> findings;  // the line format of the two files, and whether they load
+    // The pictures and sounds the material needs but the archive lacks, one line each, exactly as
+    // the module's log lists them below kMissingResourcesHeading: "Poziom: <level>\t<set>:\t<entry>"
+    // (UTF-8 here). Empty when nothing is missing or the material did not load.
+    std::vector<std::string> missing;
+    std::string summary;  // one line: how many levels, sets and elements the module loads
 };
 
-// Reads "tolvamir1.txt" (pairs) and "tolvamir2.txt" (collections) the way the module's loader
-// does, reports lines that break the line format (a level number that is not an integer or out of
-// sequence, a level field narrower than four characters, a pairs line without two words, a
-// collections line with no word or more than six), and lists every picture and sound a stored
-// element needs that the archive lacks ("pic\" + word + ".jpg", also tried with "_" for spaces;
-// "wav\" + word with "_" for spaces + ".wav"). This is the one place that knows the material
-// format, so it can be replaced by the module's own loader and inventory check.
+// The line the module's log puts before the list of missing resources (UTF-8).
+inline constexpr const char* kMissingResourcesHeading = "Lista brakujących zasobów:";
+
+// Checks "tolvamir1.txt" (pairs) and "tolvamir2.txt" (collections) strictly, line by line: a level
+// number that is not a decimal integer or out of sequence, a level field narrower than four
+// characters, a NUL inside a line, a line longer than the loader reads, a pairs line without two
+// words, a collections line with no word or more than six, a file without a task set. Then loads
+// the material with the module's own loader from the module's own reader opened on the same
+// archive, and lists what the module's inventory check would find missing.
+//
+// The loader's log stays silent: while the check runs, APPDATA is "/dev/null", below which the
+// module folder the log writes into cannot exist; the previous value is restored afterwards. An
+// archive in memory is written to a temporary folder for the module's reader; std::runtime_error
+// when that cannot be done.
 MaterialReport CheckMaterial(const ArchiveFile& archive);
 
 // The entries the module needs whatever the material: the fallback picture and sound, the

@@ -62,10 +62,12 @@ const char* const kExtractHelp =
 const char* const kCheckHelp =
     "Usage: tvxpack check ARCHIVE\n"
     "Validates the directory (records inside the directory block and the file, data inside the\n"
-    "file, duplicate names), checks the lines of tolvamir1.txt and tolvamir2.txt, and lists the\n"
-    "pictures (pic\\<word>.jpg) and sounds (wav\\<word>.wav) the material needs but the archive\n"
-    "lacks, and the fixed entries: fallback picture and sound, pings, prompts, speaker and clock\n"
-    "bitmaps. Prints one line per finding; exit status 0 only when nothing is wrong.\n";
+    "file, duplicate names), checks the lines of tolvamir1.txt and tolvamir2.txt, loads them with\n"
+    "the module's own loader, and lists the pictures (pic\\<word>.jpg) and sounds (wav\\<word>.wav)\n"
+    "the material needs but the archive lacks the way the module's log lists them, one line\n"
+    "\"Poziom: LEVEL<tab>SET:<tab>ENTRY\" each; then the fixed entries it lacks: fallback picture\n"
+    "and sound, pings, prompts, speaker and clock bitmaps. Prints one line per finding; exit status\n"
+    "0 only when nothing is wrong. Nothing is written to the module's log.\n";
 
 bool IsHelp(const std::string& a) {
     return a == "--help" || a == "-h";
@@ -362,15 +364,22 @@ int Check(const std::vector<std::string>& args, TvxpackIo& io) {
     MaterialReport material = CheckMaterial(archive);
     findings.insert(findings.end(), material.findings.begin(), material.findings.end());
     std::vector<std::string> fixed = CheckFixedEntries(archive);
-    findings.insert(findings.end(), fixed.begin(), fixed.end());
 
     for (const std::string& f : findings) io.out << f << "\n";
+    // The missing pictures and sounds exactly as the module's log lists them.
+    if (!material.missing.empty()) {
+        io.out << kMissingResourcesHeading << "\n";
+        for (const std::string& m : material.missing) io.out << m << "\n";
+    }
+    for (const std::string& f : fixed) io.out << f << "\n";
+
+    const size_t problems = findings.size() + material.missing.size() + fixed.size();
     const size_t entries = archive.Directory().records.size();
-    if (findings.empty()) {
+    if (problems == 0) {
         io.out << args[1] << ": " << entries << " entries; " << material.summary << "; nothing missing\n";
         return kOk;
     }
-    io.out << args[1] << ": " << findings.size() << (findings.size() == 1 ? " problem" : " problems") << "\n";
+    io.out << args[1] << ": " << problems << (problems == 1 ? " problem" : " problems") << "\n";
     return kFailed;
 }
 
