@@ -1,29 +1,24 @@
 #include "window/Tolvamirform.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
 #include "settings/Panelcont.h"
 #include "support/Log.h"
+#include "support/Mytime.h"
 #include "toolkit/Backend.h"
+#include "toolkit/ComCtrls.h"
 #include "toolkit/Cp1250.h"
 #include "toolkit/Exception.h"
 #include "toolkit/Random.h"
+#include "toolkit/Sound.h"
 #include "toolkit/SysUtils.h"
+#include "window/Tolvamirlook.h"
 
-// The summary panel is built by its own unit; until that unit is part of the build the window
-// runs without one (the pause summary then shows nothing).
-#if __has_include("summary/Infopanel.h")
-#include "summary/Infopanel.h"
-#define TVX_HAS_SUMMARY_PANEL 1
-#endif
+using namespace tolvamir_window;
 
 namespace {
-
-constexpr TColor kBackground = 10801789;  // (125, 210, 164), a light green
-constexpr TColor kTileBrush = 15859198;   // (254, 253, 241)
-constexpr TColor kRingPen = 256508;       // (252, 233, 3), a yellow
-constexpr TColor kDarkGreen = 32768;      // (0, 128, 0)
 
 // OLE date of 1970-01-01.
 constexpr double kUnixEpoch = 25569.0;
@@ -86,6 +81,10 @@ bool ValidRowTile(int row, int tile) {
 }
 
 }  // namespace
+
+std::string tolvamir_window::ModuleErrorText(const std::string& what) {
+    return Pl("Moduł: ") + ProgramDirectory() + "/tvx_Tolvamir.so" + "\n" + what;
+}
 
 // ---- TileControls -------------------------------------------------------------------------------
 
@@ -160,6 +159,7 @@ void TTolvamirMainForm::CreateDesignedComponents() {
     SetColor(kBackground);
     Font()->SetName("Arial");
     Font()->SetHeight(-11);
+    SetKeyPreview(true);
 
     auto messageLabel = [this](const char* name) {
         TLabel* l = MakeCentredLabel(this, this, name);
@@ -210,7 +210,34 @@ void TTolvamirMainForm::CreateDesignedComponents() {
     TimerTics = MakeTimer(this, "TimerTics", 500);
     TimerSignal = MakeTimer(this, "TimerSignal", 100);
 
+    // The handlers of the design.
+    OnShow = [this](TObject* sender) { FormShow(sender); };
     OnClose = [this](TObject* sender, TCloseAction& action) { FormClose(sender, action); };
+    OnResize = [this](TObject* sender) { FormResize(sender); };
+    OnKeyDown = [this](TObject* sender, uint16_t& key, TShiftState shift) { FormKeyDown(sender, key, shift); };
+    OnKeyUp = [this](TObject* sender, uint16_t& key, TShiftState shift) { FormKeyUp(sender, key, shift); };
+    TimerSec->OnTimer = [this](TObject* sender) { TimerSecTimer(sender); };
+    TimerOpoznienie->OnTimer = [this](TObject* sender) { TimerOpoznienieTimer(sender); };
+    TimerTics->OnTimer = [this](TObject* sender) { TimerTicsTimer(sender); };
+    TimerSignal->OnTimer = [this](TObject* sender) { TimerSignalTimer(sender); };
+    for (TImage* image : Image) image->OnClick = [this](TObject* sender) { RysunekOnClick(sender); };
+    auto panelClick = [this](TObject* sender) { PanelClick(sender); };
+    for (TPanel* p : Panel) p->OnClick = panelClick;
+    for (TPanel* p : PanelRamka) p->OnClick = panelClick;
+    PanelZdanie->OnClick = panelClick;
+    auto labelMouseDown = [this](TObject* sender, TMouseButton button, TShiftState shift, int x, int y) {
+        LabelMouseDown(sender, button, shift, x, y);
+    };
+    for (TLabel* l : Label) l->OnMouseDown = labelMouseDown;
+    LabelZdanie->OnMouseDown = labelMouseDown;
+    using Handler = void (TTolvamirMainForm::*)(TObject*, TMouseButton, TShiftState, int, int);
+    const Handler shapeHandlers[6] = {
+        &TTolvamirMainForm::Shape1MouseDown, &TTolvamirMainForm::Shape2MouseDown, &TTolvamirMainForm::Shape3MouseDown,
+        &TTolvamirMainForm::Shape4MouseDown, &TTolvamirMainForm::Shape5MouseDown, &TTolvamirMainForm::Shape6MouseDown,
+    };
+    for (size_t k = 0; k < 6; ++k)
+        Shape[k]->OnMouseDown = [this, h = shapeHandlers[k]](TObject* sender, TMouseButton button, TShiftState shift,
+                                                             int x, int y) { (this->*h)(sender, button, shift, x, y); };
 }
 
 void TTolvamirMainForm::FillTileControls() {
@@ -227,12 +254,41 @@ void TTolvamirMainForm::FillTileControls() {
     tileControls.panelZdanie = PanelZdanie;
 }
 
-void TTolvamirMainForm::CreateSummaryPanel() {
-#ifdef TVX_HAS_SUMMARY_PANEL
-    infoPanel = new InfoPanel(this);
-    infoPanel->SetParent(this);
-    infoPanel->Hide();
-#endif
+void TTolvamirMainForm::CreateLabelRows() {
+    auto make = [this](TPanel* parent) {
+        auto* l = new TLabel(this);
+        l->SetParent(parent);
+        l->SetAutoSize(false);
+        l->SetAlign(TAlign::alClient);
+        l->SetAlignment(TAlignment::taCenter);
+        l->SetLayout(TTextLayout::tlCenter);
+        l->SetTransparent(true);
+        l->SetParentFont(true);
+        l->SetCaption("");
+        l->OnMouseDown = [this](TObject* sender, TMouseButton button, TShiftState shift, int x, int y) {
+            LabelMouseDown(sender, button, shift, x, y);
+        };
+        return l;
+    };
+    FreeLabelRows();
+    for (size_t k = 0; k < 6; ++k) {
+        tileControls.captionLabels[k] = make(Panel[k]);
+        tileControls.frameLabels[k] = make(PanelRamka[k]);
+    }
+    tileControls.sentenceLabel = make(PanelZdanie);
+}
+
+void TTolvamirMainForm::FreeLabelRows() {
+    for (TLabel*& l : tileControls.captionLabels) {
+        delete l;
+        l = nullptr;
+    }
+    for (TLabel*& l : tileControls.frameLabels) {
+        delete l;
+        l = nullptr;
+    }
+    delete tileControls.sentenceLabel;
+    tileControls.sentenceLabel = nullptr;
 }
 
 // ---- Engine view --------------------------------------------------------------------------------
@@ -241,12 +297,84 @@ void TTolvamirMainForm::ShowTrainingEnd(const std::string& info) {
     LInfo->SetCaption(info);
     LSecInfo->SetCaption("");
     CenterPanel->Hide();
-    // The control bar's message is cleared by the bar once it exists.
+    BarMessage(5);
+}
+
+// ---- Showing ------------------------------------------------------------------------------------
+
+void TTolvamirMainForm::FormShow(TObject*) {
+    if (loadFailed) {
+        Close();
+        return;
+    }
+    CreateControlBar();
+    try {
+        CreateLabelRows();
+    } catch (const std::exception&) {
+        ShowMessage(ModuleErrorText(Pl("Błąd funkcji TworzenieTablicDynamicznych().")));
+        Close();
+        return;
+    }
+
+    windowStartTime = Time();
+    engine.SetPropertiesFormForm();
+    engine.StartTraining();
+
+    // Becoming maximized runs the layout through OnResize, unless the size stays the same.
+    if (WindowState() == TWindowState::wsMaximized) {
+        FormResize(this);
+    } else {
+        const int width = Width(), height = Height();
+        SetWindowState(TWindowState::wsMaximized);
+        if (Width() == width && Height() == height) FormResize(this);
+    }
+
+    PlaceControlBar();
+    BuildControlBar();
+    if (engine.settings.touchScreen && Screen) {
+        hiddenScreenCursor = true;
+        savedScreenCursor = Screen->Cursor();
+        Screen->SetCursor(crNone);
+    }
+
+    trainingOver = false;
+    startLevelNumber = 0;
+    if (panelForm) {
+        if (panelForm->CkPoziom->Checked()) {
+            startLevelNumber = panelForm->UDPoziom->Position();
+        } else {
+            int level = panelForm->UDPoziomMaterial->Position();
+            if (!panelForm->RBPary->Checked() && panelForm->RBKolekcje->Checked()) level += engine.pairLevelCount;
+            startLevelNumber = engine.PositionOfLevel(level - 1) + 1;
+        }
+    }
+    tempo = engine.settings.tempo;
+    ResetTileColours();
+
+    SizeMessageLabels();
+    LInfo->SetCaption(Pl("Proszę wskazać właściwy obrazek."));
+    LSecInfo->SetCaption("");
+
+    // The instruction stands for six ticks whatever the tempo.
+    engine.exercise.countdown = 5;
+    engine.exercise.state = 11;
+    TimerSec->SetEnabled(true);
+    if (engine.settings.auditoryFeedback)
+        engine.archive.PlaySound(Pl("std\\wav\\proszę wskazać właściwy obrazek.wav"), kSoundAsync, false);
+}
+
+void TTolvamirMainForm::SizeMessageLabels() {
+    const int cw = ClientWidth(), ch = ClientHeight();
+    const int size = std::min(ch / 24, cw / 32);
+    LInfo->Font()->SetSize(size);
+    LSecInfo->Font()->SetSize(size);
+    LInfo->SetBounds(0, Height() / 3 - ch / 24, cw, ch / 12);
+    LSecInfo->SetBounds(0, ch / 24 + Height() / 3, cw, ch / 12);
 }
 
 // ---- Closing ------------------------------------------------------------------------------------
 
-void TTolvamirMainForm::FormClose(TObject* sender, TCloseAction& action) {
+void TTolvamirMainForm::FormClose(TObject*, TCloseAction&) {
     engine.AggregateSegment();
     engine.AggregateTraining();
     const TRN_RESULTS& r = engine.results;
@@ -258,17 +386,259 @@ void TTolvamirMainForm::FormClose(TObject* sender, TCloseAction& action) {
 
     engine.DeliverResults(percent, userBreak, hostCallback);
 
+    // Nothing of the window ticks once it is closed.
     TimerSec->SetEnabled(false);
-    for (TLabel*& l : tileControls.captionLabels) {
-        delete l;
-        l = nullptr;
+    TimerOpoznienie->SetEnabled(false);
+    TimerOpoznienie->SetInterval(200);
+    TimerTics->SetEnabled(false);
+    TimerSignal->SetEnabled(false);
+    if (hiddenScreenCursor) {
+        hiddenScreenCursor = false;
+        if (Screen) Screen->SetCursor(savedScreenCursor);
     }
-    for (TLabel*& l : tileControls.frameLabels) {
-        delete l;
-        l = nullptr;
+    FreeLabelRows();
+}
+
+// ---- The state machine --------------------------------------------------------------------------
+
+int TTolvamirMainForm::PerTempo(int countdown) const {
+    return countdown / (tempo >= 1 ? tempo : 1);
+}
+
+void TTolvamirMainForm::TimerSecTimer(TObject*) {
+    CCwiczenie& x = engine.exercise;
+    const int state = x.state;
+    switch (state) {
+        case 0:
+        case 5:
+        case 12:
+            break;
+        case 1:
+        case 2:
+        case 3:
+        case 4:
+        case 6:
+        case 7:
+        case 8:
+        case 9:
+        case 10:
+        case 11:
+        case 15:
+        case 21:
+        case 22:
+            x.idleTime += kOneSecond;
+            break;
+        default:
+            return;  // an unknown state does nothing
     }
-    delete tileControls.sentenceLabel;
-    tileControls.sentenceLabel = nullptr;
+    // Counting down: the state's action runs on the tick on which the countdown drops below 0.
+    auto countedOut = [&x] { return --x.countdown < 0; };
+
+    switch (state) {
+        case 0:
+            WaitingTick();
+            break;
+        case 1:
+            engine.pausedTime += kOneSecond;
+            break;
+        case 2:
+        case 3:
+            if (!countedOut()) break;
+            x.state = 0;
+            x.timedOut = 0;
+            x.wrongFlag = 0;
+            if (x.isCorrect) {
+                x.state = 9;
+            } else {
+                x.wrongFlag = 1;
+                x.state = state == 2 ? 21 : 22;
+            }
+            x.countdown = PerTempo(2);
+            break;
+        case 4:
+            if (countedOut()) EndOfTaskTick();
+            break;
+        case 5:
+            if (countedOut()) EvaluationTick();
+            break;
+        case 6:
+            if (!countedOut()) break;
+            blinkPhase = 0;
+            x.state = 21;
+            x.countdown = PerTempo(2);
+            break;
+        case 7:
+            TimeOutTick();
+            break;
+        case 8: {
+            const bool out = countedOut();
+            BarMessage(5);
+            if (!out) break;
+            x.state = 0;
+            Close();
+            break;
+        }
+        case 9:
+            if (countedOut()) AfterCorrectTick();
+            break;
+        case 10:
+            if (countedOut()) AfterTimeOutTick();
+            break;
+        case 11:
+            if (!countedOut()) break;
+            x.state = 0;
+            CenterPanel->Show();
+            BarRestore(true);
+            ShowNewTask();
+            break;
+        case 12: {
+            const bool out = countedOut();
+            BarMessage(5);
+            if (out) Close();
+            break;
+        }
+        case 15:
+            CenterPanel->Hide();
+            if (!countedOut()) break;
+            x.state = 0;
+            CenterPanel->Show();
+            ShowNewTask();
+            break;
+        case 21:
+            if (!countedOut()) break;
+            blinkPhase = 0;
+            ContinueSameSet();
+            break;
+        case 22:
+            if (!countedOut()) break;
+            BarMessage(4);
+            ShowCorrectAnswer(10, 21);
+            break;
+        default:
+            break;
+    }
+}
+
+void TTolvamirMainForm::EvaluationTick() {
+    CCwiczenie& x = engine.exercise;
+    x.state = engine.settings.analysis ? 3 : 2;
+    x.countdown = PerTempo(6);
+    x.timeoutSoundPending = true;
+    EvaluateAnswer();
+    if (engine.settings.visualFeedback) {
+        BarMessage(x.isCorrect ? 0 : 1);
+        BarRefresh();
+    }
+    if (engine.settings.auditoryFeedback) PlaySync(x.isCorrect ? "wav\\_ping_dobrze.wav" : "wav\\_ping_zle.wav");
+    x.reactionStart = Time() - x.idleTime;
+}
+
+void TTolvamirMainForm::EndOfTaskTick() {
+    CCwiczenie& x = engine.exercise;
+    if (TrainingTimeIsOver()) {
+        x.countdown = PerTempo(7);
+        x.state = 12;
+        LInfo->SetCaption(Pl("MINĄŁ CZAS TRENINGU"));
+        LSecInfo->SetCaption("");
+        CenterPanel->Hide();
+        BarMessage(5);
+        trainingOver = true;
+        return;
+    }
+    if (engine.settings.levelChangeInfo && engine.levelChange != 0) {
+        CenterPanel->Hide();
+        x.countdown = PerTempo(7);
+        x.state = 15;
+        const int cw = ClientWidth(), ch = ClientHeight();
+        LInfo->SetTop(ch / 3);
+        LInfo->Font()->SetSize(std::min(ch / 24, cw / 32));
+        switch (engine.levelChange) {
+            case 'C':
+                LInfo->SetCaption(Pl("Proszę poćwiczyć podobne zadania."));
+                break;
+            case 'N':
+                LInfo->SetCaption(Pl("Następne zadania będą trudniejsze."));
+                break;
+            case 'P':
+                LInfo->SetCaption(Pl("Następne zadania będą łatwiejsze."));
+                break;
+            default:
+                break;
+        }
+        engine.levelChange = 0;
+        return;
+    }
+    x.state = 0;
+    ShowNewTask();
+}
+
+void TTolvamirMainForm::AfterCorrectTick() {
+    // Collections go on with the same pictures unless a task asks for one picture only. Pairs
+    // material draws a new task, and so (so that the window never stays here) does a level of
+    // neither kind.
+    if (engine.IsCollectionsMaterial(engine.settings.level) && !engine.singleAnswer) {
+        if (!engine.replenish)
+            RemoveFoundTile();
+        else if (!ReplaceTiles())
+            ShowNewTask();
+        return;
+    }
+    ShowNewTask();
+}
+
+void TTolvamirMainForm::AfterTimeOutTick() {
+    CCwiczenie& x = engine.exercise;
+    if (engine.settings.analysis) {
+        BarMessage(4);
+        ShowCorrectAnswer(10, 6);
+    } else {
+        x.state = 6;
+        x.countdown = PerTempo(2);
+    }
+}
+
+// ---- Esc and Pause ------------------------------------------------------------------------------
+
+void TTolvamirMainForm::StopKey() {
+    CCwiczenie& x = engine.exercise;
+    TimerTics->SetEnabled(false);
+    TimerSignal->SetEnabled(false);
+    userBreak = true;
+    HideSummary();
+    if (x.state == 8 || trainingOver) {
+        Close();
+        return;
+    }
+    CenterPanel->Hide();
+    LInfo->SetCaption("KONIEC TRENINGU");
+    LSecInfo->SetCaption("");
+    BarMessage(5);
+    x.state = 8;
+    x.countdown = PerTempo(7);
+}
+
+void TTolvamirMainForm::PauseKey() {
+    if (trainingOver) return;
+    CCwiczenie& x = engine.exercise;
+    if (x.state == 0) {
+        TRN_RESULTS snapshot = engine.SnapshotResults();
+        snapshot.levelStart = startLevelNumber;
+        ShowSummary(snapshot, TrainingLimit(engine.settings.trainingMinutes));
+        ++x.pauses;
+        x.savedState = 0;
+        x.savedCountdown = PerTempo(x.countdown);
+        x.state = 1;
+        CenterPanel->Hide();
+        LInfo->SetCaption("PAUZA");
+        LSecInfo->SetCaption("");
+        BarMessage(5);
+    } else if (x.state == 1) {
+        HideSummary();
+        x.state = x.savedState;
+        x.countdown = PerTempo(x.savedCountdown);
+        CenterPanel->Show();
+        BarRestore(false);
+    }
 }
 
 // ---- The module's forms -------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include "engine/Enginelinks.h"
@@ -39,6 +40,19 @@ struct TileControls {
 // finds that form among its owner's components and hands it to the engine as its settings link),
 // and shows it modally for every training. It owns the engine by value, the controls it creates,
 // the summary panel and the control bar. It implements the engine's TrainingView.
+//
+// A training is driven by the one-second timer TimerSec: every task passes through a small state
+// machine whose state number and countdown live in engine.exercise (CCwiczenie). States:
+//   0 waiting for an answer     1 paused                 2 feedback, detection    3 feedback, analysis
+//   4 end of task               5 answer chosen          6 showing the correct answer
+//   7 reaction time out         8 stopping after Esc     9 after a correct answer
+//   10 after the time out       11 start-up instruction  12 training time over
+//   15 level-change message     21 after a wrong answer  22 after a wrong answer, analysis
+// A countdown of k keeps its state for k + 1 ticks; most countdowns are divided by `tempo`.
+//
+// Times: windowStartTime, taskStartTime and exercise.reactionStart are times of day (days);
+// exercise.idleTime and engine.pausedTime are durations in days; engine.startTime is a date and
+// time. Every clock reading comes from the toolkit (Now(), Time()).
 class TTolvamirMainForm : public TForm, public TrainingView {
 public:
     // Builds the designed components, seeds the random generator from the clock, loads the
@@ -47,12 +61,75 @@ public:
     explicit TTolvamirMainForm(TComponent* owner);
     ~TTolvamirMainForm() override;
 
-    // TrainingView: the end-of-training message over the hidden centre panel.
+    // TrainingView: the end-of-training message over the hidden centre panel, the bar blank.
     void ShowTrainingEnd(const std::string& info) override;
 
+    // ---- Lifecycle ----
+    // Prepares a training when the window is shown modally: control bar, label rows, settings
+    // intake, training start, layout, start-up instruction (state 11) and TimerSec.
+    void FormShow(TObject* sender);
     // Runs whenever the window closes: aggregates the answers, logs the closing line and hands the
-    // results to the host callback.
+    // results to the host callback (exactly once per showing).
     void FormClose(TObject* sender, TCloseAction& action);
+    // The layout pass: every tile, frame and the bar from the client size and exercise.count.
+    // Nothing while the window is hidden or the material failed to load.
+    void FormResize(TObject* sender);
+
+    // ---- Input ----
+    void FormKeyDown(TObject* sender, uint16_t& key, TShiftState shift);
+    void FormKeyUp(TObject* sender, uint16_t& key, TShiftState shift);
+    void RysunekOnClick(TObject* sender);  // Image1..6
+    void PanelClick(TObject* sender);      // Panel1..6, Panel11..16, PanelZdanie
+    void LabelMouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+    void Shape1MouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+    void Shape2MouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+    void Shape3MouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+    void Shape4MouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+    void Shape5MouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+    void Shape6MouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+    // Plays the target word (the speaker picture on the bar; also every presentation from code).
+    void GlosnikClick(TObject* sender);
+    // "DALEJ": skips the task without recording a result (mouse input, waiting state only).
+    void DalejClick(TObject* sender);
+
+    // ---- Timers ----
+    void TimerSecTimer(TObject* sender);
+    void TimerOpoznienieTimer(TObject* sender);
+    void TimerTicsTimer(TObject* sender);
+    void TimerSignalTimer(TObject* sender);
+
+    // ---- Task presentation ----
+    // Draws a task through the engine and presents it; the first presentation of the word ends it.
+    void ShowNewTask();
+    // Hides the cursor, blanks the bar and enters state 5 (evaluation on the next tick or two).
+    void ConfirmAnswer();
+    // The clicked tile becomes the answer (mouse input, waiting state only).
+    void SelectClicked();
+    // Compares cursorCol with the target, frames the chosen tile and records the answer.
+    void EvaluateAnswer();
+    // Frames the target green and blinks it, plays the word once more, then state `next` with
+    // countdown n / tempo.
+    void ShowCorrectAnswer(int n, int next);
+    // A new target among the visible tiles of the same task; EndTaskWithMessage when none is left.
+    void ContinueSameSet();
+    // Disappearing pictures: the found tile goes away, then ContinueSameSet.
+    void RemoveFoundTile();
+    // Replenishing pictures: the found tile (currentTile) gets a new element. False when the level
+    // changed meanwhile, so the caller draws a new task instead.
+    bool ReplaceTiles();
+    // Clears the tiles and shows `text`; state 4 with countdown n / tempo.
+    void EndTaskWithMessage(const std::string& text, int n);
+    void ResetTileColours();
+    // The yellow cursor ring around a caption tile (row 0) or a picture frame (row 1); also moves
+    // the cursor position there.
+    void PlaceCursor(int row, int tile, bool visible, TColor fill);
+    void ResetFrame(int row, int tile);
+    void RecordResult();
+    // Arrow keys and Tab (as Right or Left); at most one move per 200 ms.
+    void MoveCursor(uint16_t key);
+    // Ctrl+F11: the current task's internals in an information box.
+    void ShowDiagnosticOverlay();
+    std::string DiagnosticText() const;
 
     // Designed components, in the order they are created (which is their stacking order).
     TLabel* LInfo = nullptr;
@@ -100,9 +177,74 @@ public:
     TTolvamirPanelForm* panelForm = nullptr;
 
 private:
+    // The screen's cursor while a touch-screen training hides it.
+    bool hiddenScreenCursor = false;
+    TCursor savedScreenCursor = crDefault;
+
     void CreateDesignedComponents();
     void FillTileControls();
     void CreateSummaryPanel();
+    // The caption and frame labels and the sentence label of one showing; freed by FormClose.
+    void CreateLabelRows();
+    void FreeLabelRows();
+    // LInfo and LSecInfo: font size, size and place for the client area.
+    void SizeMessageLabels();
+    // Countdowns marked /tempo.
+    int PerTempo(int countdown) const;
+
+    // The state machine's handlers.
+    void WaitingTick();       // state 0
+    void EndOfTaskTick();     // state 4
+    void EvaluationTick();    // state 5
+    void TimeOutTick();       // state 7
+    void AfterCorrectTick();  // state 9
+    void AfterTimeOutTick();  // state 10
+    void StartTimeOut();
+    bool TrainingTimeIsOver() const;
+    // Esc and Pause, in any state.
+    void StopKey();
+    void PauseKey();
+
+    // Task presentation steps.
+    // The level argument of DrawTask and whether it is a progression position; settings.level
+    // follows the position outside sets mode.
+    int TaskLevel(bool& mapPosition);
+    void ChooseTargetAndCaptions();
+    void FitAllCaptions();
+    void FitOneCaption(int tile);
+    // Steps 1 to 4 of the caption fitting for one tile: the font size it reached.
+    int GrowCaption(int tile);
+    void ApplyCaptionSize(int size);
+    void ShowTilePanels();
+    void LoadAllPictures();
+    void LoadPicture(int tile);
+    // The word of the target: with firstPresentation the first play of a new target, which is
+    // heard even when no replays are allowed.
+    void PlayWord(bool firstPresentation);
+    // Plays an archive sound to its end (feedback, time out).
+    void PlaySync(const std::string& name);
+    // The new target of ContinueSameSet and the rest of it from the point the tiles are known.
+    void ContinueWithVisibleTiles();
+    bool CaptionsShown() const;  // the level's material kind is pairs or collections
+    int TileCount() const;       // exercise.count limited to 0..6
+
+    // The control bar and the summary panel. Every call does nothing while the bar (or panel)
+    // does not exist.
+    void CreateControlBar();  // hidden, on the window; the previous showing's bar is released
+    void PlaceControlBar();   // the bottom eighth of the client area
+    // Layout kind 2 with the clock and the speaker as the settings want them, the module name,
+    // the button colours and the two handlers; the bar is left blank and shown.
+    void BuildControlBar();
+    void BarMessage(int kind);  // 0 DOBRZE, 1 ŹLE, 2 MINĄŁ CZAS, 4 PRAWIDŁOWE WYKONANIE, 5 none (bar blank)
+    void BarRestore(bool all);
+    void BarClockFill(float fill);
+    void BarShowClock(bool show);
+    void BarShowSpeaker(bool show);
+    void BarInfo(int slot, const std::string& text);
+    void BarRefresh();
+    int AskTempo();  // the tempo dialog; 0 without a bar
+    void ShowSummary(const TRN_RESULTS& snapshot, double trainingLimit);
+    void HideSummary();
 };
 
 // ---- The module's forms ----
@@ -131,3 +273,8 @@ void RestoreModuleToolkit();
 // The seed the window gives the random generator: whole seconds since 1970-01-01 of the local
 // date and time `now`, modulo 2^32.
 uint32_t SeedOfTime(double now);
+
+// Geometry helpers of the layout, exposed for its tests.
+// v x k with k a decimal constant: k rounded to double, the product formed in extended precision
+// and truncated toward zero (1080 x 1.2 gives 1295).
+int TruncProduct(int v, double k);

@@ -1,0 +1,532 @@
+// How a training starts, pauses and ends in the exercise window: the start-up instruction, Esc
+// and a second Esc, Pause with the summary, the training-time limit, the end of the level range,
+// the level-change message, collections with disappearing and with replenished pictures, the
+// tempo dialog, the diagnostic overlay, failures while presenting, and one results call per
+// showing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "controlbar/Untcontrolpanel.h"
+#include "summary/Infopanel.h"
+#include "tests/window/WindowTestSupport.h"
+
+namespace {
+
+using windowtest::Jpeg;
+using windowtest::Material;
+using windowtest::MaterialEntries;
+using windowtest::SmallMaterial;
+using windowtest::Training;
+
+constexpr double kSecond = 1.0 / 86400;
+
+bool Contains(const std::vector<int>& path, const std::vector<int>& run) {
+    return std::search(path.begin(), path.end(), run.begin(), run.end()) != path.end();
+}
+
+std::string Info(Training& t) {
+    return Cp1250ToUtf8(t.Window().LInfo->Caption());
+}
+
+std::string BarMessage(Training& t) {
+    const TLabel* l = t.Window().controlPanel->messageLabel;
+    return l && l->Visible() ? Cp1250ToUtf8(l->Caption()) : "";
+}
+
+TEST(Lifecycle, TheInstructionStandsForSixTicksThenTheFirstTaskIsShown) {
+    Training t;
+    t.Create(SmallMaterial());
+    t.Panel().CkInformacjaSluchowa->SetChecked(true);
+    t.WhenState(11, [&] {
+        EXPECT_EQ(Info(t), "Proszę wskazać właściwy obrazek.");
+        EXPECT_EQ(t.Window().LInfo->Font()->Size(), 768 / 24);
+        EXPECT_EQ(t.Window().LInfo->Top(), 768 / 3 - 768 / 24);
+        EXPECT_EQ(t.Window().LSecInfo->Top(), 768 / 24 + 768 / 3);
+        EXPECT_EQ(t.Window().LInfo->Width(), 1024);
+    });
+    double shown = 0;
+    t.WhenWaiting([&] {
+        shown = Now();
+        EXPECT_TRUE(t.Window().CenterPanel->Visible());
+        EXPECT_TRUE(t.Window().controlPanel->Visible());
+        t.Key(vkEscape);
+        t.Key(vkEscape);
+    });
+    const double start = Now();
+    t.Run();
+    EXPECT_FALSE(t.StepsLeft());
+    EXPECT_EQ(t.states.front(), 11);
+    // The first task comes with the sixth tick; the instruction plays without blocking.
+    EXPECT_GE(shown, start + 6 * kSecond);
+    EXPECT_LT(shown, start + 7 * kSecond);
+    const auto& events = t.app.Sound().Events();
+    ASSERT_FALSE(events.empty());
+    EXPECT_TRUE(events.front().async);
+    EXPECT_EQ(t.SoundsPlayed().front(), "std\\wav\\proszę wskazać właściwy obrazek.wav");
+}
+
+TEST(Lifecycle, EscStopsThroughStateEightAndASecondEscClosesAtOnce) {
+    for (bool twice : {false, true}) {
+        SCOPED_TRACE(twice ? "Esc twice" : "Esc once");
+        Training t;
+        t.Create(SmallMaterial());
+        double pressed = 0;
+        // Esc during the three ticks after a correct answer.
+        t.WhenWaiting([&] { t.ClickTarget(); });
+        t.WhenState(9, [&] {
+            pressed = Now();
+            t.Key(vkEscape);
+            EXPECT_EQ(t.State(), 8);
+            EXPECT_EQ(Info(t), "KONIEC TRENINGU");
+            EXPECT_FALSE(t.Window().CenterPanel->Visible());
+            EXPECT_EQ(BarMessage(t), "");  // the bar is blank
+            if (twice) t.Key(vkEscape);
+        });
+        t.Run();
+        EXPECT_FALSE(t.StepsLeft());
+        ASSERT_EQ(t.delivered.size(), 1u);
+        EXPECT_EQ(t.delivered[0].userBreak, 1);
+        EXPECT_EQ(t.delivered[0].total, 1);
+        // At tempo 2 state 8 lasts 7 / 2 + 1 = 4 ticks.
+        if (twice) {
+            EXPECT_DOUBLE_EQ(t.deliveredAt[0], pressed);
+        } else {
+            EXPECT_GT(t.deliveredAt[0], pressed + 3 * kSecond);
+            EXPECT_LE(t.deliveredAt[0], pressed + 4 * kSecond);
+        }
+    }
+}
+
+TEST(Lifecycle, PauseShowsTheSummaryAndPausedTimeCountsNeitherAsReactionNorAsTraining) {
+    Training t;
+    t.Create(SmallMaterial());
+    double waitedFrom = 0;
+    t.WhenWaiting([&] {
+        t.ClickTile(t.WrongTile());
+        EXPECT_EQ(t.State(), 5);
+        t.Key(vkPause);  // ignored outside the waiting state
+        EXPECT_EQ(t.State(), 5);
+    });
+    t.WhenWaiting([&] {
+        waitedFrom = Now();
+        t.Key(vkPause);
+        TTolvamirMainForm& w = t.Window();
+        EXPECT_EQ(t.State(), 1);
+        ASSERT_NE(w.infoPanel, nullptr);
+        EXPECT_TRUE(w.infoPanel->Visible());
+        EXPECT_EQ(w.infoPanel->LPoziomPoczatkowy->Caption(), "1");  // the start level number
+        EXPECT_EQ(w.infoPanel->LLiczba[1]->Caption(), "1");         // one wrong answer so far
+        EXPECT_EQ(w.ControlList().back(), w.infoPanel);             // in front of everything
+        EXPECT_FALSE(w.CenterPanel->Visible());
+        EXPECT_EQ(Info(t), "PAUZA");
+    });
+    t.When([&] { return Now() > waitedFrom + 20 * kSecond; },
+           [&] {
+               EXPECT_EQ(t.State(), 1);
+               EXPECT_GE(t.Window().engine.pausedTime, 19 * kSecond);
+               t.Key(vkPause);
+               EXPECT_EQ(t.State(), 0);
+               EXPECT_FALSE(t.Window().infoPanel->Visible());
+               EXPECT_TRUE(t.Window().CenterPanel->Visible());
+               t.ClickTarget();
+           });
+    t.WhenState(9, [&] {
+        const CWyniki& a = t.Window().engine.answers.back();
+        EXPECT_EQ(a.pauses, 1);
+        EXPECT_GE(a.idleTime, 19 * kSecond);
+        EXPECT_LT(a.reactionTime, 19 * kSecond);  // the pause is not reaction time
+        t.Key(vkEscape);
+        t.Key(vkEscape);
+    });
+    t.Run();
+    EXPECT_FALSE(t.StepsLeft());
+    ASSERT_EQ(t.delivered.size(), 1u);
+    EXPECT_EQ(t.delivered[0].pausesUsed, 1);
+    EXPECT_GE(t.delivered[0].pauseTime, 19 * kSecond);
+}
+
+TEST(Lifecycle, TheTrainingTimeEndsOnlyTasksThatLeaveNoTileAndFinishesTheTaskFirst) {
+    for (bool collections : {true, false}) {
+        SCOPED_TRACE(collections ? "collections, disappearing" : "pairs");
+        Training t;
+        t.Create(SmallMaterial());
+        t.TrainingMinutes(5);
+        t.SetsMode(collections ? 1 : 0, 1);
+        // The patient waits six minutes before the first answer, then answers right.
+        const double start = Now();
+        t.Whenever([&] { return t.State() == 0 && Now() > start + 360 * kSecond; }, [&] { t.ClickTarget(); });
+        if (collections) {
+            t.WhenState(12, [&] {
+                EXPECT_TRUE(t.Window().trainingOver);
+                EXPECT_EQ(Info(t), "MINĄŁ CZAS TRENINGU");
+                EXPECT_EQ(t.Window().engine.answers.size(), 4u);  // the task was completed
+                t.Key(vkPause);
+                EXPECT_EQ(t.State(), 12);
+            });
+        } else {
+            t.When([&] { return t.Window().engine.answers.size() >= 3 && t.State() == 0; },
+                   [&] {
+                       EXPECT_FALSE(t.Window().trainingOver);
+                       t.Key(vkEscape);
+                       t.Key(vkEscape);
+                   });
+        }
+        t.Run();
+        ASSERT_EQ(t.delivered.size(), 1u);
+        if (collections) {
+            EXPECT_TRUE(Contains(t.states, {0, 5, 2, 9, 4, 12})) << t.Path();
+            EXPECT_EQ(t.delivered[0].userBreak, 0);
+            EXPECT_EQ(t.delivered[0].total, 4);
+        }
+    }
+}
+
+TEST(Lifecycle, EscAfterTheTrainingTimeClosesAtOnce) {
+    Training t;
+    t.Create(SmallMaterial());
+    t.TrainingMinutes(5);
+    t.SetsMode(1, 1);
+    const double start = Now();
+    t.Whenever([&] { return t.State() == 0 && Now() > start + 360 * kSecond; }, [&] { t.ClickTarget(); });
+    double pressed = 0;
+    t.WhenState(12, [&] {
+        pressed = Now();
+        t.Key(vkEscape);
+    });
+    t.Run();
+    ASSERT_EQ(t.delivered.size(), 1u);
+    EXPECT_DOUBLE_EQ(t.deliveredAt[0], pressed);
+}
+
+struct RangeCase {
+    const char* name;
+    int kind, level;  // sets mode; kind -1: level mode from level 1
+    bool wrongFirst;  // every task is first answered wrong, then right: half right
+    char letter;
+};
+
+TEST(Lifecycle, TheEndOfTheLevelRangeEndsTheTraining) {
+    for (const RangeCase& c : {RangeCase{"top pairs level, all right", 0, 2, false, 'N'},
+                               RangeCase{"first level, half right", -1, 1, true, 'P'}}) {
+        SCOPED_TRACE(c.name);
+        Training t;
+        t.Create(SmallMaterial());
+        if (c.kind >= 0) t.SetsMode(c.kind, c.level);
+        t.Whenever([&t] { return t.State() == 0 && t.Window().Visible(); },
+                   [&] {
+                       if (c.wrongFirst && t.Task().evaluations == 0)
+                           t.ClickTile(t.WrongTile());
+                       else
+                           t.ClickTarget();
+                   });
+        t.WhenState(8, [&] {
+            EXPECT_EQ(Info(t), "KONIEC TRENINGU");
+            EXPECT_FALSE(t.Window().CenterPanel->Visible());
+            EXPECT_EQ(t.Window().engine.levelChange, c.letter);
+        });
+        t.Run();
+        EXPECT_FALSE(t.StepsLeft());
+        ASSERT_EQ(t.delivered.size(), 1u);
+        EXPECT_EQ(t.delivered[0].userBreak, 0);
+        // Two sets of pairs, each element the target once: four tasks.
+        EXPECT_EQ(t.delivered[0].correct, 4);
+        EXPECT_EQ(t.delivered[0].total, c.wrongFirst ? 8 : 4);
+    }
+}
+
+TEST(Collections, AFoundPictureDisappearsAndTheLastOneEndsTheTask) {
+    Training t;
+    t.Create(SmallMaterial());
+    t.SetsMode(1, 1);
+    double task = 0;
+    int found = -1;
+    t.WhenWaiting([&] {
+        task = t.Window().taskStartTime;
+        found = t.Task().target;
+        t.ClickTarget();
+    });
+    t.WhenWaiting([&] {
+        TTolvamirMainForm& w = t.Window();
+        EXPECT_EQ(w.taskStartTime, task);
+        EXPECT_TRUE(w.tileDone[static_cast<size_t>(found)]);
+        EXPECT_FALSE(w.PRys[static_cast<size_t>(found)]->Visible());
+        EXPECT_FALSE(w.PanelRamka[static_cast<size_t>(found)]->Visible());
+        EXPECT_FALSE(w.Panel[static_cast<size_t>(found)]->Visible());
+        EXPECT_NE(t.Task().target, found);
+        EXPECT_TRUE(w.PanelRamka[static_cast<size_t>(t.Task().target)]->Visible());
+        t.ClickTarget();
+    });
+    for (int i = 0; i < 2; ++i) t.WhenWaiting([&] { t.ClickTarget(); });
+    t.WhenWaiting([&] {
+        // A new task, every tile back.
+        EXPECT_NE(t.Window().taskStartTime, task);
+        EXPECT_EQ(std::count(t.Window().tileDone.begin(), t.Window().tileDone.end(), true), 0);
+        for (size_t k = 0; k < 4; ++k) EXPECT_TRUE(t.Window().PRys[k]->Visible());
+        t.Key(vkEscape);
+        t.Key(vkEscape);
+    });
+    t.Run();
+    EXPECT_FALSE(t.StepsLeft());
+    EXPECT_TRUE(Contains(t.states, {0, 5, 2, 9, 4, 0})) << t.Path();
+}
+
+TEST(Collections, AFoundPictureIsReplacedUntilTheLevelsElementsAreUsedUp) {
+    Training t;
+    t.Create(SmallMaterial());
+    t.SetsMode(1, 1);
+    t.Panel().RBUzupelnianie->SetChecked(true);
+    double task = 0;
+    std::vector<int> seen;
+    t.WhenWaiting([&] {
+        task = t.Window().taskStartTime;
+        t.ClickTarget();
+    });
+    // Two sets of four: the four of the first task, then four replacements.
+    for (int i = 0; i < 4; ++i) {
+        t.WhenWaiting([&] {
+            EXPECT_EQ(t.Window().taskStartTime, task);
+            EXPECT_EQ(t.Task().taskNo, -1);
+            for (size_t k = 0; k < 4; ++k) {
+                EXPECT_TRUE(t.Window().PRys[k]->Visible());
+                EXPECT_TRUE(t.Window().PanelRamka[k]->Visible());
+            }
+            t.ClickTarget();
+        });
+    }
+    t.WhenWaiting([&] {
+        // Every element shown: the level was judged (all right: up) and a new task drawn.
+        EXPECT_NE(t.Window().taskStartTime, task);
+        EXPECT_EQ(t.Task().count, 6);
+        EXPECT_EQ(t.Window().engine.levelChange, 'N');
+        t.Key(vkEscape);
+        t.Key(vkEscape);
+    });
+    t.Run();
+    EXPECT_FALSE(t.StepsLeft());
+    ASSERT_EQ(t.delivered.size(), 1u);
+    EXPECT_EQ(t.delivered[0].total, 5);
+}
+
+TEST(Collections, TheLevelChangeIsToldAtTheEndOfTheNextTaskThatLeavesNoTile) {
+    Training t;
+    t.Create(SmallMaterial());
+    t.SetsMode(1, 1);
+    t.Panel().CkInformacjaZmianyPoziomu->SetChecked(true);
+    t.AlwaysRight();
+    std::string told;
+    t.WhenState(15, [&] {
+        told = Info(t);
+        EXPECT_FALSE(t.Window().CenterPanel->Visible());
+        EXPECT_EQ(t.Window().LInfo->Top(), 768 / 3);
+        EXPECT_EQ(t.Window().engine.levelChange, 0);
+    });
+    t.Run();
+    EXPECT_EQ(told, "Następne zadania będą trudniejsze.");
+    // The message stands, then the next draw finds the top level passed: the end.
+    EXPECT_TRUE(Contains(t.states, {9, 4, 15, 8})) << t.Path();
+}
+
+TEST(Tempo, TheTempoDialogChangesTheCountdownsFromTheNextStateOn) {
+    Training t;
+    t.Create(SmallMaterial());
+    std::string caption;
+    bool normalChecked = false;
+    t.app.backend.OnFormShown = [&](TForm& dialog) {
+        if (&dialog == &t.Window()) return;
+        caption = Cp1250ToUtf8(dialog.Caption());
+        std::vector<TWinControl*> todo{&dialog};
+        TRadioButton* fast = nullptr;
+        while (!todo.empty()) {
+            TWinControl* w = todo.back();
+            todo.pop_back();
+            for (TControl* c : w->ControlList()) {
+                if (auto* r = dynamic_cast<TRadioButton*>(c)) {
+                    if (r->Caption() == "normalne") normalChecked = r->Checked();
+                    if (r->Caption() == "szybkie") fast = r;
+                }
+                if (auto* child = dynamic_cast<TWinControl*>(c)) todo.push_back(child);
+            }
+        }
+        t.app.After(0, [&dialog, fast] {
+            if (fast) fast->SetChecked(true);
+            dialog.Close();
+        });
+    };
+    t.WhenWaiting([&] {
+        EXPECT_EQ(t.Window().tempo, 2);
+        t.Key(vkMultiply);
+        EXPECT_EQ(t.Window().tempo, 3);
+        EXPECT_EQ(t.Window().engine.settings.tempo, 3);
+        t.ClickTarget();
+        EXPECT_EQ(t.Task().countdown, 0);  // 1 / 3
+    });
+    t.WhenState(2, [&] { EXPECT_LE(t.Task().countdown, 6 / 3); });
+    t.WhenState(9, [&] {
+        EXPECT_EQ(t.Task().countdown, 0);  // 2 / 3: one tick
+        t.Key(vkEscape);
+        EXPECT_EQ(t.Task().countdown, 7 / 3);
+        t.Key(vkEscape);
+    });
+    t.Run();
+    EXPECT_FALSE(t.StepsLeft());
+    EXPECT_EQ(caption, "Przyspieszenie");
+    EXPECT_TRUE(normalChecked);
+}
+
+TEST(Overlay, CtrlF11ListsTheTaskWhileWaitingWithKeyboardInput) {
+    for (int tiles : {2, 6}) {
+        Training t;
+        t.Create(SmallMaterial());
+        if (tiles == 6) t.SetsMode(1, 2);
+        t.WhenWaiting([&] {
+            const int boxes = t.app.MessageCount();
+            for (TShiftState ignored : {0u, ssCtrl | ssShift, ssCtrl | ssAlt}) t.Key(vkF11, ignored);
+            EXPECT_EQ(t.app.MessageCount(), boxes);
+            t.Task().currentTile = 0;
+            t.Key(vkF11, ssCtrl);
+            ASSERT_EQ(t.app.MessageCount(), boxes + 1);
+            const auto& box = t.app.backend.Boxes().back();
+            EXPECT_EQ(box.kind, Backend::BoxKind::Information);
+            EXPECT_EQ(box.buttons, static_cast<int>(mbCancel));
+            const std::string text = Cp1250ToUtf8(box.text);
+            const CCwiczenie& x = t.Task();
+            const std::string target = std::to_string(x.target);
+            const std::string word = Cp1250ToUtf8(x.captions[static_cast<size_t>(x.target)]);
+            std::string expected = "\nPoziom = \t" + std::to_string(t.Window().engine.settings.level);
+            EXPECT_EQ(text.rfind(expected, 0), 0u) << text;
+            EXPECT_NE(text.find(tiles == 2 ? "\nSegment = \t0\t(Pary)" : "\nSegment = \t1\t(Kolekcje)"),
+                      std::string::npos);
+            EXPECT_NE(text.find("\nBieżący/Popr. = \t0 / " + target + "\n"), std::string::npos) << text;
+            size_t lines = 0;
+            for (size_t at = text.find("Idx - Obr"); at != std::string::npos; at = text.find("Idx - Obr", at + 1))
+                ++lines;
+            EXPECT_EQ(lines, static_cast<size_t>(tiles));
+            EXPECT_NE(text.find("\nPoprawny = \t\t{" + word + "}"), std::string::npos);
+            EXPECT_EQ(t.State(), 0);
+            t.Key(vkEscape);
+            t.Key(vkEscape);
+        });
+        t.Run();
+        EXPECT_FALSE(t.StepsLeft());
+    }
+}
+
+Material PairWithSpaces() {
+    Material m;
+    m.pairs = "1   kot w butach\n";
+    m.collections = "1   a b c\n";
+    m.words = {"a", "b", "c"};
+    return m;
+}
+
+// The tile showing `word`.
+int TileOf(Training& t, const std::string& word) {
+    for (int k = 0; k < t.Task().count; ++k)
+        if (t.Task().captions[static_cast<size_t>(k)] == word) return k;
+    return -1;
+}
+
+TEST(Failures, ABrokenPictureIsReportedAndTheTaskStillGoesOn) {
+    Training t;
+    std::vector<ArchiveEntryIn> entries = MaterialEntries(PairWithSpaces());
+    entries.push_back({"pic\\kot.jpg", "this is no picture", 255});
+    entries.push_back({"wav\\kot.wav", windowtest::Wave(100, 90), 255});
+    entries.push_back({"wav\\w_butach.wav", windowtest::Wave(100, 91), 255});
+    t.Create(entries);
+    t.Panel().CkZestawy->SetChecked(true);
+    t.WhenWaiting([&] {
+        ASSERT_GE(t.app.MessageCount(), 1);
+        EXPECT_EQ(Cp1250ToUtf8(t.app.LastMessage()), "Moduł: " + Cp1250ToUtf8(ProgramDirectory()) +
+                                                         "/tvx_Tolvamir.so\nBłąd ustawienia wartości dla ćwiczenia.");
+        EXPECT_TRUE(t.Window().CenterPanel->Visible());
+        EXPECT_EQ(t.TimesPlayed(t.WordOf(t.Task().target)), 1);
+        t.Key(vkEscape);
+        t.Key(vkEscape);
+    });
+    t.Run();
+    EXPECT_FALSE(t.StepsLeft());
+}
+
+TEST(Failures, NamesWithSpacesAreLookedUpWithUnderscoresAndAMissingWordIsReplaced) {
+    Training t;
+    std::vector<ArchiveEntryIn> entries = MaterialEntries(PairWithSpaces());
+    entries.push_back({"pic\\kot.jpg", Jpeg(16, 16, 1, 2, 3), 255});
+    entries.push_back({"pic\\w_butach.jpg", Jpeg(16, 16, 4, 5, 6), 255});
+    entries.push_back({"wav\\w_butach.wav", windowtest::Wave(100, 91), 255});
+    t.Create(entries);  // no recording of kot; the training ends after both targets
+    t.SetsMode(0, 1);
+    t.Panel().CkPojedyncza->SetChecked(true);
+    std::vector<std::string> heard;
+    // Both elements become the target once (two tasks of the one set).
+    for (int i = 0; i < 2; ++i)
+        t.WhenWaiting([&] {
+            heard.push_back(t.SoundsPlayed().back());
+            EXPECT_EQ(t.Window().Image[static_cast<size_t>(TileOf(t, "w butach"))]->Picture()->Width(), 16);
+            t.ClickTarget();
+        });
+    t.Run();
+    EXPECT_FALSE(t.StepsLeft());
+    std::sort(heard.begin(), heard.end());
+    EXPECT_EQ(heard, (std::vector<std::string>{"not_found.wav", "wav\\w_butach.wav"}));
+    EXPECT_EQ(t.log.LinesStartingWith(Pl("Błąd odtworzenia dźwięku: ")),
+              std::vector<std::string>{Pl("Błąd odtworzenia dźwięku: wav\\kot.wav")});
+}
+
+TEST(Failures, AWindowWhoseMaterialFailedClosesAtOnceAndStillReports) {
+    Training t;
+    t.Create(std::vector<ArchiveEntryIn>{{"tolvamir1.txt", "1   kot kos\n", 255}});
+    ASSERT_TRUE(t.Window().loadFailed);
+    EXPECT_EQ(t.Run(7, 8), 0);
+    ASSERT_EQ(t.delivered.size(), 1u);
+    EXPECT_EQ(t.delivered[0].hostValue1, 7);
+    EXPECT_EQ(t.delivered[0].total, 0);
+    EXPECT_FALSE(t.Window().Visible());
+}
+
+TEST(Showings, EachShowingIsATrainingOfItsOwnWithExactlyOneResultsCall) {
+    Training t;
+    t.Create(SmallMaterial());
+    t.WhenWaiting([&] { t.ClickTarget(); });
+    t.WhenState(9, [&] {
+        t.Key(vkEscape);
+        t.Key(vkEscape);
+    });
+    EXPECT_EQ(t.Run(11, 12), 0);
+    ASSERT_EQ(t.delivered.size(), 1u);
+    t.states.clear();
+
+    // The second showing runs until the end of the level range, without Esc.
+    t.AlwaysRight();
+    EXPECT_EQ(t.Run(21, 22), 0);
+    ASSERT_EQ(t.delivered.size(), 2u);
+    EXPECT_EQ(t.states.front(), 11);
+    // A new bar for the new showing; the previous one is gone.
+    int bars = 0;
+    for (TControl* c : t.Window().ControlList()) bars += dynamic_cast<ControlPanel*>(c) != nullptr;
+    EXPECT_EQ(bars, 1);
+    EXPECT_EQ(t.delivered[0].hostValue1, 11);
+    EXPECT_EQ(t.delivered[0].total, 1);
+    EXPECT_EQ(t.delivered[0].userBreak, 1);
+    EXPECT_EQ(t.delivered[1].hostValue1, 21);
+    EXPECT_EQ(t.delivered[1].userBreak, 0);
+    EXPECT_GT(t.delivered[1].total, 1);
+    EXPECT_EQ(t.log.LinesStartingWith(Pl("Zamknięcie: ")).size(), 2u);
+}
+
+TEST(Showings, ATouchScreenTrainingHidesTheMouseCursorUntilItCloses) {
+    Training t;
+    t.Create(SmallMaterial());
+    t.Panel().CkEkran->SetChecked(true);
+    t.WhenWaiting([&] {
+        EXPECT_EQ(Screen->Cursor(), crNone);
+        EXPECT_TRUE(t.Window().engine.settings.mouse);
+        t.Key(vkEscape);
+        t.Key(vkEscape);
+    });
+    t.Run();
+    EXPECT_FALSE(t.StepsLeft());
+    EXPECT_EQ(Screen->Cursor(), crDefault);
+}
+
+}  // namespace
