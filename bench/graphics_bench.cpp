@@ -10,15 +10,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
 
-// jpeglib.h needs size_t and FILE declared before it.
-// clang-format off
-#include <jpeglib.h>
-// clang-format on
-
+#include "tests/common/TestJpeg.h"
 #include "toolkit/Cp1250.h"
 #include "toolkit/Fonts.h"
 #include "toolkit/Graphics.h"
@@ -31,40 +25,16 @@ constexpr int kPictureW = 1600, kPictureH = 1200;
 
 // Smooth gradients with fine texture, which compresses about like a photograph.
 const std::vector<uint8_t>& Photo() {
-    static const std::vector<uint8_t> bytes = [] {
-        jpeg_compress_struct ci;
-        jpeg_error_mgr err;
-        ci.err = jpeg_std_error(&err);
-        jpeg_create_compress(&ci);
-        unsigned char* out = nullptr;
-        unsigned long size = 0;
-        jpeg_mem_dest(&ci, &out, &size);
-        ci.image_width = kPictureW;
-        ci.image_height = kPictureH;
-        ci.input_components = 3;
-        ci.in_color_space = JCS_RGB;
-        jpeg_set_defaults(&ci);
-        jpeg_set_quality(&ci, 85, TRUE);
-        jpeg_start_compress(&ci, TRUE);
-        std::vector<uint8_t> row(kPictureW * 3);
-        while (ci.next_scanline < ci.image_height) {
-            int y = static_cast<int>(ci.next_scanline);
-            for (int x = 0; x < kPictureW; ++x) {
-                unsigned noise = (static_cast<unsigned>(x * 7919 + y * 104729) * 2654435761u) >> 29;
-                double wave = std::sin(x / 37.0) * std::cos(y / 23.0) + std::sin((x + 2 * y) / 91.0);
-                row[x * 3] = static_cast<uint8_t>(x * 200 / kPictureW + noise);
-                row[x * 3 + 1] = static_cast<uint8_t>(y * 200 / kPictureH + noise);
-                row[x * 3 + 2] = static_cast<uint8_t>(128 + 60 * wave);
-            }
-            JSAMPROW p = row.data();
-            jpeg_write_scanlines(&ci, &p, 1);
-        }
-        jpeg_finish_compress(&ci);
-        jpeg_destroy_compress(&ci);
-        std::vector<uint8_t> v(out, out + size);
-        std::free(out);
-        return v;
-    }();
+    static const std::vector<uint8_t> bytes = tvxtest::EncodeJpeg(
+        kPictureW, kPictureH, JCS_RGB,
+        [](int x, int y, uint8_t* p) {
+            unsigned noise = (static_cast<unsigned>(x * 7919 + y * 104729) * 2654435761u) >> 29;
+            double wave = std::sin(x / 37.0) * std::cos(y / 23.0) + std::sin((x + 2 * y) / 91.0);
+            p[0] = static_cast<uint8_t>(x * 200 / kPictureW + noise);
+            p[1] = static_cast<uint8_t>(y * 200 / kPictureH + noise);
+            p[2] = static_cast<uint8_t>(128 + 60 * wave);
+        },
+        85);
     return bytes;
 }
 

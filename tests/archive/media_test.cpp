@@ -1,16 +1,15 @@
 // Pictures and sounds from the archive: what an image control holds afterwards and what the sound
 // device was asked to do.
 #include <gtest/gtest.h>
-#include <jpeglib.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "archive/RESDATFILE.h"
 #include "tests/archive/ArchiveTestSupport.h"
+#include "tests/common/TestJpeg.h"
+#include "tests/common/TestWave.h"
 #include "toolkit/Exception.h"
 #include "toolkit/ExtCtrls.h"
 #include "toolkit/Pictures.h"
@@ -21,33 +20,6 @@ namespace {
 
 using tvxtest::TempDir;
 using Event = HeadlessSoundDevice::Event;
-
-// A w x h RGB picture of one colour, compressed in memory.
-std::string Jpeg(int w, int h) {
-    jpeg_compress_struct ci;
-    jpeg_error_mgr err;
-    ci.err = jpeg_std_error(&err);
-    jpeg_create_compress(&ci);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&ci, &out, &size);
-    ci.image_width = static_cast<JDIMENSION>(w);
-    ci.image_height = static_cast<JDIMENSION>(h);
-    ci.input_components = 3;
-    ci.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&ci);
-    jpeg_start_compress(&ci, TRUE);
-    std::vector<unsigned char> row(static_cast<size_t>(w) * 3, 200);
-    while (ci.next_scanline < ci.image_height) {
-        JSAMPROW p = row.data();
-        jpeg_write_scanlines(&ci, &p, 1);
-    }
-    jpeg_finish_compress(&ci);
-    jpeg_destroy_compress(&ci);
-    std::string bytes(reinterpret_cast<const char*>(out), size);
-    std::free(out);
-    return bytes;
-}
 
 void Put16(std::string& s, uint16_t v) {
     s += static_cast<char>(v & 0xFF);
@@ -85,32 +57,19 @@ std::string Bmp2x2() {
     return s;
 }
 
-// A mono 8-bit PCM wave at 8000 Hz of `samples` samples, each sample `value`.
-std::string Wave(int samples, uint8_t value = 128) {
-    std::string s = "RIFF";
-    AppendInt32(s, static_cast<uint32_t>(36 + samples));
-    s += "WAVEfmt ";
-    AppendInt32(s, 16);
-    Put16(s, 1);
-    Put16(s, 1);
-    AppendInt32(s, 8000);
-    AppendInt32(s, 8000);
-    Put16(s, 1);
-    Put16(s, 8);
-    s += "data";
-    AppendInt32(s, static_cast<uint32_t>(samples));
-    s += std::string(static_cast<size_t>(samples), static_cast<char>(value));
-    return s;
-}
-
 std::string AsString(const std::vector<uint8_t>& v) {
     return std::string(v.begin(), v.end());
+}
+
+// A mono 8-bit PCM wave at 8000 Hz of `samples` samples, each sample `value`.
+std::string Wave(int samples, uint8_t value = 128) {
+    return AsString(tvxtest::PcmWave(1, 1, 8000, 8, std::vector<uint8_t>(static_cast<size_t>(samples), value)));
 }
 
 class MediaTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        jpeg_ = Jpeg(16, 8);
+        jpeg_ = AsString(tvxtest::SolidJpeg(16, 8, 200, 200, 200));
         archive_ = tvxtest::OpenArchive(dir_, {
                                                   {"pic\\kot.jpg", jpeg_},
                                                   {"pic\\garbage.jpg", "this is no picture"},

@@ -3,19 +3,13 @@
 #include <string>
 
 #include "settings/Cbasepanelcont.h"
+#include "tests/settings/SettingsTestSupport.h"
 #include "toolkit/ComCtrls.h"
 #include "toolkit/Cp1250.h"
 #include "toolkit/ExtCtrls.h"
 #include "toolkit/StdCtrls.h"
 #include "toolkit/SysUtils.h"
 #include "toolkit/Testing.h"
-
-void PrintTo(const TRect& r, std::ostream* os) {
-    *os << "{" << r.Left << ", " << r.Top << ", " << r.Right << ", " << r.Bottom << "}";
-}
-void PrintTo(const TPoint& p, std::ostream* os) {
-    *os << "(" << p.X << ", " << p.Y << ")";
-}
 
 namespace {
 
@@ -28,15 +22,11 @@ TPoint At(const TControl& c) {
 
 constexpr TColor kGroupColour = 15780518;
 
-void StepUp(TUpDown& spin) {
-    ClickAt(spin, spin.Width() / 2, 2);
-}
-void StepDown(TUpDown& spin) {
-    ClickAt(spin, spin.Width() / 2, spin.Height() - 3);
-}
+using settingstest::StepDown;
+using settingstest::StepUp;
 
 // The common groups on a 608 x 372 panel of a shown form, as a module builds them.
-class BasePanel : public ::testing::Test {
+class BasePanel : public settingstest::PanelTest {
 protected:
     void Build(bool hasRepeatRow = true, bool hasMinTasksRow = false,
                std::array<bool, 5> showCheckBox = {true, false, true, false, true}) {
@@ -53,19 +43,6 @@ protected:
         form->Show();
     }
 
-    // Types into an edit as the user and leaves it; answers the number of boxes it caused.
-    int TypeAndLeave(TEdit& edit, const std::string& utf8) {
-        const int before = world.MessageCount();
-        Enter(edit);
-        if (utf8.empty())
-            ClearText(edit);
-        else
-            Type(edit, utf8);
-        Leave(edit);
-        return world.MessageCount() - before;
-    }
-
-    HeadlessApp world;
     CBasePanelCont* form = nullptr;
     TPanel* panel = nullptr;
 };

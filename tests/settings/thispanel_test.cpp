@@ -5,6 +5,7 @@
 #include <string>
 
 #include "settings/Panelcont.h"
+#include "tests/settings/SettingsTestSupport.h"
 #include "toolkit/ComCtrls.h"
 #include "toolkit/Cp1250.h"
 #include "toolkit/ExtCtrls.h"
@@ -12,18 +13,10 @@
 #include "toolkit/SysUtils.h"
 #include "toolkit/Testing.h"
 
-void PrintTo(const TRect& r, std::ostream* os) {
-    *os << "{" << r.Left << ", " << r.Top << ", " << r.Right << ", " << r.Bottom << "}";
-}
-
 namespace {
 
-void StepUp(TUpDown& spin) {
-    ClickAt(spin, spin.Width() / 2, 2);
-}
-void StepDown(TUpDown& spin) {
-    ClickAt(spin, spin.Width() / 2, spin.Height() - 3);
-}
+using settingstest::StepDown;
+using settingstest::StepUp;
 
 // The panel right after the settings text below: built, its window created, all defaults.
 const char kDefaultSettingsText[] =
@@ -40,7 +33,7 @@ const char kDefaultSettingsText[] =
     "TolvamirUDOpoznienie=10; TolvamirUDPoziom=1; TolvamirUDPoziomMaterial=1; TolvamirUDPoziomNizszy=60; "
     "TolvamirUDPoziomWyzszy=80; ";
 
-class ModulePanel : public ::testing::Test {
+class ModulePanel : public settingstest::PanelTest {
 protected:
     void SetUp() override { form = new TTolvamirPanelForm(world.app); }
 
@@ -52,24 +45,12 @@ protected:
         form->Show();
     }
 
-    int TypeAndLeave(TEdit& edit, const std::string& utf8) {
-        const int before = world.MessageCount();
-        Enter(edit);
-        if (utf8.empty())
-            ClearText(edit);
-        else
-            Type(edit, utf8);
-        Leave(edit);
-        return world.MessageCount() - before;
-    }
-
     void ExpectMaterialChoiceEnabled(bool on) {
         for (TControl* c : std::initializer_list<TControl*>{form->RBPary, form->RBKolekcje, form->LPoziomMaterial,
                                                             form->EPoziomMaterial, form->UDPoziomMaterial})
             EXPECT_EQ(c->Enabled(), on) << c->Name();
     }
 
-    HeadlessApp world;
     TTolvamirPanelForm* form = nullptr;
 };
 

@@ -9,33 +9,14 @@
 #include <iterator>
 #include <string>
 
+#include "tests/common/FakeClock.h"
 #include "toolkit/Backend.h"
 #include "toolkit/Cp1250.h"
-#include "toolkit/Exception.h"
 #include "toolkit/SysUtils.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// A backend that is only a settable clock.
-class ClockBackend : public Backend {
-public:
-    double now = 0;
-    double Now() override { return now; }
-    int64_t TickMs() override { return 0; }
-    void Block(int64_t) override {}
-    SoundDevice& Sound() override { throw Exception("no sound device in this test"); }
-    bool WaitAndDispatch(int64_t) override { return false; }
-    void DispatchPending() override {}
-    void FormShown(TForm&) override {}
-    void FormHidden(TForm&) override {}
-    void FormDestroyed(TForm&) override {}
-    void Invalidate(TForm&) override {}
-    void SetCursorHidden(bool) override {}
-    int ScreenWidth() override { return 1024; }
-    int ScreenHeight() override { return 768; }
-};
 
 std::string ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -66,7 +47,7 @@ protected:
     std::string ModuleFolder() const { return base_ + "/Log/" + kModule; }
     std::string DayFile(const char* date) const { return ModuleFolder() + "/" + date + ".log"; }
 
-    ClockBackend clock_;
+    tvxtest::FakeClock clock_;
     std::string appData_;
     std::string base_;
 };

@@ -1,12 +1,12 @@
 // Panels, shapes, images, timers, radio groups, up-down spins and speed buttons.
 #include <gtest/gtest.h>
-#include <jpeglib.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "tests/common/FormTest.h"
+#include "tests/common/TestJpeg.h"
 #include "toolkit/Buttons.h"
 #include "toolkit/ComCtrls.h"
 #include "toolkit/Exception.h"
@@ -17,24 +17,13 @@
 
 namespace {
 
-class ExtControls : public ::testing::Test {
+class ExtControls : public tvxtest::FormTest {
 protected:
     void SetUp() override {
         form->SetBounds(0, 0, 400, 300);
         form->SetColor(clWhite);
         form->Show();
     }
-
-    template <class T>
-    T* Make(int left, int top, int width, int height, TWinControl* parent = nullptr) {
-        auto* c = new T(form);
-        c->SetParent(parent ? parent : form);
-        c->SetBounds(left, top, width, height);
-        return c;
-    }
-
-    HeadlessApp world;
-    TForm* form = new TForm(world.app);
 };
 
 uint32_t Argb(TColor c) {
@@ -143,34 +132,11 @@ TEST_F(ExtControls, SquaresAndCirclesUseTheSmallerSideCentred) {
 
 namespace {
 std::vector<uint8_t> GradientJpeg(int w, int h) {
-    jpeg_compress_struct ci;
-    jpeg_error_mgr err;
-    ci.err = jpeg_std_error(&err);
-    jpeg_create_compress(&ci);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&ci, &out, &size);
-    ci.image_width = static_cast<JDIMENSION>(w);
-    ci.image_height = static_cast<JDIMENSION>(h);
-    ci.input_components = 3;
-    ci.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&ci);
-    jpeg_start_compress(&ci, TRUE);
-    std::vector<uint8_t> row(static_cast<size_t>(w) * 3);
-    while (ci.next_scanline < ci.image_height) {
-        for (int x = 0; x < w; ++x) {
-            row[x * 3] = static_cast<uint8_t>(x * 255 / w);
-            row[x * 3 + 1] = static_cast<uint8_t>(ci.next_scanline * 255 / h);
-            row[x * 3 + 2] = 128;
-        }
-        JSAMPROW p = row.data();
-        jpeg_write_scanlines(&ci, &p, 1);
-    }
-    jpeg_finish_compress(&ci);
-    jpeg_destroy_compress(&ci);
-    std::vector<uint8_t> bytes(out, out + size);
-    std::free(out);
-    return bytes;
+    return tvxtest::EncodeJpeg(w, h, JCS_RGB, [=](int x, int y, uint8_t* p) {
+        p[0] = static_cast<uint8_t>(x * 255 / w);
+        p[1] = static_cast<uint8_t>(y * 255 / h);
+        p[2] = 128;
+    });
 }
 
 // Puts a fresh JPEG into the image the way a loader does: the graphic first (it takes the

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <string>
 
+#include "tests/common/FormTest.h"
+#include "tests/common/InkBounds.h"
 #include "toolkit/Cp1250.h"
 #include "toolkit/Exception.h"
 #include "toolkit/ExtCtrls.h"
@@ -14,23 +16,12 @@
 
 namespace {
 
-class StdControls : public ::testing::Test {
+class StdControls : public tvxtest::FormTest {
 protected:
     void SetUp() override {
         form->SetBounds(0, 0, 400, 300);
         form->Show();
     }
-
-    template <class T>
-    T* Make(int left, int top, int width, int height, TWinControl* parent = nullptr) {
-        auto* c = new T(form);
-        c->SetParent(parent ? parent : form);
-        c->SetBounds(left, top, width, height);
-        return c;
-    }
-
-    HeadlessApp world;
-    TForm* form = new TForm(world.app);
 };
 
 int TextWidth(const TFont& font, const std::string& utf8) {
@@ -127,22 +118,6 @@ TEST_F(StdControls, AlignedLabelKeepsFillingItsPanelWhenItsTextResizesIt) {
     EXPECT_EQ(label->BoundsRect(), Rect(0, 0, 200, 40));
 }
 
-namespace {
-// Bounds of the pixels that differ from `background` inside r.
-TRect InkBounds(const Raster& picture, TRect r, uint32_t background) {
-    TRect ink{r.Right, r.Bottom, r.Left, r.Top};
-    for (int y = r.Top; y < r.Bottom; ++y)
-        for (int x = r.Left; x < r.Right; ++x)
-            if (picture.Pixel(x, y) != background) {
-                ink.Left = std::min(ink.Left, x);
-                ink.Top = std::min(ink.Top, y);
-                ink.Right = std::max(ink.Right, x + 1);
-                ink.Bottom = std::max(ink.Bottom, y + 1);
-            }
-    return ink;
-}
-}  // namespace
-
 TEST_F(StdControls, LabelPaintsCentredTextOnItsColourUnlessTransparent) {
     form->SetColor(clWhite);
     auto* label = Make<TLabel>(20, 20, 200, 60);
@@ -155,7 +130,7 @@ TEST_F(StdControls, LabelPaintsCentredTextOnItsColourUnlessTransparent) {
     label->SetCaption("HHHH");
     Raster opaque = form->Render();
     EXPECT_EQ(opaque.Pixel(21, 21), ColorToArgb(clBlue));
-    TRect ink = InkBounds(opaque, label->BoundsRect(), ColorToArgb(clBlue));
+    TRect ink = tvxtest::InkBounds(opaque, label->BoundsRect(), ColorToArgb(clBlue));
     EXPECT_NEAR((ink.Left + ink.Right) / 2.0, 120, 1.5);
     EXPECT_NEAR((ink.Top + ink.Bottom) / 2.0, 50, 3);
 

@@ -2,17 +2,12 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
-// jpeglib.h needs size_t and FILE declared before it.
-// clang-format off
-#include <jpeglib.h>
-// clang-format on
-
+#include "tests/common/TestJpeg.h"
 #include "toolkit/Exception.h"
 #include "toolkit/Pictures.h"
 #include "toolkit/Streams.h"
@@ -21,47 +16,13 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// Compresses a picture in memory. `pixel` gives the samples of one pixel in the input colour
-// space (3 for RGB, 1 for grey, 4 for CMYK).
-Bytes EncodeJpeg(int w, int h, J_COLOR_SPACE space, const std::function<void(int, int, uint8_t*)>& pixel,
-                 int quality = 90, bool progressive = false) {
-    jpeg_compress_struct ci;
-    jpeg_error_mgr err;
-    ci.err = jpeg_std_error(&err);
-    jpeg_create_compress(&ci);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&ci, &out, &size);
-    ci.image_width = static_cast<JDIMENSION>(w);
-    ci.image_height = static_cast<JDIMENSION>(h);
-    ci.input_components = space == JCS_GRAYSCALE ? 1 : space == JCS_CMYK ? 4 : 3;
-    ci.in_color_space = space;
-    jpeg_set_defaults(&ci);
-    jpeg_set_quality(&ci, quality, TRUE);
-    if (progressive) jpeg_simple_progression(&ci);
-    jpeg_start_compress(&ci, TRUE);
-    std::vector<uint8_t> row(static_cast<size_t>(w) * ci.input_components);
-    while (ci.next_scanline < ci.image_height) {
-        for (int x = 0; x < w; ++x) pixel(x, static_cast<int>(ci.next_scanline), row.data() + x * ci.input_components);
-        JSAMPROW p = row.data();
-        jpeg_write_scanlines(&ci, &p, 1);
-    }
-    jpeg_finish_compress(&ci);
-    jpeg_destroy_compress(&ci);
-    Bytes bytes(out, out + size);
-    std::free(out);
-    return bytes;
+// The pictures of these tests are compressed at quality 90.
+Bytes EncodeJpeg(int w, int h, J_COLOR_SPACE space, const tvxtest::JpegPixel& pixel) {
+    return tvxtest::EncodeJpeg(w, h, space, pixel, 90);
 }
 
 Bytes SolidRgb(int w, int h, uint8_t r, uint8_t g, uint8_t b, bool progressive = false) {
-    return EncodeJpeg(
-        w, h, JCS_RGB,
-        [=](int, int, uint8_t* p) {
-            p[0] = r;
-            p[1] = g;
-            p[2] = b;
-        },
-        90, progressive);
+    return tvxtest::SolidJpeg(w, h, r, g, b, 90, progressive);
 }
 
 // A picture with detail everywhere, so damage to its data shows.

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "tests/common/InkBounds.h"
 #include "toolkit/Cp1250.h"
 #include "toolkit/Fonts.h"
 #include "toolkit/Graphics.h"
@@ -20,19 +21,7 @@ bool EndsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-// The bounding box of pixels that differ from `background`.
-TRect Inked(const Raster& r, uint32_t background) {
-    TRect box{r.Width(), r.Height(), 0, 0};
-    for (int y = 0; y < r.Height(); ++y)
-        for (int x = 0; x < r.Width(); ++x)
-            if (r.Pixel(x, y) != background) {
-                box.Left = std::min(box.Left, x);
-                box.Top = std::min(box.Top, y);
-                box.Right = std::max(box.Right, x + 1);
-                box.Bottom = std::max(box.Bottom, y + 1);
-            }
-    return box;
-}
+using tvxtest::InkBounds;
 
 }  // namespace
 
@@ -136,7 +125,7 @@ TEST(TextDraw, TextOutFillsItsExtentAndInksInTheFontColour) {
     TSize ext = c.TextExtent(text);
     c.TextOut(5, 4, text);
     EXPECT_EQ(c.PenPos, (TPoint{5 + ext.cx, 4}));
-    EXPECT_EQ(Inked(r, 0xFFFFFFFF), (TRect{5, 4, 5 + ext.cx, 4 + ext.cy}));
+    EXPECT_EQ(InkBounds(r, 0xFFFFFFFF), (TRect{5, 4, 5 + ext.cx, 4 + ext.cy}));
     int red = 0;
     for (uint32_t p : r.Pixels()) red += p == 0xFFFF0000;
     EXPECT_GT(red, 10);  // solid glyph stems
@@ -145,7 +134,7 @@ TEST(TextDraw, TextOutFillsItsExtentAndInksInTheFontColour) {
     r.Fill(0xFFFFFFFF);
     c.Brush.Style = TBrushStyle::bsClear;
     c.TextOut(5, 4, text);
-    TRect ink = Inked(r, 0xFFFFFFFF);
+    TRect ink = InkBounds(r, 0xFFFFFFFF);
     EXPECT_GE(ink.Left, 5);
     EXPECT_GE(ink.Top, 4);
     EXPECT_LE(ink.Right, 5 + ext.cx);
@@ -169,7 +158,7 @@ TEST(TextDraw, AccentedCapitalsLeaveTheBaselineWhereItIs) {
             Raster column(h, 100, 0xFFFFFFFF);
             for (int y = 0; y < 100; ++y)
                 for (int x = 0; x < h; ++x) column.SetPixel(x, y, r.Pixel(10 + x, y));
-            return Inked(column, 0xFFFFFFFF);
+            return InkBounds(column, 0xFFFFFFFF);
         };
         EXPECT_EQ(inkOfH(Pl("HO")), inkOfH(Pl("HÓŻĆ"))) << size;
     }
@@ -182,7 +171,7 @@ TEST(TextDraw, UnderlineAddsInkBelowTheLetters) {
         c.Font = Font("Arial", 12, style);
         c.Brush.Style = TBrushStyle::bsClear;
         c.TextOut(2, 2, "mama");
-        return Inked(r, 0xFFFFFFFF);
+        return InkBounds(r, 0xFFFFFFFF);
     };
     TRect plain = inkRows(0), underlined = inkRows(fsUnderline);
     EXPECT_GT(underlined.Bottom, plain.Bottom);
@@ -195,19 +184,19 @@ TEST(TextDraw, TextRectAndSubCanvasesClipTheText) {
     c.Font = Font("Arial", 20);
     c.Brush.Color = clBlue;
     c.TextRect({10, 10, 30, 25}, 0, 0, "WWWWWW");
-    EXPECT_EQ(Inked(r, 0xFFFFFFFF), (TRect{10, 10, 30, 25}));
+    EXPECT_EQ(InkBounds(r, 0xFFFFFFFF), (TRect{10, 10, 30, 25}));
 
     r.Fill(0xFFFFFFFF);
     TCanvas sub = c.Sub({40, 5, 60, 20});
     sub.Font = Font("Arial", 20);
     sub.Brush.Color = clBlue;
     sub.TextOut(-5, -5, "WWWWWW");
-    EXPECT_EQ(Inked(r, 0xFFFFFFFF), (TRect{40, 5, 60, 20}));
+    EXPECT_EQ(InkBounds(r, 0xFFFFFFFF), (TRect{40, 5, 60, 20}));
 
     // Drawing straight into a raster honours the given clip too.
     r.Fill(0xFFFFFFFF);
     DrawTextRaster(r, {0, 0, 12, 40}, 5, 5, Font("Arial", 20), "WWW", 0xFF000000);
-    TRect ink = Inked(r, 0xFFFFFFFF);
+    TRect ink = InkBounds(r, 0xFFFFFFFF);
     EXPECT_GE(ink.Left, 5);
     EXPECT_EQ(ink.Right, 12);
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/FakeClock.h"
+#include "tests/common/TestWave.h"
 #include "toolkit/Backend.h"
 #include "toolkit/Cp1250.h"
 #include "toolkit/Sound.h"
@@ -17,36 +19,13 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using Event = HeadlessSoundDevice::Event;
 
-void Put16(Bytes& b, uint32_t v) {
-    b.push_back(v & 0xFF);
-    b.push_back((v >> 8) & 0xFF);
-}
-void Put32(Bytes& b, uint32_t v) {
-    Put16(b, v & 0xFFFF);
-    Put16(b, v >> 16);
-}
-
 // A mono 8-bit wave at 1000 Hz: one sample byte per millisecond. fill tells the images apart.
 Bytes Wave(uint32_t ms, uint8_t fill = 0x80) {
-    Bytes b = {'R', 'I', 'F', 'F'};
-    Put32(b, 36 + ms);
-    for (char c : std::string("WAVEfmt ")) b.push_back(static_cast<uint8_t>(c));
-    Put32(b, 16);
-    Put16(b, 1);
-    Put16(b, 1);
-    Put32(b, 1000);
-    Put32(b, 1000);
-    Put16(b, 1);
-    Put16(b, 8);
-    for (char c : std::string("data")) b.push_back(static_cast<uint8_t>(c));
-    Put32(b, ms);
-    b.insert(b.end(), ms, fill);
-    if (ms % 2) b.push_back(0);
-    return b;
+    return tvxtest::PcmWave(1, 1, 1000, 8, Bytes(ms, fill));
 }
 
 // A virtual clock: time moves only when the test advances it or a sound blocks the thread.
-class FakeBackend : public Backend {
+class FakeBackend : public tvxtest::WindowlessBackend {
 public:
     FakeBackend() : sound(*this) {}
     double Now() override { return 45000.0 + static_cast<double>(tick) / 86400000.0; }
@@ -61,14 +40,6 @@ public:
         tick = std::max(tick, dueMs);
         return true;
     }
-    void DispatchPending() override {}
-    void FormShown(TForm&) override {}
-    void FormHidden(TForm&) override {}
-    void FormDestroyed(TForm&) override {}
-    void Invalidate(TForm&) override {}
-    void SetCursorHidden(bool) override {}
-    int ScreenWidth() override { return 1024; }
-    int ScreenHeight() override { return 768; }
 
     int64_t tick = 0;
     std::vector<int64_t> blocks;

@@ -4,40 +4,21 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/TestWave.h"
 #include "toolkit/Sound.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-void Put16(Bytes& b, uint32_t v) {
-    b.push_back(v & 0xFF);
-    b.push_back((v >> 8) & 0xFF);
-}
-void Put32(Bytes& b, uint32_t v) {
-    Put16(b, v & 0xFFFF);
-    Put16(b, v >> 16);
-}
-
 // A wave of the given format holding ms milliseconds of a quiet square wave.
 Bytes Wave(int tag, int channels, uint32_t rate, int bits, uint32_t ms) {
     const uint32_t align = static_cast<uint32_t>(channels * bits / 8);
     const uint32_t frames = rate * ms / 1000;
-    Bytes b = {'R', 'I', 'F', 'F'};
-    Put32(b, 36 + frames * align);
-    for (char c : std::string("WAVEfmt ")) b.push_back(static_cast<uint8_t>(c));
-    Put32(b, 16);
-    Put16(b, tag);
-    Put16(b, channels);
-    Put32(b, rate);
-    Put32(b, rate * align);
-    Put16(b, align);
-    Put16(b, bits);
-    for (char c : std::string("data")) b.push_back(static_cast<uint8_t>(c));
-    Put32(b, frames * align);
+    Bytes samples;
     for (uint32_t f = 0; f < frames; ++f)
-        for (uint32_t i = 0; i < align; ++i) b.push_back((f / 20) % 2 ? 0x10 : 0x00);
-    return b;
+        for (uint32_t i = 0; i < align; ++i) samples.push_back((f / 20) % 2 ? 0x10 : 0x00);
+    return tvxtest::PcmWave(tag, channels, rate, bits, samples);
 }
 
 struct FormatCase { const char* name; int tag, channels, bits; uint32_t rate; };

@@ -5,52 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/TestWave.h"
 #include "toolkit/Wave.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-void Put16(Bytes& b, uint32_t v) {
-    b.push_back(v & 0xFF);
-    b.push_back((v >> 8) & 0xFF);
-}
-void Put32(Bytes& b, uint32_t v) {
-    Put16(b, v & 0xFFFF);
-    Put16(b, v >> 16);
-}
-
-Bytes Fmt(int tag, int channels, uint32_t rate, int bits) {
-    Bytes b;
-    const int align = channels * bits / 8;
-    Put16(b, tag);
-    Put16(b, channels);
-    Put32(b, rate);
-    Put32(b, rate * align);
-    Put16(b, align);
-    Put16(b, bits);
-    return b;
-}
-
-struct Chunk {
-    std::string id;
-    Bytes body;
-    int64_t claimed = -1;  // the size field when it lies about the body
-};
-
-// A RIFF/WAVE image of the chunks in order, odd bodies padded.
-Bytes Riff(const std::vector<Chunk>& chunks) {
-    Bytes b = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
-    for (const Chunk& c : chunks) {
-        b.insert(b.end(), c.id.begin(), c.id.end());
-        Put32(b, c.claimed >= 0 ? static_cast<uint32_t>(c.claimed) : static_cast<uint32_t>(c.body.size()));
-        b.insert(b.end(), c.body.begin(), c.body.end());
-        if (c.body.size() % 2) b.push_back(0);
-    }
-    const uint32_t riff = static_cast<uint32_t>(b.size() - 8);
-    std::memcpy(&b[4], &riff, 4);
-    return b;
-}
+using tvxtest::Put16;
+using tvxtest::Put32;
+using tvxtest::Riff;
+using tvxtest::WaveFmt;
 
 Bytes Samples(size_t n) {
     Bytes b(n);
@@ -67,11 +32,11 @@ struct WaveCase {
 };
 
 std::vector<WaveCase> Cases() {
-    const Bytes mono8 = Fmt(1, 1, 8000, 8);
-    const Bytes stereo16 = Fmt(1, 2, 44100, 16);
+    const Bytes mono8 = WaveFmt(1, 1, 8000, 8);
+    const Bytes stereo16 = WaveFmt(1, 2, 44100, 16);
     // RIFF header 12 + fmt chunk 8 + 16, then the data chunk header 8.
     const size_t afterFmt = 12 + 8 + 16 + 8;
-    Bytes extensible = Fmt(0xFFFE, 2, 48000, 32);
+    Bytes extensible = WaveFmt(0xFFFE, 2, 48000, 32);
     Put16(extensible, 22);
     Put16(extensible, 32);
     Put32(extensible, 3);
@@ -91,13 +56,13 @@ std::vector<WaveCase> Cases() {
     return {
         {"mono 8-bit", Riff({{"fmt ", mono8}, {"data", Samples(100)}}), true, 1, 1, 8000, 8, afterFmt, 100},
         {"stereo 16-bit", full, true, 1, 2, 44100, 16, afterFmt, 400},
-        {"mono 16-bit", Riff({{"fmt ", Fmt(1, 1, 22050, 16)}, {"data", Samples(64)}}), true, 1, 1, 22050, 16,
+        {"mono 16-bit", Riff({{"fmt ", WaveFmt(1, 1, 22050, 16)}, {"data", Samples(64)}}), true, 1, 1, 22050, 16,
          afterFmt, 64},
-        {"stereo 8-bit", Riff({{"fmt ", Fmt(1, 2, 11025, 8)}, {"data", Samples(64)}}), true, 1, 2, 11025, 8,
+        {"stereo 8-bit", Riff({{"fmt ", WaveFmt(1, 2, 11025, 8)}, {"data", Samples(64)}}), true, 1, 2, 11025, 8,
          afterFmt, 64},
-        {"24-bit with a partial last block", Riff({{"fmt ", Fmt(1, 1, 96000, 24)}, {"data", Samples(10)}}),
+        {"24-bit with a partial last block", Riff({{"fmt ", WaveFmt(1, 1, 96000, 24)}, {"data", Samples(10)}}),
          true, 1, 1, 96000, 24, afterFmt, 9},
-        {"float", Riff({{"fmt ", Fmt(3, 1, 16000, 32)}, {"data", Samples(16)}}), true, 3, 1, 16000, 32,
+        {"float", Riff({{"fmt ", WaveFmt(3, 1, 16000, 32)}, {"data", Samples(16)}}), true, 3, 1, 16000, 32,
          afterFmt, 16},
         {"extensible float", Riff({{"fmt ", extensible}, {"data", Samples(16)}}), true, 3, 2, 48000, 32,
          afterFmt + 24, 16},
@@ -116,13 +81,13 @@ std::vector<WaveCase> Cases() {
         {"garbage", garbage, false},
         {"not a wave", notWave, false},
         {"only the RIFF header", Bytes(full.begin(), full.begin() + 12), false},
-        {"zero sample rate", Riff({{"fmt ", Fmt(1, 1, 0, 8)}, {"data", Samples(10)}}), false},
-        {"rate above 384000", Riff({{"fmt ", Fmt(1, 1, 384001, 8)}, {"data", Samples(10)}}), false},
-        {"no channels", Riff({{"fmt ", Fmt(1, 0, 8000, 8)}, {"data", Samples(10)}}), false},
-        {"nine channels", Riff({{"fmt ", Fmt(1, 9, 8000, 8)}, {"data", Samples(90)}}), false},
-        {"12-bit", Riff({{"fmt ", Fmt(1, 1, 8000, 12)}, {"data", Samples(10)}}), false},
-        {"64-bit float", Riff({{"fmt ", Fmt(3, 1, 8000, 64)}, {"data", Samples(16)}}), false},
-        {"compressed", Riff({{"fmt ", Fmt(2, 1, 8000, 4)}, {"data", Samples(10)}}), false},
+        {"zero sample rate", Riff({{"fmt ", WaveFmt(1, 1, 0, 8)}, {"data", Samples(10)}}), false},
+        {"rate above 384000", Riff({{"fmt ", WaveFmt(1, 1, 384001, 8)}, {"data", Samples(10)}}), false},
+        {"no channels", Riff({{"fmt ", WaveFmt(1, 0, 8000, 8)}, {"data", Samples(10)}}), false},
+        {"nine channels", Riff({{"fmt ", WaveFmt(1, 9, 8000, 8)}, {"data", Samples(90)}}), false},
+        {"12-bit", Riff({{"fmt ", WaveFmt(1, 1, 8000, 12)}, {"data", Samples(10)}}), false},
+        {"64-bit float", Riff({{"fmt ", WaveFmt(3, 1, 8000, 64)}, {"data", Samples(16)}}), false},
+        {"compressed", Riff({{"fmt ", WaveFmt(2, 1, 8000, 4)}, {"data", Samples(10)}}), false},
         {"block align disagrees", Riff({{"fmt ", badAlign}, {"data", Samples(16)}}), false},
     };
 }
@@ -155,7 +120,7 @@ TEST(ParseWave, NullImageIsRejected) {
 // Every prefix of a valid image lies in a buffer of exactly its size, so a read past the end is
 // caught by the address sanitizer, and an accepted prefix must keep its samples inside itself.
 TEST(ParseWave, EveryPrefixStaysInsideTheImage) {
-    const Bytes full = Riff({{"LIST", Bytes{'x'}}, {"fmt ", Fmt(1, 2, 8000, 16)}, {"data", Samples(41)}});
+    const Bytes full = Riff({{"LIST", Bytes{'x'}}, {"fmt ", WaveFmt(1, 2, 8000, 16)}, {"data", Samples(41)}});
     for (size_t n = 0; n <= full.size(); ++n) {
         auto copy = std::make_unique<uint8_t[]>(n ? n : 1);
         std::memcpy(copy.get(), full.data(), n);

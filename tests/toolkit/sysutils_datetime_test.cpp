@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "tests/common/FakeClock.h"
 #include "toolkit/Backend.h"
 #include "toolkit/Exception.h"
 #include "toolkit/SysUtils.h"
@@ -130,26 +131,8 @@ TEST(DateTime, UnixSecondsBecomeDayCounts) {
     EXPECT_EQ(DateTimeToStr(before), "1899-12-29 18:00:00");
 }
 
-class FakeClock : public Backend {
-public:
-    double now = 0;
-    double Now() override { return now; }
-    int64_t TickMs() override { return 0; }
-    void Block(int64_t) override {}
-    SoundDevice& Sound() override { throw Exception("no sound device in this test"); }
-    bool WaitAndDispatch(int64_t) override { return false; }
-    void DispatchPending() override {}
-    void FormShown(TForm&) override {}
-    void FormHidden(TForm&) override {}
-    void FormDestroyed(TForm&) override {}
-    void Invalidate(TForm&) override {}
-    void SetCursorHidden(bool) override {}
-    int ScreenWidth() override { return 1024; }
-    int ScreenHeight() override { return 768; }
-};
-
 TEST(DateTime, NowDateAndTimeComeFromTheBackendClock) {
-    FakeClock clock;
+    tvxtest::FakeClock clock;
     clock.now = 40609.75;
     SetCurrentBackend(&clock);
     EXPECT_EQ(Now(), 40609.75);

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <set>
-#include <sstream>
 
 #include "support/Log.h"
+#include "tests/common/TvxpackRun.h"
 #include "tests/tools/ToolsTestSupport.h"
 #include "toolkit/Backend.h"
 #include "toolkit/Cp1250.h"
@@ -14,7 +14,6 @@
 #include "tools/archive_writer/ArchiveReader.h"
 #include "tools/archive_writer/ArchiveWriter.h"
 #include "tools/tvxpack/MaterialCheck.h"
-#include "tools/tvxpack/Tvxpack.h"
 
 namespace {
 
@@ -175,16 +174,8 @@ TEST(ClockPieces, EachPictureNamesThePiecesOfThePictureWhoseLookTheyShow) {
     EXPECT_EQ(names.size(), 80u);
 }
 
-struct Result {
-    int status;
-    std::string out, err;
-};
-
-Result RunCommand(const std::vector<std::string>& args) {
-    std::ostringstream out, err;
-    int status = RunTvxpack(args, {out, err, false});
-    return {status, out.str(), err.str()};
-}
+using Result = tvxtest::TvxpackResult;
+using tvxtest::RunCommand;
 
 TEST(CheckCommand, ExitsZeroOnlyWhenNothingIsWrong) {
     TempDir tmp;

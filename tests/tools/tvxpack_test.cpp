@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <sstream>
 
+#include "tests/common/TvxpackRun.h"
 #include "tests/tools/ToolsTestSupport.h"
 #include "toolkit/Cp1250.h"
 #include "tools/archive_writer/ArchiveReader.h"
@@ -16,16 +16,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-    int status;
-    std::string out, err;
-};
-
-Result RunCommand(const std::vector<std::string>& args) {
-    std::ostringstream out, err;
-    int status = RunTvxpack(args, {out, err, false});
-    return {status, out.str(), err.str()};
-}
+using Result = tvxtest::TvxpackResult;
+using tvxtest::RunCommand;
 
 // Every file below `root` with its bytes, keyed by its path relative to root.
 std::map<std::string, std::string> Tree(const fs::path& root) {
