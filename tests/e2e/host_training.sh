@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# End to end: the host program loads the module and the sample archive, starts a training in a
+# real window, the user answers the first task with a click and stops with Esc twice; the host must
+# receive exactly one results record with one answer and the user's break, and exit cleanly.
+# Usage: host_training.sh BUILD_DIR   (skips with 77 when there is no display or no xdotool)
+set -uo pipefail
+build="$1"
+[ -n "${DISPLAY:-}" ] || { echo "no display"; exit 77; }
+command -v xdotool >/dev/null || { echo "no xdotool"; exit 77; }
+
+out=$(mktemp)
+trap 'kill "$host" 2>/dev/null; rm -f "$out"' EXIT
+# The log goes to a folder of this test's own.
+export APPDATA=$(mktemp -d)
+mkdir -p "$APPDATA/Quendel/Tevuno"
+SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" "$build/tevuno-host" --window 1024x768 --start --quit-after-training >"$out" 2>&1 &
+host=$!
+
+# Waits until the screen shows a task: a picture frame's green (0,128,0) at the left tile's border.
+wait_for() {
+  local what="$1" deadline=$((SECONDS + 60))
+  while [ $SECONDS -lt $deadline ]; do
+    kill -0 "$host" 2>/dev/null || { echo "host ended early"; cat "$out"; exit 1; }
+    if eval "$what"; then return 0; fi
+    sleep 0.5
+  done
+  echo "timed out waiting for: $what"; cat "$out"; exit 1
+}
+window_up() { xdotool search --name "Tevuno" >/dev/null 2>&1; }
+wait_for window_up
+# The start prompt, then the first task; answering early is harmless (clicks before the task are
+# ignored), so click the left tile until an answer is recorded in the log.
+log="$APPDATA/Quendel/Tevuno/Log/tvx_Tolvamir"
+answered() { xdotool mousemove 256 345 click 1; sleep 1; [ -n "$(find "$log" -name '*.log' -newer "$out" 2>/dev/null)" ] && grep -qa "Właściwości" "$log"/*.log; }
+wait_for answered
+sleep 6
+xdotool key Escape
+sleep 2
+xdotool key Escape
+deadline=$((SECONDS + 30))
+while kill -0 "$host" 2>/dev/null && [ $SECONDS -lt $deadline ]; do sleep 0.5; done
+if kill -0 "$host" 2>/dev/null; then echo "host did not end"; cat "$out"; exit 1; fi
+wait "$host"; rc=$?
+cat "$out"
+[ $rc -eq 0 ] || { echo "host exit code $rc"; exit 1; }
+[ "$(grep -c '^results:' "$out")" -eq 1 ] || { echo "expected exactly one results record"; exit 1; }
+grep -q 'userBreak=1' "$out" || { echo "the user's break is missing"; exit 1; }
+grep -q 'session=1/0' "$out" || { echo "the host values are missing"; exit 1; }
+grep -q '^settings: TolvamirCBInfoPanel=poziom;' "$out" || { echo "the settings text is missing"; exit 1; }
+echo "ok"
