@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End to end: the host program loads the module and the sample archive, starts a training in a
-# real window, the user answers the first task with a click and stops with Esc twice; the host must
-# receive exactly one results record with one answer and the user's break, and exit cleanly.
+# real window, the user answers with clicks and stops with Esc twice; the host must receive exactly
+# one results record with the answers, its host values, the settings text and the user's break,
+# and exit cleanly.
 # Usage: host_training.sh BUILD_DIR   (skips with 77 when there is no display or no xdotool)
 set -uo pipefail
 build="$1"
@@ -9,14 +10,13 @@ build="$1"
 command -v xdotool >/dev/null || { echo "no xdotool"; exit 77; }
 
 out=$(mktemp)
-trap 'kill "$host" 2>/dev/null; rm -f "$out"' EXIT
+trap 'kill "$host" 2>/dev/null; rm -rf "$out" "$APPDATA"' EXIT
 # The log goes to a folder of this test's own.
 export APPDATA=$(mktemp -d)
 mkdir -p "$APPDATA/Quendel/Tevuno"
 SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" "$build/tevuno-host" --window 1024x768 --start --quit-after-training >"$out" 2>&1 &
 host=$!
 
-# Waits until the screen shows a task: a picture frame's green (0,128,0) at the left tile's border.
 wait_for() {
   local what="$1" deadline=$((SECONDS + 60))
   while [ $SECONDS -lt $deadline ]; do
@@ -28,12 +28,17 @@ wait_for() {
 }
 window_up() { xdotool search --name "Tevuno" >/dev/null 2>&1; }
 wait_for window_up
-# The start prompt, then the first task; answering early is harmless (clicks before the task are
-# ignored), so click the left tile until an answer is recorded in the log.
+# The training has started once the settings line is in the log (CP1250 bytes, matched loosely).
 log="$APPDATA/Quendel/Tevuno/Log/tvx_Tolvamir"
-answered() { xdotool mousemove 256 345 click 1; sleep 1; [ -n "$(find "$log" -name '*.log' -newer "$out" 2>/dev/null)" ] && grep -qa "Właściwości" "$log"/*.log; }
-wait_for answered
-sleep 6
+started() { LC_ALL=C grep -qaE 'W.a.ciwo' "$log"/*.log 2>/dev/null; }
+wait_for started
+# After the spoken prompt the first task appears; clicks before it are ignored, so click the left
+# tile every two seconds for a while: at least one of them answers a task.
+for _ in 1 2 3 4 5 6 7 8; do
+  xdotool mousemove 256 345 click 1
+  sleep 2
+done
+sleep 4
 xdotool key Escape
 sleep 2
 xdotool key Escape
@@ -46,5 +51,6 @@ cat "$out"
 [ "$(grep -c '^results:' "$out")" -eq 1 ] || { echo "expected exactly one results record"; exit 1; }
 grep -q 'userBreak=1' "$out" || { echo "the user's break is missing"; exit 1; }
 grep -q 'session=1/0' "$out" || { echo "the host values are missing"; exit 1; }
+grep -qE 'total=[1-9]' "$out" || { echo "no answer was recorded"; exit 1; }
 grep -q '^settings: TolvamirCBInfoPanel=poziom;' "$out" || { echo "the settings text is missing"; exit 1; }
 echo "ok"
