@@ -1,8 +1,7 @@
 #include "controlbar/Cclockmsz.h"
 
-#include <cstdio>
-
 #include "archive/RESDATFILE.h"
+#include "controlbar/Clocknames.h"
 
 namespace {
 
@@ -29,37 +28,13 @@ constexpr SegmentFractions kGeometry[CClock::kSegments] = {
     {kMx, kMy, kD, kD},  // lower right quarter
 };
 
-// The picture at which piece `segment` took the look it has in picture f. The frame bands never
-// change; the face empties quarter by quarter (upper left over pictures 0..15, lower left 16..30,
-// lower right 31..49, upper right 46..59) and picture 60 is the full clock.
-int LookOf(int f, int segment) {
-    if (f == 60) return segment >= 1 && segment <= 3 ? 0 : 0x3C;
-    switch (segment) {
-        case 4:
-            return f <= 15 ? f : 0x10;
-        case 5:
-            return f <= 45 ? 0 : f;
-        case 6:
-            return f <= 15 ? 0 : f <= 30 ? f : 0x1F;
-        case 7:
-            if (f <= 30) return 0;
-            if (f <= 49) return f;
-            if (f == 50) return 0x31;
-            return f <= 55 ? 0x33 : 0x38;
-        default:
-            return 0;
-    }
-}
-
 using NameTable = std::array<std::array<std::string, CClock::kSegments>, CClock::kFrames>;
 
 NameTable BuildNames() {
     NameTable t;
     for (int f = 0; f < CClock::kFrames; ++f)
         for (int s = 0; s < CClock::kSegments; ++s) {
-            char buf[32];
-            std::snprintf(buf, sizeof buf, "std\\clock_%d_%02X.bmp", s, LookOf(f, s));
-            t[f][s] = buf;
+            t[f][s] = ClockPieceName(s, ClockPieceDigits(f, s));
         }
     return t;
 }

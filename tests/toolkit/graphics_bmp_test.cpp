@@ -217,8 +217,8 @@ TEST(BmpDecode, EveryTruncationDecodesAlikeOrRaises) {
     BmpSpec rgb;
     rgb.w = 5;
     rgb.value = Rgb24;
-    for (const BmpSpec& spec : {rgb, Paletted(4)}) {
-        const Bytes good = MakeBmp(spec);
+    for (const BmpSpec& layout : {rgb, Paletted(4)}) {
+        const Bytes good = MakeBmp(layout);
         const Raster full = Decode(good);
         int decoded = 0;
         for (size_t n = 0; n < good.size(); ++n) {

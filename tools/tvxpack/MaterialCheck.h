@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "controlbar/Clocknames.h"
 #include "tools/archive_writer/ArchiveReader.h"
 
 // What `tvxpack check` looks at beyond the directory itself. Every finding is one line of UTF-8
@@ -37,9 +38,3 @@ MaterialReport CheckMaterial(const ArchiveFile& archive);
 std::vector<std::string> FixedEntryNames();  // CP1250
 std::vector<std::string> CheckFixedEntries(const ArchiveFile& archive);
 
-// The clock pieces the bar loads for its 61 pictures, "std\clock_<segment>_<XX>.bmp", where XX
-// (upper-case hexadecimal) is the picture whose look that piece shows. ClockPieceDigits gives XX
-// for picture `frame` (0..60) and segment 0..7.
-int ClockPieceDigits(int frame, int segment);
-std::string ClockPieceName(int segment, int digits);
-std::vector<std::string> ClockPieceNames();  // each name once, in segment then picture order
