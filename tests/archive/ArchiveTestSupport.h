@@ -1,50 +1,18 @@
 #pragma once
-// Helpers shared by the archive, material and inventory tests: a private temporary folder, archive
-// files written into it, and the module log redirected into it.
+// Helpers shared by the archive, material and inventory tests: archive files written into a private
+// temporary folder, and the module log redirected into it.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "archive/RESDATFILE.h"
 #include "support/Log.h"
+#include "tests/common/TempDir.h"
 #include "tools/archive_writer/ArchiveWriter.h"
 
 namespace tvxtest {
-
-// A folder of its own for one test, removed with everything in it at the end.
-class TempDir {
-public:
-    explicit TempDir(const std::string& prefix) {
-        std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "_XXXXXX")).string();
-        if (mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~TempDir() {
-        if (!path_.empty()) std::filesystem::remove_all(path_);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::string& Path() const { return path_; }
-    std::string Write(const std::string& name, const std::string& bytes) const {
-        const std::string file = path_ + "/" + name;
-        std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        return file;
-    }
-
-private:
-    std::string path_;
-};
-
-inline std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // An archive written by the archive writer and opened by the reader.
 inline std::unique_ptr<RESDATFILE> OpenArchive(const TempDir& dir, const std::vector<ArchiveEntryIn>& entries) {
@@ -55,12 +23,7 @@ inline std::unique_ptr<RESDATFILE> OpenArchive(const TempDir& dir, const std::ve
 // the clock (a HeadlessApp).
 class CapturedLog {
 public:
-    explicit CapturedLog(const TempDir& dir) {
-        std::filesystem::create_directories(dir.Path() + "/Quendel/Tevuno");
-        setenv("APPDATA", dir.Path().c_str(), 1);
-        LogInit(kModule);
-    }
-    ~CapturedLog() { unsetenv("APPDATA"); }
+    explicit CapturedLog(const TempDir& dir) : appData_(dir.Path()) { LogInit(kModule); }
 
     // The texts of the records so far, without the time and " > ", CP1250. A record whose text
     // holds line feeds stays one text, with "\n" for its inner line ends.
@@ -84,6 +47,9 @@ public:
     }
 
     static constexpr const char* kModule = "tvx_Tolvamir";
+
+private:
+    AppDataAt appData_;
 };
 
 }  // namespace tvxtest

@@ -6,11 +6,11 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "tests/common/TempDir.h"
 #include "toolkit/Cp1250.h"
 #include "toolkit/SysUtils.h"
 #include "tools/archive_writer/ArchiveWriter.h"
@@ -33,20 +33,10 @@ std::string Found(const RESDATFILE& archive, const std::string& name) {
 
 class ArchiveTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tvx_archive_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::string Write(const std::string& bytes, const std::string& name = "a.dat") { return tmp_.Write(name, bytes); }
 
-    std::string Write(const std::string& bytes, const std::string& name = "a.dat") {
-        const std::string path = dir_ + "/" + name;
-        std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        return path;
-    }
-
-    std::string dir_;
+    tvxtest::TempDir tmp_{"tvx_archive"};
+    const std::string dir_ = tmp_.Path();
 };
 
 TEST_F(ArchiveTest, ReadsTheDirectoryOfTheWorkedExample) {

@@ -1,43 +1,29 @@
 #pragma once
 // Helpers of the control bar tests: a private temporary folder, small bitmaps, fixture archives
-// written by the archive writer, and a form of a given size to put a bar on.
-#include <stdlib.h>
-
+// written by the archive writer, a form of a given size and a bar placed on it and built as the
+// exercise window builds it.
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "controlbar/Untcontrolpanel.h"
+#include "tests/common/TempDir.h"
 #include "toolkit/Cp1250.h"
 #include "toolkit/Forms.h"
 #include "tools/archive_writer/ArchiveWriter.h"
 
 namespace bartest {
 
-class TempDir {
+// A private temporary folder that also takes fixture archives.
+class TempDir : public tvxtest::TempDir {
 public:
-    explicit TempDir(const std::string& prefix) {
-        std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "_XXXXXX")).string();
-        if (mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~TempDir() {
-        if (!path_.empty()) std::filesystem::remove_all(path_);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
+    using tvxtest::TempDir::TempDir;
 
-    const std::string& Path() const { return path_; }
     // Writes the archive and answers its path (CP1250 is plain ASCII here).
     std::string WriteArchive(const std::vector<ArchiveEntryIn>& entries, const std::string& name = "bar.dat") const {
-        const std::string file = path_ + "/" + name;
-        std::ofstream(file, std::ios::binary) << BuildArchive(entries);
-        return file;
+        return Write(name, BuildArchive(entries));
     }
-
-private:
-    std::string path_;
 };
 
 // A w x h 24-bit bottom-up BMP of one colour (0x00BBGGRR, as TColor).
@@ -95,6 +81,13 @@ inline ArchiveEntryIn SpeakerBitmap() {
     return {Pl("std\\_głośnik.bmp"), SolidBmp(8, 8, 0x0000FF), 255};
 }
 
+// Every clock piece and the speaker: the pictures a whole bar asks for.
+inline std::vector<ArchiveEntryIn> BarPieces() {
+    std::vector<ArchiveEntryIn> entries = AllClockPieces();
+    entries.push_back(SpeakerBitmap());
+    return entries;
+}
+
 // The sample archive the build packs beside the host program.
 inline std::string SampleArchivePath() {
     return std::string(TVX_BINARY_DIR) + "/tvx_Tolvamir.dat";
@@ -106,6 +99,26 @@ inline TForm* MakeWindow(int width, int height) {
     form->SetBorderStyle(TFormBorderStyle::bsNone);
     form->SetBounds(0, 0, width, height);
     return form;
+}
+
+// A bar on the archive at `archivePath`, owned by and placed on `window`, at the given bounds.
+inline ControlPanel* PlaceBar(TForm* window, const std::string& archivePath, int left, int top, int width, int height) {
+    auto* bar = new ControlPanel(window, archivePath);
+    bar->SetParent(window);
+    bar->SetBounds(left, top, width, height);
+    return bar;
+}
+
+// What the exercise window does to its bar when it is shown.
+inline void BuildAsTheWindowDoes(ControlPanel& bar, int infoMode, bool speaker, bool clock) {
+    bar.SetInfoMode(infoMode);
+    bar.Build(2, speaker, clock, 50, true, true);
+    bar.SetCursorAll(crDefault);
+    bar.SetInfo(1, "Sonvela sl., kestrivana");
+    bar.SetButtonFontColors(255);
+    bar.SetButtonColor(16777215);
+    bar.SetButtonFrameWidth(3);
+    bar.ShowBarMessage(5);
 }
 
 }  // namespace bartest

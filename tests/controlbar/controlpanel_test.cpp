@@ -24,26 +24,10 @@ constexpr TColor kGreen = 32768, kRed = 255, kBlue = 16711680;
 class BarTest : public ::testing::Test {
 protected:
     BarTest() {
-        std::vector<ArchiveEntryIn> entries = bartest::AllClockPieces();
-        entries.push_back(bartest::SpeakerBitmap());
-        archivePath = dir.WriteArchive(entries);
+        archivePath = dir.WriteArchive(bartest::BarPieces());
         window = bartest::MakeWindow(1024, 768);
         window->Show();
-        bar = new ControlPanel(window, archivePath);
-        bar->SetParent(window);
-        bar->SetBounds(0, 672, 1024, 96);
-    }
-
-    // What the exercise window does when it is shown.
-    void BuildAsTheWindowDoes(int infoMode, bool speaker, bool clock) {
-        bar->SetInfoMode(infoMode);
-        bar->Build(2, speaker, clock, 50, true, true);
-        bar->SetCursorAll(crDefault);
-        bar->SetInfo(1, "Sonvela sl., kestrivana");
-        bar->SetButtonFontColors(255);
-        bar->SetButtonColor(16777215);
-        bar->SetButtonFrameWidth(3);
-        bar->ShowBarMessage(5);
+        bar = bartest::PlaceBar(window, archivePath, 0, 672, 1024, 96);
     }
 
     HeadlessApp app;
@@ -68,9 +52,7 @@ TEST_F(BarTest, ANewBarIsEmptyWithItsDefaults) {
 }
 
 TEST_F(BarTest, AnArchiveThatCannotBeOpenedLeavesTheSpeakerAndClockWithoutPictures) {
-    auto* blind = new ControlPanel(window, dir.Path() + "/missing.dat");
-    blind->SetParent(window);
-    blind->SetBounds(0, 0, 1024, 96);
+    ControlPanel* blind = bartest::PlaceBar(window, dir.Path() + "/missing.dat", 0, 0, 1024, 96);
     blind->Build(2, true, true, 50, false, false);
     ASSERT_NE(blind->speaker, nullptr);
     ASSERT_NE(blind->clock, nullptr);
@@ -273,7 +255,7 @@ TEST_F(BarTest, TheMessageSizeIsTheLargestAtWhichTheLongestRequestStillFits) {
 }
 
 TEST_F(BarTest, RestoringBringsTheControlsBackAndFreesTheMessage) {
-    BuildAsTheWindowDoes(2, true, true);
+    bartest::BuildAsTheWindowDoes(*bar, 2, true, true);
     for (TControl* child : bar->ControlList())
         if (child != bar->messageLabel) {
             EXPECT_FALSE(child->Visible());
@@ -375,7 +357,7 @@ TEST_F(BarTest, HandlersAttachToTheirControls) {
 }
 
 TEST_F(BarTest, TheNextButtonTurnsYellowWhilePressedAndWhiteWhenReleased) {
-    BuildAsTheWindowDoes(1, true, true);
+    bartest::BuildAsTheWindowDoes(*bar, 1, true, true);
     bar->RestoreControls(true);
     ControlButton& dalej = Find<ControlButton>(*bar, "PDalej");
     int clicks = 0;

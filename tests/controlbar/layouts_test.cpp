@@ -21,18 +21,11 @@ using bartest::TempDir;
 // A bar of the given size at the bottom of a window of height windowHeight.
 class LayoutTest : public ::testing::Test {
 protected:
-    LayoutTest() {
-        std::vector<ArchiveEntryIn> entries = bartest::AllClockPieces();
-        entries.push_back(bartest::SpeakerBitmap());
-        archivePath = dir.WriteArchive(entries);
-    }
+    LayoutTest() { archivePath = dir.WriteArchive(bartest::BarPieces()); }
 
     ControlPanel& MakeBar(int width, int height, int windowHeight = 768) {
         TForm* window = bartest::MakeWindow(width, windowHeight);
-        auto* bar = new ControlPanel(window, archivePath);
-        bar->SetParent(window);
-        bar->SetBounds(0, windowHeight - height, width, height);
-        return *bar;
+        return *bartest::PlaceBar(window, archivePath, 0, windowHeight - height, width, height);
     }
 
     HeadlessApp app{1920, 1200};
@@ -361,14 +354,7 @@ TEST_F(LayoutTest, TheBarPaintedOnTheSampleArchive) {
     bar->SetParent(window);
     bar->Hide();
     bar->SetBounds(0, 768 - 96, 1024, 96);
-    bar->SetInfoMode(2);
-    bar->Build(2, true, true, 50, true, true);
-    bar->SetCursorAll(crDefault);
-    bar->SetInfo(1, "Sonvela sl., kestrivana");
-    bar->SetButtonFontColors(255);
-    bar->SetButtonColor(16777215);
-    bar->SetButtonFrameWidth(3);
-    bar->ShowBarMessage(5);
+    bartest::BuildAsTheWindowDoes(*bar, 2, true, true);
     bar->Show();
     bar->RestoreControls(true);
     bar->SetInfo(2, "00:03:25");

@@ -2,7 +2,6 @@
 // Helpers shared by the engine, window and module tests: a private log folder, a settings panel
 // that records what the engine tells it, and small in-memory material.
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -16,6 +15,8 @@
 
 #include "engine/Enginelinks.h"
 #include "material/Tolvamirclasses.h"
+#include "module/ScriptTypes.h"
+#include "tests/common/TempDir.h"
 #include "toolkit/SysUtils.h"
 #include "tools/archive_writer/ArchiveWriter.h"
 
@@ -24,28 +25,13 @@
 // parallel.
 class TempLogFolder {
 public:
-    TempLogFolder() {
-        char pattern[] = "/tmp/tvx_engine_XXXXXX";
-        const char* made = mkdtemp(pattern);
-        root_ = made ? made : "/tmp";
-        std::filesystem::create_directories(root_ + "/Quendel/Tevuno");
-        setenv("APPDATA", root_.c_str(), 1);
-    }
-    ~TempLogFolder() {
-        unsetenv("APPDATA");
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
-    }
-    TempLogFolder(const TempLogFolder&) = delete;
-    TempLogFolder& operator=(const TempLogFolder&) = delete;
-
-    const std::string& Root() const { return root_; }
+    const std::string& Root() const { return dir_.Path(); }
 
     // The texts of every record of the module's log files, in order, without the time stamp and the
     // line end (CP1250). A record whose text spans several lines comes back as several lines.
     std::vector<std::string> Lines() const {
         std::vector<std::string> out;
-        const std::filesystem::path folder = root_ + "/Quendel/Tevuno/Log/tvx_Tolvamir";
+        const std::filesystem::path folder = Root() + "/Quendel/Tevuno/Log/tvx_Tolvamir";
         std::error_code ec;
         if (!std::filesystem::exists(folder, ec)) return out;
         for (const auto& file : std::filesystem::directory_iterator(folder)) {
@@ -69,7 +55,8 @@ public:
     }
 
 private:
-    std::string root_;
+    tvxtest::TempDir dir_{"tvx_engine"};
+    tvxtest::AppDataAt appData_{dir_.Path()};
 };
 
 // The engine's archive lies beside the running program (a program that uses this links the archive
@@ -198,3 +185,16 @@ inline LevelWords Words(int level, int sets, int size) {
     }
     return out;
 }
+
+// A results callback for the host's plain function pointer: it keeps the record it was handed last
+// and counts its calls. One per test program, since the pointer carries no context.
+namespace hostcallback {
+
+inline TRN_RESULTS received;
+inline int calls = 0;
+inline void Receive(TRN_RESULTS& r) {
+    received = r;
+    ++calls;
+}
+
+}  // namespace hostcallback

@@ -41,12 +41,9 @@ protected:
     }
 };
 
-TRN_RESULTS received;
-int calls = 0;
-void Receive(TRN_RESULTS& r) {
-    received = r;
-    ++calls;
-}
+using hostcallback::calls;
+using hostcallback::Receive;
+using hostcallback::received;
 
 TEST_F(ResultsTest, SegmentScoreFollowsTheShareOfRightAnswersDampedByTimeOutsAndCorrections) {
     struct Case {

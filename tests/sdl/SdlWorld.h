@@ -10,12 +10,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "tests/common/TempDir.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Forms.h"
 #include "toolkit/SdlBackend.h"
@@ -59,7 +59,7 @@ protected:
             Screen = savedScreen_;
             SetCurrentBackend(savedBackend_);
         }
-        if (!tempDir_.empty()) std::filesystem::remove_all(tempDir_);
+        tempDir_.reset();
     }
 
     // A fixed screen area unless a fixture wants the whole screen.
@@ -115,12 +115,8 @@ protected:
 
     // A private folder for this test's files.
     std::string TempDir() {
-        if (tempDir_.empty()) {
-            char pattern[] = "/tmp/tvx_sdl_XXXXXX";
-            const char* made = mkdtemp(pattern);
-            if (made) tempDir_ = made;
-        }
-        return tempDir_;
+        if (!tempDir_) tempDir_ = std::make_unique<tvxtest::TempDir>("tvx_sdl");
+        return tempDir_->Path();
     }
 
     // The part of the screen under a form's window, read back from the X server (0xFFRRGGBB); an
@@ -174,5 +170,5 @@ private:
     TApplication* savedApp_ = nullptr;
     TScreen* savedScreen_ = nullptr;
     Backend* savedBackend_ = nullptr;
-    std::string tempDir_;
+    std::unique_ptr<tvxtest::TempDir> tempDir_;
 };

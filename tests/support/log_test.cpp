@@ -5,11 +5,10 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "tests/common/FakeClock.h"
+#include "tests/common/TempDir.h"
 #include "toolkit/Backend.h"
 #include "toolkit/Cp1250.h"
 #include "toolkit/SysUtils.h"
@@ -18,10 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using tvxtest::ReadBytes;
 
 const std::string kModule = "tvx_Tolvamir";
 
@@ -29,27 +25,19 @@ const std::string kModule = "tvx_Tolvamir";
 class LogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "tvx_log_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        appData_ = pattern;
-        base_ = appData_ + "/Quendel/Tevuno";
-        fs::create_directories(base_);
-        setenv("APPDATA", appData_.c_str(), 1);
         clock_.now = EncodeDate(2026, 12, 22) + EncodeTime(9, 41, 7, 0);
         SetCurrentBackend(&clock_);
     }
-    void TearDown() override {
-        SetCurrentBackend(nullptr);
-        unsetenv("APPDATA");
-        fs::remove_all(appData_);
-    }
+    void TearDown() override { SetCurrentBackend(nullptr); }
 
     std::string ModuleFolder() const { return base_ + "/Log/" + kModule; }
     std::string DayFile(const char* date) const { return ModuleFolder() + "/" + date + ".log"; }
 
     tvxtest::FakeClock clock_;
-    std::string appData_;
-    std::string base_;
+    tvxtest::TempDir dir_{"tvx_log"};
+    tvxtest::AppDataAt appDataAt_{dir_.Path()};
+    const std::string appData_ = dir_.Path();
+    const std::string base_ = appData_ + "/Quendel/Tevuno";
 };
 
 TEST_F(LogTest, RecordsAreAppendedToTheDayFileInCp1250WithCrLf) {

@@ -5,6 +5,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "tests/common/FormTest.h"
 #include "toolkit/Buttons.h"
 #include "toolkit/ComCtrls.h"
 #include "toolkit/ExtCtrls.h"
@@ -13,19 +14,7 @@
 
 namespace {
 
-class ControlTree : public ::testing::Test {
-protected:
-    template <class T>
-    T* Make(TWinControl* parent, int left, int top, int width, int height) {
-        auto* c = new T(form);
-        c->SetParent(parent);
-        c->SetBounds(left, top, width, height);
-        return c;
-    }
-
-    HeadlessApp world;
-    TForm* form = new TForm(world.app);
-};
+class ControlTree : public tvxtest::FormTest {};
 
 std::vector<TControl*> Children(const TWinControl& w) {
     return w.ControlList();
@@ -34,11 +23,11 @@ std::vector<TControl*> Children(const TWinControl& w) {
 }  // namespace
 
 TEST_F(ControlTree, ControlsWithoutAWindowComeFirstEachGroupInCreationOrder) {
-    auto* panel = Make<TPanel>(form, 0, 0, 50, 50);
-    auto* label = Make<TLabel>(form, 0, 0, 50, 50);
-    auto* edit = Make<TEdit>(form, 0, 0, 50, 50);
-    auto* shape = Make<TShape>(form, 0, 0, 50, 50);
-    auto* image = Make<TImage>(form, 0, 0, 50, 50);
+    auto* panel = Make<TPanel>(0, 0, 50, 50);
+    auto* label = Make<TLabel>(0, 0, 50, 50);
+    auto* edit = Make<TEdit>(0, 0, 50, 50);
+    auto* shape = Make<TShape>(0, 0, 50, 50);
+    auto* image = Make<TImage>(0, 0, 50, 50);
     EXPECT_EQ(Children(*form), (std::vector<TControl*>{label, shape, image, panel, edit}));
 
     label->BringToFront();
@@ -51,11 +40,11 @@ TEST_F(ControlTree, ControlsWithoutAWindowComeFirstEachGroupInCreationOrder) {
 }
 
 TEST_F(ControlTree, HitTestingFindsTheTopmostVisibleEnabledControl) {
-    auto* shape = Make<TShape>(form, 0, 0, 100, 100);
-    auto* label = Make<TLabel>(form, 0, 0, 100, 100);
+    auto* shape = Make<TShape>(0, 0, 100, 100);
+    auto* label = Make<TLabel>(0, 0, 100, 100);
     label->SetAutoSize(false);
-    auto* panel = Make<TPanel>(form, 50, 50, 100, 100);
-    auto* inner = Make<TButton>(panel, 10, 10, 20, 20);
+    auto* panel = Make<TPanel>(50, 50, 100, 100);
+    auto* inner = Make<TButton>(10, 10, 20, 20, panel);
 
     EXPECT_EQ(form->ControlAtPos(10, 10), label);   // created after the shape
     EXPECT_EQ(form->ControlAtPos(55, 55), panel);   // windowed controls lie above graphic ones
@@ -84,11 +73,11 @@ public:
 }  // namespace
 
 TEST_F(ControlTree, ExactClassTellsAPlainPanelFromADerivedOne) {
-    TControl* plain = Make<TPanel>(form, 0, 0, 10, 10);
-    TControl* derived = Make<TDerivedPanel>(form, 0, 0, 10, 10);
-    TControl* group = Make<TGroupBox>(form, 0, 0, 10, 10);
-    TControl* radioGroup = Make<TRadioGroup>(form, 0, 0, 10, 10);
-    TControl* derivedGroup = Make<TDerivedGroupBox>(form, 0, 0, 10, 10);
+    TControl* plain = Make<TPanel>(0, 0, 10, 10);
+    TControl* derived = Make<TDerivedPanel>(0, 0, 10, 10);
+    TControl* group = Make<TGroupBox>(0, 0, 10, 10);
+    TControl* radioGroup = Make<TRadioGroup>(0, 0, 10, 10);
+    TControl* derivedGroup = Make<TDerivedGroupBox>(0, 0, 10, 10);
 
     EXPECT_TRUE(typeid(*plain) == typeid(TPanel));
     EXPECT_FALSE(typeid(*derived) == typeid(TPanel));
@@ -118,9 +107,9 @@ TEST_F(ControlTree, DefaultSizesAndColours) {
     auto* label = new TLabel(form);
     label->SetParent(form);
     form->SetColor(clRed);
-    auto* check = Make<TCheckBox>(form, 0, 0, 10, 10);
-    auto* edit = Make<TEdit>(form, 0, 0, 10, 10);
-    auto* panel = Make<TPanel>(form, 0, 0, 10, 10);
+    auto* check = Make<TCheckBox>(0, 0, 10, 10);
+    auto* edit = Make<TEdit>(0, 0, 10, 10);
+    auto* panel = Make<TPanel>(0, 0, 10, 10);
     EXPECT_EQ(check->Color(), clRed);  // follows its parent
     EXPECT_EQ(label->Color(), clRed);
     EXPECT_EQ(edit->Color(), clWindow);

@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "tests/common/TempDir.h"
 #include "tests/common/TestJpeg.h"
 #include "toolkit/Exception.h"
 #include "toolkit/Pictures.h"
@@ -207,21 +206,8 @@ TEST(JpegDecode, AbsurdDimensionsAreRefusedBeforeDecoding) {
 
 class JpegFiles : public ::testing::Test {
 protected:
-    std::filesystem::path dir;
-    void SetUp() override {
-        dir =
-            std::filesystem::temp_directory_path() / ("graphics_jpeg_" + std::to_string(getpid()) + "_" +
-                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-    std::string Write(const std::string& name, const Bytes& bytes) {
-        std::string path = (dir / name).string();
-        FILE* f = std::fopen(path.c_str(), "wb");
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-        return path;
-    }
+    tvxtest::TempDir dir{"graphics_jpeg"};
+    std::string Write(const std::string& name, const Bytes& bytes) { return dir.Write(name, bytes); }
 };
 
 TEST_F(JpegFiles, PictureChoosesTheDecoderByExtensionAndPassesTheDisplaySize) {

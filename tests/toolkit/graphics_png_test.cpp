@@ -1,24 +1,16 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
+#include "tests/common/TempDir.h"
 #include "toolkit/Exception.h"
 #include "toolkit/Graphics.h"
 #include "toolkit/Png.h"
 
 class PngFiles : public ::testing::Test {
 protected:
-    std::filesystem::path dir;
-    void SetUp() override {
-        dir =
-            std::filesystem::temp_directory_path() / ("graphics_png_" + std::to_string(getpid()) + "_" +
-                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    tvxtest::TempDir dir{"graphics_png"};
 };
 
 TEST_F(PngFiles, SavedPixelsLoadBackUnchanged) {

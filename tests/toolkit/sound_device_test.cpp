@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "tests/common/FakeClock.h"
+#include "tests/common/TempDir.h"
 #include "tests/common/TestWave.h"
 #include "toolkit/Backend.h"
 #include "toolkit/Cp1250.h"
@@ -149,24 +148,12 @@ TEST_F(HeadlessSound, ModuleCallsPlayFromMemoryAndStop) {
 
 class SoundFile : public HeadlessSound {
 protected:
-    void SetUp() override {
-        HeadlessSound::SetUp();
-        std::string pattern = (std::filesystem::temp_directory_path() / "tvx_sound_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override {
-        std::filesystem::remove_all(dir);
-        HeadlessSound::TearDown();
-    }
     // Writes the bytes under a UTF-8 name and answers the file's path as CP1250 text.
     std::string Write(const std::string& utf8Name, const Bytes& bytes) {
-        std::ofstream(dir / utf8Name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        return Utf8ToCp1250((dir / utf8Name).string());
+        return Utf8ToCp1250(tmp.Write(utf8Name, bytes));
     }
 
-    std::filesystem::path dir;
+    tvxtest::TempDir tmp{"tvx_sound"};
 };
 
 TEST_F(SoundFile, PlaysAFileWithAPolishName) {
@@ -183,7 +170,7 @@ TEST_F(SoundFile, PlaysAFileWithAPolishName) {
 TEST_F(SoundFile, MissingBrokenOrEmptyPathsAnswerZeroAndStop) {
     const Bytes prompt = Wave(5000);
     const std::string broken = Write("zepsuty.wav", Bytes(64, 0x55));
-    const std::string missing = Utf8ToCp1250((dir / "brak.wav").string());
+    const std::string missing = Utf8ToCp1250((tmp / "brak.wav").string());
     for (const std::string& path : {missing, broken, std::string()}) {
         SCOPED_TRACE(path);
         sound.ClearEvents();

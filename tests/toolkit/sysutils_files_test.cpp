@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 
+#include "tests/common/TempDir.h"
 #include "toolkit/Cp1250.h"
 #include "toolkit/SysUtils.h"
 
@@ -12,13 +12,6 @@ namespace {
 // A fresh folder per test (tests may run in parallel), removed afterwards.
 class FileServices : public testing::Test {
 protected:
-    void SetUp() override {
-        char templ[] = "/tmp/tvx_sysutils_XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        dir = templ;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-
     std::string Path(const std::string& name) const { return dir + "/" + name; }
     void Write(const std::string& name, const std::string& bytes) const {
         ASSERT_TRUE(AppendToFile(Path(name), bytes)) << name;
@@ -29,7 +22,8 @@ protected:
         return names;
     }
 
-    std::string dir;
+    tvxtest::TempDir tmp{"tvx_sysutils"};
+    const std::string dir = tmp.Path();
 };
 
 TEST_F(FileServices, CreateDirMakesOneLevelOnly) {

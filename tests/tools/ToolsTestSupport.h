@@ -1,33 +1,18 @@
 #pragma once
-#include <cstdlib>
+// Helpers of the tools tests: a private temporary folder, whole files written and read back with
+// a clear error, and lines joined for failure messages.
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
-// A fresh folder under /tmp for one test, removed with everything in it at the end.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tvx_tools_XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
+#include "tests/common/TempDir.h"
 
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& utf8) const { return path_ / utf8; }
+using tvxtest::TempDir;
 
-private:
-    std::filesystem::path path_;
-};
-
+// Writes the file, making the folders above it; throws when it cannot.
 inline void WriteFile(const std::filesystem::path& p, const std::string& bytes) {
     if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
@@ -35,8 +20,16 @@ inline void WriteFile(const std::filesystem::path& p, const std::string& bytes) 
     if (!out) throw std::runtime_error("cannot write " + p.string());
 }
 
+// The whole file; throws when it cannot be read.
 inline std::string ReadFile(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + p.string());
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The lines, each ended by a line feed.
+inline std::string Joined(const std::vector<std::string>& lines) {
+    std::string s;
+    for (const std::string& l : lines) s += l + "\n";
+    return s;
 }

@@ -9,12 +9,6 @@
 
 namespace {
 
-std::string Joined(const std::vector<std::string>& lines) {
-    std::string s;
-    for (const std::string& l : lines) s += l + "\n";
-    return s;
-}
-
 TEST(ArchiveReader, ReadsWhatTheWriterWrote) {
     std::vector<ArchiveEntryIn> in = {
         {Pl("pic\\żaba.jpg"), "frog", 2},

@@ -43,12 +43,6 @@ std::vector<std::string> MaterialFindings(const std::vector<ArchiveEntryIn>& ent
     return r.findings;
 }
 
-std::string Joined(const std::vector<std::string>& lines) {
-    std::string s;
-    for (const std::string& l : lines) s += l + "\n";
-    return s;
-}
-
 bool AnyContains(const std::vector<std::string>& lines, const std::string& part) {
     return std::any_of(lines.begin(), lines.end(),
                        [&](const std::string& l) { return l.find(part) != std::string::npos; });
@@ -213,25 +207,22 @@ TEST(CheckCommand, ExitsZeroOnlyWhenNothingIsWrong) {
 // Installs a clock and points APPDATA at a folder for one test; restores both at the end.
 class LogSetUp {
 public:
-    explicit LogSetUp(const std::string& appData) : previous_(CurrentBackendOrNull()) {
+    explicit LogSetUp(const std::string& appData) : previous_(CurrentBackendOrNull()), appData_(appData) {
         SetCurrentBackend(&backend_);
-        setenv("APPDATA", appData.c_str(), 1);
     }
-    ~LogSetUp() {
-        unsetenv("APPDATA");
-        SetCurrentBackend(previous_);
-    }
+    ~LogSetUp() { SetCurrentBackend(previous_); }
 
 private:
     HeadlessBackend backend_;
     Backend* previous_;
+    tvxtest::AppDataAt appData_;
 };
 
 TEST(CheckCommand, WritesNothingIntoTheModuleLog) {
     TempDir tmp;
     const std::filesystem::path folder = tmp / "Quendel/Tevuno/Log/tvx_Tolvamir";
     std::filesystem::create_directories(folder);
-    LogSetUp log(tmp.path().string());
+    LogSetUp log(tmp.Path());
     // With a clock and the module folder in place the log does write.
     LogWrite("tvx_Tolvamir", "probe");
     ASSERT_FALSE(std::filesystem::is_empty(folder));
@@ -245,7 +236,7 @@ TEST(CheckCommand, WritesNothingIntoTheModuleLog) {
         Result r = RunCommand({"check", archive});
         EXPECT_EQ(r.status, pairs == kPairs ? 0 : 1) << r.out;
         EXPECT_TRUE(std::filesystem::is_empty(folder)) << pairs;
-        EXPECT_STREQ(std::getenv("APPDATA"), tmp.path().c_str());
+        EXPECT_STREQ(std::getenv("APPDATA"), tmp.Path().c_str());
     }
 }
 

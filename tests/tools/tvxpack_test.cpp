@@ -135,7 +135,7 @@ TEST(Tvxpack, ExtractRefusesNamesThatLeaveTheTargetFolder) {
         // The harmless entry is still extracted.
         EXPECT_EQ(ReadFile(out / "good.txt"), "data") << name;
     }
-    for (const auto& [path, bytes] : Tree(tmp.path()))
+    for (const auto& [path, bytes] : Tree(tmp.Path()))
         EXPECT_EQ(path.find("evil"), std::string::npos) << path << " was written";
 }
 

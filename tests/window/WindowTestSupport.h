@@ -5,9 +5,9 @@
 // before the training runs; a poller checks the queue every 50 ms of virtual time and records the
 // states the window passes through.
 #include <gtest/gtest.h>
-#include <jpeglib.h>
 
-#include <cstdlib>
+#include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -16,7 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "controlbar/Untcontrolpanel.h"
 #include "settings/Panelcont.h"
+#include "tests/common/TestJpeg.h"
+#include "tests/common/TestWave.h"
 #include "tests/engine/TestSupport.h"
 #include "toolkit/ComCtrls.h"
 #include "toolkit/Cp1250.h"
@@ -28,58 +31,15 @@ namespace windowtest {
 
 // A w x h picture of one colour, compressed in memory.
 inline std::string Jpeg(int w, int h, unsigned char r, unsigned char g, unsigned char b) {
-    jpeg_compress_struct ci;
-    jpeg_error_mgr err;
-    ci.err = jpeg_std_error(&err);
-    jpeg_create_compress(&ci);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&ci, &out, &size);
-    ci.image_width = static_cast<JDIMENSION>(w);
-    ci.image_height = static_cast<JDIMENSION>(h);
-    ci.input_components = 3;
-    ci.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&ci);
-    jpeg_start_compress(&ci, TRUE);
-    std::vector<unsigned char> row(static_cast<size_t>(w) * 3);
-    for (size_t i = 0; i < row.size(); i += 3) {
-        row[i] = r;
-        row[i + 1] = g;
-        row[i + 2] = b;
-    }
-    while (ci.next_scanline < ci.image_height) {
-        JSAMPROW p = row.data();
-        jpeg_write_scanlines(&ci, &p, 1);
-    }
-    jpeg_finish_compress(&ci);
-    jpeg_destroy_compress(&ci);
-    std::string bytes(reinterpret_cast<const char*>(out), size);
-    std::free(out);
-    return bytes;
-}
-
-inline void Put16(std::string& s, uint16_t v) {
-    s += static_cast<char>(v & 0xFF);
-    s += static_cast<char>(v >> 8);
+    const std::vector<uint8_t> bytes = tvxtest::SolidJpeg(w, h, r, g, b);
+    return std::string(bytes.begin(), bytes.end());
 }
 
 // A mono 8-bit PCM wave at 8000 Hz lasting ms milliseconds; value tells waves apart.
 inline std::string Wave(int ms, unsigned char value) {
-    const int samples = 8 * ms;
-    std::string s = "RIFF";
-    AppendInt32(s, static_cast<uint32_t>(36 + samples));
-    s += "WAVEfmt ";
-    AppendInt32(s, 16);
-    Put16(s, 1);
-    Put16(s, 1);
-    AppendInt32(s, 8000);
-    AppendInt32(s, 8000);
-    Put16(s, 1);
-    Put16(s, 8);
-    s += "data";
-    AppendInt32(s, static_cast<uint32_t>(samples));
-    s += std::string(static_cast<size_t>(samples), static_cast<char>(value));
-    return s;
+    const std::vector<uint8_t> bytes =
+        tvxtest::PcmWave(1, 1, 8000, 8, std::vector<uint8_t>(static_cast<size_t>(8 * ms), value));
+    return std::string(bytes.begin(), bytes.end());
 }
 
 // Material of made-up words: every word gets a picture and a 100 ms recording of its own. The
@@ -203,6 +163,11 @@ public:
     // A tile that is not the target (the next one round).
     int WrongTile() { return (Task().target + 1) % Task().count; }
     void Key(uint16_t key, TShiftState shift = 0) { PressKey(*window_, key, shift); }
+    // Esc, then Esc again: the training stops and the window closes at once.
+    void PressEscTwice() {
+        Key(vkEscape);
+        Key(vkEscape);
+    }
 
     // Shows the window modally with the host's two values; answers what ShowExerForm would. A
     // training still running after two hours of virtual time (a patient who never gets anywhere)
@@ -300,5 +265,16 @@ private:
     int generation_ = 0;
     static inline Training* current_ = nullptr;
 };
+
+// Whether the states of `run` follow one another somewhere in `path`.
+inline bool Contains(const std::vector<int>& path, const std::vector<int>& run) {
+    return std::search(path.begin(), path.end(), run.begin(), run.end()) != path.end();
+}
+
+// The control bar's large message while it shows (UTF-8), else empty.
+inline std::string BarMessage(Training& t) {
+    const TLabel* l = t.Window().controlPanel->messageLabel;
+    return l && l->Visible() ? Cp1250ToUtf8(l->Caption()) : "";
+}
 
 }  // namespace windowtest

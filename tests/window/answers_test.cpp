@@ -13,26 +13,16 @@
 
 namespace {
 
+using windowtest::BarMessage;
+using windowtest::Contains;
 using windowtest::SmallMaterial;
 using windowtest::Training;
 
 constexpr TColor kRightGreen = 3126105;
 constexpr TColor kWrongRed = 255;
 
-bool Contains(const std::vector<int>& path, const std::vector<int>& run) {
-    return std::search(path.begin(), path.end(), run.begin(), run.end()) != path.end();
-}
-
-std::string BarMessage(Training& t) {
-    const TLabel* l = t.Window().controlPanel->messageLabel;
-    return l && l->Visible() ? Cp1250ToUtf8(l->Caption()) : "";
-}
-
 void StopTwice(Training& t) {
-    t.WhenWaiting([&t] {
-        t.Key(vkEscape);
-        t.Key(vkEscape);
-    });
+    t.WhenWaiting([&t] { t.PressEscTwice(); });
 }
 
 enum class Answer { Click, Keys };
@@ -262,8 +252,7 @@ TEST(Waiting, TheClockEmptiesAThirtiethPerSecondAndTheBarShowsTimesLevelAndCount
                EXPECT_GE(worked, 12);
                EXPECT_GE(worked + left, 3599);
                EXPECT_LE(worked + left, 3600);
-               t.Key(vkEscape);
-               t.Key(vkEscape);
+               t.PressEscTwice();
            });
     t.Run();
     EXPECT_FALSE(t.StepsLeft());
@@ -297,8 +286,7 @@ TEST(Replays, SpaceReplaysTheWordUpToTheLimitAndTheSpeakerHidesWithTheLast) {
             if (c.allowed > 0) {
                 EXPECT_GT(t.Task().reactionStart, reactionStart);  // a replay restarts it
             }
-            t.Key(vkEscape);
-            t.Key(vkEscape);
+            t.PressEscTwice();
         });
         t.Run();
         EXPECT_FALSE(t.StepsLeft());
@@ -319,8 +307,7 @@ TEST(Replays, TheSpeakerCountsEveryPlayAfterTheFirstPresentation) {
         EXPECT_EQ(t.Task().plays, 2);
         EXPECT_FALSE(t.Window().controlPanel->speaker->Visible());
         EXPECT_EQ(t.TimesPlayed(word), 3);
-        t.Key(vkEscape);
-        t.Key(vkEscape);
+        t.PressEscTwice();
     });
     t.Run();
     EXPECT_FALSE(t.StepsLeft());
@@ -331,11 +318,7 @@ TEST(Replays, TheWordIsPresentedOnceMoreElevenTicksAfterItWasPlayed) {
     t.Create(SmallMaterial());
     std::string word;
     t.WhenWaiting([&] { word = t.WordOf(t.Task().target); });
-    t.When([&] { return Time() > t.Task().reactionStart + 30.0 / 86400; },
-           [&] {
-               t.Key(vkEscape);
-               t.Key(vkEscape);
-           });
+    t.When([&] { return Time() > t.Task().reactionStart + 30.0 / 86400; }, [&] { t.PressEscTwice(); });
     t.Run();
     EXPECT_FALSE(t.StepsLeft());
     std::vector<int64_t> plays;
@@ -366,8 +349,7 @@ TEST(Skipping, NumpadPlusAndDalejDrawANewTaskWithoutRecordingAResult) {
                    EXPECT_EQ(t.State(), 0);
                    EXPECT_GT(t.Window().taskStartTime, task);
                    EXPECT_TRUE(t.Window().engine.answers.empty());
-                   t.Key(vkEscape);
-                   t.Key(vkEscape);
+                   t.PressEscTwice();
                });
         t.Run();
         EXPECT_FALSE(t.StepsLeft());
@@ -397,8 +379,7 @@ TEST(Skipping, CtrlNumpadPlusReplacesOneTileAndRecordsNothing) {
            [&] {
                t.Key(vkAdd, ssCtrl | ssShift);  // with another modifier: a plain skip to a drawn set
                EXPECT_NE(t.Task().taskNo, -1);
-               t.Key(vkEscape);
-               t.Key(vkEscape);
+               t.PressEscTwice();
            });
     t.Run();
     EXPECT_FALSE(t.StepsLeft());
@@ -516,8 +497,7 @@ TEST(Cursor, TabMovesOnKeyReleaseAndARightClickOnACaptionMovesOnlyThePosition) {
         // Along the caption row now.
         EXPECT_EQ(t.Task().cursorCol, 3);
         EXPECT_EQ(t.Window().SKursor->Top(), t.Window().Panel[3]->Top() - 8);
-        t.Key(vkEscape);
-        t.Key(vkEscape);
+        t.PressEscTwice();
     });
     t.Run();
     EXPECT_FALSE(t.StepsLeft());

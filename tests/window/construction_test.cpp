@@ -212,12 +212,9 @@ TEST_F(WindowTest, TheEndOfTheTrainingShowsItsMessageOverTheHiddenCentrePanel) {
     EXPECT_FALSE(window->CenterPanel->Visible());
 }
 
-TRN_RESULTS received;
-int calls = 0;
-void Receive(TRN_RESULTS& r) {
-    received = r;
-    ++calls;
-}
+using hostcallback::calls;
+using hostcallback::Receive;
+using hostcallback::received;
 
 TEST_F(WindowTest, ClosingLogsTheClosingLineAndHandsTheResultsToTheHost) {
     archive.Write(SmallMaterial());

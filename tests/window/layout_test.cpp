@@ -101,8 +101,7 @@ TEST(Layout, TilesFramesAndBarFollowTheClientSize) {
                 for (size_t k = 0; k < 6; ++k) EXPECT_EQ(w.PRys[k]->BoundsRect(), before[k]);
             }
             t.Task().count = tiles;
-            t.Key(vkEscape);
-            t.Key(vkEscape);
+            t.PressEscTwice();
         });
         t.Run();
         EXPECT_FALSE(t.StepsLeft());
@@ -118,8 +117,7 @@ TEST(Layout, WithoutCaptionsOnlyThePicturesShow) {
             EXPECT_FALSE(t.Window().Panel[k]->Visible());
             EXPECT_TRUE(t.Window().PanelRamka[k]->Visible());
         }
-        t.Key(vkEscape);
-        t.Key(vkEscape);
+        t.PressEscTwice();
     });
     t.Run();
     EXPECT_FALSE(t.StepsLeft());
@@ -187,8 +185,7 @@ TEST(CaptionFitting, EveryCaptionGetsTheSizeOfTheTightestOneAtMostAFortiethOfThe
             EXPECT_EQ(sizes[0], std::min(tightest, c.screenW / 40));
             // Every label fills its caption tile again.
             EXPECT_EQ(t.Window().tileControls.Label(0, 1)->BoundsRect(), t.Window().Panel[1]->ClientRect());
-            t.Key(vkEscape);
-            t.Key(vkEscape);
+            t.PressEscTwice();
         });
         t.Run();
         EXPECT_FALSE(t.StepsLeft());
@@ -203,8 +200,7 @@ TEST(CaptionFitting, AnEmptyCaptionLeavesEveryCaptionAtSizeOne) {
     t.Create(m);
     t.WhenWaiting([&] {
         EXPECT_EQ(CaptionSizes(t), (std::vector<int>{1, 1}));
-        t.Key(vkEscape);
-        t.Key(vkEscape);
+        t.PressEscTwice();
     });
     t.Run();
     EXPECT_FALSE(t.StepsLeft());
@@ -236,8 +232,7 @@ TEST(CaptionFitting, AReplacedTileGivesEveryCaptionItsOwnSize) {
         while (own < 200 && !StopsAt(caption, own, p->Width(), p->Height())) ++own;
         for (int size : after) EXPECT_EQ(size, std::min(own, 1024 / 40));
         EXPECT_NE(after, before);
-        t.Key(vkEscape);
-        t.Key(vkEscape);
+        t.PressEscTwice();
     });
     t.Run();
     EXPECT_FALSE(t.StepsLeft());

@@ -13,6 +13,8 @@
 
 namespace {
 
+using windowtest::BarMessage;
+using windowtest::Contains;
 using windowtest::Jpeg;
 using windowtest::Material;
 using windowtest::MaterialEntries;
@@ -21,17 +23,8 @@ using windowtest::Training;
 
 constexpr double kSecond = 1.0 / 86400;
 
-bool Contains(const std::vector<int>& path, const std::vector<int>& run) {
-    return std::search(path.begin(), path.end(), run.begin(), run.end()) != path.end();
-}
-
 std::string Info(Training& t) {
     return Cp1250ToUtf8(t.Window().LInfo->Caption());
-}
-
-std::string BarMessage(Training& t) {
-    const TLabel* l = t.Window().controlPanel->messageLabel;
-    return l && l->Visible() ? Cp1250ToUtf8(l->Caption()) : "";
 }
 
 TEST(Lifecycle, TheInstructionStandsForSixTicksThenTheFirstTaskIsShown) {
@@ -50,8 +43,7 @@ TEST(Lifecycle, TheInstructionStandsForSixTicksThenTheFirstTaskIsShown) {
         shown = Now();
         EXPECT_TRUE(t.Window().CenterPanel->Visible());
         EXPECT_TRUE(t.Window().controlPanel->Visible());
-        t.Key(vkEscape);
-        t.Key(vkEscape);
+        t.PressEscTwice();
     });
     const double start = Now();
     t.Run();
@@ -136,8 +128,7 @@ TEST(Lifecycle, PauseShowsTheSummaryAndPausedTimeCountsNeitherAsReactionNorAsTra
         EXPECT_EQ(a.pauses, 1);
         EXPECT_GE(a.idleTime, 19 * kSecond);
         EXPECT_LT(a.reactionTime, 19 * kSecond);  // the pause is not reaction time
-        t.Key(vkEscape);
-        t.Key(vkEscape);
+        t.PressEscTwice();
     });
     t.Run();
     EXPECT_FALSE(t.StepsLeft());
@@ -168,8 +159,7 @@ TEST(Lifecycle, TheTrainingTimeEndsOnlyTasksThatLeaveNoTileAndFinishesTheTaskFir
             t.When([&] { return t.Window().engine.answers.size() >= 3 && t.State() == 0; },
                    [&] {
                        EXPECT_FALSE(t.Window().trainingOver);
-                       t.Key(vkEscape);
-                       t.Key(vkEscape);
+                       t.PressEscTwice();
                    });
         }
         t.Run();
@@ -263,8 +253,7 @@ TEST(Collections, AFoundPictureDisappearsAndTheLastOneEndsTheTask) {
         EXPECT_NE(t.Window().taskStartTime, task);
         EXPECT_EQ(std::count(t.Window().tileDone.begin(), t.Window().tileDone.end(), true), 0);
         for (size_t k = 0; k < 4; ++k) EXPECT_TRUE(t.Window().PRys[k]->Visible());
-        t.Key(vkEscape);
-        t.Key(vkEscape);
+        t.PressEscTwice();
     });
     t.Run();
     EXPECT_FALSE(t.StepsLeft());
@@ -299,8 +288,7 @@ TEST(Collections, AFoundPictureIsReplacedUntilTheLevelsElementsAreUsedUp) {
         EXPECT_NE(t.Window().taskStartTime, task);
         EXPECT_EQ(t.Task().count, 6);
         EXPECT_EQ(t.Window().engine.levelChange, 'N');
-        t.Key(vkEscape);
-        t.Key(vkEscape);
+        t.PressEscTwice();
     });
     t.Run();
     EXPECT_FALSE(t.StepsLeft());
@@ -404,8 +392,7 @@ TEST(Overlay, CtrlF11ListsTheTaskWhileWaitingWithKeyboardInput) {
             EXPECT_EQ(lines, static_cast<size_t>(tiles));
             EXPECT_NE(text.find("\nPoprawny = \t\t{" + word + "}"), std::string::npos);
             EXPECT_EQ(t.State(), 0);
-            t.Key(vkEscape);
-            t.Key(vkEscape);
+            t.PressEscTwice();
         });
         t.Run();
         EXPECT_FALSE(t.StepsLeft());
@@ -441,8 +428,7 @@ TEST(Failures, ABrokenPictureIsReportedAndTheTaskStillGoesOn) {
                                                          "/tvx_Tolvamir.so\nBłąd ustawienia wartości dla ćwiczenia.");
         EXPECT_TRUE(t.Window().CenterPanel->Visible());
         EXPECT_EQ(t.TimesPlayed(t.WordOf(t.Task().target)), 1);
-        t.Key(vkEscape);
-        t.Key(vkEscape);
+        t.PressEscTwice();
     });
     t.Run();
     EXPECT_FALSE(t.StepsLeft());
@@ -488,10 +474,7 @@ TEST(Showings, EachShowingIsATrainingOfItsOwnWithExactlyOneResultsCall) {
     Training t;
     t.Create(SmallMaterial());
     t.WhenWaiting([&] { t.ClickTarget(); });
-    t.WhenState(9, [&] {
-        t.Key(vkEscape);
-        t.Key(vkEscape);
-    });
+    t.WhenState(9, [&] { t.PressEscTwice(); });
     EXPECT_EQ(t.Run(11, 12), 0);
     ASSERT_EQ(t.delivered.size(), 1u);
     t.states.clear();
@@ -521,8 +504,7 @@ TEST(Showings, ATouchScreenTrainingHidesTheMouseCursorUntilItCloses) {
     t.WhenWaiting([&] {
         EXPECT_EQ(Screen->Cursor(), crNone);
         EXPECT_TRUE(t.Window().engine.settings.mouse);
-        t.Key(vkEscape);
-        t.Key(vkEscape);
+        t.PressEscTwice();
     });
     t.Run();
     EXPECT_FALSE(t.StepsLeft());

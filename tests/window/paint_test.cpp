@@ -36,8 +36,7 @@ TEST(WindowPicture, MidTaskOnTheSampleArchive) {
         // The feedback of the right answer: the green ring and the bar's message.
         t.WhenState(2, [&] {
             PaintToPng(t.Window(), std::string(c.path).insert(std::string(c.path).size() - 4, "_feedback"));
-            t.Key(vkEscape);
-            t.Key(vkEscape);
+            t.PressEscTwice();
         });
         EXPECT_EQ(t.Run(), 0);
         EXPECT_FALSE(t.StepsLeft());
@@ -52,8 +51,7 @@ TEST(WindowPicture, PausedWithTheSummary) {
         t.Key(vkPause);
         EXPECT_EQ(t.State(), 1);
         PaintToPng(t.Window(), "/tmp/window_pause.png");
-        t.Key(vkEscape);
-        t.Key(vkEscape);
+        t.PressEscTwice();
     });
     EXPECT_EQ(t.Run(), 0);
     EXPECT_FALSE(t.StepsLeft());
