@@ -263,13 +263,15 @@ void CTolvamir::PrepareTask(int level) {
     const int n = SetSize(level);
     const bool collections = IsCollectionsMaterial(level);
     for (int i = 0; i < n; ++i) {
-        // Slots past the set's own count are not part of it: they show as empty tiles.
+        // Slots past the set's own count are not part of it: they show as empty tiles. An empty
+        // tile still counts as shown (id -1), so that UnshownElements, which counts tiles, does
+        // not wait for elements the short set never had.
         const CElement e = i < set.count ? set.elements[static_cast<size_t>(i)] : CElement{};
         exercise.captions[i] = e.word;
         exercise.pictures[i] = e.picture;
         exercise.sounds[i] = e.sound;
         exercise.elements[i] = e.id;
-        if (collections && e.id >= 0) shownElements.push_back(e.id);
+        if (collections) shownElements.push_back(e.id);
     }
     exercise.taskNo = set.id;
     exercise.count = n;

@@ -48,9 +48,10 @@ public:
     char levelChange = 0;     // last level decision: 0 none, 'C' stay, 'N' harder, 'P' easier
     int32_t pairLevelCount = 0;
     int32_t collectionLevelCount = 0;
-    std::vector<int32_t> shownElements;  // element ids put on a tile in the current collections cycle
-    std::vector<int32_t> elementUsed;    // one flag per element id; 1 once the element was a target
-    int32_t passCount = 0;               // completed passes through the current level (single answer)
+    // Element ids put on a tile in the current collections cycle; -1 stands for an empty tile.
+    std::vector<int32_t> shownElements;
+    std::vector<int32_t> elementUsed;  // one flag per element id; 1 once the element was a target
+    int32_t passCount = 0;             // completed passes through the current level (single answer)
 
     // The links upward (not owned).
     TrainingView* view = nullptr;

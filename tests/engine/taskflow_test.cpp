@@ -281,6 +281,28 @@ TEST_F(TaskFlowTest, SetsOfUnevenSizeShowTheFirstSetsSizeAndNeverDrawEndlessly) 
     EXPECT_EQ(engine.levelChange, 'C');
 }
 
+TEST_F(TaskFlowTest, TheEmptyTilesOfAShortSetCountAsShown) {
+    // Sets of 3 and 1 elements: the short set fills all three tiles of the cycle's count, so after
+    // it exactly the three elements of the other set are left to replace.
+    Load({Words(0, 1, 2)}, {{{"a", "b", "c"}, {"d"}}});
+    StartAtPosition(1);
+    engine.replenish = true;
+    engine.material.MarkSetUsed(1, 0);
+    Draw();
+    ASSERT_EQ(engine.exercise.captions[0], "d");
+    EXPECT_EQ(engine.shownElements, (std::vector<int32_t>{5, -1, -1}));
+    EXPECT_EQ(engine.UnshownElements(1), 3);
+
+    std::set<int> replaced;
+    for (int i = 0; i < 3; ++i) {
+        engine.ReplaceTile(engine.settings.level, true, 0);
+        replaced.insert(engine.exercise.elements[0]);
+    }
+    EXPECT_EQ(replaced, (std::set<int>{2, 3, 4}));
+    EXPECT_EQ(engine.UnshownElements(1), 0);
+    EXPECT_EQ(engine.levelChange, 0);
+}
+
 TEST_F(TaskFlowTest, ALevelWithMoreSetsThanTheGeneratorReachesStillDraws) {
     // Rand() yields 0..32767, so set 32768 can only be found without the generator.
     constexpr int kSets = 32769;
