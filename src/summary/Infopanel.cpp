@@ -45,7 +45,9 @@ InfoPanel::InfoPanel(TComponent* owner) : TPanel(owner) {
     if (Screen) {
         const int sw = Screen->Width(), sh = Screen->Height();
         left = (sw - kPanelWidth) / 2;
-        top = static_cast<int>((sh - kPanelHeight) - 0.13 * sh);
+        // The constant is the double nearest 0.13, a little above it; the product and the
+        // difference are kept in extended precision, so a height of 600 gives 291, not 292.
+        top = static_cast<int>(static_cast<long double>(sh - kPanelHeight) - static_cast<long double>(0.13) * sh);
     }
     SetBounds(left, top, kPanelWidth, kPanelHeight);
     SetCaption("");

@@ -177,9 +177,13 @@ TEST_P(SummaryPlaceTest, ThePanelIsPlacedFromTheScreenSize) {
     EXPECT_EQ(panel->Left(), GetParam().left);
     EXPECT_EQ(panel->Top(), GetParam().top);
 }
+// The double nearest 0.13 lies a little above it; kept in extended precision, the product for a
+// screen height that is a multiple of 100 is a hair over a whole number, so the top is one less.
 INSTANTIATE_TEST_SUITE_P(Screens, SummaryPlaceTest,
                          ::testing::Values(PlaceCase{1024, 768, 283, 438},   // 538 - 99.84
-                                           PlaceCase{800, 600, 171, 292},    // 370 - 78
+                                           PlaceCase{800, 600, 171, 291},    // 370 - 78.0000...03
+                                           PlaceCase{1440, 900, 491, 552},   // 670 - 117.0000...04
+                                           PlaceCase{1600, 1200, 571, 813},  // 970 - 156.0000...05
                                            PlaceCase{1280, 1024, 411, 660},  // 794 - 133.12
                                            PlaceCase{1366, 768, 454, 438}, PlaceCase{1920, 1080, 731, 709}),
                          [](const ::testing::TestParamInfo<PlaceCase>& p) {
