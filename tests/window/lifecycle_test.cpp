@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
 
 #include "controlbar/Untcontrolpanel.h"
 #include "summary/Infopanel.h"
@@ -360,6 +363,54 @@ TEST(Tempo, TheTempoDialogChangesTheCountdownsFromTheNextStateOn) {
     EXPECT_FALSE(t.StepsLeft());
     EXPECT_EQ(caption, "Przyspieszenie");
     EXPECT_TRUE(normalChecked);
+}
+
+// A right answer, a wrong one and a reaction time out, at every tempo and in both modes: each
+// state lasts countdown / tempo + 1 ticks, except the instruction (six ticks) and the time out
+// (three ticks), which the tempo does not divide.
+TEST(Tempo, EveryStateLastsItsCountdownDividedByTheTempoPlusOneTick) {
+    for (int tempo = 1; tempo <= 3; ++tempo) {
+        for (bool analysis : {false, true}) {
+            SCOPED_TRACE("tempo " + std::to_string(tempo) + (analysis ? ", analysis" : ", detection"));
+            Training t;
+            t.Create(SmallMaterial());
+            t.ReactionTime(15);
+            t.Panel().CBSzybkosc->SetItemIndex(tempo - 1);
+            t.Panel().RBAnaliza->SetChecked(analysis);
+            t.Panel().CkInformacjaSluchowa->SetChecked(true);
+            std::vector<std::pair<int, double>> entered;
+            t.Whenever([&] { return entered.empty() || entered.back().first != t.State(); },
+                       [&] {
+                           entered.push_back({t.State(), Now()});
+                       });
+            t.WhenWaiting([&] { t.ClickTarget(); });
+            t.WhenState(9, [] {});
+            t.WhenWaiting([&] { t.ClickTile(t.WrongTile()); });
+            t.WhenState(21, [] {});
+            t.WhenState(7, [] {});
+            t.WhenState(21, [] {});
+            t.WhenWaiting([&] { t.PressEscTwice(); });
+            t.Run();
+            EXPECT_FALSE(t.StepsLeft());
+
+            // Whole ticks per state, the waiting state left out (the patient decides its length).
+            std::vector<std::pair<int, int>> ticks;
+            for (size_t i = 0; i + 1 < entered.size(); ++i)
+                if (entered[i].first != 0)
+                    ticks.push_back({entered[i].first, static_cast<int>(std::lround(
+                                                           (entered[i + 1].second - entered[i].second) / kSecond))});
+            auto d = [tempo](int countdown) { return countdown / tempo + 1; };
+            const int feedback = analysis ? 3 : 2;
+            std::vector<std::pair<int, int>> expected = {{11, 6},   {5, d(1)}, {feedback, d(6)},
+                                                         {9, d(2)}, {5, d(1)}, {feedback, d(6)}};
+            if (analysis) expected.push_back({22, d(2)});
+            expected.push_back({21, analysis ? d(10) : d(2)});
+            for (const std::pair<int, int>& e :
+                 std::vector<std::pair<int, int>>{{7, 3}, {10, 1}, {6, analysis ? d(10) : d(2)}, {21, d(2)}})
+                expected.push_back(e);
+            EXPECT_EQ(ticks, expected);
+        }
+    }
 }
 
 TEST(Overlay, CtrlF11ListsTheTaskWhileWaitingWithKeyboardInput) {
