@@ -195,7 +195,8 @@ int RESDATFILE::LoadBitmapEntry(int32_t index, TImage* image) const {
     return 1;
 }
 
-int RESDATFILE::LoadJpeg(const std::string& name, TImage* image, bool looseFile) const {
+int RESDATFILE::LoadPicture(const std::string& name, TImage* image, bool looseFile,
+                            int (RESDATFILE::*loadEntry)(int32_t, TImage*) const) const {
     if (!image) return -1;
     if (looseFile) {
         if (!FileExists(name)) return -1;
@@ -203,18 +204,15 @@ int RESDATFILE::LoadJpeg(const std::string& name, TImage* image, bool looseFile)
         return 1;
     }
     const int32_t index = FindEntry(name);
-    return index >= 0 ? LoadJpegEntry(index, image) : -1;
+    return index >= 0 ? (this->*loadEntry)(index, image) : -1;
+}
+
+int RESDATFILE::LoadJpeg(const std::string& name, TImage* image, bool looseFile) const {
+    return LoadPicture(name, image, looseFile, &RESDATFILE::LoadJpegEntry);
 }
 
 int RESDATFILE::LoadBitmap(const std::string& name, TImage* image, bool looseFile) const {
-    if (!image) return -1;
-    if (looseFile) {
-        if (!FileExists(name)) return -1;
-        image->Picture()->LoadFromFile(name);
-        return 1;
-    }
-    const int32_t index = FindEntry(name);
-    return index >= 0 ? LoadBitmapEntry(index, image) : -1;
+    return LoadPicture(name, image, looseFile, &RESDATFILE::LoadBitmapEntry);
 }
 
 int RESDATFILE::PlaySoundEntry(int32_t index, uint32_t flags) {

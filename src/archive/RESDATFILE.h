@@ -104,6 +104,9 @@ private:
     void ReadDirectory();
     int64_t FileLength() const;
     bool IsEntry(int32_t index) const { return index >= 0 && static_cast<size_t>(index) < entries.size(); }
+    // The shared steps of LoadJpeg and LoadBitmap: a loose file, or the entry through loadEntry.
+    int LoadPicture(const std::string& name, TImage* image, bool looseFile,
+                    int (RESDATFILE::*loadEntry)(int32_t, TImage*) const) const;
 };
 
 // The engine's archive: "tvx_Tolvamir.dat" in the directory of the running program (not of the

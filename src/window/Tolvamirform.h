@@ -225,6 +225,7 @@ private:
     void PlaySync(const std::string& name);
     // The new target of ContinueSameSet and the rest of it from the point the tiles are known.
     void ContinueWithVisibleTiles();
+    void ShowTaskArea();
     bool CaptionsShown() const;  // the level's material kind is pairs or collections
     int TileCount() const;       // exercise.count limited to 0..6
 

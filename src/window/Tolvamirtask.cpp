@@ -349,12 +349,17 @@ void TTolvamirMainForm::ShowCorrectAnswer(int n, int next) {
 
 void TTolvamirMainForm::ContinueSameSet() {
     for (TShape* frame : SRamkaOdpowiedzi) frame->Hide();
+    ShowTaskArea();
+    ContinueWithVisibleTiles();
+}
+
+// The bar back to its waiting look (no message, its controls, a full clock) and the tiles shown.
+void TTolvamirMainForm::ShowTaskArea() {
     BarMessage(5);
     BarRestore(true);
     BarClockFill(1.0f);
     BarRefresh();
     CenterPanel->Show();
-    ContinueWithVisibleTiles();
 }
 
 void TTolvamirMainForm::ContinueWithVisibleTiles() {
@@ -403,21 +408,13 @@ void TTolvamirMainForm::RemoveFoundTile() {
         EndTaskWithMessage("", 0);
         return;
     }
-    BarMessage(5);
-    BarRestore(true);
-    BarClockFill(1.0f);
-    BarRefresh();
-    CenterPanel->Show();
+    ShowTaskArea();
     ContinueWithVisibleTiles();
 }
 
 bool TTolvamirMainForm::ReplaceTiles() {
     CCwiczenie& x = engine.exercise;
-    BarMessage(5);
-    BarRestore(true);
-    BarClockFill(1.0f);
-    BarRefresh();
-    CenterPanel->Show();
+    ShowTaskArea();
     for (int row = 0; row < 2; ++row)
         for (int k = 0; k < 6; ++k) ResetFrame(row, k);
     for (TShape* frame : SRamkaOdpowiedzi) frame->Hide();
