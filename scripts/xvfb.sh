@@ -1,16 +1,32 @@
-# Sourced by the scripts that need an X server of their own: start_private_x starts Xvfb on the
-# first free display number, points DISPLAY at it and stops it when the calling script exits.
+# Sourced by the scripts that need an X server of their own: start_private_x [WIDTHxHEIGHT] starts
+# Xvfb (1024x768 unless told), points DISPLAY at it and stops it when the calling script exits.
+# Xvfb picks a free display number itself and says it once it is ready, so servers started at the
+# same time never fight over a number.
 start_private_x() {
-  local n=99
-  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  local size="${1:-1024x768}" ready n=""
+  ready=$(mktemp -u)
+  mkfifo "$ready"
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$ready" >/dev/null 2>&1 &
   _xvfb_pid=$!
   trap 'kill "$_xvfb_pid" 2>/dev/null || true' EXIT
+  read -r -t 20 n <"$ready"
+  rm -f "$ready"
+  if [ -z "$n" ]; then
+    echo "Xvfb did not start" >&2
+    return 1
+  fi
   export DISPLAY=":$n"
+}
+
+# start_window_manager starts openbox on $DISPLAY and returns once it has announced itself on the
+# root window; its process is $_wm_pid, for the caller to stop.
+start_window_manager() {
+  openbox >/dev/null 2>&1 &
+  _wm_pid=$!
   for _ in $(seq 1 100); do
-    [ -e "/tmp/.X11-unix/X$n" ] && return 0
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
     sleep 0.1
   done
-  echo "Xvfb did not start on :$n" >&2
+  echo "openbox did not start" >&2
   return 1
 }

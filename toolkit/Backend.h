@@ -3,6 +3,8 @@
 #include <functional>
 #include <string>
 
+#include "toolkit/Types.h"
+
 class SoundDevice;
 class TForm;
 
@@ -31,11 +33,12 @@ public:
     // Delivers input that has already arrived without waiting.
     virtual void DispatchPending() = 0;
 
-    // Windows: a form became visible, was hidden, or needs repainting.
+    // Windows: a form became visible, was hidden, or a part of it (form coordinates; it may reach
+    // beyond the form) needs painting again.
     virtual void FormShown(TForm& form) = 0;
     virtual void FormHidden(TForm& form) = 0;
     virtual void FormDestroyed(TForm& form) = 0;
-    virtual void Invalidate(TForm& form) = 0;
+    virtual void Invalidate(TForm& form, const TRect& area) = 0;
     // The mouse cursor hidden (true) or shown over every window.
     virtual void SetCursorHidden(bool hidden) = 0;
 
@@ -51,6 +54,14 @@ public:
                                   int buttons, int& result) {
         return false;
     }
+
+    // The clipboard's text (CP1250). This base keeps it for the process alone (the headless
+    // backend, tests); the SDL2 backend uses the desktop's clipboard.
+    virtual std::string ClipboardText() { return clipboard_; }
+    virtual void SetClipboardText(const std::string& cp1250) { clipboard_ = cp1250; }
+
+private:
+    std::string clipboard_;
 };
 
 // The backend of this copy of the toolkit. A module that adopts a host's application adopts the

@@ -57,6 +57,8 @@ TControl::TControl(TComponent* owner) : TComponent(owner) {
 }
 
 TControl::~TControl() {
+    if (visibilityNoted_)
+        if (TForm* form = ParentForm()) form->FlushVisibilityChanges(*this);
     NotifyControlDestroyed(this);
     if (parent_) parent_->RemoveControl(this);
     parent_ = nullptr;
@@ -68,6 +70,8 @@ void TControl::SetParent(TWinControl* parent) {
     if (parent == this) throw Exception("A control cannot be its own parent");
     auto* self = dynamic_cast<TWinControl*>(this);
     if (parent_) {
+        // The changes of visibility noted in the old form are painted there.
+        if (TForm* form = ParentForm()) form->FlushVisibilityChanges(*this);
         Invalidate();
         if (self && self->HandleAllocated()) self->DestroyHandleTree();
         TWinControl* old = parent_;
@@ -113,6 +117,11 @@ TPoint TControl::ClientOrigin() const {
     return p;
 }
 
+TRect TControl::FormArea() const {
+    const TPoint o = ClientOrigin();
+    return {o.X, o.Y, o.X + width_, o.Y + height_};
+}
+
 TPoint TControl::ClientToScreen(TPoint p) const {
     TPoint o = ClientOrigin();
     const TControl* top = this;
@@ -127,11 +136,18 @@ TPoint TControl::ScreenToClient(TPoint p) const {
 
 void TControl::SetVisible(bool v) {
     if (v == visible_) return;
-    if (!v) Invalidate();
+    // The form notes the change and its frame paints, at its next update, what differs from what
+    // it painted last: a control hidden and shown again in between at the same place costs
+    // nothing by that alone (what changed on it meanwhile invalidated itself). When the form does
+    // not note it (a form itself; a hidden form or one with a popup open), the bounds are
+    // invalidated before and after.
+    TForm* form = ParentForm();
+    const bool noted = form && form != this && form->NoteVisibilityChange(*this);
+    if (!v && !noted) Invalidate();
     visible_ = v;
     if (!v) NotifyControlDestroyed(this);  // drops focus and mouse capture, keeps the control
     if (parent_ && align_ != TAlign::alNone) parent_->Realign();
-    Invalidate();
+    if (!noted) Invalidate();
 }
 
 bool TControl::Showing() const {
@@ -234,9 +250,18 @@ void TControl::SendToBack() {
 
 void TControl::Invalidate() {
     TForm* form = ParentForm();
-    if (form && form->Visible()) {
-        if (Backend* b = CurrentBackendOrNull()) b->Invalidate(*form);
+    if (!form || !form->Visible()) return;
+    Backend* b = CurrentBackendOrNull();
+    if (!b) return;
+    // A control paints nothing outside its bounds (its children included), so its bounds are what
+    // must be painted again. While a popup is open the whole form is: the popup lies over other
+    // controls and its own changes come through the control that opened it.
+    if (form == this || form->Popup()) {
+        b->Invalidate(*form, {0, 0, form->Width(), form->Height()});
+        return;
     }
+    const TPoint o = ClientOrigin();
+    b->Invalidate(*form, {o.X, o.Y, o.X + Width(), o.Y + Height()});
 }
 
 void TControl::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
@@ -268,6 +293,7 @@ TGraphicControl::TGraphicControl(TComponent* owner) : TControl(owner) {}
 
 void TGraphicControl::Paint(TCanvas& canvas) {
     canvas_.Bind(&canvas.Target(), canvas.Origin(), canvas.ClipRect().Offset(canvas.Origin().X, canvas.Origin().Y));
+    canvas_.SetCovered(canvas.Covered());
     try {
         Paint();
     } catch (...) {
@@ -441,19 +467,51 @@ void NotifyControlDestroyed(TControl* c) {
     if (Application) Application->ControlGone(c);
 }
 
-void PaintControlTree(TControl& control, Raster& target, TPoint origin, TRect clip) {
+namespace {
+// Paints a control and its children. `covered` holds the visible parts of the controls painted
+// after this one that cover their bounds with opaque pixels; the fills of this control leave them
+// out, as everything painted there would be overwritten.
+void PaintTree(TControl& control, Raster& target, TPoint origin, TRect clip, std::vector<TRect>& covered) {
     if (!control.Visible()) return;
     TRect bounds{origin.X, origin.Y, origin.X + control.Width(), origin.Y + control.Height()};
     TRect visible = clip.Intersect(bounds);
     if (visible.IsEmpty()) return;
+    auto* w = dynamic_cast<TWinControl*>(&control);
+    const size_t outer = covered.size();
+    // The children paint after the control and each after the ones before it: every opaque child
+    // covers the control, child i is covered by the opaque children after it. Each child's part
+    // (empty unless it paints opaque) is pushed, the last child's first, so that while child i
+    // paints the parts of the children after it lie on top of what the outer levels gave.
+    if (w) {
+        const std::vector<TControl*>& children = w->ControlList();
+        for (auto it = children.rbegin(); it != children.rend(); ++it) {
+            TControl* child = *it;
+            TRect part;
+            if (child->Visible() && child->PaintsOpaque()) {
+                const int x = origin.X + child->Left(), y = origin.Y + child->Top();
+                part = visible.Intersect({x, y, x + child->Width(), y + child->Height()});
+            }
+            covered.push_back(part);
+        }
+    }
     {
         TCanvas canvas(target, origin, visible);
+        canvas.SetCovered(&covered);
         control.Paint(canvas);
     }
-    if (auto* w = dynamic_cast<TWinControl*>(&control)) {
-        for (TControl* child : w->ControlList())
-            PaintControlTree(*child, target, {origin.X + child->Left(), origin.Y + child->Top()}, visible);
+    if (w) {
+        for (TControl* child : w->ControlList()) {
+            if (covered.size() > outer) covered.pop_back();
+            PaintTree(*child, target, {origin.X + child->Left(), origin.Y + child->Top()}, visible, covered);
+        }
+        covered.resize(outer);
     }
+}
+}  // namespace
+
+void PaintControlTree(TControl& control, Raster& target, TPoint origin, TRect clip) {
+    std::vector<TRect> covered;
+    PaintTree(control, target, origin, clip, covered);
 }
 
 std::string StripAccelerator(const std::string& caption, int* underlined) {

@@ -188,6 +188,11 @@ public:
     // Paints the control itself into a canvas whose origin is the control's top-left corner and
     // whose clip is the control's visible part. Children are painted by the caller afterwards.
     virtual void Paint(TCanvas& canvas) {}
+    // Whether Paint covers every pixel of the control's bounds with opaque colour, whatever lay
+    // there before. What the parent and the earlier siblings would fill there is overwritten, so
+    // PaintControlTree lets their fills leave it out. A class answering true keeps its Paint final,
+    // so that no subclass paints differently from what it answers.
+    virtual bool PaintsOpaque() const { return false; }
 
     // Input, in client coordinates. The default handlers fire the events.
     virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
@@ -221,7 +226,10 @@ protected:
 
 private:
     friend class TWinControl;
+    friend class TForm;
     void FontChangedByUser();
+    // The control's bounds in its form's client coordinates.
+    TRect FormArea() const;
 
     TWinControl* parent_ = nullptr;
     int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
@@ -237,6 +245,11 @@ private:
     bool showHint_ = false;
     TCursor cursor_ = crDefault;
     TAlign align_ = TAlign::alNone;
+    // A change of visibility the form has noted and its frame not yet painted: whether the control
+    // was visible when last painted, and where.
+    bool visibilityNoted_ = false;
+    bool paintedVisible_ = false;
+    TRect paintedArea_;
 };
 
 // A control without a window of its own. It keeps a canvas whose font, pen and brush persist

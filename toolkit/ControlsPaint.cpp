@@ -184,14 +184,20 @@ void DrawCaptionIn(TCanvas& c, int x, int y, const std::string& text, int underl
     // Kerning is off, so the three pieces stand exactly where the whole line would.
     std::string head = text.substr(0, static_cast<size_t>(underlined));
     std::string key = text.substr(static_cast<size_t>(underlined), 1);
-    std::string tail = text.substr(static_cast<size_t>(underlined) + 1);
     int kx = x + c.TextWidth(head);
     c.TextOut(x, y, head);
     TFontStyles style = c.Font.Style();
     c.Font.SetStyle(style | fsUnderline);
     c.TextOut(kx, y, key);
     c.Font.SetStyle(style);
-    c.TextOut(kx + c.TextWidth(key), y, tail);
+    // The tail's runs between tabs stand at the stops the whole line gives them, counted from x.
+    for (size_t start = static_cast<size_t>(underlined) + 1;;) {
+        const size_t tab = text.find('\t', start);
+        const size_t end = tab == std::string::npos ? text.size() : tab;
+        if (end > start) c.TextOut(x + c.TextWidth(text.substr(0, start)), y, text.substr(start, end - start));
+        if (tab == std::string::npos) break;
+        start = tab + 1;
+    }
 }
 }  // namespace
 

@@ -154,6 +154,10 @@ char32_t DecodeUtf8(std::string_view text, size_t& i) {
         cp = (cp << 6) | (d & 0x3F);
         ++i;
     }
+    // An overlong form ("\xC1\x9C" for a backslash, "\xC0\x80" for NUL) is malformed: taking it
+    // for the short character would let a separator or a NUL through a check of the bytes.
+    constexpr char32_t kShortest[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < kShortest[extra]) return 0xFFFFFFFF;
     return cp;
 }
 

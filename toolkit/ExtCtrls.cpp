@@ -69,6 +69,10 @@ void Bevel(TCanvas& c, TRect& r, TBevelCut cut, int width) {
 }
 }  // namespace
 
+bool TPanel::PaintsOpaque() const {
+    return (ColorToArgb(Color()) >> 24) == 0xFF;
+}
+
 void TPanel::Paint(TCanvas& canvas) {
     TRect r = ClientRect();
     canvas.Brush.Style = TBrushStyle::bsSolid;
@@ -109,15 +113,12 @@ void TShape::SetShape(TShapeType s) {
     Invalidate();
 }
 
-// The caller is about to change the brush or pen; the repaint happens after the current event.
-TBrush* TShape::Brush() {
-    Invalidate();
-    return &brush_;
-}
-
-TPen* TShape::Pen() {
-    Invalidate();
-    return &pen_;
+bool TShape::PaintsOpaque() const {
+    // TCanvas::Rectangle fills its whole rectangle: the pen's outline and the brush inside it.
+    const bool whole = shape_ == stRectangle || (shape_ == stSquare && Width() == Height());
+    const bool brush = brush_.Style == TBrushStyle::bsSolid && (ColorToArgb(brush_.Color) >> 24) == 0xFF;
+    const bool pen = pen_.Style == TPenStyle::psClear || (ColorToArgb(pen_.Color) >> 24) == 0xFF;
+    return whole && brush && pen;
 }
 
 void TShape::Paint() {
@@ -241,6 +242,11 @@ TRect TImage::DestRect() const {
     return {x, y, x + w, y + h};
 }
 
+bool TImage::PaintsOpaque() const {
+    const TGraphic* g = picture_.Graphic();
+    return g && !g->Empty() && !g->Image().Empty() && dynamic_cast<const TJPEGImage*>(g) && DestRect() == ClientRect();
+}
+
 void TImage::Paint() {
     const TGraphic* g = picture_.Graphic();
     if (!g || g->Empty() || g->Image().Empty()) return;
@@ -264,7 +270,13 @@ void TImage::Paint() {
                 if ((p & 0xFFFFFF) == clear) p = 0;
             from = &masked;
         }
-        cache_ = Raster(dst.Width(), dst.Height(), 0);
+        // A cache of the same size is reused: a new task shows new pictures of the size of the old
+        // ones, and their memory is not taken anew. It is cleared first unless the picture is a
+        // JPEG, whose opaque pixels replace every cached one.
+        if (cache_.Width() == dst.Width() && cache_.Height() == dst.Height()) {
+            if (!dynamic_cast<const TJPEGImage*>(g)) cache_.Fill(0);
+        } else
+            cache_ = Raster(dst.Width(), dst.Height(), 0);
         TCanvas scaler(cache_);
         scaler.StretchRaster({0, 0, dst.Width(), dst.Height()}, *from);
         cacheKey_ = key;

@@ -34,7 +34,9 @@ public:
     void SetAlignment(TAlignment a);
 
     TRect AlignArea() const override;
-    void Paint(TCanvas& canvas) override;
+    void Paint(TCanvas& canvas) final;
+    // Its colour fills it first, unless the colour is clNone.
+    bool PaintsOpaque() const override;
 
 private:
     void Changed();
@@ -50,21 +52,46 @@ enum TShapeType { stRectangle, stSquare, stRoundRect, stRoundSquare, stEllipse, 
 
 // A geometric figure. The pen's outline occupies exactly the outer Pen.Width pixels of the
 // figure and the brush fills the inside (nothing with bsClear, so the parent shows through).
-// Squares and circles use the smaller side, centred. Brush() and Pen() give write access and mark
-// the shape for repainting. 65 x 65; white solid brush, black pen 1 wide.
+// Squares and circles use the smaller side, centred. Brush() and Pen() give write access for one
+// expression (shape->Brush()->Color = clRed) and mark the shape for repainting when the expression
+// changed them. 65 x 65; white solid brush, black pen 1 wide.
 class TShape : public TGraphicControl {
 public:
+    // Write access to the brush or the pen while an expression lasts; at its end the shape is
+    // repainted if the tool changed.
+    template <class T>
+    class Tool {
+    public:
+        Tool(TShape& shape, T& tool) : shape_(shape), tool_(tool), before_(tool) {}
+        ~Tool() {
+            if (!(tool_ == before_)) shape_.Invalidate();
+        }
+        Tool(const Tool&) = delete;
+        Tool& operator=(const Tool&) = delete;
+        T* operator->() const { return &tool_; }
+        T& operator*() const { return tool_; }
+
+    private:
+        TShape& shape_;
+        T& tool_;
+        const T before_;
+    };
+
     explicit TShape(TComponent* owner);
 
     TShapeType Shape() const { return shape_; }
     void SetShape(TShapeType s);
-    TBrush* Brush();
+    Tool<TBrush> Brush() { return {*this, brush_}; }
     const TBrush* Brush() const { return &brush_; }
-    TPen* Pen();
+    Tool<TPen> Pen() { return {*this, pen_}; }
     const TPen* Pen() const { return &pen_; }
 
+    // A rectangle (or a square on square bounds) with a solid brush and a pen, both of a colour,
+    // or no pen.
+    bool PaintsOpaque() const override;
+
 protected:
-    void Paint() override;
+    void Paint() final;
 
 private:
     TShapeType shape_ = stRectangle;
@@ -101,9 +128,11 @@ public:
     TRect DestRect() const;
     // How many times the scaled pixels were computed (the cache missed), for tests and benchmarks.
     int ScaleCount() const { return scaleCount_; }
+    // A JPEG (which has no transparency) drawn over the whole image.
+    bool PaintsOpaque() const override;
 
 protected:
-    void Paint() override;
+    void Paint() final;
     void BoundsChanged() override;
 
 private:

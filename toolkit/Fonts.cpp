@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <map>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "toolkit/Cp1250.h"
@@ -19,7 +20,12 @@
 namespace {
 
 constexpr int kMaxEmPixels = 2048;
+constexpr int kTabStopChars = 8;
 constexpr const char* kFallbackFamily = "Liberation Sans";
+// Measured run widths kept at most; past that the remembered widths are forgotten and measuring
+// starts afresh. Labels are sized again on every caption and font change and caption fitting tries
+// many sizes, so the same runs come back again and again.
+constexpr size_t kMaxMeasuredRuns = 8192;
 
 struct ResolvedFace {
     std::string file;
@@ -40,6 +46,11 @@ struct FontState {
     std::map<std::string, std::vector<uint8_t>> files;                  // font file bytes, never modified
     std::map<FaceKey, TTF_Font*> faces;
     std::map<std::string, double> emPerCell;  // by file: em height / cell height
+    std::map<TTF_Font*, int> averageWidth;    // by face: pixels
+    // By face, then CP1250 run (no tabs): its width in pixels. A face never changes once opened
+    // (style and kerning are set at opening), so a remembered width stays right.
+    std::unordered_map<TTF_Font*, std::unordered_map<std::string, int>> runWidths;
+    size_t measuredRuns = 0;
 };
 
 // Allocated once and never destroyed: faces stay valid until the process ends, whatever order
@@ -229,26 +240,71 @@ TPoint LineShift(TTF_Font* face, const std::string& utf8) {
     return {-left, top};
 }
 
-}  // namespace
+// The lower-case letters and the space with the weights of their frequency in English text (per
+// thousand characters): the classic definition of a face's average character width, the one that
+// gives Arial (and its metric twin) 904 of its 2048 units.
+struct LetterWeight {
+    char letter;
+    int weight;
+};
+constexpr LetterWeight kLetterWeights[] = {
+    {'a', 64}, {'b', 14}, {'c', 27}, {'d', 35}, {'e', 100}, {'f', 20}, {'g', 14}, {'h', 42}, {'i', 63}, {'j', 3},
+    {'k', 6},  {'l', 35}, {'m', 20}, {'n', 56}, {'o', 56},  {'p', 17}, {'q', 4},  {'r', 49}, {'s', 56}, {'t', 71},
+    {'u', 31}, {'v', 10}, {'w', 18}, {'x', 3},  {'y', 18},  {'z', 2},  {' ', 166},
+};
 
-std::string ResolveFontFile(const std::string& faceName, TFontStyles style) {
-    return Resolve(faceName, style).file;
+int AverageWidthOfFace(TTF_Font* face) {
+    std::map<TTF_Font*, int>& known = State().averageWidth;
+    if (auto it = known.find(face); it != known.end()) return it->second;
+    long sum = 0, weights = 0;
+    for (const LetterWeight& lw : kLetterWeights) {
+        int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
+        if (TTF_GlyphMetrics32(face, static_cast<uint32_t>(lw.letter), &minx, &maxx, &miny, &maxy, &advance) != 0)
+            continue;
+        sum += static_cast<long>(advance) * lw.weight;
+        weights += lw.weight;
+    }
+    const int average = weights > 0 ? std::max(1, static_cast<int>((sum + weights / 2) / weights)) : 1;
+    known.emplace(face, average);
+    return average;
 }
 
-TSize MeasureText(const TFont& font, const std::string& cp1250) {
-    TTF_Font* face = FaceFor(font);
-    int height = TTF_FontHeight(face);
-    if (cp1250.empty()) return {0, height};
+// Tabs move the text on to the next stop after the current position, counted from the start of
+// the line; stops lie every eight average character widths, as the desktop's text output puts
+// them. Calls piece(offset, text) for every run of text between tabs and answers the line's width.
+template <class Piece>
+int LayOutTabs(TTF_Font* face, const std::string& cp1250, Piece piece) {
+    const int stop = kTabStopChars * AverageWidthOfFace(face);
+    int pen = 0;
+    size_t start = 0;
+    for (;;) {
+        const size_t tab = cp1250.find('\t', start);
+        const std::string run = cp1250.substr(start, tab == std::string::npos ? std::string::npos : tab - start);
+        if (!run.empty()) pen += piece(pen, run);
+        if (tab == std::string::npos) return pen;
+        pen = (pen / stop + 1) * stop;
+        start = tab + 1;
+    }
+}
+
+int RunWidth(TTF_Font* face, const std::string& cp1250) {
+    FontState& st = State();
+    auto& known = st.runWidths[face];
+    if (auto it = known.find(cp1250); it != known.end()) return it->second;
     int w = 0, h = 0;
-    if (TTF_SizeUTF8(face, Cp1250ToUtf8(cp1250).c_str(), &w, &h) != 0) return {0, height};
-    return {w, height};
+    if (TTF_SizeUTF8(face, Cp1250ToUtf8(cp1250).c_str(), &w, &h) != 0) w = 0;
+    if (st.measuredRuns >= kMaxMeasuredRuns) {
+        for (auto& [_, widths] : st.runWidths) widths.clear();
+        st.measuredRuns = 0;
+    }
+    known.emplace(cp1250, w);
+    ++st.measuredRuns;
+    return w;
 }
 
-void DrawTextRaster(Raster& target, const TRect& clip, int x, int y, const TFont& font, const std::string& cp1250,
-                    uint32_t argb) {
-    TRect area = clip.Intersect({0, 0, target.Width(), target.Height()});
-    if (cp1250.empty() || area.IsEmpty() || (argb >> 24) == 0) return;
-    TTF_Font* face = FaceFor(font);
+// Draws one run of text without tabs with its cell's top-left at x,y.
+void DrawRun(Raster& target, const TRect& area, int x, int y, TTF_Font* face, const std::string& cp1250,
+             uint32_t argb) {
     const std::string utf8 = Cp1250ToUtf8(cp1250);
     SDL_Surface* rendered = TTF_RenderUTF8_Blended(face, utf8.c_str(), SDL_Color{255, 255, 255, 255});
     if (!rendered) return;  // nothing drawable (for instance only characters without glyphs)
@@ -281,6 +337,39 @@ void DrawTextRaster(Raster& target, const TRect& clip, int x, int y, const TFont
         SDL_UnlockSurface(surface);
     }
     SDL_FreeSurface(surface);
+}
+
+}  // namespace
+
+std::string ResolveFontFile(const std::string& faceName, TFontStyles style) {
+    return Resolve(faceName, style).file;
+}
+
+int AverageCharWidth(const TFont& font) {
+    return AverageWidthOfFace(FaceFor(font));
+}
+
+TSize MeasureText(const TFont& font, const std::string& cp1250) {
+    TTF_Font* face = FaceFor(font);
+    int height = TTF_FontHeight(face);
+    if (cp1250.empty()) return {0, height};
+    if (cp1250.find('\t') == std::string::npos) return {RunWidth(face, cp1250), height};
+    return {LayOutTabs(face, cp1250, [face](int, const std::string& run) { return RunWidth(face, run); }), height};
+}
+
+void DrawTextRaster(Raster& target, const TRect& clip, int x, int y, const TFont& font, const std::string& cp1250,
+                    uint32_t argb) {
+    TRect area = clip.Intersect({0, 0, target.Width(), target.Height()});
+    if (cp1250.empty() || area.IsEmpty() || (argb >> 24) == 0) return;
+    TTF_Font* face = FaceFor(font);
+    if (cp1250.find('\t') == std::string::npos) {
+        DrawRun(target, area, x, y, face, cp1250, argb);
+        return;
+    }
+    LayOutTabs(face, cp1250, [&](int offset, const std::string& run) {
+        DrawRun(target, area, x + offset, y, face, run, argb);
+        return RunWidth(face, run);
+    });
 }
 
 int FontCacheSize() {

@@ -22,8 +22,17 @@
 // Path of the .ttf for a CP1250 face name and style (only fsBold and fsItalic matter).
 std::string ResolveFontFile(const std::string& faceName, TFontStyles style);
 
+// Tabs: a tab moves the text on to the next tab stop after the current position, counted from the
+// start of the line; the stops lie every eight average character widths of the font. Measuring
+// and drawing agree, so a caret or a selection placed by measuring a prefix lands on the drawing.
+
+// The font's average character width in pixels (its lower-case letters and the space weighted by
+// their frequency, the classic definition), at least 1.
+int AverageCharWidth(const TFont& font);
+
 // Width and cell height in pixels of one line of CP1250 text at GraphicsPixelsPerInch(); empty
-// text: width 0 and the height of the font.
+// text: width 0 and the height of the font. Widths are remembered per face and text (a bounded
+// number), since labels measure the same captions again on every caption and font change.
 TSize MeasureText(const TFont& font, const std::string& cp1250);
 
 // Draws one line with the text cell's top-left at x,y (raster coordinates), anti-aliased and

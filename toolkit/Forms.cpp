@@ -49,6 +49,10 @@ TForm::TForm(TComponent* owner) : TWinControl(owner) {
 }
 
 TForm::~TForm() {
+    // The controls go with the form; nothing of them is painted any more.
+    for (TControl* c : visibilityChanged_) c->visibilityNoted_ = false;
+    visibilityChanged_.clear();
+    *visibilityPending_ = false;
     if (Application) {
         auto& f = Application->forms_;
         f.erase(std::remove(f.begin(), f.end(), this), f.end());
@@ -246,6 +250,49 @@ void TForm::ControlGone(TControl* c) {
     if (popup_ && IsAncestorOrSelf(c, popup_)) popup_ = nullptr;
 }
 
+bool TForm::NoteVisibilityChange(TControl& c) {
+    if (!Visible() || popup_ || !CurrentBackendOrNull()) return false;
+    if (!c.visibilityNoted_) {
+        c.visibilityNoted_ = true;
+        c.paintedVisible_ = c.visible_;
+        c.paintedArea_ = c.FormArea();
+        visibilityChanged_.push_back(&c);
+        *visibilityPending_ = true;
+    }
+    return true;
+}
+
+void TForm::TakeVisibilityChanges(std::vector<TRect>& areas) {
+    for (TControl* c : visibilityChanged_) {
+        c->visibilityNoted_ = false;
+        const TRect area = c->FormArea();
+        if (c->visible_ == c->paintedVisible_ && area == c->paintedArea_) continue;
+        if (c->paintedVisible_) areas.push_back(c->paintedArea_);
+        if (c->visible_) areas.push_back(area);
+    }
+    visibilityChanged_.clear();
+    *visibilityPending_ = false;
+}
+
+void TForm::FlushVisibilityChanges(const TControl& root) {
+    std::vector<TRect> areas;
+    for (size_t i = 0; i < visibilityChanged_.size();) {
+        TControl* c = visibilityChanged_[i];
+        if (!IsAncestorOrSelf(&root, c)) {
+            ++i;
+            continue;
+        }
+        c->visibilityNoted_ = false;
+        if (c->paintedVisible_) areas.push_back(c->paintedArea_);
+        if (c->visible_) areas.push_back(c->FormArea());
+        visibilityChanged_.erase(visibilityChanged_.begin() + static_cast<ptrdiff_t>(i));
+    }
+    *visibilityPending_ = !visibilityChanged_.empty();
+    if (!Visible()) return;
+    if (Backend* b = CurrentBackendOrNull())
+        for (const TRect& r : areas) b->Invalidate(*this, r);
+}
+
 namespace {
 bool InputBlocked(TForm* form) {
     if (!Application) return false;
@@ -378,13 +425,138 @@ void TForm::Paint(TCanvas& canvas) {
 
 Raster TForm::Render() {
     Raster r(std::max(Width(), 1), std::max(Height(), 1), ColorToArgb(Color()));
-    TRect all{0, 0, r.Width(), r.Height()};
+    PaintArea(r, {0, 0, r.Width(), r.Height()});
+    return r;
+}
+
+void TForm::PaintArea(Raster& target, const TRect& area) {
+    const TRect clip = area.Intersect({0, 0, target.Width(), target.Height()});
+    if (clip.IsEmpty()) return;
+    // The form paints its whole client area in its colour (Paint is final); only what lies beyond
+    // the form's own size (a raster of a larger size) is filled here.
+    const uint32_t back = ColorToArgb(Color());
+    if (clip.Intersect(ClientRect()) != clip || (back >> 24) != 0xFF) {
+        for (int y = clip.Top; y < clip.Bottom; ++y) std::fill(target.Row(y) + clip.Left, target.Row(y) + clip.Right, back);
+    }
     bool wasVisible = Visible();
     if (!wasVisible) TControl::SetVisible(true);  // a hidden form can still be painted for a picture
-    PaintControlTree(*this, r, {0, 0}, all);
-    if (popup_) PaintControlTree(*popup_, r, {popup_->Left(), popup_->Top()}, all);
+    try {
+        PaintControlTree(*this, target, {0, 0}, clip);
+        if (popup_) PaintControlTree(*popup_, target, {popup_->Left(), popup_->Top()}, clip);
+    } catch (...) {
+        if (!wasVisible) TControl::SetVisible(false);
+        throw;
+    }
     if (!wasVisible) TControl::SetVisible(false);
-    return r;
+}
+
+// ---------------------------------------------------------------------------------------------
+// FormFrame
+
+namespace {
+bool Overlap(const TRect& a, const TRect& b) {
+    return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
+}
+
+TRect Union(const TRect& a, const TRect& b) {
+    return {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right), std::max(a.Bottom, b.Bottom)};
+}
+
+int64_t Area(const TRect& r) { return static_cast<int64_t>(r.Width()) * r.Height(); }
+
+bool SameArea(const Raster& a, const std::vector<uint32_t>& saved, const TRect& r) {
+    const size_t w = static_cast<size_t>(r.Width());
+    for (int y = r.Top; y < r.Bottom; ++y)
+        if (!std::equal(a.Row(y) + r.Left, a.Row(y) + r.Right, saved.begin() + static_cast<ptrdiff_t>(w * (y - r.Top))))
+            return false;
+    return true;
+}
+}  // namespace
+
+void FormFrame::Invalidate(const TRect& area) {
+    if (all_ || area.IsEmpty()) return;
+    Absorb(area);
+    // Beyond kMaxRects, the pair whose bounding box paints the fewest pixels beyond their own.
+    while (dirty_.size() > kMaxRects) {
+        size_t bi = 0, bj = 1;
+        int64_t best = -1;
+        for (size_t i = 0; i < dirty_.size(); ++i)
+            for (size_t j = i + 1; j < dirty_.size(); ++j) {
+                const int64_t extra = Area(Union(dirty_[i], dirty_[j])) - Area(dirty_[i]) - Area(dirty_[j]);
+                if (best < 0 || extra < best) {
+                    best = extra;
+                    bi = i;
+                    bj = j;
+                }
+            }
+        const TRect box = Union(dirty_[bi], dirty_[bj]);
+        dirty_.erase(dirty_.begin() + static_cast<ptrdiff_t>(bj));
+        dirty_.erase(dirty_.begin() + static_cast<ptrdiff_t>(bi));
+        Absorb(box);
+    }
+}
+
+void FormFrame::Absorb(const TRect& area) {
+    TRect r = area;
+    // Overlapping rectangles become one, so no pixel is painted twice.
+    for (size_t i = 0; i < dirty_.size();) {
+        if (Overlap(dirty_[i], r)) {
+            r = Union(dirty_[i], r);
+            dirty_.erase(dirty_.begin() + static_cast<ptrdiff_t>(i));
+            i = 0;
+        } else {
+            ++i;
+        }
+    }
+    dirty_.push_back(r);
+}
+
+void FormFrame::Reset() {
+    frame_ = Raster();
+    dirty_.clear();
+    painted_.clear();
+    all_ = true;
+}
+
+std::vector<TRect> FormFrame::Update(TForm& form) {
+    formPending_ = form.VisibilityPending();
+    std::vector<TRect> visibility;
+    form.TakeVisibilityChanges(visibility);
+    for (const TRect& r : visibility) Invalidate(r);
+    const int w = std::max(form.Width(), 1), h = std::max(form.Height(), 1);
+    if (frame_.Width() != w || frame_.Height() != h) {
+        frame_ = Raster(w, h, ColorToArgb(form.Color()));
+        all_ = true;
+    }
+    const TRect whole{0, 0, w, h};
+    std::vector<TRect> areas;
+    if (all_)
+        areas.push_back(whole);
+    else
+        for (const TRect& d : dirty_)
+            if (TRect r = d.Intersect(whole); !r.IsEmpty()) areas.push_back(r);
+    const bool first = all_;
+    all_ = false;
+    dirty_.clear();
+    painted_ = areas;
+    std::vector<TRect> changed;
+    for (const TRect& r : areas) {
+        // The old pixels are kept to tell whether anything changed: a control that asked for a
+        // repaint may look just as before. A large part (a new task, a panel shown) is sent as it
+        // is: telling would cost more than sending.
+        const bool compare = !first && static_cast<int64_t>(r.Width()) * r.Height() * kCompareUpTo <= static_cast<int64_t>(w) * h;
+        if (compare) {
+            // The memory is kept from update to update and only ever grows.
+            const size_t n = static_cast<size_t>(r.Width()) * static_cast<size_t>(r.Height());
+            if (saved_.size() < n) saved_.resize(n);
+            for (int y = r.Top; y < r.Bottom; ++y)
+                std::copy(frame_.Row(y) + r.Left, frame_.Row(y) + r.Right,
+                          saved_.begin() + static_cast<ptrdiff_t>(static_cast<size_t>(r.Width()) * (y - r.Top)));
+        }
+        form.PaintArea(frame_, r);
+        if (!compare || !SameArea(frame_, saved_, r)) changed.push_back(r);
+    }
+    return changed;
 }
 
 // ---------------------------------------------------------------------------------------------

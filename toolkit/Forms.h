@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -77,12 +78,31 @@ public:
     TControl* MouseCapture() const { return capture_; }
     // Paints the whole form.
     Raster Render();
-    void Paint(TCanvas& canvas) override;
+    // Paints the part `area` (form coordinates) of the form into a raster of the form's size,
+    // exactly as Render paints it there; nothing outside the area is touched.
+    void PaintArea(Raster& target, const TRect& area);
+    // Fills the client area with the form's colour; the frame's repaints rely on it.
+    void Paint(TCanvas& canvas) final;
     // A popup drawn above all controls (an open combo box list); at most one per form.
     TControl* Popup() const { return popup_; }
     void SetPopup(TControl* popup);
 
     void ControlGone(TControl* c);
+
+    // Changes of visibility of the form's controls are painted as what differs from the last
+    // painting of the form's frame. NoteVisibilityChange remembers, at a control's first change
+    // since then, whether and where it was shown; it answers false (the caller invalidates at
+    // once) when the form is hidden, has no backend or has a popup open.
+    bool NoteVisibilityChange(TControl& c);
+    // Hands over the areas the noted changes need painted (where a control was shown and is not,
+    // or is shown and was not, or was shown somewhere else) and forgets them. A frame calls it at
+    // each update.
+    void TakeVisibilityChanges(std::vector<TRect>& areas);
+    // Whether changes are noted and not yet taken; shared with the frames that paint the form.
+    std::shared_ptr<const bool> VisibilityPending() const { return visibilityPending_; }
+    // Invalidates at once, through the backend, everything the noted changes of a control and its
+    // children could need (it leaves the form), and forgets them.
+    void FlushVisibilityChanges(const TControl& root);
 
 protected:
     void ApplyPlacement();
@@ -107,6 +127,47 @@ private:
     TControl* capture_ = nullptr;
     TControl* popup_ = nullptr;
     TControl* hover_ = nullptr;
+    std::vector<TControl*> visibilityChanged_;
+    std::shared_ptr<bool> visibilityPending_ = std::make_shared<bool>(false);
+};
+
+// The picture a backend shows for a form, kept from one repaint to the next: only the parts of the
+// form invalidated since the last update are painted again, so an unchanged form costs nothing
+// and a changed control costs its own rectangle. The first update, and every update after the
+// form's size changed, paints the whole form.
+class FormFrame {
+public:
+    // A part of the form (form coordinates) to paint again at the next update.
+    void Invalidate(const TRect& area);
+    void InvalidateAll() { all_ = true; }
+    // Also while the form painted last has changes of visibility to take.
+    bool Dirty() const { return all_ || !dirty_.empty() || (formPending_ && *formPending_); }
+    // Paints what was invalidated and answers the rectangles whose pixels changed (clipped to the
+    // frame, not overlapping one another; see kCompareUpTo); empty when nothing changed.
+    std::vector<TRect> Update(TForm& form);
+    // The rectangles the last update painted, changed or not.
+    const std::vector<TRect>& LastPainted() const { return painted_; }
+    const Raster& Pixels() const { return frame_; }
+    // A frame of no size: the next update paints everything.
+    void Reset();
+
+    // Invalidated rectangles are merged as they come: overlapping ones into one; beyond this many,
+    // the two whose bounding box adds the least area beyond their own into that box.
+    static constexpr size_t kMaxRects = 8;
+    // A painted part of at most 1/kCompareUpTo of the frame is compared with what it replaced and
+    // left out of the answer when it came out the same; a larger part always counts as changed.
+    static constexpr int kCompareUpTo = 4;
+
+private:
+    // Adds a rectangle to the dirty ones, merged with those it overlaps.
+    void Absorb(const TRect& area);
+
+    Raster frame_;
+    std::vector<TRect> dirty_;
+    std::vector<TRect> painted_;
+    std::vector<uint32_t> saved_;  // the pixels a compared part replaced
+    bool all_ = true;
+    std::shared_ptr<const bool> formPending_;
 };
 
 // Message box buttons and kinds.

@@ -4,6 +4,9 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <new>
+
+#include <pixman.h>
 
 #include "toolkit/Cp1250.h"
 #include "toolkit/Fonts.h"
@@ -223,6 +226,7 @@ void TCanvas::Bind(Raster* target, TPoint origin, TRect clip) {
     target_ = target;
     origin_ = target ? origin : TPoint{};
     clip_ = target ? clip.Intersect({0, 0, target->Width(), target->Height()}) : TRect{};
+    covered_ = nullptr;
 }
 
 Raster& TCanvas::Target() {
@@ -240,22 +244,50 @@ TCanvas TCanvas::Sub(const TRect& area) const {
         c.target_ = target_;
         c.origin_ = {origin_.X + area.Left, origin_.Y + area.Top};
         c.clip_ = clip_.Intersect(area.Offset(origin_.X, origin_.Y));
+        c.covered_ = covered_;
     }
     return c;
 }
 
-void TCanvas::FillRaster(TRect r, uint32_t argb) {
-    if (!target_ || (argb >> 24) == 0) return;
-    r = r.Intersect(clip_);
-    if (r.IsEmpty()) return;
+namespace {
+// Fills r, which lies inside the raster.
+void FillArea(Raster& target, const TRect& r, uint32_t argb) {
     for (int y = r.Top; y < r.Bottom; ++y) {
-        uint32_t* row = target_->Row(y);
+        uint32_t* row = target.Row(y);
         if ((argb >> 24) == 255) {
             std::fill(row + r.Left, row + r.Right, argb);
         } else {
             for (int x = r.Left; x < r.Right; ++x) row[x] = BlendArgb(row[x], argb);
         }
     }
+}
+
+// Fills what of r the covered rectangles from `from` on leave free: the first one that overlaps r
+// splits off the bands above and below it and the parts left and right of it, and each of those
+// goes on to the rectangles after it.
+void FillUncovered(Raster& target, const std::vector<TRect>& covered, size_t from, const TRect& r, uint32_t argb) {
+    for (size_t i = from; i < covered.size(); ++i) {
+        const TRect& c = covered[i];
+        if (c.IsEmpty() || c.Left >= r.Right || r.Left >= c.Right || c.Top >= r.Bottom || r.Top >= c.Bottom) continue;
+        const int top = std::max(r.Top, c.Top), bottom = std::min(r.Bottom, c.Bottom);
+        if (r.Top < top) FillUncovered(target, covered, i + 1, {r.Left, r.Top, r.Right, top}, argb);
+        if (bottom < r.Bottom) FillUncovered(target, covered, i + 1, {r.Left, bottom, r.Right, r.Bottom}, argb);
+        if (r.Left < c.Left) FillUncovered(target, covered, i + 1, {r.Left, top, c.Left, bottom}, argb);
+        if (c.Right < r.Right) FillUncovered(target, covered, i + 1, {c.Right, top, r.Right, bottom}, argb);
+        return;
+    }
+    FillArea(target, r, argb);
+}
+}  // namespace
+
+void TCanvas::FillRaster(TRect r, uint32_t argb) {
+    if (!target_ || (argb >> 24) == 0) return;
+    r = r.Intersect(clip_);
+    if (r.IsEmpty()) return;
+    if (covered_)
+        FillUncovered(*target_, *covered_, 0, r, argb);
+    else
+        FillArea(*target_, r, argb);
 }
 
 void TCanvas::FillRect(const TRect& r) {
@@ -494,6 +526,24 @@ TSize TCanvas::TextExtent(const std::string& text) {
 // ---------------------------------------------------------------------------------------------
 // Pictures
 
+namespace {
+// Whether the n pixels from p on all have alpha 255: the pixels of blocks are and-ed together,
+// which the compiler turns into vector instructions, and the first block with a translucent pixel
+// ends the scan.
+bool OpaqueRun(const uint32_t* p, size_t n) {
+    constexpr size_t kBlock = 64;
+    size_t i = 0;
+    for (; i + kBlock <= n; i += kBlock) {
+        uint32_t all = 0xFFFFFFFFu;
+        for (size_t k = 0; k < kBlock; ++k) all &= p[i + k];
+        if ((all >> 24) != 0xFF) return false;
+    }
+    uint32_t all = 0xFFFFFFFFu;
+    for (; i < n; ++i) all &= p[i];
+    return (all >> 24) == 0xFF;
+}
+}  // namespace
+
 void TCanvas::DrawRaster(int x, int y, const Raster& src) {
     if (!target_ || src.Empty()) return;
     TRect dst = TRect{x, y, x + src.Width(), y + src.Height()}.Offset(origin_.X, origin_.Y).Intersect(clip_);
@@ -501,7 +551,24 @@ void TCanvas::DrawRaster(int x, int y, const Raster& src) {
     for (int ty = dst.Top; ty < dst.Bottom; ++ty) {
         const uint32_t* s = src.Row(sy0 + ty - dst.Top) + sx0;
         uint32_t* d = target_->Row(ty);
-        for (int tx = dst.Left; tx < dst.Right; ++tx, ++s) d[tx] = BlendArgb(d[tx], *s);
+        if (OpaqueRun(s, static_cast<size_t>(dst.Width()))) {  // a photograph's rows
+            std::copy(s, s + dst.Width(), d + dst.Left);
+            continue;
+        }
+        for (int tx = dst.Left; tx < dst.Right;) {
+            // Runs of opaque pixels are copied as they are.
+            int run = 0;
+            while (tx + run < dst.Right && (s[run] >> 24) == 0xFF) ++run;
+            if (run > 0) {
+                std::copy(s, s + run, d + tx);
+                tx += run;
+                s += run;
+                continue;
+            }
+            d[tx] = BlendArgb(d[tx], *s);
+            ++tx;
+            ++s;
+        }
     }
 }
 
@@ -512,13 +579,24 @@ struct Taps {
     std::vector<float> weights;
 };
 
+// Whether a stretch from srcLen to dstLen pixels interpolates bilinearly rather than averaging.
+// A picture that keeps at least 3/4 of its size along an axis (grows, or shrinks only a little, as
+// a picture decoded at the DCT scale just above its tile does) is interpolated along it; one that
+// shrinks further has the area of every output pixel averaged. Up to that point the two differ by
+// little: samples at most 4/3 source pixels apart still give every source pixel at least 8/9 of
+// the weight the average would, so no detail is dropped.
+bool Bilinear(int srcLen, int dstLen) {
+    return 4 * static_cast<int64_t>(dstLen) >= 3 * static_cast<int64_t>(srcLen);
+}
+
 // Weights along one axis for output pixels [from, to) of a stretch from srcLen to dstLen.
 std::vector<Taps> AxisTaps(int srcLen, int dstLen, int from, int to) {
     std::vector<Taps> taps(static_cast<size_t>(std::max(0, to - from)));
     double scale = static_cast<double>(srcLen) / dstLen;
+    const bool average = !Bilinear(srcLen, dstLen);
     for (int i = from; i < to; ++i) {
         Taps& t = taps[static_cast<size_t>(i - from)];
-        if (scale > 1.0) {
+        if (average) {
             // Shrinking: each output pixel averages the source area it covers.
             double a = i * scale, b = (i + 1) * scale;
             int first = static_cast<int>(std::floor(a));
@@ -527,7 +605,7 @@ std::vector<Taps> AxisTaps(int srcLen, int dstLen, int from, int to) {
             for (int j = first; j <= last; ++j)
                 t.weights.push_back(static_cast<float>(std::min<double>(b, j + 1) - std::max<double>(a, j)));
         } else {
-            // Growing (or equal): bilinear between the two nearest source centres, edges clamped.
+            // Bilinear between the two nearest source centres, edges clamped.
             double c = (i + 0.5) * scale - 0.5;
             int j0 = static_cast<int>(std::floor(c));
             double f = c - j0;
@@ -546,6 +624,120 @@ std::vector<Taps> AxisTaps(int srcLen, int dstLen, int from, int to) {
     }
     return taps;
 }
+
+// An opaque picture that is interpolated bilinearly along both axes goes through pixman; one that
+// is averaged along either axis is stretched in fixed point.
+// pixman's image over pixels that stay where they are, released with the object.
+class PixmanImage {
+public:
+    PixmanImage(pixman_format_code_t format, int w, int h, uint32_t* bits)
+        : image_(pixman_image_create_bits(format, w, h, bits, w * 4)) {
+        if (!image_) throw std::bad_alloc();
+    }
+    ~PixmanImage() { pixman_image_unref(image_); }
+    PixmanImage(const PixmanImage&) = delete;
+    PixmanImage& operator=(const PixmanImage&) = delete;
+    pixman_image_t* get() const { return image_; }
+
+private:
+    pixman_image_t* image_;
+};
+
+// Output pixel centres map to source positions (i + 0.5) * scale - 0.5, interpolated between the
+// two nearest source pixels; the edges repeat their pixels.
+void StretchBilinear(Raster& target, const TRect& out, const TRect& vis, const Raster& src) {
+    PixmanImage from(PIXMAN_x8r8g8b8, src.Width(), src.Height(), const_cast<uint32_t*>(src.Pixels().data()));
+    pixman_transform_t transform;
+    pixman_transform_init_scale(&transform, pixman_double_to_fixed(static_cast<double>(src.Width()) / out.Width()),
+                                pixman_double_to_fixed(static_cast<double>(src.Height()) / out.Height()));
+    pixman_image_set_transform(from.get(), &transform);
+    pixman_image_set_filter(from.get(), PIXMAN_FILTER_BILINEAR, nullptr, 0);
+    pixman_image_set_repeat(from.get(), PIXMAN_REPEAT_PAD);
+    PixmanImage to(PIXMAN_a8r8g8b8, target.Width(), target.Height(), target.Pixels().data());
+    // An x8r8g8b8 source is opaque: its pixels replace what was there, alpha 255.
+    pixman_image_composite32(PIXMAN_OP_SRC, from.get(), nullptr, to.get(), vis.Left - out.Left, vis.Top - out.Top, 0, 0,
+                             vis.Left, vis.Top, vis.Width(), vis.Height());
+}
+
+// The taps of AxisTaps as integers summing to exactly 1 << kTapBits, flat: output pixel i takes
+// count[i] source pixels from first[i], their weights from offset[i] in weights.
+constexpr int kTapBits = 14;
+struct FixedTaps {
+    std::vector<int> first, count, offset;
+    std::vector<int32_t> weights;
+};
+
+FixedTaps ToFixed(const std::vector<Taps>& taps) {
+    FixedTaps f;
+    for (const Taps& t : taps) {
+        f.first.push_back(t.first);
+        f.count.push_back(static_cast<int>(t.weights.size()));
+        f.offset.push_back(static_cast<int>(f.weights.size()));
+        int32_t sum = 0;
+        size_t largest = f.weights.size();
+        for (float w : t.weights) {
+            const auto v = static_cast<int32_t>(std::lround(w * (1 << kTapBits)));
+            if (f.weights.size() == largest || v > f.weights[largest]) largest = f.weights.size();
+            f.weights.push_back(v);
+            sum += v;
+        }
+        f.weights[largest] += (1 << kTapBits) - sum;  // rounding left over goes to the largest tap
+    }
+    return f;
+}
+
+// An opaque picture (every photograph) in fixed point: the same weights as the general path,
+// one horizontal pass into 8.8 fixed-point channels, then one vertical pass a row at a time.
+void StretchOpaque(Raster& target, const TRect& vis, const Raster& src, const std::vector<Taps>& xTaps,
+                   const std::vector<Taps>& yTaps) {
+    const FixedTaps xt = ToFixed(xTaps), yt = ToFixed(yTaps);
+    const int cols = vis.Width();
+    const int sy0 = yt.first.front();
+    const int sy1 = yt.first.back() + yt.count.back();
+    std::vector<uint16_t> mid(static_cast<size_t>(sy1 - sy0) * cols * 3);
+    for (int sy = sy0; sy < sy1; ++sy) {
+        const uint32_t* s = src.Row(sy);
+        uint16_t* m = mid.data() + static_cast<size_t>(sy - sy0) * cols * 3;
+        for (int i = 0; i < cols; ++i, m += 3) {
+            const uint32_t* p = s + xt.first[static_cast<size_t>(i)];
+            const int32_t* w = xt.weights.data() + xt.offset[static_cast<size_t>(i)];
+            uint32_t r = 0, g = 0, b = 0;
+            for (int k = 0; k < xt.count[static_cast<size_t>(i)]; ++k) {
+                const uint32_t px = p[k], wk = static_cast<uint32_t>(w[k]);
+                r += ((px >> 16) & 0xFF) * wk;
+                g += ((px >> 8) & 0xFF) * wk;
+                b += (px & 0xFF) * wk;
+            }
+            constexpr int kDrop = kTapBits - 8;  // keep 8 bits of fraction
+            m[0] = static_cast<uint16_t>((r + (1 << (kDrop - 1))) >> kDrop);
+            m[1] = static_cast<uint16_t>((g + (1 << (kDrop - 1))) >> kDrop);
+            m[2] = static_cast<uint16_t>((b + (1 << (kDrop - 1))) >> kDrop);
+        }
+    }
+    constexpr int kShift = kTapBits + 8;
+    constexpr uint32_t kHalf = 1u << (kShift - 1);
+    std::vector<const uint16_t*> rows;
+    for (int oy = 0; oy < vis.Height(); ++oy) {
+        const size_t t = static_cast<size_t>(oy);
+        const int n = yt.count[t];
+        const int32_t* w = yt.weights.data() + yt.offset[t];
+        rows.resize(static_cast<size_t>(n));
+        for (int k = 0; k < n; ++k) rows[static_cast<size_t>(k)] = mid.data() + static_cast<size_t>(yt.first[t] - sy0 + k) * cols * 3;
+        uint32_t* d = target.Row(vis.Top + oy) + vis.Left;
+        for (int i = 0; i < cols; ++i) {
+            uint32_t c[3] = {kHalf, kHalf, kHalf};
+            for (int k = 0; k < n; ++k) {
+                const uint16_t* m = rows[static_cast<size_t>(k)] + static_cast<size_t>(i) * 3;
+                const auto wk = static_cast<uint32_t>(w[k]);
+                c[0] += m[0] * wk;
+                c[1] += m[1] * wk;
+                c[2] += m[2] * wk;
+            }
+            d[i] = 0xFF000000u | (std::min<uint32_t>(c[0] >> kShift, 255) << 16) | (std::min<uint32_t>(c[1] >> kShift, 255) << 8) |
+                   std::min<uint32_t>(c[2] >> kShift, 255);
+        }
+    }
+}
 }  // namespace
 
 void TCanvas::StretchRaster(const TRect& dst, const Raster& src) {
@@ -557,8 +749,17 @@ void TCanvas::StretchRaster(const TRect& dst, const Raster& src) {
     TRect out = dst.Offset(origin_.X, origin_.Y);
     TRect vis = out.Intersect(clip_);
     if (vis.IsEmpty()) return;
+    const bool opaque = OpaqueRun(src.Pixels().data(), src.Pixels().size());
+    if (opaque && Bilinear(src.Width(), out.Width()) && Bilinear(src.Height(), out.Height())) {
+        StretchBilinear(*target_, out, vis, src);
+        return;
+    }
     std::vector<Taps> xt = AxisTaps(src.Width(), out.Width(), vis.Left - out.Left, vis.Right - out.Left);
     std::vector<Taps> yt = AxisTaps(src.Height(), out.Height(), vis.Top - out.Top, vis.Bottom - out.Top);
+    if (opaque) {
+        StretchOpaque(*target_, vis, src, xt, yt);
+        return;
+    }
     int sy0 = yt.front().first;
     int sy1 = yt.back().first + static_cast<int>(yt.back().weights.size());
     int cols = vis.Width();

@@ -111,11 +111,13 @@ struct TPen {
     TColor Color = clBlack;
     int Width = 1;
     TPenStyle Style = TPenStyle::psSolid;
+    bool operator==(const TPen&) const = default;
 };
 enum class TBrushStyle { bsSolid, bsClear };
 struct TBrush {
     TColor Color = clWhite;
     TBrushStyle Style = TBrushStyle::bsSolid;
+    bool operator==(const TBrush&) const = default;
 };
 
 class TGraphic;  // Pictures.h
@@ -130,7 +132,8 @@ public:
     TCanvas(Raster& target, TPoint origin, TRect clip);
     explicit TCanvas(Raster& target);  // origin 0,0, clip = whole raster
 
-    // Points the canvas at another raster, keeping Font, Pen, Brush and PenPos. nullptr unbinds.
+    // Points the canvas at another raster, keeping Font, Pen, Brush and PenPos, with nothing
+    // covered. nullptr unbinds.
     void Bind(Raster* target, TPoint origin, TRect clip);
     void Unbind() { Bind(nullptr, {}, {}); }
     bool Bound() const { return target_ != nullptr; }
@@ -169,7 +172,8 @@ public:
     void Draw(int x, int y, const TGraphic& g);             // natural size
     void StretchDraw(const TRect& dst, const TGraphic& g);  // scaled to dst
     void DrawRaster(int x, int y, const Raster& src);       // alpha-blended
-    // Scaled to dst, alpha-blended: area averaging where it shrinks, bilinear where it grows.
+    // Scaled to dst, alpha-blended: bilinear where it grows or keeps at least 3/4 of its size,
+    // area averaging where it shrinks further.
     void StretchRaster(const TRect& dst, const Raster& src);
 
     TRect ClipRect() const;  // the clip in canvas coordinates
@@ -180,6 +184,12 @@ public:
     Raster& Target();
     TPoint Origin() const { return origin_; }
 
+    // Rectangles of the target (raster coordinates) that what is painted afterwards covers with
+    // opaque pixels: fills leave them out, since their pixels would be overwritten anyway.
+    // nullptr: none. The list must stay as it is while the canvas uses it; Sub passes it on.
+    void SetCovered(const std::vector<TRect>* covered) { covered_ = covered; }
+    const std::vector<TRect>* Covered() const { return covered_; }
+
 private:
     void FillRaster(TRect r, uint32_t argb);  // r in raster coordinates, clipped here
     void PlotPen(int x, int y, uint32_t argb, int width);
@@ -188,6 +198,7 @@ private:
     Raster* target_ = nullptr;
     TPoint origin_;
     TRect clip_;
+    const std::vector<TRect>* covered_ = nullptr;
 };
 
 // Blends src over dst (both 0xAARRGGBB, straight alpha).

@@ -76,17 +76,56 @@ void HeadlessBackend::AdvanceMs(int64_t ms) {
     if (Application) Application->FireDueTimers();
 }
 
+void HeadlessBackend::Invalidate(TForm& form, const TRect& area) {
+    ++invalidations_;
+    if (&form == painting_) return;
+    if (auto it = frames_.find(&form); it != frames_.end()) it->second->Invalidate(area);
+}
+
+std::vector<TRect> HeadlessBackend::UpdateFrame(TForm& form) {
+    std::unique_ptr<FormFrame>& frame = frames_[&form];
+    if (!frame) frame = std::make_unique<FormFrame>();
+    painting_ = &form;
+    try {
+        std::vector<TRect> changed = frame->Update(form);
+        painting_ = nullptr;
+        return changed;
+    } catch (...) {
+        painting_ = nullptr;
+        throw;
+    }
+}
+
+const Raster& HeadlessBackend::Frame(TForm& form) {
+    UpdateFrame(form);
+    return frames_[&form]->Pixels();
+}
+
+std::vector<TRect> HeadlessBackend::LastPainted(const TForm& form) const {
+    auto it = frames_.find(&form);
+    return it == frames_.end() ? std::vector<TRect>() : it->second->LastPainted();
+}
+
 void HeadlessBackend::FormShown(TForm& form) {
+    if (auto it = frames_.find(&form); it != frames_.end()) it->second->InvalidateAll();
     if (std::find(shown_.begin(), shown_.end(), &form) == shown_.end()) shown_.push_back(&form);
     if (OnFormShown) OnFormShown(form);
 }
 
 void HeadlessBackend::FormHidden(TForm& form) { shown_.erase(std::remove(shown_.begin(), shown_.end(), &form), shown_.end()); }
 
-void HeadlessBackend::FormDestroyed(TForm& form) { FormHidden(form); }
+void HeadlessBackend::FormDestroyed(TForm& form) {
+    FormHidden(form);
+    frames_.erase(&form);
+}
 
 bool HeadlessBackend::AnswerMessageBox(BoxKind kind, const std::string& caption, const std::string& text, int buttons,
                                        int& result) {
+    if (holdNextBoxMs_ > 0) {
+        const int64_t ms = holdNextBoxMs_;
+        holdNextBoxMs_ = 0;
+        AdvanceMs(ms);
+    }
     if (!answers_.empty()) {
         result = answers_.front();
         answers_.erase(answers_.begin());

@@ -1,10 +1,13 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "toolkit/Backend.h"
+#include "toolkit/Forms.h"
 #include "toolkit/Sound.h"
 
 // A backend without a screen, driven by a virtual clock. Time moves only when a test advances it
@@ -24,7 +27,7 @@ public:
     void FormShown(TForm& form) override;
     void FormHidden(TForm& form) override;
     void FormDestroyed(TForm& form) override;
-    void Invalidate(TForm& form) override { ++invalidations_; }
+    void Invalidate(TForm& form, const TRect& area) override;
     void SetCursorHidden(bool hidden) override { cursorHidden_ = hidden; }
     int ScreenWidth() override { return screenWidth_; }
     int ScreenHeight() override { return screenHeight_; }
@@ -59,8 +62,20 @@ public:
     // The next message box gets this answer; without one, a box is answered with its first
     // button in the order OK, Yes, Cancel, No, Abort, Retry, Ignore.
     void AnswerNextBox(int result) { answers_.push_back(result); }
+    // The next message box stays open for ms of virtual time before it is answered: timers and
+    // scheduled actions run meanwhile, as they do in a real box's modal loop.
+    void HoldNextBoxOpen(int64_t ms) { holdNextBoxMs_ = ms; }
     // Called whenever a form is shown (modal dialogs included), before its loop starts.
     std::function<void(TForm&)> OnFormShown;
+
+    // Pixels only when asked for: nothing is painted while a training runs. UpdateFrame paints what
+    // was invalidated since its last call for the form (everything the first time) into the form's
+    // frame, the way the SDL backend paints its window, and answers the rectangles whose pixels
+    // changed, which the SDL backend would present. Frame answers the frame so updated.
+    std::vector<TRect> UpdateFrame(TForm& form);
+    const Raster& Frame(TForm& form);
+    // The rectangles the last UpdateFrame of the form painted, changed or not.
+    std::vector<TRect> LastPainted(const TForm& form) const;
 
     HeadlessSoundDevice& Sounds() { return sound_; }
     bool CursorHidden() const { return cursorHidden_; }
@@ -84,8 +99,11 @@ private:
     std::vector<Action> actions_;
     std::vector<Box> boxes_;
     std::vector<int> answers_;
+    int64_t holdNextBoxMs_ = 0;
     std::vector<TForm*> shown_;
     HeadlessSoundDevice sound_;
+    std::map<const TForm*, std::unique_ptr<FormFrame>> frames_;  // only for forms someone looked at
+    const TForm* painting_ = nullptr;                             // its invalidations while painting are moot
     int screenWidth_ = 1024, screenHeight_ = 768, ppi_ = 96;
     bool cursorHidden_ = false;
     int invalidations_ = 0;

@@ -28,6 +28,8 @@ public:
         displayW_ = w;
         displayH_ = h;
     }
+    int DisplayWidth() const { return displayW_; }
+    int DisplayHeight() const { return displayH_; }
 
 protected:
     Raster image_;

@@ -3,8 +3,10 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <utility>
 #include <chrono>
 #include <climits>
+#include <cstring>
 #include <ctime>
 
 #include "toolkit/Controls.h"
@@ -17,13 +19,10 @@
 struct SdlBackend::Window {
     TForm* form = nullptr;
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
-    int textureWidth = 0, textureHeight = 0;
     uint32_t id = 0;
-    Raster painted;        // the form's rendering last sent to the window
-    bool dirty = true;     // the form must be rendered again
-    bool present = false;  // the window must be sent its picture again
+    FormFrame frame;            // the form's picture, painted again only where it was invalidated
+    std::vector<TRect> unsent;  // parts of the frame that changed since they were last sent
+    bool sendAll = true;        // the window must be sent its whole picture again
     TRect placed;          // the form bounds the window was last given
     std::string title;     // UTF-8
     bool borderless = false;
@@ -74,6 +73,22 @@ bool ButtonOf(Uint8 sdlButton, TMouseButton& out) {
         default:
             return false;
     }
+}
+
+// Full screen is a request to the window manager; without one (a kiosk station, a bare X server)
+// nobody grants it and the window would keep its first size while SDL paints for the whole
+// display. So the window is first given the display's bounds by itself, which a bare X server
+// applies at once, and then asks for full screen, which a window manager applies on top.
+void EnterFullScreen(SDL_Window* window) {
+    int display = SDL_GetWindowDisplayIndex(window);
+    SDL_Rect bounds;
+    if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0) display = -1;
+    if (display >= 0) {
+        SDL_SetWindowBordered(window, SDL_FALSE);
+        SDL_SetWindowPosition(window, bounds.x, bounds.y);
+        SDL_SetWindowSize(window, bounds.w, bounds.h);
+    }
+    SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
 bool WantsBorderless(const TForm& f) {
@@ -161,8 +176,10 @@ SdlBackend::SdlBackend(int width, int height) : fullScreen_(false) {
 }
 
 void SdlBackend::Init() {
-    // Ctrl+C and the session's signals end the process as usual.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Ctrl+C and the session's signals end the process as usual, unless the program asked SDL for
+    // its handlers before (the host does): then SIGINT and SIGTERM arrive as SDL_QUIT, which closes
+    // the open forms the normal way (see Dispatch).
+    SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_DEFAULT);
     // Closing a window is the form's business, not the end of the program.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     // A full-screen window stays when a dialog takes the focus.
@@ -195,16 +212,13 @@ void SdlBackend::Init() {
         screenHeight_ = mode.h;
     }
     SDL_StartTextInput();
-    sound_ = CreateSdlSoundDevice();
+    sound_ = CreateSdlSoundDevice([this] { return TickMs(); });
 }
 
 SdlBackend::~SdlBackend() {
     if (CurrentBackendOrNull() == this) SetCurrentBackend(nullptr);
-    for (auto& w : windows_) {
-        if (w->texture) SDL_DestroyTexture(w->texture);
-        if (w->renderer) SDL_DestroyRenderer(w->renderer);
+    for (auto& w : windows_)
         if (w->window) SDL_DestroyWindow(w->window);
-    }
     windows_.clear();
     sound_.reset();
     SDL_StopTextInput();
@@ -212,6 +226,8 @@ SdlBackend::~SdlBackend() {
     // Only SDL_Quit lets go of the session bus connection the video subsystem opened.
     SDL_Quit();
 }
+
+SoundDevice& SdlBackend::Sound() { return *sound_; }
 
 // ---------------------------------------------------------------------------------------------
 // Clock
@@ -267,18 +283,14 @@ void SdlBackend::FormShown(TForm& form) {
         made->placed = form.BoundsRect();
         made->title = Cp1250ToUtf8(form.Caption());
         made->borderless = WantsBorderless(form);
-        made->fullscreen = fullScreen_ && form.WindowState() == TWindowState::wsMaximized;
         Uint32 flags = SDL_WINDOW_HIDDEN;
         if (made->borderless) flags |= SDL_WINDOW_BORDERLESS;
-        if (made->fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         made->window = SDL_CreateWindow(made->title.c_str(), form.Left(), form.Top(), std::max(form.Width(), 1),
                                         std::max(form.Height(), 1), flags);
         if (!made->window) throw Exception("Cannot create a window: " + SdlError());
-        made->renderer = SDL_CreateRenderer(made->window, -1, 0);
-        if (!made->renderer) {
-            std::string reason = SdlError();
-            SDL_DestroyWindow(made->window);
-            throw Exception("Cannot paint into a window: " + reason);
+        if (fullScreen_ && form.WindowState() == TWindowState::wsMaximized) {
+            EnterFullScreen(made->window);
+            made->fullscreen = true;
         }
         made->id = SDL_GetWindowID(made->window);
         windows_.push_back(std::move(made));
@@ -299,8 +311,8 @@ void SdlBackend::FormShown(TForm& form) {
     }
     SDL_ShowWindow(w->window);
     SDL_RaiseWindow(w->window);
-    w->dirty = true;
-    w->present = true;
+    w->frame.InvalidateAll();
+    w->sendAll = true;
 }
 
 void SdlBackend::FormHidden(TForm& form) {
@@ -313,11 +325,12 @@ void SdlBackend::FormHidden(TForm& form) {
 }
 
 void SdlBackend::FormDestroyed(TForm& form) {
+    if (closing_.waitingFor == &form) closing_.waitingFor = nullptr;
+    std::erase(closing_.asked, &form);
+    if (closing_.below == &form) closing_ = Closing{};
     Window* w = Find(form);
     if (!w) return;
     if (hint_.windowId == w->id) HintCancel();
-    if (w->texture) SDL_DestroyTexture(w->texture);
-    SDL_DestroyRenderer(w->renderer);
     SDL_DestroyWindow(w->window);
     windows_.erase(std::find_if(windows_.begin(), windows_.end(), [w](const auto& p) { return p.get() == w; }));
 }
@@ -330,9 +343,22 @@ void SdlBackend::FocusTopmost() {
     }
 }
 
-void SdlBackend::Invalidate(TForm& form) {
+void SdlBackend::Invalidate(TForm& form, const TRect& area) {
     if (&form == painting_) return;
-    if (Window* w = Find(form)) w->dirty = true;
+    if (Window* w = Find(form)) w->frame.Invalidate(area);
+}
+
+std::string SdlBackend::ClipboardText() {
+    std::string out;
+    if (char* utf8 = SDL_GetClipboardText()) {
+        Utf8ToCp1250(utf8, out);
+        SDL_free(utf8);
+    }
+    return out;
+}
+
+void SdlBackend::SetClipboardText(const std::string& cp1250) {
+    SDL_SetClipboardText(Cp1250ToUtf8(cp1250).c_str());
 }
 
 void SdlBackend::SetCursorHidden(bool hidden) {
@@ -344,7 +370,10 @@ void SdlBackend::Sync(Window& w) {
     const TForm& f = *w.form;
     const bool fullscreen = fullScreen_ && f.WindowState() == TWindowState::wsMaximized;
     if (fullscreen != w.fullscreen) {
-        SDL_SetWindowFullscreen(w.window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        if (fullscreen)
+            EnterFullScreen(w.window);
+        else
+            SDL_SetWindowFullscreen(w.window, 0);
         w.fullscreen = fullscreen;
     }
     const bool borderless = WantsBorderless(f);
@@ -367,47 +396,32 @@ void SdlBackend::Sync(Window& w) {
 // ---------------------------------------------------------------------------------------------
 // Painting
 
-void SdlBackend::NoteTimerRound() {
-    // When timers fire, the earliest due time moves on, so a changed value means a round of timers
-    // ran (or one was started or stopped) since the last look.
-    const int64_t due = Application ? Application->NextTimerDue() : -1;
-    if (due == lastTimerDue_) return;
-    lastTimerDue_ = due;
-    for (auto& w : windows_)
-        if (w->form->Visible()) w->dirty = true;
-}
-
 void SdlBackend::Refresh() {
-    NoteTimerRound();
-    // By index: painting can add nothing, but a form's rendering must not keep an iterator alive.
+    // By index: painting can add nothing, but a form's painting must not keep an iterator alive.
     for (size_t i = 0; i < windows_.size(); ++i) {
         Window& w = *windows_[i];
         if (!w.form->Visible()) continue;
-        if (w.dirty) {
+        if (w.frame.Dirty()) {
             Sync(w);
             painting_ = w.form;
-            Raster r;
+            std::vector<TRect> changed;
             try {
-                r = w.form->Render();
+                changed = w.frame.Update(*w.form);
                 ++renderCount_;
             } catch (...) {
                 painting_ = nullptr;
                 throw;
             }
             painting_ = nullptr;
-            w.dirty = false;
-            if (r != w.painted) {
-                w.painted = std::move(r);
-                w.present = true;
-            }
+            w.unsent.insert(w.unsent.end(), changed.begin(), changed.end());
         }
-        if (w.present) Present(w);
+        if (w.sendAll || !w.unsent.empty()) Present(w);
     }
 }
 
 Raster SdlBackend::Compose(const Window& w) const {
-    Raster out = w.painted;
-    if (hint_.shown && hint_.windowId == w.id) DrawHint(out);
+    Raster out = w.frame.Pixels();
+    if (hint_.shown && hint_.windowId == w.id && !out.Empty()) DrawHint(out);
     return out;
 }
 
@@ -417,31 +431,56 @@ Raster SdlBackend::Presented(const TForm& form) const {
 }
 
 void SdlBackend::Present(Window& w) {
-    w.present = false;
-    if (w.painted.Empty()) return;
-    const int width = w.painted.Width(), height = w.painted.Height();
-    if (!w.texture || w.textureWidth != width || w.textureHeight != height) {
-        if (w.texture) SDL_DestroyTexture(w.texture);
-        w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
-        if (!w.texture) {
-            w.textureWidth = w.textureHeight = 0;
-            throw Exception("Cannot paint into a window: " + SdlError());
-        }
-        SDL_SetTextureBlendMode(w.texture, SDL_BLENDMODE_NONE);
-        w.textureWidth = width;
-        w.textureHeight = height;
-    }
+    const Raster& frame = w.frame.Pixels();
+    if (frame.Empty()) return;
+    SDL_Surface* surface = SDL_GetWindowSurface(w.window);
+    if (!surface) throw Exception("Cannot paint into a window: " + SdlError());
+    // The hint lies over the form's picture; while it shows, the window gets the whole picture.
     const bool withHint = hint_.shown && hint_.windowId == w.id;
+    const bool all = w.sendAll || withHint;
     Raster composed;
-    const Raster& picture = withHint ? (composed = Compose(w)) : w.painted;
-    SDL_UpdateTexture(w.texture, nullptr, picture.Pixels().data(), width * 4);
-    // Whatever the window shows beyond the form (a window manager made it larger) is the form's colour.
-    const uint32_t back = ColorToArgb(w.form->Color());
-    SDL_SetRenderDrawColor(w.renderer, (back >> 16) & 0xFF, (back >> 8) & 0xFF, back & 0xFF, 0xFF);
-    SDL_RenderClear(w.renderer);
-    const SDL_Rect dst{0, 0, width, height};
-    SDL_RenderCopy(w.renderer, w.texture, nullptr, &dst);
-    SDL_RenderPresent(w.renderer);
+    const Raster& picture = withHint ? (composed = Compose(w)) : frame;
+    const TRect bounds = TRect{0, 0, surface->w, surface->h}.Intersect({0, 0, frame.Width(), frame.Height()});
+    std::vector<SDL_Rect> rects;
+    auto add = [&rects](const TRect& r) {
+        if (!r.IsEmpty()) rects.push_back({r.Left, r.Top, r.Width(), r.Height()});
+    };
+    if (all) {
+        // Whatever the window shows beyond the form (a window manager made it larger) is the form's colour.
+        if (surface->w > frame.Width() || surface->h > frame.Height()) {
+            const uint32_t back = ColorToArgb(w.form->Color());
+            SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, (back >> 16) & 0xFF, (back >> 8) & 0xFF, back & 0xFF));
+        }
+        add(bounds);
+    } else {
+        for (const TRect& r : w.unsent) add(r.Intersect(bounds));
+    }
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
+        throw Exception("Cannot paint into a window: " + SdlError());
+    const Uint32 format = surface->format->format;
+    const bool direct = format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888;
+    for (const SDL_Rect& r : rects) {
+        const uint32_t* from = picture.Row(r.y) + r.x;
+        auto* to = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(r.y) * surface->pitch + static_cast<size_t>(r.x) * 4;
+        if (direct) {
+            // The frame's 0xAARRGGBB pixels are the window's own layout (its top byte unused).
+            for (int y = 0; y < r.h; ++y)
+                std::memcpy(to + static_cast<size_t>(y) * surface->pitch, from + static_cast<size_t>(y) * picture.Width(),
+                            static_cast<size_t>(r.w) * 4);
+        } else {
+            to = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(r.y) * surface->pitch +
+                 static_cast<size_t>(r.x) * surface->format->BytesPerPixel;
+            SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_ARGB8888, from, picture.Width() * 4, format, to, surface->pitch);
+        }
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    w.unsent.clear();
+    w.sendAll = false;
+    lastPresented_.clear();
+    for (const SDL_Rect& r : rects) lastPresented_.push_back({r.x, r.y, r.x + r.w, r.y + r.h});
+    if (rects.empty()) return;
+    if (SDL_UpdateWindowSurfaceRects(w.window, rects.data(), static_cast<int>(rects.size())) != 0)
+        throw Exception("Cannot paint into a window: " + SdlError());
     ++presentCount_;
 }
 
@@ -449,13 +488,17 @@ void SdlBackend::Present(Window& w) {
 // The loop
 
 void SdlBackend::DispatchPending() {
+    ContinueClosing();
     SDL_Event e;
     for (int n = 0; n < kEventsPerRound && SDL_PollEvent(&e); ++n) Dispatch(e);
     if (hint_.armed && TickMs() >= hint_.due) HintDue();
+    if (sound_->IdleCloseInMs() == 0) sound_->CloseIfSilent();
     Refresh();
 }
 
 bool SdlBackend::WaitAndDispatch(int64_t dueMs) {
+    ContinueClosing();
+    if (std::exchange(closing_.wake, false)) return true;
     Refresh();
     for (;;) {
         const int64_t now = TickMs();
@@ -465,8 +508,14 @@ bool SdlBackend::WaitAndDispatch(int64_t dueMs) {
             Refresh();
             continue;
         }
+        const int64_t soundIn = sound_->IdleCloseInMs();
+        if (soundIn == 0) {
+            sound_->CloseIfSilent();
+            continue;
+        }
         int64_t wake = dueMs;
         if (hint_.armed && (wake < 0 || hint_.due < wake)) wake = hint_.due;
+        if (soundIn > 0 && (wake < 0 || now + soundIn < wake)) wake = now + soundIn;
         SDL_Event e;
         int got;
         if (windows_.empty()) {
@@ -511,7 +560,7 @@ void SdlBackend::Dispatch(const SDL_Event& e) {
     // afresh and nothing about a window is kept across a handler call.
     switch (e.type) {
         case SDL_QUIT:
-            if (Application) Application->Terminate();
+            CloseShownForms(nullptr);
             break;
         case SDL_WINDOWEVENT:
             DispatchWindowEvent(e);
@@ -519,7 +568,6 @@ void SdlBackend::Dispatch(const SDL_Event& e) {
         case SDL_MOUSEMOTION: {
             Window* w = FindById(e.motion.windowID);
             if (!w) break;
-            w->dirty = true;
             HintMoved(w->id, e.motion.x, e.motion.y);
             w->form->DispatchMouseMove(e.motion.x, e.motion.y,
                                        ShiftOfMods(SDL_GetModState()) | ShiftOfButtons(e.motion.state));
@@ -531,7 +579,6 @@ void SdlBackend::Dispatch(const SDL_Event& e) {
             TMouseButton button;
             if (!w || !ButtonOf(e.button.button, button)) break;
             HintCancel();
-            w->dirty = true;
             TForm* form = w->form;
             if (Application && Application->ModalForm() && Application->ModalForm() != form) {
                 if (e.type == SDL_MOUSEBUTTONDOWN) RaiseModal();
@@ -553,7 +600,6 @@ void SdlBackend::Dispatch(const SDL_Event& e) {
             TForm* form = KeyTarget(e.key.windowID);
             if (!form) break;
             if (e.type == SDL_KEYDOWN) HintCancel();
-            Find(*form)->dirty = true;
             const TShiftState shift = ShiftOfMods(e.key.keysym.mod);
             if (e.type == SDL_KEYDOWN)
                 form->DispatchKeyDown(key, shift);
@@ -566,23 +612,59 @@ void SdlBackend::Dispatch(const SDL_Event& e) {
             if (!form) break;
             std::string text;
             Utf8ToCp1250(e.text.text, text);  // characters the code page lacks arrive as '?'
-            Find(*form)->dirty = true;
             form->DispatchText(text);
             break;
         }
-        case SDL_RENDER_DEVICE_RESET:
-            // Textures are lost with the device; they are made again at the next present.
-            for (auto& w : windows_) {
-                if (w->texture) SDL_DestroyTexture(w->texture);
-                w->texture = nullptr;
-                w->present = true;
-            }
-            break;
-        case SDL_RENDER_TARGETS_RESET:
-            for (auto& w : windows_) w->present = true;
-            break;
         default:
             break;
+    }
+}
+
+void SdlBackend::CloseShownForms(TForm* below) {
+    closing_ = Closing{};
+    closing_.active = true;
+    closing_.below = below;
+    ContinueClosing();
+}
+
+bool SdlBackend::ContinueClosing() {
+    if (!closing_.active || !Application) return false;
+    // A modal form asked to close ends its loop and runs its OnClose as the loop unwinds; the
+    // forms under it are asked only after that, when the loop around it runs again.
+    if (closing_.waitingFor && closing_.waitingFor->IsModal()) return false;
+    closing_.waitingFor = nullptr;
+    auto asked = [&](TForm* f) { return std::find(closing_.asked.begin(), closing_.asked.end(), f) != closing_.asked.end(); };
+    bool any = false;
+    for (;;) {
+        const std::vector<TForm*> shown = Application->VisibleForms();
+        auto first = shown.begin();
+        if (closing_.below) {
+            first = std::find(shown.begin(), shown.end(), closing_.below);
+            if (first != shown.end()) ++first;
+        }
+        TForm* next = nullptr;
+        for (auto it = first; it != shown.end(); ++it)
+            if (!asked(*it) && (!closing_.below || (*it)->IsModal())) next = *it;
+        if (!next && closing_.below && !asked(closing_.below) &&
+            std::find(shown.begin(), shown.end(), closing_.below) != shown.end())
+            next = closing_.below;
+        if (!next) {
+            // Everything was asked: the closing is over (a wake still pending stays).
+            const bool wake = closing_.wake;
+            closing_ = Closing{};
+            closing_.wake = wake;
+            return any;
+        }
+        closing_.asked.push_back(next);
+        any = true;
+        // The loop that called in must look at the form before it waits for the next event.
+        closing_.wake = true;
+        if (next->IsModal()) {
+            closing_.waitingFor = next;
+            next->Close();
+            return true;
+        }
+        next->Close();
     }
 }
 
@@ -594,7 +676,7 @@ void SdlBackend::DispatchWindowEvent(const SDL_Event& e) {
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-            w->present = true;
+            w->sendAll = true;
             break;
         case SDL_WINDOWEVENT_LEAVE:
             if (hint_.windowId == w->id) HintCancel();
@@ -602,10 +684,9 @@ void SdlBackend::DispatchWindowEvent(const SDL_Event& e) {
         case SDL_WINDOWEVENT_CLOSE: {
             TForm* form = w->form;
             if (Application && Application->ModalForm() && Application->ModalForm() != form) {
-                RaiseModal();
+                CloseShownForms(form);
                 break;
             }
-            w->dirty = true;
             form->Close();
             break;
         }
@@ -628,7 +709,7 @@ void SdlBackend::HintMoved(uint32_t windowId, int x, int y) {
 
 void SdlBackend::HintCancel() {
     if (hint_.shown)
-        if (Window* w = FindById(hint_.windowId)) w->present = true;
+        if (Window* w = FindById(hint_.windowId)) w->sendAll = true;
     hint_.armed = false;
     hint_.shown = false;
     hint_.text.clear();
@@ -643,7 +724,7 @@ void SdlBackend::HintDue() {
     if (!c || c->Hint().empty() || !HintAllowed(c)) return;
     hint_.text = c->Hint();
     hint_.shown = true;
-    w->present = true;
+    w->sendAll = true;
 }
 
 void SdlBackend::DrawHint(Raster& target) const {

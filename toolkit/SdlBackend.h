@@ -10,6 +10,7 @@
 struct SDL_Window;
 union SDL_Event;
 class TControl;
+class SdlSoundDevice;
 
 // The real screen through SDL2: one window per shown form, painted with the same rasters as the
 // headless pictures, the real mouse and keyboard, the real clock and the real audio device.
@@ -18,13 +19,14 @@ class TControl;
 // application and every form: destroy the application first. Everything runs on the thread that
 // created it.
 //
-// Painting: a form is rendered again only when it asked for it (Invalidate), when input went to
-// its window, or after a round of timers (a timer handler may change what a form shows without
-// asking); the repaint happens before the loop sleeps again. A loop with nothing happening never
-// paints. A rendering identical to the last one is not sent to the window again.
+// Painting: every window keeps its form's picture (a FormFrame). Only the parts of the form that
+// were invalidated are painted again, before the loop sleeps again, and only the parts whose
+// pixels changed are sent to the window (SDL_UpdateWindowSurfaceRects). A loop with nothing
+// happening never paints and never sends anything.
 //
 // Waiting: WaitAndDispatch sleeps in SDL_WaitEventTimeout until input arrives or the timer falls
-// due, so an idle program uses next to no processor time.
+// due, so an idle program uses next to no processor time. It also wakes when the sound device may
+// close its audio device after a sound, so no audio thread runs while nothing plays.
 class SdlBackend : public Backend {
 public:
     // Full screen: the screen is the desktop of the first display; a maximized form covers it.
@@ -40,25 +42,30 @@ public:
     int64_t TickMs() override;
     // Real time passes by itself while a sound plays.
     void Block(int64_t ms) override {}
-    SoundDevice& Sound() override { return *sound_; }
+    SoundDevice& Sound() override;
     bool WaitAndDispatch(int64_t dueMs) override;
     void DispatchPending() override;
     void FormShown(TForm& form) override;
     void FormHidden(TForm& form) override;
     void FormDestroyed(TForm& form) override;
-    void Invalidate(TForm& form) override;
+    void Invalidate(TForm& form, const TRect& area) override;
     void SetCursorHidden(bool hidden) override;
     int ScreenWidth() override { return screenWidth_; }
     int ScreenHeight() override { return screenHeight_; }
     int PixelsPerInch() override { return 96; }
+    // The desktop's clipboard; characters the code page lacks arrive as '?'.
+    std::string ClipboardText() override;
+    void SetClipboardText(const std::string& cp1250) override;
 
     // For tests and tools: the window showing a form (null when it has none), what that window
     // shows now (the form's painting with the hint on top; empty when it has shown nothing yet),
-    // how many times a form was rendered and how many times a window was sent a new picture.
+    // how many times a form was painted (a part of it or all), how many times a window was sent
+    // pixels, and the rectangles the last sending covered.
     SDL_Window* WindowOf(const TForm& form) const;
     Raster Presented(const TForm& form) const;
     int RenderCount() const { return renderCount_; }
     int PresentCount() const { return presentCount_; }
+    const std::vector<TRect>& LastPresented() const { return lastPresented_; }
     // The hint text shown now (CP1250; empty when none is shown).
     std::string ShownHint() const { return hint_.shown ? hint_.text : std::string(); }
 
@@ -72,9 +79,8 @@ private:
     Window* Find(const TForm& form) const;
     Window* FindById(uint32_t id) const;
     Window* Topmost() const;
-    // Repaints what needs it: dirty forms are rendered, changed pictures presented.
+    // Repaints what needs it: invalidated parts are painted, changed parts sent to the windows.
     void Refresh();
-    void NoteTimerRound();
     void Sync(Window& w);
     void Present(Window& w);
     Raster Compose(const Window& w) const;
@@ -83,6 +89,11 @@ private:
     // The form that receives keys and text arriving in a window: the modal form while one is open.
     TForm* KeyTarget(uint32_t windowId) const;
     void RaiseModal();
+    // Asks every shown form to close, the last shown first (SDL_QUIT). With `below` set: the modal
+    // forms shown after it, then `below` itself (a close request to a window under a modal form).
+    void CloseShownForms(TForm* below);
+    // The next step of that closing; answers whether a form was asked.
+    bool ContinueClosing();
     void FocusTopmost();
 
     // Hints.
@@ -93,12 +104,20 @@ private:
 
     int screenWidth_ = 0, screenHeight_ = 0;
     bool fullScreen_ = true;
-    std::unique_ptr<SoundDevice> sound_;
+    std::unique_ptr<SdlSoundDevice> sound_;
     std::vector<std::unique_ptr<Window>> windows_;  // in the order the forms were last shown
-    const TForm* painting_ = nullptr;               // the form being rendered: its Invalidates are moot
-    int64_t lastTimerDue_ = -2;                     // the next timer due when last looked at
+    const TForm* painting_ = nullptr;               // the form being painted: its Invalidates are moot
     int renderCount_ = 0;
     int presentCount_ = 0;
+    std::vector<TRect> lastPresented_;
+
+    struct Closing {
+        bool active = false;
+        TForm* below = nullptr;
+        TForm* waitingFor = nullptr;  // a modal form asked to close whose loop has not ended yet
+        bool wake = false;            // a form was asked: the next wait returns at once
+        std::vector<TForm*> asked;
+    } closing_;
 
     struct Hint {
         bool armed = false;  // the mouse moved; at `due` the control under it gets its hint shown

@@ -1,6 +1,7 @@
 #include "toolkit/StdCtrls.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "toolkit/ControlsPaint.h"
 #include "toolkit/Cp1250.h"
@@ -337,6 +338,87 @@ void TEdit::UserReplace(int from, int to, const std::string& text) {
     Invalidate();
 }
 
+void TEdit::CopyToClipboard() {
+    if (SelLength() > 0)
+        if (Backend* b = CurrentBackendOrNull()) b->SetClipboardText(SelText());
+}
+
+void TEdit::CutToClipboard() {
+    if (readOnly_ || SelLength() == 0) return;
+    CopyToClipboard();
+    UserReplace(SelStart(), SelStart() + SelLength(), std::string());
+}
+
+void TEdit::PasteFromClipboard() {
+    Backend* b = CurrentBackendOrNull();
+    if (readOnly_ || !b) return;
+    std::string text;
+    for (char ch : b->ClipboardText()) {
+        if (ch == '\r' || ch == '\n') break;
+        const auto u = static_cast<unsigned char>(ch);
+        if (u >= 0x20 && u != 0x7F) text += ch;
+    }
+    const int from = SelStart(), to = from + SelLength();
+    if (maxLength_ > 0) {
+        const int room = maxLength_ - (static_cast<int>(Text().size()) - (to - from));
+        text.resize(static_cast<size_t>(std::clamp(room, 0, static_cast<int>(text.size()))));
+    }
+    if (text.empty() && from == to) return;
+    UserReplace(from, to, text);
+}
+
+namespace {
+// Characters of a word, of the blanks between words, and the punctuation between them (CP1250:
+// the upper half holds letters apart from its quotes, dashes and symbols).
+enum class CharClass { Blank, Word, Mark };
+CharClass ClassOf(char ch) {
+    const auto u = static_cast<unsigned char>(ch);
+    if (u == ' ' || u == '\t' || u == 0xA0) return CharClass::Blank;
+    if (std::isalnum(u) || u == '_') return CharClass::Word;
+    if (u < 0x80) return CharClass::Mark;
+    static const std::string kMarks = "\x80\x82\x84\x85\x86\x87\x89\x8B\x91\x92\x93\x94\x95\x96\x97\x99\x9B"
+                                      "\xA1\xA2\xA4\xA6\xA7\xA8\xA9\xAB\xAC\xAD\xAE\xB0\xB1\xB2\xB4\xB5\xB6"
+                                      "\xB7\xB8\xBB\xBD\xD7\xF7";
+    return kMarks.find(ch) == std::string::npos ? CharClass::Word : CharClass::Mark;
+}
+}  // namespace
+
+int TEdit::WordStartBefore(int pos) const {
+    const std::string& t = Text();
+    while (pos > 0 && ClassOf(t[static_cast<size_t>(pos - 1)]) == CharClass::Blank) --pos;
+    if (pos == 0) return 0;
+    const CharClass c = ClassOf(t[static_cast<size_t>(pos - 1)]);
+    while (pos > 0 && ClassOf(t[static_cast<size_t>(pos - 1)]) == c) --pos;
+    return pos;
+}
+
+int TEdit::WordEndAfter(int pos) const {
+    const std::string& t = Text();
+    const int len = static_cast<int>(t.size());
+    if (pos < len) {
+        const CharClass c = ClassOf(t[static_cast<size_t>(pos)]);
+        if (c != CharClass::Blank)
+            while (pos < len && ClassOf(t[static_cast<size_t>(pos)]) == c) ++pos;
+    }
+    while (pos < len && ClassOf(t[static_cast<size_t>(pos)]) == CharClass::Blank) ++pos;
+    return pos;
+}
+
+void TEdit::SelectWordAt(int index) {
+    const std::string& t = Text();
+    const int len = static_cast<int>(t.size());
+    if (len == 0) return;
+    const int at = std::clamp(index, 0, len - 1);
+    const CharClass c = ClassOf(t[static_cast<size_t>(at)]);
+    int from = at, to = at;
+    while (from > 0 && ClassOf(t[static_cast<size_t>(from - 1)]) == c) --from;
+    while (to < len && ClassOf(t[static_cast<size_t>(to)]) == c) ++to;
+    anchor_ = from;
+    caret_ = to;
+    ScrollToCaret();
+    Invalidate();
+}
+
 void TEdit::MoveCaret(int pos, bool extend) {
     caret_ = std::clamp(pos, 0, static_cast<int>(Text().size()));
     if (!extend) anchor_ = caret_;
@@ -357,6 +439,14 @@ void TEdit::ScrollToCaret() {
     if (caretX < scroll_) scroll_ = caretX;
     // No empty space at the right while text is scrolled out at the left.
     if (total - scroll_ < avail) scroll_ = std::max(0, total - avail);
+}
+
+int TEdit::CharUnderX(int x) {
+    const int textX = BorderSize() + 2 - scroll_;
+    const std::string& t = Text();
+    for (size_t i = 0; i < t.size(); ++i)
+        if (x < textX + MeasureText(*Font(), t.substr(0, i + 1)).cx) return static_cast<int>(i);
+    return static_cast<int>(t.size()) - 1;
 }
 
 int TEdit::CharAtX(int x) {
@@ -382,7 +472,10 @@ void TEdit::DoEnter() {
 void TEdit::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
     TWinControl::MouseDown(button, shift, x, y);
     if (button != TMouseButton::mbLeft) return;
-    MoveCaret(CharAtX(x), (shift & ssShift) != 0);
+    if (shift & ssDouble)
+        SelectWordAt(CharUnderX(x));
+    else
+        MoveCaret(CharAtX(x), (shift & ssShift) != 0);
 }
 
 void TEdit::MouseMove(TShiftState shift, int x, int y) {
@@ -399,7 +492,34 @@ void TEdit::KeyDown(uint16_t& key, TShiftState shift) {
         if (key == 0) return;
     }
     bool extend = (shift & ssShift) != 0;
+    const bool ctrl = (shift & ssCtrl) != 0;
     int len = static_cast<int>(Text().size());
+    // The clipboard and select-all keys, both the common and the classic ones.
+    if (ctrl && key == 'A') {
+        SelectAll();
+        key = 0;
+        return;
+    }
+    if (ctrl && (key == 'C' || key == vkInsert)) {
+        CopyToClipboard();
+        key = 0;
+        return;
+    }
+    if ((ctrl && key == 'X') || (extend && key == vkDelete)) {
+        CutToClipboard();
+        key = 0;
+        return;
+    }
+    if ((ctrl && key == 'V') || (extend && key == vkInsert)) {
+        PasteFromClipboard();
+        key = 0;
+        return;
+    }
+    if (ctrl && (key == vkLeft || key == vkRight)) {
+        MoveCaret(key == vkLeft ? WordStartBefore(caret_) : WordEndAfter(caret_), extend);
+        key = 0;
+        return;
+    }
     switch (key) {
         case vkLeft:
             if (!extend && SelLength() > 0)

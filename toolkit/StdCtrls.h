@@ -124,6 +124,12 @@ public:
     void SetSelText(const std::string& text);
     void SelectAll();
     void ClearSelection();
+    // The clipboard (through the backend). Cutting and pasting act as the user and so respect
+    // ReadOnly; a pasted text keeps its first line only, without control characters, and is cut
+    // short where MaxLength would be exceeded.
+    void CopyToClipboard();
+    void CutToClipboard();
+    void PasteFromClipboard();
     bool Modified() const { return modified_; }
     void SetModified(bool m) { modified_ = m; }
 
@@ -150,7 +156,16 @@ private:
     // Replaces [from, to) by text as the user: moves the caret after it and sets Modified.
     void UserReplace(int from, int to, const std::string& text);
     void MoveCaret(int pos, bool extend);
+    // The start of the word before the caret position pos (Ctrl+Left), the start of the next word
+    // after it (Ctrl+Right), and the selection of the run of like characters (a word, blanks or
+    // punctuation) that holds the character of that index (a double click).
+    int WordStartBefore(int pos) const;
+    int WordEndAfter(int pos) const;
+    void SelectWordAt(int index);
+    // The caret position nearest to x, and the character whose cell holds x (the last one right of
+    // the text; -1 when there is no text).
     int CharAtX(int x);
+    int CharUnderX(int x);
     void ScrollToCaret();
 
     bool readOnly_ = false;

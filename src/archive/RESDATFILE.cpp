@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "toolkit/Cp1250.h"
 #include "toolkit/Exception.h"
@@ -40,6 +41,61 @@ uint8_t TypeFromExtension(const std::string& lowerName) {
 }
 
 }  // namespace
+
+// The pictures decoded lately, each with the bytes and the display size it was decoded from:
+// tasks show the same few pictures over and over, and decoding them again gives the same pixels.
+// The least recently used ones go first when the pixels and bytes held pass the budget.
+struct RESDATFILE::DecodedPictures {
+    static constexpr size_t kBudgetBytes = 8u << 20;
+    struct Picture {
+        std::vector<uint8_t> bytes;
+        int displayW = 0, displayH = 0;
+        TJPEGImage decoded;
+        uint64_t lastUse = 0;
+        size_t cost = 0;
+    };
+    // Each picture on its own: a graphic copies its pixels (it has no move), so a growing vector
+    // must not move them around.
+    std::vector<std::unique_ptr<Picture>> pictures;
+    uint64_t uses = 0;
+    size_t heldBytes = 0;
+
+    const TJPEGImage* Find(const uint8_t* bytes, size_t size, int displayW, int displayH) {
+        for (const std::unique_ptr<Picture>& p : pictures)
+            if (p->displayW == displayW && p->displayH == displayH && p->bytes.size() == size &&
+                std::memcmp(p->bytes.data(), bytes, size) == 0) {
+                p->lastUse = ++uses;
+                return &p->decoded;
+            }
+        return nullptr;
+    }
+
+    void Add(const uint8_t* bytes, size_t size, int displayW, int displayH, const TJPEGImage& decoded) {
+        const size_t cost = size + decoded.Image().Pixels().size() * sizeof(uint32_t);
+        if (cost > kBudgetBytes) return;
+        while (heldBytes + cost > kBudgetBytes) {
+            auto oldest = std::min_element(pictures.begin(), pictures.end(),
+                                           [](const std::unique_ptr<Picture>& a, const std::unique_ptr<Picture>& b) {
+                                               return a->lastUse < b->lastUse;
+                                           });
+            heldBytes -= (*oldest)->cost;
+            pictures.erase(oldest);
+        }
+        auto p = std::make_unique<Picture>();
+        p->bytes.assign(bytes, bytes + size);
+        p->displayW = displayW;
+        p->displayH = displayH;
+        p->decoded = decoded;
+        p->lastUse = ++uses;
+        p->cost = cost;
+        pictures.push_back(std::move(p));
+        heldBytes += cost;
+    }
+};
+
+void RESDATFILE::ForgetDecodedPictures() const {
+    decoded_.reset();
+}
 
 FILEENTRY::FILEENTRY(std::string lowerName, int32_t size_, int32_t offset_, uint8_t storedType)
     : name(std::move(lowerName)), size(size_), offset(offset_), type(storedType) {
@@ -169,10 +225,29 @@ int RESDATFILE::LoadJpegEntry(int32_t index, TImage* image) const {
     EntryCopy copy;
     CopyEntry(*this, index, copy);
     TPicture& picture = *image->Picture();
-    picture.SetGraphic(std::make_unique<TJPEGImage>());
-    // A cut entry is refused rather than decoded from a buffer the file did not fill.
-    if (!copy.complete) throw EJPEG("JPEG error: the picture's data reach past the end of the archive");
-    picture.Graphic()->LoadFromStream(copy.bytes);
+    // A JPEG the image already holds takes the new picture in its place, so a picture of the size
+    // of the one before fills the memory that one had; anything else gives way to a new JPEG.
+    const bool reused = dynamic_cast<TJPEGImage*>(picture.Graphic()) != nullptr;
+    if (!reused) picture.SetGraphic(std::make_unique<TJPEGImage>());
+    auto& jpeg = static_cast<TJPEGImage&>(*picture.Graphic());
+    try {
+        // A cut entry is refused rather than decoded from a buffer the file did not fill.
+        if (!copy.complete) throw EJPEG("JPEG error: the picture's data reach past the end of the archive");
+        const int displayW = jpeg.DisplayWidth(), displayH = jpeg.DisplayHeight();
+        const uint8_t* bytes = copy.bytes.Memory();
+        const size_t size = static_cast<size_t>(copy.bytes.Size());
+        if (!decoded_) decoded_ = std::make_unique<DecodedPictures>();
+        if (const TJPEGImage* known = decoded_->Find(bytes, size, displayW, displayH)) {
+            jpeg = *known;
+        } else {
+            jpeg.LoadFromStream(copy.bytes);
+            decoded_->Add(bytes, size, displayW, displayH, jpeg);
+        }
+    } catch (...) {
+        // As when a new graphic failed to load: the image holds an empty JPEG, not the one before.
+        if (reused) picture.SetGraphic(std::make_unique<TJPEGImage>());
+        throw;
+    }
     picture.Changed();
     return 1;
 }

@@ -62,8 +62,10 @@ public:
 
     // ---- Pictures ----
     // The image control's picture gets a new graphic (the previous one is released) that decodes
-    // itself from a temporary copy of the entry's bytes. An index that is not an entry, or a null
-    // image, answers -1 and leaves the image unchanged.
+    // itself from a temporary copy of the entry's bytes; when the same bytes were decoded lately
+    // for the same display size, the graphic gets a copy of those pixels instead of a second
+    // decode. An index that is not an entry, or a null image, answers -1 and leaves the image
+    // unchanged.
     //
     // JPEG: answers 1; a decoding error reaches the caller as EJPEG, and so does an entry that
     // reaches past the end of the file. The picture then holds the new, empty JPEG graphic.
@@ -100,7 +102,14 @@ public:
     // Receives the data of each sound played from the archive; exists only when status is 0.
     std::unique_ptr<TMemoryStream> soundBuffer;
 
+    // Forgets the pictures decoded lately, so the next loads decode again (for measuring).
+    void ForgetDecodedPictures() const;
+
 private:
+    struct DecodedPictures;
+    // Pictures LoadJpegEntry decoded lately, to hand out again when the same bytes come back.
+    mutable std::unique_ptr<DecodedPictures> decoded_;
+
     void ReadDirectory();
     int64_t FileLength() const;
     bool IsEntry(int32_t index) const { return index >= 0 && static_cast<size_t>(index) < entries.size(); }

@@ -1,6 +1,7 @@
 #include "archive/memistream.h"
 
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "toolkit/Cp1250.h"
@@ -48,21 +49,24 @@ memistream::memistream(const RESDATFILE& archive, const std::string& name, bool 
 }
 
 bool memistream::ReadLine(std::string& line, size_t maxLength) {
-    using Traits = std::char_traits<char>;
     line.clear();
-    if (stream.peek() == Traits::eof()) return false;
-    size_t length = 0;
-    bool textEnded = false;
-    while (true) {
-        const int c = stream.peek();
-        if (c == Traits::eof()) break;
-        stream.get();
-        if (c == '\n') break;
-        if (length == maxLength)
-            throw Exception("A line of the text is longer than " + std::to_string(maxLength) + " characters");
-        ++length;
-        if (c == '\0') textEnded = true;
-        if (!textEnded) line.push_back(static_cast<char>(c));
+    // The bytes are scanned where they lie: a large material has tens of thousands of lines.
+    const size_t left = stream.rdbuf() == &view_ ? view_.Left() : 0;
+    if (left == 0) {
+        stream.setstate(std::ios::eofbit);
+        return false;
     }
+    const char* begin = view_.Next();
+    const void* feed = std::memchr(begin, '\n', left);
+    const size_t length = feed ? static_cast<size_t>(static_cast<const char*>(feed) - begin) : left;
+    if (length > maxLength) {
+        view_.Skip(maxLength + 1);
+        throw Exception("A line of the text is longer than " + std::to_string(maxLength) + " characters");
+    }
+    // A line is zero-terminated text: a NUL ends it.
+    const void* nul = std::memchr(begin, '\0', length);
+    line.assign(begin, nul ? static_cast<size_t>(static_cast<const char*>(nul) - begin) : length);
+    view_.Skip(feed ? length + 1 : length);
+    if (!feed) stream.setstate(std::ios::eofbit);  // the line ran to the end of the input
     return true;
 }

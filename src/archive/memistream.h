@@ -32,6 +32,10 @@ private:
     class ViewBuffer : public std::streambuf {
     public:
         void View(char* data, size_t size) { setg(data, data, data + size); }
+        // The unread bytes, and taking n of them as read.
+        const char* Next() const { return gptr(); }
+        size_t Left() const { return static_cast<size_t>(egptr() - gptr()); }
+        void Skip(size_t n) { gbump(static_cast<int>(n)); }
     };
     ViewBuffer view_;
 

@@ -3,25 +3,28 @@
 #include <array>
 #include <memory>
 
+#include "toolkit/CaptionBar.h"
 #include "toolkit/Cp1250.h"
 #include "toolkit/Forms.h"
 #include "toolkit/StdCtrls.h"
 
 int ChooseTempo(TComponent* owner, int current) {
     auto form = std::make_unique<TForm>(owner);
-    form->SetBorderStyle(TFormBorderStyle::bsDialog);
     form->SetPosition(TPosition::poScreenCenter);
     form->SetCaption(Pl("Przyspieszenie"));
     form->SetBounds(0, 0, 200, 185);
+    // The dialog draws its own title bar within its 200 x 185, as the desktop did: a window
+    // manager's bar would lie outside it and, at this width, cut the caption.
+    TPanel* client = AddDrawnDialogFrame(*form);
 
     auto* label = new TLabel(form.get());
-    label->SetParent(form.get());
+    label->SetParent(client);
     label->SetAutoSize(false);
     label->SetBounds(8, 8, 177, 20);
     label->SetCaption(Pl("Określ tempo zadania:"));
 
     auto* group = new TGroupBox(form.get());
-    group->SetParent(form.get());
+    group->SetParent(client);
     group->SetBounds(8, 28, form->Width() - 3 * 8, 85);
     group->SetCaption("Tempo");
 
@@ -36,7 +39,7 @@ int ChooseTempo(TComponent* owner, int current) {
 
     // The caller takes the checked choice whatever the modal result; no button answers Esc.
     auto* ok = new TButton(form.get());
-    ok->SetParent(form.get());
+    ok->SetParent(client);
     ok->SetBounds(100, 120, 82, 30);
     ok->SetCaption("OK");
     ok->SetDefault(true);

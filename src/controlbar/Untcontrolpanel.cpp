@@ -125,18 +125,29 @@ void ControlPanel::ShowBarMessage(int kind) {
     RemoveBarMessage();
     for (TControl* child : ControlList()) child->Hide();
 
+    // 0.58 of the bar's size with the margin 0.06.
+    const int wMax = Trunc(Width() - 7.0L * margin * Width());
+    const int hMax = Trunc(Height() - 7.0L * margin * Height());
+    const int ppi = GraphicsPixelsPerInch();
+    const bool fitKnown = messageFit_.wMax == wMax && messageFit_.hMax == hMax && messageFit_.bold == messageBold &&
+                          messageFit_.ppi == ppi;
+
     messageLabel = new TLabel(this);
+    // With the fit known nothing needs measuring on the way: the label sizes itself once, complete.
+    if (fitKnown) messageLabel->SetAutoSize(false);
     messageLabel->SetParent(this);
     messageLabel->Hide();
     UseArial(*messageLabel->Font(), 1, messageBold);
     messageLabel->SetCaption(Pl("PROSZĘ POPRAWIĆ"));
 
-    // 0.58 of the bar's size with the margin 0.06.
-    const int wMax = Trunc(Width() - 7.0L * margin * Width());
-    const int hMax = Trunc(Height() - 7.0L * margin * Height());
     int size = 1;
-    while (messageLabel->Width() < wMax && messageLabel->Height() < hMax && size < kMaxFontSize)
-        messageLabel->Font()->SetSize(++size);
+    if (fitKnown) {
+        size = messageFit_.size;
+    } else {
+        while (messageLabel->Width() < wMax && messageLabel->Height() < hMax && size < kMaxFontSize)
+            messageLabel->Font()->SetSize(++size);
+        messageFit_ = {wMax, hMax, ppi, messageBold, size};
+    }
     // One step back below the limit; a bar too small for even size 2 keeps size 1.
     messageLabel->Font()->SetSize(std::max(size - 1, 1));
     messageLabel->Show();
@@ -158,6 +169,7 @@ void ControlPanel::ShowBarMessage(int kind) {
     } else if (kind == kNoMessage) {
         messageLabel->Hide();
     }
+    messageLabel->SetAutoSize(true);
     messageLabel->SetBounds((Width() - messageLabel->Width()) / 2, (Height() - messageLabel->Height()) / 2,
                             messageLabel->Width(), messageLabel->Height());
 }

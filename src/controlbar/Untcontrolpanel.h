@@ -156,4 +156,12 @@ private:
     void BuildInfo();
 
     std::vector<const TControl*> hiddenMarks_;
+    // The message font's fitting, which measures the text at every size on the way: it depends
+    // only on the limits, the style and the screen's resolution, so the last one is remembered.
+    struct MessageFit {
+        int wMax = -1, hMax = -1, ppi = 0;
+        bool bold = false;
+        int size = 0;  // where the growing stopped
+    };
+    MessageFit messageFit_;
 };

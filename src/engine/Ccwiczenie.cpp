@@ -2,9 +2,9 @@
 
 #include "toolkit/Random.h"
 
-void CCwiczenie::Reset(double timeOfDay) {
+void CCwiczenie::Reset(double now) {
     *this = CCwiczenie();
-    reactionStart = timeOfDay;
+    reactionStart = now;
 }
 
 int CCwiczenie::ChooseTarget(int n) {

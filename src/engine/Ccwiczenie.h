@@ -26,7 +26,7 @@ public:
     int currentTile = 0;                                       // tile chosen by the keyboard, or tile being replaced
     int countdown = 0;                                         // ticks left in the current state
     double idleTime = 0.0;       // days: time of this task spent outside the waiting state
-    double reactionStart = 0.0;  // time of day from which the reaction time runs
+    double reactionStart = 0.0;  // date and time from which the reaction time runs
     int state = 0;
     bool isCorrect = false;
     int pauses = 0;
@@ -37,8 +37,8 @@ public:
     bool timeoutSoundPending = false;
     int fadeTicks = 0;
 
-    // Every field back to its reset value; reactionStart becomes timeOfDay.
-    void Reset(double timeOfDay);
+    // Every field back to its reset value; reactionStart becomes `now` (a date and time).
+    void Reset(double now);
     // For n > 0: target = the next random value mod n, answered. For n <= 0: 0, nothing changes.
     int ChooseTarget(int n);
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <string>
 #include <unordered_set>
 
 #include "engine/Inventory.h"
@@ -78,7 +79,7 @@ void CTolvamir::StartTraining() {
 }
 
 void CTolvamir::ClearExercise() {
-    exercise.Reset(Time());
+    exercise.Reset(Now());
 }
 
 // Every level of the container, which covers 0 .. pairLevelCount + collectionLevelCount - 1.
@@ -296,13 +297,24 @@ bool CTolvamir::ReplaceElement(int level, int tile) {
 
     const std::unordered_set<int32_t> shownIds(shownElements.begin(), shownElements.end());
     auto shown = [&](int32_t id) { return shownIds.count(id) != 0; };
-    // Element j of set r is a candidate when it belongs to the set and has not been shown. The
-    // element count behind UnshownElements may exceed the distinct elements present, so the
-    // first candidate is found first and the draw is bounded.
+    // What the other tiles show stays on screen. The list of shown elements forgets it when a
+    // judged segment keeps the level, and another set may hold the same picture: either way a
+    // second copy would make pointing at one copy of the target count as wrong.
+    std::unordered_set<int32_t> onScreenIds;
+    std::unordered_set<std::string> onScreenPictures;
+    for (int k = 0; k < exercise.count && k < CCwiczenie::kTiles; ++k) {
+        if (k == tile || exercise.elements[static_cast<size_t>(k)] < 0) continue;
+        onScreenIds.insert(exercise.elements[static_cast<size_t>(k)]);
+        onScreenPictures.insert(exercise.pictures[static_cast<size_t>(k)]);
+    }
+    // Element j of set r is a candidate when it belongs to the set, has not been shown and is not
+    // on another tile. The element count behind UnshownElements may exceed the distinct elements
+    // present, so the first candidate is found first and the draw is bounded.
     auto candidate = [&](int r, int j) {
         const CZestaw& s = lv.sets[static_cast<size_t>(r)];
-        const int32_t id = s.elements[static_cast<size_t>(j)].id;
-        return j < s.count && id >= 0 && !shown(id);
+        const CElement& e = s.elements[static_cast<size_t>(j)];
+        return j < s.count && e.id >= 0 && !shown(e.id) && onScreenIds.count(e.id) == 0 &&
+               onScreenPictures.count(e.picture) == 0;
     };
     int r = -1, j = -1;
     for (int cr = 0; cr < sets && r < 0; ++cr)
@@ -436,8 +448,11 @@ void CTolvamir::DeliverResults(double percent, bool userBreak, TRN_CALLBACK call
     AggregateTraining();
     results.percent = percent;
     results.userBreak = userBreak ? 1 : 0;
+    struct ResetAfterwards {
+        TRN_RESULTS& r;
+        ~ResetAfterwards() { ResetResults(r); }
+    } reset{results};
     if (callback) callback(results);
-    ResetResults(results);
 }
 
 TRN_RESULTS CTolvamir::SnapshotResults() const {

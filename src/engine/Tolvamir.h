@@ -83,8 +83,9 @@ public:
     // The next task of the level (a progression position when mapPosition). When the level's sets
     // are used up, the segment is judged first and the task comes from the level that follows.
     void DrawTask(int level, bool mapPosition);
-    // Collections with replenishing pictures: a new, not yet shown element on `tile`; when every
-    // element of the level has been shown, the segment is judged instead and nothing is replaced.
+    // Collections with replenishing pictures: a new, not yet shown element on `tile` that no other
+    // tile shows; when every element of the level has been shown, the segment is judged instead
+    // and nothing is replaced.
     void ReplaceTile(int level, bool mapPosition, int tile);
     // Closes the segment, judges it and answers the level to continue with; ends the training when
     // the decision cannot be applied.
@@ -112,14 +113,17 @@ public:
     // text, and empties the segment records.
     void AggregateTraining();
     // The last step of closing the window: the final aggregation, the percentage and the user-break
-    // flag, the host callback (when not null), then results is reset.
+    // flag, the host callback (when not null), then results is reset. The reset happens even when
+    // the callback throws (the exception then goes on to the caller), so a record is never handed
+    // over twice.
     void DeliverResults(double percent, bool userBreak, TRN_CALLBACK callback);
     // The current segment summed for the pause summary (counts and times only), changing nothing.
     TRN_RESULTS SnapshotResults() const;
 
 private:
     void PrepareTask(int level);
-    // Puts a not yet shown element of the level on the tile; false when there is none.
+    // Puts a not yet shown element of the level on the tile, never one whose element or picture
+    // another tile of the task shows; false when there is none.
     bool ReplaceElement(int level, int tile);
     void ClearAllUsedSets();
     void EndTraining();

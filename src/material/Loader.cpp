@@ -43,7 +43,7 @@ struct Loader {
     int32_t globalLevel = -1;  // index in levels of the last level opened
     int32_t setCounter = 0;    // id of the next stored set
     int32_t elementCounter = 0;
-    CZestaw working;  // reused for every line; the container stores copies
+    CZestaw working;  // refilled for every line; the container takes it over
 
     void AddElement(int slot, const std::string& word) {
         CElement& e = working.elements[static_cast<size_t>(slot)];
@@ -109,7 +109,7 @@ struct Loader {
         // A line before the file's first level has no level of its own; as a collections line it
         // would otherwise land on the last pairs level.
         const int32_t level = fileLevel < 0 ? -1 : kind == kKindPairs ? fileLevel : pairLevelCount + fileLevel;
-        if (material.AddSet(level, working)) ++setCounter;
+        if (material.AddSet(level, std::move(working))) ++setCounter;
     }
 
     void ReadFile(const char* name, int32_t kind) {
@@ -147,6 +147,13 @@ bool LoadMaterial(const RESDATFILE& archive, CVektorPoziomow& material, int32_t&
     Loader loader(archive, material, pairLevelCount, collectionLevelCount, elementUsed, counts);
     if (!loader.ReadLogged(kPairsMaterialFile, kKindPairs, "Pary")) return false;
     if (!loader.ReadLogged(kCollectionsMaterialFile, kKindCollections, "Kolekcje")) return false;
+    // Files read to their end may still hold no level (empty, or only lines before level 1): a
+    // training of such material would show nothing and end with no task, so the load fails.
+    if (pairLevelCount + collectionLevelCount == 0) {
+        LogWrite(kLogModule, Pl("Wystąpił błąd przy ładowaniu zasobów: pliki ") + kPairsMaterialFile + " i " +
+                                 kCollectionsMaterialFile + Pl(" nie zawierają żadnego poziomu."));
+        return false;
+    }
     material.SetKindOrder("0; 1;");
     material.ApplyKindOrder();
     return true;

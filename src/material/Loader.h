@@ -33,8 +33,9 @@ inline constexpr size_t kMaxMaterialLine = 998;
 // higher level number than the file has opened so far opens exactly the next level; every other
 // line goes into the level opened last. Positions of a set beyond its count are left empty.
 //
-// True when both files were read to their end. False when either file is missing (nothing is
-// changed), or when a file cannot be read: a level number that is not an integer, a line longer
+// True when both files were read to their end and hold at least one level between them. False
+// when neither holds a level (logged with both file names), when either file is missing (nothing
+// is changed), or when a file cannot be read: a level number that is not an integer, a line longer
 // than kMaxMaterialLine characters, or a file reaching past the end of the archive. What was built
 // before the error stays. A collections line with more than six words keeps its first six; a line
 // before the first level of its file (a level number below 1) is not stored, though its elements

@@ -95,6 +95,12 @@ bool CVektorPoziomow::AddSet(int32_t level, const CZestaw& set) {
     return true;
 }
 
+bool CVektorPoziomow::AddSet(int32_t level, CZestaw&& set) {
+    if (level < 0 || static_cast<size_t>(level) >= levels.size()) return false;
+    levels[level].sets.push_back(std::move(set));
+    return true;
+}
+
 void CVektorPoziomow::AddMapping(int32_t level, int32_t kind) {
     mapping.emplace_back(level, kind);
 }

@@ -99,6 +99,8 @@ public:
     // Appends a copy of the set to the level's sets; false and nothing stored when the level is
     // outside the container.
     bool AddSet(int32_t level, const CZestaw& set);
+    // The same, taking the set over instead of copying it (left as a moved-from set when stored).
+    bool AddSet(int32_t level, CZestaw&& set);
     void AddMapping(int32_t level, int32_t kind);
     // Replaces kindOrder by the integers of a ";"-separated list such as "0; 1;". Throws
     // EConvertError for an item that is not an integer (an empty item included); kindOrder then

@@ -1,5 +1,10 @@
 #include "support/Log.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "toolkit/Cp1250.h"
 #include "toolkit/SysUtils.h"
 
 namespace {
@@ -28,7 +33,34 @@ std::string Record(const std::string& time, const std::string& text) {
     return out;
 }
 
+// Whether a failure has been said since the last LogNoticeFailuresAgain.
+bool failureNoticed = false;
+
+// Says once that the log loses its records: what failed (a CP1250 path) and why.
+void NoticeFailure(const std::string& module, const std::string& path, int err) {
+    if (failureNoticed) return;
+    failureNoticed = true;
+    std::fprintf(stderr,
+                 "%s: nie można zapisać dziennika modułu (%s: %s); trening trwa dalej, ale jego zapisy w dzienniku "
+                 "przepadają\n",
+                 module.c_str(), Cp1250ToUtf8(path).c_str(), std::strerror(err));
+    std::fflush(stderr);
+}
+
+// Makes one folder unless it exists; a failure is noticed.
+bool MakeFolder(const std::string& module, const std::string& folder) {
+    if (DirectoryExists(folder)) return true;
+    errno = 0;
+    if (CreateDir(folder)) return true;
+    NoticeFailure(module, folder, errno ? errno : EACCES);
+    return false;
+}
+
 }  // namespace
+
+void LogNoticeFailuresAgain() {
+    failureNoticed = false;
+}
 
 std::string LogBaseFolder() {
     std::string appData;
@@ -50,9 +82,7 @@ std::string LogDayFile(const std::string& module) {
 void LogInit(std::string module) {
     try {
         const std::string root = LogRoot();
-        if (!DirectoryExists(root)) CreateDir(root);
-        const std::string folder = root + "/" + module;
-        if (!DirectoryExists(folder)) CreateDir(folder);
+        if (MakeFolder(module, root)) MakeFolder(module, root + "/" + module);
     } catch (...) {
     }
 }
@@ -74,7 +104,9 @@ void LogWrite(std::string module, std::string text) {
         text = StringReplace(text, "; ", ";", rfReplaceAll);
         if (module.size() > 4) text = StringReplace(text, module.substr(4), "", rfReplaceAll | rfIgnoreCase);
         if (!DirectoryExists(folder)) return;
-        AppendToFile(folder + "/" + DayFileName(now), Record(TimeToStr(now), text));
+        const std::string file = folder + "/" + DayFileName(now);
+        errno = 0;
+        if (!AppendToFile(file, Record(TimeToStr(now), text))) NoticeFailure(module, file, errno ? errno : EIO);
     } catch (...) {
     }
 }

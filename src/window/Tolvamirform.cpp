@@ -303,6 +303,8 @@ void TTolvamirMainForm::ShowTrainingEnd(const std::string& info) {
 // ---- Showing ------------------------------------------------------------------------------------
 
 void TTolvamirMainForm::FormShow(TObject*) {
+    resultsDelivered = false;
+    LogNoticeFailuresAgain();
     if (loadFailed) {
         Close();
         return;
@@ -316,7 +318,7 @@ void TTolvamirMainForm::FormShow(TObject*) {
         return;
     }
 
-    windowStartTime = Time();
+    windowStartTime = Now();
     engine.SetPropertiesFormForm();
     engine.StartTraining();
 
@@ -375,16 +377,18 @@ void TTolvamirMainForm::SizeMessageLabels() {
 // ---- Closing ------------------------------------------------------------------------------------
 
 void TTolvamirMainForm::FormClose(TObject*, TCloseAction&) {
-    engine.AggregateSegment();
-    engine.AggregateTraining();
-    const TRN_RESULTS& r = engine.results;
-    const double percent = r.total >= engine.settings.minTasks ? 99.0 : 0.0;
-    const std::string line = "Ekranow=" + IntToStr(r.total) + ";" + "CzasPracy=" + TimeToStr(r.workTime) + ";" +
-                             "Percent=" + FloatToStr(percent) + ";" + "UsrBreak=" + (userBreak ? "1" : "0") + ";" +
-                             "Props=" + r.props.str() + "Script=" + r.script.str() + ";";
-    LogWrite(kLogModule, Pl("Zamknięcie: ") + line);
-
-    engine.DeliverResults(percent, userBreak, hostCallback);
+    if (!resultsDelivered) {
+        resultsDelivered = true;
+        engine.AggregateSegment();
+        engine.AggregateTraining();
+        const TRN_RESULTS& r = engine.results;
+        const double percent = r.total >= engine.settings.minTasks ? 99.0 : 0.0;
+        const std::string line = "Ekranow=" + IntToStr(r.total) + ";" + "CzasPracy=" + TimeToStr(r.workTime) + ";" +
+                                 "Percent=" + FloatToStr(percent) + ";" + "UsrBreak=" + (userBreak ? "1" : "0") +
+                                 ";" + "Props=" + r.props.str() + "Script=" + r.script.str() + ";";
+        LogWrite(kLogModule, Pl("Zamknięcie: ") + line);
+        engine.DeliverResults(percent, userBreak, hostCallback);
+    }
 
     // Nothing of the window ticks once it is closed.
     TimerSec->SetEnabled(false);
@@ -530,7 +534,7 @@ void TTolvamirMainForm::EvaluationTick() {
         BarRefresh();
     }
     if (engine.settings.auditoryFeedback) PlaySync(x.isCorrect ? "wav\\_ping_dobrze.wav" : "wav\\_ping_zle.wav");
-    x.reactionStart = Time() - x.idleTime;
+    x.reactionStart = Now() - x.idleTime;
 }
 
 void TTolvamirMainForm::EndOfTaskTick() {

@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/Enginelinks.h"
 #include "engine/Tolvamir.h"
@@ -50,9 +51,10 @@ struct TileControls {
 //   15 level-change message     21 after a wrong answer  22 after a wrong answer, analysis
 // A countdown of k keeps its state for k + 1 ticks; most countdowns are divided by `tempo`.
 //
-// Times: windowStartTime, taskStartTime and exercise.reactionStart are times of day (days);
-// exercise.idleTime and engine.pausedTime are durations in days; engine.startTime is a date and
-// time. Every clock reading comes from the toolkit (Now(), Time()).
+// Times: windowStartTime, taskStartTime and exercise.reactionStart are dates and times (days
+// since 30 December 1899, as Now() answers), so that their differences stay right when a training
+// runs across midnight; exercise.idleTime and engine.pausedTime are durations in days;
+// engine.startTime is a date and time. Every clock reading comes from the toolkit (Now()).
 class TTolvamirMainForm : public TForm, public TrainingView {
 public:
     // Builds the designed components, seeds the random generator from the clock, loads the
@@ -161,12 +163,15 @@ public:
     bool trainingOver = false;     // the training-time limit was reached
     int blinkPhase = 0;            // 0 no blinking, 1 or 2 the phase of the blinking answer frame
     int tempo = 1;                 // 1..3; state countdowns marked /tempo are divided by it
-    double windowStartTime = 0.0;  // time of day the window was shown
-    double taskStartTime = 0.0;    // time of day the task was shown
+    double windowStartTime = 0.0;  // date and time the window was shown
+    double taskStartTime = 0.0;    // date and time the task was shown
     int secondsSincePlay = 0;
     bool autoRepeatPending = true;
     bool countNextPlay = false;
     TRN_CALLBACK hostCallback = nullptr;  // set by SetCallbackFunction; null: no callback
+    // The results of this showing went to the host (or the attempt threw): a close that follows,
+    // such as the one after an exception left the modal loop, delivers nothing more.
+    bool resultsDelivered = false;
     CTolvamir engine;
     TileControls tileControls;
     bool loadFailed = false;
@@ -214,10 +219,25 @@ private:
     void FitOneCaption(int tile);
     // Steps 1 to 4 of the caption fitting for one tile: the font size it reached.
     int GrowCaption(int tile);
+    // Growing a caption measures it at every size on the way; where it stops depends only on the
+    // caption, the font it starts with, the limits and the screen's resolution. A set's captions
+    // come back task after task, so the sizes they reached are remembered.
+    struct CaptionFit {
+        std::string caption;
+        std::string fontName;
+        unsigned fontStyle = 0;
+        int fontHeight = 0, maxWidth = 0, maxHeight = 0, ppi = 0;
+        int reached = 0;
+    };
+    std::vector<CaptionFit> captionFits;
     void ApplyCaptionSize(int size);
     void ShowTilePanels();
-    void LoadAllPictures();
-    void LoadPicture(int tile);
+    // Every tile gets its picture; one that cannot be decoded gets the fallback picture and a log
+    // line naming its entry. False when any picture failed.
+    bool LoadAllPictures();
+    bool LoadPicture(int tile);
+    // The error box of a task that could not be set up fully, with the one-second timer held.
+    void ShowTaskErrorBox();
     // The word of the target: with firstPresentation the first play of a new target, which is
     // heard even when no replays are allowed.
     void PlayWord(bool firstPresentation);

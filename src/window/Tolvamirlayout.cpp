@@ -13,6 +13,8 @@ namespace {
 // Caption fitting grows a font point by point while the text fits; a face whose text would not
 // grow with its size (a broken font) stops here instead of looping on.
 constexpr int kLargestCaptionSize = 1000;
+// The caption fits remembered at most: many sets' worth; past it they are forgotten together.
+constexpr size_t kRememberedCaptionFits = 256;
 
 }  // namespace
 
@@ -122,13 +124,28 @@ int TTolvamirMainForm::GrowCaption(int tile) {
     if (CaptionsShown()) l->SetCaption(engine.exercise.captions[static_cast<size_t>(tile)]);
     l->Hide();
     l->SetAlign(TAlign::alNone);
-    l->SetAutoSize(true);
     l->Font()->SetSize(1);
     const int maxWidth = p->Width() - p->Height() / 2;
     const int maxHeight = p->Height() * 4 / 5;
-    for (int size = 1; size < kLargestCaptionSize; ++size) {
-        if (l->Width() >= maxWidth || Trim(l->Caption()).empty() || l->Height() > maxHeight) break;
-        l->Font()->SetSize(size + 1);
+    const TFont& font = *l->Font();
+    CaptionFit fit{l->Caption(), font.Name(), font.Style(), font.Height(), maxWidth, maxHeight, GraphicsPixelsPerInch(), 0};
+    auto known = std::find_if(captionFits.begin(), captionFits.end(), [&fit](const CaptionFit& f) {
+        return f.caption == fit.caption && f.fontName == fit.fontName && f.fontStyle == fit.fontStyle &&
+               f.fontHeight == fit.fontHeight && f.maxWidth == fit.maxWidth && f.maxHeight == fit.maxHeight &&
+               f.ppi == fit.ppi;
+    });
+    if (known != captionFits.end()) {
+        // The label's own size does not matter: the alignment below gives it the whole tile.
+        l->Font()->SetSize(known->reached);
+    } else {
+        l->SetAutoSize(true);
+        for (int size = 1; size < kLargestCaptionSize; ++size) {
+            if (l->Width() >= maxWidth || Trim(l->Caption()).empty() || l->Height() > maxHeight) break;
+            l->Font()->SetSize(size + 1);
+        }
+        fit.reached = l->Font()->Size();
+        if (captionFits.size() >= kRememberedCaptionFits) captionFits.clear();
+        captionFits.push_back(std::move(fit));
     }
     const int reached = l->Font()->Size();
     l->SetAutoSize(false);

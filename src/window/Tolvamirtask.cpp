@@ -6,6 +6,7 @@
 #include "settings/Panelcont.h"
 #include "support/Log.h"
 #include "toolkit/Cp1250.h"
+#include "toolkit/Exception.h"
 #include "toolkit/Random.h"
 #include "toolkit/Sound.h"
 #include "toolkit/SysUtils.h"
@@ -71,7 +72,7 @@ void TTolvamirMainForm::ShowNewTask() {
     try {
         if (!TimerSec->Enabled()) TimerSec->SetEnabled(true);
         TimerOpoznienie->SetEnabled(false);
-        taskStartTime = Time();
+        taskStartTime = Now();
         ResetTileColours();
 
         bool mapPosition = true;
@@ -88,9 +89,9 @@ void TTolvamirMainForm::ShowNewTask() {
         FormResize(this);
         ChooseTargetAndCaptions();
         FitAllCaptions();
-        LoadAllPictures();
+        if (!LoadAllPictures()) ShowTaskErrorBox();
     } catch (const std::exception&) {
-        ShowMessage(ModuleErrorText(Pl("Błąd ustawienia wartości dla ćwiczenia.")));
+        ShowTaskErrorBox();
     }
     // The engine ended the training while drawing (state 8).
     if (x.state != 0) return;
@@ -108,7 +109,7 @@ void TTolvamirMainForm::ShowNewTask() {
     for (TShape* frame : SRamkaOdpowiedzi) frame->Hide();
     SKursor->Hide();
 
-    Invalidate();
+    // Every control above repaints what it changed; the rest of the screen stays as it is.
     userBreak = false;
     secondsSincePlay = 0;
     autoRepeatPending = true;
@@ -150,22 +151,51 @@ void TTolvamirMainForm::ChooseTargetAndCaptions() {
     if (id >= 0 && static_cast<size_t>(id) < used.size()) used[static_cast<size_t>(id)] = 1;
 }
 
-void TTolvamirMainForm::LoadPicture(int tile) {
+bool TTolvamirMainForm::LoadPicture(int tile) {
     const size_t k = static_cast<size_t>(tile);
     RESDATFILE& archive = engine.archive;
+    const std::string fallback = "not_found (default).jpg";
     std::string name = "pic\\" + engine.exercise.pictures[k] + ".jpg";
     if (archive.FindEntry(name) < 0) name = Underscored(name);
-    if (archive.FindEntry(name) < 0) name = "not_found (default).jpg";
-    archive.LoadJpeg(name, Image[k], false);
+    if (archive.FindEntry(name) < 0) name = fallback;
+    bool loaded = true;
+    try {
+        archive.LoadJpeg(name, Image[k], false);
+    } catch (const std::exception& e) {
+        // The tile still gets a picture: the fallback, or an empty one when that fails too.
+        loaded = false;
+        const Exception* own = dynamic_cast<const Exception*>(&e);
+        LogWrite(kLogModule, Pl("Błąd wczytania obrazka: ") + name + (own ? " (" + own->Message() + ")" : ""));
+        if (name != fallback) {
+            try {
+                archive.LoadJpeg(fallback, Image[k], false);
+            } catch (const std::exception&) {
+            }
+        }
+    }
     Image[k]->Show();
     PRys[k]->Show();
+    return loaded;
 }
 
-void TTolvamirMainForm::LoadAllPictures() {
+bool TTolvamirMainForm::LoadAllPictures() {
     const int n = TileCount();
     for (int k = 0; k < n; ++k) Image[static_cast<size_t>(k)]->Hide();
-    for (int k = 0; k < n; ++k) LoadPicture(k);
+    bool loaded = true;
+    for (int k = 0; k < n; ++k) loaded = LoadPicture(k) && loaded;
     for (TPanel* frame : PanelRamka) frame->SetColor(kDarkGreen);
+    return loaded;
+}
+
+void TTolvamirMainForm::ShowTaskErrorBox() {
+    // The one-second timer stands still while the box is open: the reaction time and the
+    // time-out must not run on while nobody can answer. The time the box stood open is idle time.
+    const bool ticking = TimerSec->Enabled();
+    TimerSec->SetEnabled(false);
+    const double opened = Now();
+    ShowMessage(ModuleErrorText(Pl("Błąd ustawienia wartości dla ćwiczenia.")));
+    engine.exercise.idleTime += Now() - opened;
+    TimerSec->SetEnabled(ticking);
 }
 
 // ---- The word -----------------------------------------------------------------------------------
@@ -198,7 +228,7 @@ void TTolvamirMainForm::PlayWord(bool firstPresentation) {
         LogWrite(kLogModule, Pl("Błąd odtworzenia dźwięku: ") + name);
     }
     // The reaction time runs from the end of the word.
-    x.reactionStart = Time() - x.idleTime;
+    x.reactionStart = Now() - x.idleTime;
 }
 
 void TTolvamirMainForm::PlaySync(const std::string& name) {
@@ -317,7 +347,7 @@ void TTolvamirMainForm::RecordResult() {
     a.pauses = x.pauses;
     a.corrections = std::min(x.wrongFlag, engine.settings.maxCorrections);
     a.idleTime = x.idleTime;
-    a.reactionTime = Time() - taskStartTime - x.idleTime;
+    a.reactionTime = Now() - taskStartTime - x.idleTime;
     a.isCorrect = x.isCorrect;
     a.timedOut = x.timedOut;
     a.levelNumber = engine.PositionOfLevel(engine.settings.level) + 1;
@@ -429,12 +459,13 @@ bool TTolvamirMainForm::ReplaceTiles() {
 
     // A picture that cannot be decoded is reported as in ShowNewTask; the task goes on.
     auto refill = [this](int tile) {
+        bool shown = false;
         try {
             FitOneCaption(tile);
-            LoadPicture(tile);
+            shown = LoadPicture(tile);
         } catch (const std::exception&) {
-            ShowMessage(ModuleErrorText(Pl("Błąd ustawienia wartości dla ćwiczenia.")));
         }
+        if (!shown) ShowTaskErrorBox();
         PanelRamka[static_cast<size_t>(tile)]->SetColor(kDarkGreen);
     };
     if (x.currentTile >= 0 && x.currentTile < 6) refill(x.currentTile);

@@ -14,7 +14,7 @@ using namespace tolvamir_window;
 void TTolvamirMainForm::WaitingTick() {
     CCwiczenie& x = engine.exercise;
     const CProperties& s = engine.settings;
-    const double now = Time();
+    const double now = Now();
 
     // Time spent in feedback and message states does not count against the patient. Without a
     // limit the 1380 seconds give a time out after 23 minutes.
@@ -81,7 +81,7 @@ void TTolvamirMainForm::TimeOutTick() {
     TimerOpoznienie->SetInterval(200);
     x.state = 10;
     x.timeoutSoundPending = true;
-    x.reactionStart = Time() - x.idleTime;
+    x.reactionStart = Now() - x.idleTime;
 }
 
 void TTolvamirMainForm::TimerOpoznienieTimer(TObject*) {

@@ -2,8 +2,11 @@
 // device was asked to do.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "archive/RESDATFILE.h"
@@ -133,6 +136,13 @@ TEST_F(MediaTest, AJpegEntryThatIsNoJpegRaisesTheDecodersError) {
     // The previous picture has been released for the new, empty JPEG graphic.
     EXPECT_NE(dynamic_cast<TJPEGImage*>(image_->Picture()->Graphic()), nullptr);
     EXPECT_TRUE(image_->Picture()->Graphic()->Empty());
+
+    // So also when the previous picture was a JPEG: it does not stay on the image.
+    ASSERT_EQ(archive_->LoadJpeg("pic\\kot.jpg", image_.get(), false), 1);
+    ASSERT_FALSE(image_->Picture()->Graphic()->Empty());
+    EXPECT_THROW(archive_->LoadJpeg("pic\\garbage.jpg", image_.get(), false), EJPEG);
+    EXPECT_NE(dynamic_cast<TJPEGImage*>(image_->Picture()->Graphic()), nullptr);
+    EXPECT_TRUE(image_->Picture()->Graphic()->Empty());
 }
 
 TEST_F(MediaTest, LoadBitmapDecodesTheEntryIntoTheImage) {
@@ -176,6 +186,110 @@ TEST_F(MediaTest, LooseFilesAreLoadedByTheirExtension) {
 
     const std::string broken = dir_.Write("broken.bmp", "nothing");
     EXPECT_THROW(archive_->LoadBitmap(broken, image_.get(), true), EInvalidGraphic);
+}
+
+// ---- Pictures shown again ----
+// Tasks show the same pictures over and over; what an image gets must always be what decoding the
+// entry's present bytes at the image's display size gives.
+
+// The red and blue channels of the picture's centre pixel.
+std::pair<int, int> CentreRedBlue(TImage& image) {
+    const Raster& r = image.Picture()->Graphic()->Image();
+    const uint32_t p = r.Pixel(r.Width() / 2, r.Height() / 2);
+    return {static_cast<int>((p >> 16) & 0xFF), static_cast<int>(p & 0xFF)};
+}
+
+// A 64 x 64 JPEG of one colour.
+std::string Jpeg64(uint8_t r, uint8_t g, uint8_t b) {
+    return AsString(tvxtest::SolidJpeg(64, 64, r, g, b));
+}
+
+// The same padded after its end marker to `size` bytes, so that pictures of different colours
+// can take the same place in an archive.
+std::string PaddedJpeg(uint8_t r, uint8_t g, uint8_t b, size_t size) {
+    std::string bytes = Jpeg64(r, g, b);
+    EXPECT_LE(bytes.size(), size);
+    bytes.resize(std::max(bytes.size(), size), '\0');
+    return bytes;
+}
+
+TEST_F(MediaTest, APictureLoadedAgainIsDecodedAtTheScaleOfItsDisplaySize) {
+    image_->SetStretch(true);
+    struct Case {
+        int side;        // of the stretched image
+        int scale;       // n/8 whose output covers the side
+        int decodedSide;
+    };
+    const Case cases[] = {{16, 2, 16}, {32, 4, 32}, {16, 2, 16}, {64, 8, 64}, {32, 4, 32}};
+    std::unique_ptr<RESDATFILE> archive = tvxtest::OpenArchive(dir_, {{"pic\\duzy.jpg", Jpeg64(220, 30, 30)}});
+    for (const Case& c : cases) {
+        image_->SetBounds(0, 0, c.side, c.side);
+        ASSERT_EQ(archive->LoadJpeg("pic\\duzy.jpg", image_.get(), false), 1);
+        const auto* jpeg = dynamic_cast<const TJPEGImage*>(image_->Picture()->Graphic());
+        ASSERT_NE(jpeg, nullptr);
+        EXPECT_EQ(jpeg->ScaleNumerator(), c.scale) << "shown at " << c.side;
+        EXPECT_EQ(jpeg->Image().Width(), c.decodedSide) << "shown at " << c.side;
+        EXPECT_EQ(jpeg->Width(), 64);
+    }
+}
+
+TEST_F(MediaTest, PicturesOfDifferentEntriesStayApartWhenTheyAlternate) {
+    std::unique_ptr<RESDATFILE> archive = tvxtest::OpenArchive(
+        dir_, {{"pic\\czerwony.jpg", Jpeg64(220, 30, 30)}, {"pic\\niebieski.jpg", Jpeg64(30, 30, 220)}});
+    TImage other(nullptr);
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_EQ(archive->LoadJpeg("pic\\czerwony.jpg", image_.get(), false), 1);
+        ASSERT_EQ(archive->LoadJpeg("pic\\niebieski.jpg", &other, false), 1);
+        auto [red, blue] = CentreRedBlue(*image_);
+        EXPECT_GT(red, 180) << "round " << round;
+        EXPECT_LT(blue, 70) << "round " << round;
+        std::tie(red, blue) = CentreRedBlue(other);
+        EXPECT_LT(red, 70) << "round " << round;
+        EXPECT_GT(blue, 180) << "round " << round;
+    }
+    // The same entry into two images: the same pixels, each image its own graphic.
+    ASSERT_EQ(archive->LoadJpeg("pic\\czerwony.jpg", &other, false), 1);
+    EXPECT_NE(other.Picture()->Graphic(), image_->Picture()->Graphic());
+    EXPECT_EQ(other.Picture()->Graphic()->Image(), image_->Picture()->Graphic()->Image());
+}
+
+// Large pictures: two of them pass what the archive keeps of decoded pictures, and the largest
+// alone does, so the remembered ones make way for each other while every load still shows its own.
+TEST_F(MediaTest, LargePicturesThatCannotAllBeRememberedStillEachShowTheirOwn) {
+    struct Big {
+        const char* name;
+        int side;
+        uint8_t r, b;
+    };
+    const Big pictures[] = {{"pic\\a.jpg", 1100, 220, 30}, {"pic\\b.jpg", 1100, 30, 220}, {"pic\\c.jpg", 1500, 220, 220}};
+    std::vector<ArchiveEntryIn> entries;
+    for (const Big& p : pictures) entries.push_back({p.name, AsString(tvxtest::SolidJpeg(p.side, p.side, p.r, 30, p.b))});
+    std::unique_ptr<RESDATFILE> archive = tvxtest::OpenArchive(dir_, entries);
+    for (int round = 0; round < 2; ++round)
+        for (const Big& p : pictures) {
+            SCOPED_TRACE(testing::Message() << p.name << " round " << round);
+            ASSERT_EQ(archive->LoadJpeg(p.name, image_.get(), false), 1);
+            EXPECT_EQ(image_->Picture()->Graphic()->Image().Width(), p.side);
+            const auto [red, blue] = CentreRedBlue(*image_);
+            EXPECT_NEAR(red, p.r, 8);
+            EXPECT_NEAR(blue, p.b, 8);
+        }
+}
+
+TEST_F(MediaTest, AnEntryWhoseBytesChangedInTheFileShowsItsNewPicture) {
+    const size_t size = 4096;
+    const std::string path = dir_.Write("zmiana.dat", BuildArchive({{"pic\\kot.jpg", PaddedJpeg(220, 30, 30, size)}}));
+    RESDATFILE archive(path);
+    ASSERT_EQ(archive.LoadJpeg("pic\\kot.jpg", image_.get(), false), 1);
+    EXPECT_GT(CentreRedBlue(*image_).first, 180);
+    // The file is rewritten in place with the same directory: only the picture's bytes differ.
+    dir_.Write("zmiana.dat", BuildArchive({{"pic\\kot.jpg", PaddedJpeg(30, 30, 220, size)}}));
+    ASSERT_EQ(archive.LoadJpeg("pic\\kot.jpg", image_.get(), false), 1);
+    EXPECT_GT(CentreRedBlue(*image_).second, 180);
+    // A rewrite that cuts the entry is refused, as on its first load.
+    dir_.Write("zmiana.dat", BuildArchive({{"pic\\kot.jpg", PaddedJpeg(30, 30, 220, size)}}).substr(0, 1000));
+    EXPECT_THROW(archive.LoadJpeg("pic\\kot.jpg", image_.get(), false), EJPEG);
+    EXPECT_TRUE(image_->Picture()->Graphic()->Empty());
 }
 
 // ---- Sounds ----

@@ -16,7 +16,7 @@ public:
     void FormShown(TForm&) override {}
     void FormHidden(TForm&) override {}
     void FormDestroyed(TForm&) override {}
-    void Invalidate(TForm&) override {}
+    void Invalidate(TForm&, const TRect&) override {}
     void SetCursorHidden(bool) override {}
     int ScreenWidth() override { return 1024; }
     int ScreenHeight() override { return 768; }

@@ -254,6 +254,47 @@ TEST_F(BarTest, TheMessageSizeIsTheLargestAtWhichTheLongestRequestStillFits) {
     }
 }
 
+// The bar remembers its last fitting; a message after the bar was resized or moved to another
+// screen resolution must be fitted to what the bar is now.
+TEST_F(BarTest, EachMessageIsFittedToTheBarAsItIsNow) {
+    struct Case {
+        int width, height;
+        bool bold;
+        int ppi;
+    };
+    const Case cases[] = {{1024, 96, false, 96}, {1024, 96, false, 96}, {640, 60, false, 96}, {1024, 96, false, 96},
+                          {1024, 40, false, 96}, {400, 96, false, 96}, {400, 96, true, 96},   {1024, 96, false, 120},
+                          {1024, 96, false, 96}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << (c.bold ? " bold" : "") << " at " << c.ppi);
+        SetGraphicsPixelsPerInch(c.ppi);
+        bar->SetBounds(0, 768 - c.height, c.width, c.height);
+        bar->messageBold = c.bold;
+        bar->ShowBarMessage(ControlPanel::kMsgDobrze);
+        const int size = bar->messageLabel->Font()->Size();
+        const int wMax = static_cast<int>(c.width - 7.0L * bar->margin * c.width);
+        const int hMax = static_cast<int>(c.height - 7.0L * bar->margin * c.height);
+        TLabel probe(nullptr);
+        probe.Font()->SetName("Arial");
+        probe.Font()->SetStyle(c.bold ? TFontStyles(fsBold) : TFontStyles(0));
+        probe.SetCaption(Pl("PROSZĘ POPRAWIĆ"));
+        probe.Font()->SetSize(size);
+        EXPECT_TRUE(probe.Width() < wMax && probe.Height() < hMax) << "size " << size;
+        probe.Font()->SetSize(size + 1);
+        EXPECT_FALSE(probe.Width() < wMax && probe.Height() < hMax) << "size " << size;
+        // The label is as large as its own text, in the middle of the bar.
+        probe.Font()->SetSize(size);
+        probe.SetCaption(Pl("DOBRZE"));
+        const TLabel& label = *bar->messageLabel;
+        EXPECT_TRUE(label.AutoSize());
+        EXPECT_EQ(label.Width(), probe.Width());
+        EXPECT_EQ(label.Height(), probe.Height());
+        EXPECT_EQ(label.Left(), (c.width - label.Width()) / 2);
+        EXPECT_EQ(label.Top(), (c.height - label.Height()) / 2);
+    }
+    SetGraphicsPixelsPerInch(96);
+}
+
 TEST_F(BarTest, RestoringBringsTheControlsBackAndFreesTheMessage) {
     bartest::BuildAsTheWindowDoes(*bar, 2, true, true);
     for (TControl* child : bar->ControlList())

@@ -6,11 +6,20 @@
 #include <string>
 
 #include "controlbar/Tempodialog.h"
+#include "toolkit/CaptionBar.h"
 #include "toolkit/Cp1250.h"
+#include "toolkit/Fonts.h"
 #include "toolkit/StdCtrls.h"
 #include "toolkit/Testing.h"
 
 namespace {
+
+void ForEachControl(TWinControl& root, const std::function<void(TControl&)>& visit) {
+    for (TControl* c : root.ControlList()) {
+        visit(*c);
+        if (auto* w = dynamic_cast<TWinControl*>(c)) ForEachControl(*w, visit);
+    }
+}
 
 // The control of class T on the modal dialog whose caption is `caption` (UTF-8).
 template <class T>
@@ -100,7 +109,19 @@ TEST_F(TempoTest, EscapeDoesNotCloseTheDialogButReturnDoes) {
 TEST_F(TempoTest, TheDialogLooksAsDesignedAndIsFreedAfterwards) {
     Choose(2, [this](TForm& d) {
         EXPECT_EQ(d.Caption(), "Przyspieszenie");
-        EXPECT_EQ(d.BorderStyle(), TFormBorderStyle::bsDialog);
+        // Its own title bar within the designed size, no window manager's frame that would cut
+        // the caption; the controls stand in the client area below the bar.
+        EXPECT_EQ(d.BorderStyle(), TFormBorderStyle::bsNone);
+        TCaptionBar* bar = nullptr;
+        ForEachControl(d, [&](TControl& c) {
+            if (auto* b = dynamic_cast<TCaptionBar*>(&c)) bar = b;
+        });
+        ASSERT_NE(bar, nullptr);
+        TFont captionFont;
+        captionFont.SetName("MS Sans Serif");
+        captionFont.SetSize(8);
+        captionFont.SetStyle(fsBold);
+        EXPECT_LT(MeasureText(captionFont, d.Caption()).cx, bar->CloseBox().Left - 6) << "the caption does not fit";
         EXPECT_EQ(d.Owner(), &owner);
         EXPECT_EQ(d.Width(), 200);
         EXPECT_EQ(d.Height(), 185);
@@ -111,6 +132,7 @@ TEST_F(TempoTest, TheDialogLooksAsDesignedAndIsFreedAfterwards) {
         TLabel* label = OnDialog<TLabel>(d, "Określ tempo zadania:");
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(label->BoundsRect(), (TRect{8, 8, 185, 28}));
+        EXPECT_EQ(label->ClientOrigin().Y, bar->ClientOrigin().Y + bar->Height() + 8);
         TGroupBox* group = OnDialog<TGroupBox>(d, "Tempo");
         ASSERT_NE(group, nullptr);
         EXPECT_EQ(group->BoundsRect(), (TRect{8, 28, 184, 113}));

@@ -177,7 +177,6 @@ const LineCase kLineCases[] = {
      "-2147483648 x\n1   e f\n",
      {{{"c", "d"}}, {{"e", "f"}}},
      {1, 1}},
-    {"files with no line at all", "", "", {}, {0, 0}},
 };
 
 TEST_F(LoaderTest, BuildsLevelsFromTheLines) {
@@ -310,6 +309,36 @@ TEST_F(LoaderTest, AMaterialFileReachingPastTheEndOfTheArchiveFailsThatFile) {
     const Loaded r = LoadFrom(archive);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.log, (std::vector<std::string>{kStartPairs, kDonePairs, kStartCollections, kFailedCollections}));
+}
+
+TEST_F(LoaderTest, MaterialWithoutASingleLevelFailsAndTheLogNamesTheFiles) {
+    // The log drops the module's name from every text, so "tolvamir1.txt" appears as "1.txt".
+    const std::string noLevel = Pl("Wystąpił błąd przy ładowaniu zasobów: pliki 1.txt i 2.txt "
+                                   "nie zawierają żadnego poziomu.");
+    struct Case {
+        const char* what;
+        std::string pairs, collections;
+    };
+    const Case cases[] = {
+        {"empty files", "", ""},
+        {"blank lines", "\n   \n\r\n", "\n"},
+        {"only level-0 lines", "0   a b\n0   c d\n", "0   e f g\n"},
+        {"negative levels", "-1  a b\n", "-3  c d\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Loaded r = Load(c.pairs, c.collections);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.log, (std::vector<std::string>{kStartPairs, kDonePairs, kStartCollections, kDoneCollections,
+                                                    noLevel}));
+    }
+    // Zero-size entries.
+    const Loaded r = LoadEntries({{"tolvamir1.txt", ""}, {"tolvamir2.txt", ""}});
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.log.back(), noLevel);
+    // One level in either file is enough.
+    EXPECT_TRUE(Load("", "1   a b c\n").ok);
+    EXPECT_TRUE(Load("1   a b\n", "").ok);
 }
 
 TEST_F(LoaderTest, WorksWithoutASettingsForm) {

@@ -240,6 +240,52 @@ TEST_F(EntryPointsTest, AnExceptionEscapingTheTrainingIsShownAndStillDeliversThe
     }
 }
 
+void ThrowingCallback(TRN_RESULTS& r) {
+    HostCallback(r);
+    throw std::runtime_error("the host could not store the record");
+}
+
+TEST_F(EntryPointsTest, ACallbackThatThrowsIsCalledOncePerShowing) {
+    ArchiveBesideProgram archive;
+    archive.Write(SmallMaterial());
+    ASSERT_EQ(m.InitializeScriptForms(app.app, app.screen), 0);
+    m.SetCallbackFunction(ThrowingCallback);
+    TForm* window = m.GetExerFormAddress();
+    delivered.clear();
+    for (int32_t showing = 1; showing <= 2; ++showing) {
+        SCOPED_TRACE(showing);
+        const int boxes = app.MessageCount();
+        app.After(100, [window] { window->Close(); });
+        // The exception leaves the modal loop: the training counts as failed and says so.
+        EXPECT_EQ(m.ShowExerForm(showing, 10 * showing), -1);
+        EXPECT_EQ(app.MessageCount(), boxes + 1);
+        EXPECT_FALSE(window->Visible());
+        ASSERT_EQ(delivered.size(), size_t(showing));
+        EXPECT_EQ(delivered.back().hostValue1, showing);
+        EXPECT_EQ(delivered.back().hostValue2, 10 * showing);
+        EXPECT_EQ(delivered.back().levelStart, 100);
+    }
+    // A well-behaved callback afterwards gets exactly its own showing's record.
+    m.SetCallbackFunction(HostCallback);
+    app.After(100, [window] { window->Close(); });
+    EXPECT_EQ(m.ShowExerForm(7, 8), 0);
+    ASSERT_EQ(delivered.size(), 3u);
+    EXPECT_EQ(delivered.back().hostValue1, 7);
+}
+
+TEST_F(EntryPointsTest, MaterialWithoutALevelFailsTheInitialisationAndNoTrainingRuns) {
+    ArchiveBesideProgram archive;
+    archive.Write({{"tolvamir1.txt", "0   kot kos\n", 255}, {"tolvamir2.txt", "", 255}});
+    EXPECT_EQ(m.InitializeScriptForms(app.app, app.screen), -1);
+    m.SetCallbackFunction(HostCallback);
+    delivered.clear();
+    // The window closes as soon as it is shown; the host still receives one empty record.
+    EXPECT_EQ(m.ShowExerForm(5, 6), 0);
+    EXPECT_FALSE(m.GetExerFormAddress()->Visible());
+    ASSERT_EQ(delivered.size(), 1u);
+    EXPECT_EQ(delivered[0].total, 0);
+}
+
 TEST_F(EntryPointsTest, TheLoadedMaterialReachesTheSettingsPanel) {
     ArchiveBesideProgram archive;
     archive.Write(SmallMaterial());

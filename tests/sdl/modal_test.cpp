@@ -114,3 +114,46 @@ TEST_F(SdlModal, MainWindowKeepsRepaintingUnderAModalForm) {
     EXPECT_TRUE(dialogPainted);
     EXPECT_TRUE(lampRed) << "the main window was not repainted during the modal loop";
 }
+
+// A program told to stop (SIGTERM and SIGINT arrive as SDL_QUIT) and a close request to the window
+// under a modal form both end the modal form the normal way first: its OnClose runs while its loop
+// unwinds, before the form under it closes.
+TEST_F(SdlModal, QuitAndCloseUnderAModalFormCloseTheModalFormFirst) {
+    struct Case {
+        const char* what;
+        bool quit;  // SDL_QUIT, else a close request to the main window
+    };
+    for (const Case c : {Case{"quit", true}, Case{"close request to the main window", false}}) {
+        SCOPED_TRACE(c.what);
+        TForm* main = nullptr;
+        app->CreateForm(main);
+        main->SetBounds(0, 0, 400, 300);
+        ShowAndWait(*main);
+        std::string order;
+        main->OnClose = [&](TObject*, TCloseAction&) { order += "main;"; };
+        TForm* dialog = nullptr;
+        app->CreateForm(dialog);
+        dialog->SetBounds(150, 100, 200, 120);
+        dialog->OnClose = [&](TObject*, TCloseAction&) { order += "dialog;"; };
+        auto* timer = new TTimer(dialog);
+        timer->SetInterval(300);
+        timer->OnTimer = [&](TObject*) {
+            timer->SetEnabled(false);
+            SDL_Event e{};
+            if (c.quit) {
+                e.type = SDL_QUIT;
+            } else {
+                e.type = SDL_WINDOWEVENT;
+                e.window.event = SDL_WINDOWEVENT_CLOSE;
+                e.window.windowID = SDL_GetWindowID(backend->WindowOf(*main));
+            }
+            SDL_PushEvent(&e);
+        };
+        EXPECT_EQ(dialog->ShowModal(), mrCancel);
+        EXPECT_TRUE(PumpUntil([&] { return !main->Visible(); }));
+        EXPECT_EQ(order, "dialog;main;");
+        EXPECT_FALSE(app->Terminated());
+        delete dialog;
+        delete main;
+    }
+}

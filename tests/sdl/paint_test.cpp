@@ -267,6 +267,67 @@ TEST_F(SdlPaint, PaintsOnlyWhenSomethingHappened) {
         << "the timer's change never reached the window";
 }
 
+// A timer ticking with nothing to show sends nothing; a tick that changes a label sends the label's
+// rectangle, not the window, and the window then shows what a full painting gives.
+// A panel hidden and shown again before the window is painted sends the window nothing; a hide
+// that stands reaches it. The panel is large, so a repaint of it would be sent without comparing.
+TEST_F(SdlPaint, AHideUndoneSendsNothingAndAHideThatStandsReachesTheWindow) {
+    TForm* form = nullptr;
+    app->CreateForm(form);
+    form->SetBorderStyle(TFormBorderStyle::bsNone);
+    form->SetBounds(30, 30, 200, 120);
+    form->SetColor(clWhite);
+    auto* panel = Add<TPanel>(form, 10, 10, 170, 100);
+    panel->SetColor(clBlue);
+    ShowAndWait(*form);
+    PumpFor(300);
+
+    const int presents = backend->PresentCount();
+    panel->Hide();
+    panel->Show();
+    PumpFor(300);
+    EXPECT_EQ(backend->PresentCount(), presents) << "the window was sent the panel it already showed";
+
+    panel->Hide();
+    EXPECT_TRUE(PumpUntil([&] { return backend->Presented(*form).Pixel(90, 60) == 0xFFFFFFFFu; }))
+        << "the hidden panel stayed in the window";
+    EXPECT_TRUE(backend->Presented(*form) == form->Render());
+}
+
+TEST_F(SdlPaint, TimerTicksSendOnlyWhatChanged) {
+    TForm* form = nullptr;
+    app->CreateForm(form);
+    form->SetBorderStyle(TFormBorderStyle::bsNone);
+    form->SetBounds(30, 30, 300, 160);
+    auto* clock = Add<TLabel>(form, 200, 20, 60, 20, "00:00");
+    clock->SetAutoSize(false);
+    Add<TShape>(form, 20, 20, 40, 40)->Brush()->Color = clGreen;
+    int ticks = 0;
+    std::string shown = clock->Caption();
+    auto* timer = new TTimer(form);
+    timer->SetInterval(40);
+    timer->OnTimer = [&](TObject*) {
+        ++ticks;
+        clock->SetCaption(shown);
+    };
+    ShowAndWait(*form);
+
+    const int renders = backend->RenderCount();
+    const int presents = backend->PresentCount();
+    const int before = ticks;
+    PumpUntil([&] { return ticks >= before + 5; });
+    ASSERT_GE(ticks, before + 5) << "the timer did not tick";
+    EXPECT_EQ(backend->RenderCount(), renders) << "idle ticks painted the form";
+    EXPECT_EQ(backend->PresentCount(), presents) << "idle ticks sent pictures to the window";
+
+    shown = "00:01";
+    ASSERT_TRUE(PumpUntil([&] { return backend->PresentCount() > presents; })) << "the new time was never sent";
+    const TRect label{200, 20, 260, 40};
+    ASSERT_FALSE(backend->LastPresented().empty());
+    for (const TRect& r : backend->LastPresented()) EXPECT_EQ(r.Intersect(label), r) << "sent beyond the label";
+    EXPECT_TRUE(backend->Presented(*form) == form->Render());
+}
+
 // Hints appear after the mouse rests over a control that asks for them, and go on a click.
 TEST_F(SdlPaint, HintAppearsWhenTheMouseRestsAndGoesOnClick) {
     TForm* form = nullptr;

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 
 #include "tests/common/FakeClock.h"
@@ -108,6 +110,72 @@ TEST_F(LogTest, InitDoesNotCreateTheBaseFolder) {
     LogInit(kModule);
     LogWrite(kModule, "x");
     EXPECT_FALSE(fs::exists(appData_ + "/Quendel"));
+}
+
+// How often the log's failure notice appears in what went to standard error.
+int Notices(const std::string& err) {
+    int n = 0;
+    for (size_t p = err.find("nie można zapisać dziennika"); p != std::string::npos;
+         p = err.find("nie można zapisać dziennika", p + 1))
+        ++n;
+    return n;
+}
+
+TEST_F(LogTest, ARecordThatCannotBeWrittenIsSaidOnceOnStandardErrorUntilNoticedAgain) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& dayFile)> breakIt;
+        const char* reason;
+    };
+    const Case cases[] = {
+        // Holds for root as well, as CI runs.
+        {"a full disk", [](const std::string& f) { fs::create_symlink("/dev/full", f); }, "No space left on device"},
+        {"no file can be made", [](const std::string& f) { fs::create_directories(f); }, "Is a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogInit(kModule);
+        const std::string dayFile = DayFile("2026-12-22");
+        fs::remove_all(dayFile);
+        c.breakIt(dayFile);
+        LogNoticeFailuresAgain();
+
+        testing::internal::CaptureStderr();
+        for (int i = 0; i < 3; ++i) LogWrite(kModule, "zapis");
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(Notices(err), 1) << err;
+        EXPECT_NE(err.find(dayFile), std::string::npos) << err;
+        EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+
+        // A new showing says it again, once.
+        LogNoticeFailuresAgain();
+        testing::internal::CaptureStderr();
+        LogWrite(kModule, "zapis");
+        LogWrite(kModule, "zapis");
+        err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(Notices(err), 1) << err;
+        fs::remove_all(dayFile);
+    }
+}
+
+TEST_F(LogTest, AFolderThatCannotBeMadeIsSaidAndAWorkingLogSaysNothing) {
+    LogNoticeFailuresAgain();
+    testing::internal::CaptureStderr();
+    LogInit(kModule);
+    LogWrite(kModule, "x");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+    // A file where the module folder belongs.
+    fs::remove_all(base_ + "/Log");
+    fs::create_directories(base_ + "/Log");
+    std::ofstream(ModuleFolder()) << "in the way";
+    LogNoticeFailuresAgain();
+    testing::internal::CaptureStderr();
+    LogInit(kModule);
+    LogWrite(kModule, "x");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Notices(err), 1) << err;
+    EXPECT_NE(err.find(ModuleFolder()), std::string::npos) << err;
 }
 
 TEST_F(LogTest, InitKeepsWhatExists) {

@@ -38,6 +38,18 @@ TEST(Cp1250, CharactersOutsideTheCodePageAreReported) {
     EXPECT_EQ(Cp1250ToUtf8("\x81"), "\xef\xbf\xbd");
 }
 
+TEST(Cp1250, OverlongFormsAreMalformedNotTheShortCharacter) {
+    // A backslash, a slash, NUL, "E" and "ą", each in a longer form than its shortest.
+    for (const char* overlong : {"\xc1\x9c", "\xc0\xaf", "\xc0\x80", "\xe0\x81\x85", "\xf0\x80\x84\x85"}) {
+        std::string out;
+        EXPECT_FALSE(Utf8ToCp1250(overlong, out)) << overlong;
+        EXPECT_EQ(out.find_first_of(std::string("\\/\0", 3)), std::string::npos) << overlong;
+    }
+    std::string out;
+    EXPECT_TRUE(Utf8ToCp1250("\xc4\x85\xe2\x82\xac", out));  // the shortest forms of "ą€" still convert
+    EXPECT_EQ(out, "\xb9\x80");
+}
+
 TEST(MemoryStream, SetSizeKeepsStorageContiguousAndClampsThePosition) {
     TMemoryStream s;
     EXPECT_EQ(s.Write("abcdef", 6), 6);

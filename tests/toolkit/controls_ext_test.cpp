@@ -1,6 +1,7 @@
 // Panels, shapes, images, timers, radio groups, up-down spins and speed buttons.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -190,6 +191,32 @@ TEST_F(ExtControls, StretchedImageFillsItsBoundsAndScalesOncePerSize) {
     EXPECT_EQ(image->ScaleCount(), scaled + 1);
 }
 
+// The scaled pixels of a new picture of the same size are made afresh: nothing of the previous
+// picture shows through the transparent parts of the new one.
+TEST_F(ExtControls, NewPictureOfTheSameSizeLeavesNothingOfTheOldOne) {
+    auto* image = Make<TImage>(0, 0, 20, 20);
+    image->SetStretch(true);
+    image->Picture()->SetGraphic(std::make_unique<TBitmap>(10, 10, 0xFFFF0000u));
+    EXPECT_EQ(form->Render().Pixel(5, 5), 0xFFFF0000u);
+    auto clear = std::make_unique<TBitmap>(10, 10, 0x00000000u);
+    clear->Pixels().SetPixel(9, 9, 0xFF0000FFu);
+    image->Picture()->SetGraphic(std::move(clear));
+    const Raster r = form->Render();
+    EXPECT_EQ(r.Pixel(5, 5), Argb(clWhite));
+    EXPECT_EQ(r.Pixel(19, 19), 0xFF0000FFu);
+
+    // A JPEG after another of the same size looks as it does in an image of its own.
+    auto* fresh = Make<TImage>(30, 0, 20, 20);
+    fresh->SetStretch(true);
+    LoadJpeg(*image, GradientJpeg(60, 40));
+    form->Render();
+    LoadJpeg(*image, tvxtest::SolidJpeg(60, 40, 200, 30, 90));
+    LoadJpeg(*fresh, tvxtest::SolidJpeg(60, 40, 200, 30, 90));
+    const Raster both = form->Render();
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x) ASSERT_EQ(both.Pixel(x, y), both.Pixel(30 + x, y)) << "at " << x << "," << y;
+}
+
 TEST_F(ExtControls, UnstretchedImageShowsTheNaturalSizeOrShrinksWhenProportional) {
     auto* image = Make<TImage>(0, 0, 50, 50);
     image->Picture()->SetGraphic(std::make_unique<TBitmap>(80, 40, 0xFFFF0000u));
@@ -212,6 +239,146 @@ TEST_F(ExtControls, TransparentBitmapLetsItsCornerColourThrough) {
     Raster r = form->Render();
     EXPECT_EQ(r.Pixel(1, 1), Argb(clWhite));
     EXPECT_EQ(r.Pixel(5, 5), 0xFF0000FFu);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Opaque painting
+
+// A panel, shape or image that says it covers its bounds paints every pixel of them, the same
+// whatever lay beneath (the fills under it are left out on that word); the others say no.
+TEST_F(ExtControls, ControlsSayingTheyCoverTheirBoundsPaintThemWhateverLayBeneath) {
+    const std::vector<uint8_t> jpeg = GradientJpeg(60, 40);
+    struct Case {
+        const char* name;
+        std::function<TControl*()> make;
+        bool opaque;
+    };
+    const std::vector<Case> cases = {
+        {"panel", [&] { return Make<TPanel>(5, 5, 40, 30); }, true},
+        {"panel with bevels and a caption",
+         [&] {
+             auto* p = Make<TPanel>(5, 5, 40, 30);
+             p->SetBevelInner(bvLowered);
+             p->SetBorderStyle(TBorderStyle::bsSingle);
+             p->SetCaption("Ab");
+             return p;
+         },
+         true},
+        {"panel of no colour",
+         [&] {
+             auto* p = Make<TPanel>(5, 5, 40, 30);
+             p->SetColor(clNone);
+             return p;
+         },
+         false},
+        {"rectangle", [&] { return Make<TShape>(5, 5, 40, 30); }, true},
+        {"rectangle with a wide pen",
+         [&] {
+             auto* s = Make<TShape>(5, 5, 40, 30);
+             s->Pen()->Width = 25;
+             return s;
+         },
+         true},
+        {"rectangle without a pen",
+         [&] {
+             auto* s = Make<TShape>(5, 5, 40, 30);
+             s->Pen()->Style = TPenStyle::psClear;
+             return s;
+         },
+         true},
+        {"rectangle with a clear brush",
+         [&] {
+             auto* s = Make<TShape>(5, 5, 40, 30);
+             s->Brush()->Style = TBrushStyle::bsClear;
+             return s;
+         },
+         false},
+        {"rectangle with a pen of no colour",
+         [&] {
+             auto* s = Make<TShape>(5, 5, 40, 30);
+             s->Pen()->Color = clNone;
+             return s;
+         },
+         false},
+        {"square on square bounds",
+         [&] {
+             auto* s = Make<TShape>(5, 5, 30, 30);
+             s->SetShape(stSquare);
+             return s;
+         },
+         true},
+        {"square on wide bounds",
+         [&] {
+             auto* s = Make<TShape>(5, 5, 40, 30);
+             s->SetShape(stSquare);
+             return s;
+         },
+         false},
+        {"ellipse",
+         [&] {
+             auto* s = Make<TShape>(5, 5, 40, 30);
+             s->SetShape(stEllipse);
+             return s;
+         },
+         false},
+        {"stretched JPEG",
+         [&] {
+             auto* i = Make<TImage>(5, 5, 40, 30);
+             i->SetStretch(true);
+             LoadJpeg(*i, jpeg);
+             return i;
+         },
+         true},
+        {"JPEG of the image's size",
+         [&] {
+             auto* i = Make<TImage>(5, 5, 60, 40);
+             LoadJpeg(*i, jpeg);
+             return i;
+         },
+         true},
+        {"proportional JPEG with margins",
+         [&] {
+             auto* i = Make<TImage>(5, 5, 40, 40);
+             i->SetStretch(true);
+             i->SetProportional(true);
+             LoadJpeg(*i, jpeg);
+             return i;
+         },
+         false},
+        {"JPEG smaller than the image",
+         [&] {
+             auto* i = Make<TImage>(5, 5, 80, 50);
+             LoadJpeg(*i, jpeg);
+             return i;
+         },
+         false},
+        {"bitmap",
+         [&] {
+             auto* i = Make<TImage>(5, 5, 40, 30);
+             i->SetStretch(true);
+             i->Picture()->SetGraphic(std::make_unique<TBitmap>(10, 10, 0x80FF0000u));
+             return i;
+         },
+         false},
+        {"empty image", [&] { return Make<TImage>(5, 5, 40, 30); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TControl* control = c.make();
+        EXPECT_EQ(control->PaintsOpaque(), c.opaque);
+        if (c.opaque) {
+            const TRect bounds = control->BoundsRect();
+            Raster dark(120, 80, 0xFF000000u), light(120, 80, 0x40FFFFFFu);
+            PaintControlTree(*control, dark, {bounds.Left, bounds.Top}, {0, 0, 120, 80});
+            PaintControlTree(*control, light, {bounds.Left, bounds.Top}, {0, 0, 120, 80});
+            for (int y = bounds.Top; y < bounds.Bottom; ++y)
+                for (int x = bounds.Left; x < bounds.Right; ++x) {
+                    ASSERT_EQ(dark.Pixel(x, y), light.Pixel(x, y)) << "at " << x << "," << y;
+                    ASSERT_EQ(dark.Pixel(x, y) >> 24, 0xFFu) << "at " << x << "," << y;
+                }
+        }
+        delete control;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -147,6 +147,34 @@ TEST_F(StdControls, LabelPaintsCentredTextOnItsColourUnlessTransparent) {
     EXPECT_EQ(grey.Pixel(ink.Left + 1, (ink.Top + ink.Bottom) / 2), ColorToArgb(clGrayText));
 }
 
+// A caption with tabs (the diagnostic overlay's "Poziom =\t0") paints its runs at the tab stops,
+// every eight average character widths from the text's start, with nothing drawn for the tab.
+TEST_F(StdControls, LabelWithTabsPaintsItsTextAtTheTabStops) {
+    form->SetColor(clWhite);
+    auto* label = Make<TLabel>(10, 10, 0, 0);
+    label->SetCaption(Pl("Poziom =\t0"));
+    const int stop = 8 * AverageCharWidth(*label->Font());
+    EXPECT_EQ(label->Width(), 2 * stop + TextWidth(*label->Font(), "0"));
+    const Raster tabbed = form->Render();
+
+    label->SetCaption(Pl("Poziom ="));
+    auto* value = Make<TLabel>(10 + 2 * stop, 10, 0, 0);
+    value->SetCaption("0");
+    const Raster apart = form->Render();
+    EXPECT_TRUE(tabbed == apart) << "the tabbed caption differs from its runs placed at the stops";
+    const TRect ink = tvxtest::InkBounds(tabbed, {10 + TextWidth(*label->Font(), "Poziom ="), 10, 10 + 2 * stop, 40},
+                                         ColorToArgb(clWhite));
+    EXPECT_TRUE(ink.IsEmpty()) << "ink where the tab is";
+
+    // With an accelerator before the tab, the text after it still stands at the stop.
+    delete value;
+    label->SetCaption(Pl("&Poziom =\t0"));
+    const Raster accel = form->Render();
+    for (int y = 10; y < 10 + label->Height(); ++y)
+        for (int x = 10 + 2 * stop; x < label->Left() + label->Width() + 2; ++x)
+            ASSERT_EQ(accel.Pixel(x, y), tabbed.Pixel(x, y)) << "at " << x << "," << y;
+}
+
 // ---------------------------------------------------------------------------------------------
 // TEdit
 
@@ -266,6 +294,135 @@ TEST_F(StdControls, ClickInAnEditPutsTheCaretAtTheCharacterClicked) {
     int afterB = 2 + 2 + TextWidth(*e->Font(), "ab");  // border, padding, two characters
     ClickAt(*e, afterB, 10);
     EXPECT_EQ(e->SelStart(), 2);
+}
+
+// The fault a therapist met: a click in the field, Ctrl+A, and typing appended to the old value.
+TEST_F(StdControls, ClickCtrlAAndTypingReplaceTheWholeText) {
+    auto* e = Make<TEdit>(10, 10, 121, 21);
+    e->SetText("30");
+    ClickAt(*e, 110, 10);
+    EXPECT_EQ(e->SelLength(), 0) << "a click places the caret";
+    PressKey(*form, 'A', ssCtrl);
+    EXPECT_EQ(e->SelText(), "30");
+    Type(*e, "999");
+    EXPECT_EQ(e->Text(), "999");
+}
+
+// The editing keys people expect, each from a text and a selection (start, length) to a text, a
+// selection and what the clipboard holds afterwards.
+TEST_F(StdControls, EditingKeysSelectCopyCutAndPaste) {
+    struct Case {
+        const char* what;
+        const char* text;
+        int selStart, selLength;
+        const char* clipboardBefore;
+        uint16_t key;
+        TShiftState shift;
+        const char* textAfter;
+        int selStartAfter, selLengthAfter;
+        const char* clipboardAfter;
+        bool readOnly = false;
+        int maxLength = 0;
+    };
+    const Case cases[] = {
+        {"Ctrl+A", "ala ma kota", 4, 0, "", 'A', ssCtrl, "ala ma kota", 0, 11, ""},
+        {"Ctrl+C", "ala ma kota", 4, 2, "", 'C', ssCtrl, "ala ma kota", 4, 2, "ma"},
+        {"Ctrl+Insert", "ala ma kota", 0, 3, "", vkInsert, ssCtrl, "ala ma kota", 0, 3, "ala"},
+        {"Ctrl+C without a selection", "ala", 1, 0, "stare", 'C', ssCtrl, "ala", 1, 0, "stare"},
+        {"Ctrl+X", "ala ma kota", 0, 4, "", 'X', ssCtrl, "ma kota", 0, 0, "ala "},
+        {"Shift+Delete", "ala ma kota", 7, 4, "", vkDelete, ssShift, "ala ma ", 7, 0, "kota"},
+        {"Ctrl+V over the selection", "ala ma kota", 4, 2, "nie ma", 'V', ssCtrl, "ala nie ma kota", 10, 0, "nie ma"},
+        {"Shift+Insert at the caret", "30", 2, 0, "5", vkInsert, ssShift, "305", 3, 0, "5"},
+        {"Ctrl+V keeps the first line", "", 0, 0, "12\r\n34", 'V', ssCtrl, "12", 2, 0, "12\r\n34"},
+        {"Ctrl+V drops control characters", "", 0, 0, "1\t2", 'V', ssCtrl, "12", 2, 0, "1\t2"},
+        {"Ctrl+V within MaxLength", "ab", 2, 0, "12345", 'V', ssCtrl, "ab12", 4, 0, "12345", false, 4},
+        {"Ctrl+X in a read-only field", "ala", 0, 3, "", 'X', ssCtrl, "ala", 0, 3, "", true},
+        {"Ctrl+V in a read-only field", "ala", 0, 0, "x", 'V', ssCtrl, "ala", 0, 0, "x", true},
+        {"Ctrl+C in a read-only field", "ala", 0, 3, "", 'C', ssCtrl, "ala", 0, 3, "ala", true},
+        {"Shift+Home", "abcd", 2, 0, "", vkHome, ssShift, "abcd", 0, 2, ""},
+        {"Shift+End", "abcd", 1, 0, "", vkEnd, ssShift, "abcd", 1, 3, ""},
+        {"Home", "abcd", 1, 2, "", vkHome, 0, "abcd", 0, 0, ""},
+        {"End", "abcd", 1, 2, "", vkEnd, 0, "abcd", 4, 0, ""},
+        {"Ctrl+Left to the word's start", "ala ma kota", 11, 0, "", vkLeft, ssCtrl, "ala ma kota", 7, 0, ""},
+        {"Ctrl+Left over blanks", "ala ma kota", 7, 0, "", vkLeft, ssCtrl, "ala ma kota", 4, 0, ""},
+        {"Ctrl+Right to the next word", "ala ma kota", 0, 0, "", vkRight, ssCtrl, "ala ma kota", 4, 0, ""},
+        {"Ctrl+Shift+Right selects a word", "ala ma kota", 4, 0, "", vkRight, ssCtrl | ssShift, "ala ma kota", 4, 3, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* e = Make<TEdit>(10, 10, 121, 21);
+        e->SetText(c.text);
+        e->SetReadOnly(c.readOnly);
+        e->SetMaxLength(c.maxLength);
+        Enter(*e);
+        e->SetSelStart(c.selStart);
+        e->SetSelLength(c.selLength);
+        world.backend.SetClipboardText(c.clipboardBefore);
+        PressKey(*form, c.key, c.shift);
+        EXPECT_EQ(e->Text(), c.textAfter);
+        EXPECT_EQ(e->SelStart(), c.selStartAfter);
+        EXPECT_EQ(e->SelLength(), c.selLengthAfter);
+        EXPECT_EQ(world.backend.ClipboardText(), c.clipboardAfter);
+        delete e;
+    }
+}
+
+// A double click selects the word under the pointer (or the blanks or the punctuation there);
+// dragging with the button held selects from where it went down.
+TEST_F(StdControls, DoubleClickSelectsTheWordAndDraggingSelectsTheCharactersPassed) {
+    auto* e = Make<TEdit>(10, 10, 200, 21);
+    e->SetText(Pl("ala ma kota, żółwia"));
+    const TFont& f = *e->Font();
+    const int textX = 2 + 2;  // border and padding
+    auto middleOf = [&](const std::string& before, const std::string& part) {
+        return textX + TextWidth(f, before) + TextWidth(f, part) / 2;
+    };
+    struct Case {
+        const char* before;
+        const char* part;
+        const char* selected;
+    };
+    const Case cases[] = {
+        {"ala ", "m", "ma"},   {"", "a", "ala"},           {"ala ma kota", ",", ","},
+        {"ala ma", " ", " "},  {"ala ma kota, ż", "ó", "żółwia"},
+    };
+    for (const Case& c : cases) {
+        ClickAt(*e, middleOf(c.before, c.part), 10);
+        ClickAt(*e, middleOf(c.before, c.part), 10, TMouseButton::mbLeft, ssDouble);
+        EXPECT_EQ(e->SelText(), Pl(c.selected)) << c.before << "|" << c.part;
+    }
+    // Right of the text: the last word.
+    ClickAt(*e, 195, 10, TMouseButton::mbLeft, ssDouble);
+    EXPECT_EQ(e->SelText(), Pl("żółwia"));
+
+    // Down before "ma", moved to after "kota", up there.
+    const int from = textX + TextWidth(f, "ala "), to = textX + TextWidth(f, "ala ma kota");
+    MouseDownAt(*e, from, 10);
+    const TPoint origin = e->ClientOrigin();
+    form->DispatchMouseMove(origin.X + (from + to) / 2, origin.Y + 10, ssLeft);
+    form->DispatchMouseMove(origin.X + to, origin.Y + 10, ssLeft);
+    MouseUpAt(*e, to, 10);
+    EXPECT_EQ(e->SelText(), "ma kota");
+    // Moving without the button changes nothing.
+    form->DispatchMouseMove(origin.X + textX, origin.Y + 10, 0);
+    EXPECT_EQ(e->SelText(), "ma kota");
+}
+
+// Tab into a field selects its whole text, so typing replaces it; a click only places the caret.
+TEST_F(StdControls, TabIntoAnEditSelectsAllOfItsText) {
+    auto* first = Make<TEdit>(10, 10, 121, 21);
+    auto* second = Make<TEdit>(10, 40, 121, 21);
+    second->SetText("30");
+    Enter(*first);
+    PressKey(*form, vkTab);
+    ASSERT_EQ(form->ActiveControl(), second);
+    EXPECT_EQ(second->SelText(), "30");
+    Type(*second, "45");
+    EXPECT_EQ(second->Text(), "45");
+    PressKey(*form, vkTab, ssShift);
+    ASSERT_EQ(form->ActiveControl(), first);
+    ClickAt(*second, 110, 10);
+    EXPECT_EQ(second->SelLength(), 0);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // identity.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <typeinfo>
 #include <vector>
 
@@ -18,6 +19,38 @@ class ControlTree : public tvxtest::FormTest {};
 
 std::vector<TControl*> Children(const TWinControl& w) {
     return w.ControlList();
+}
+
+// Controls that say they cover their bounds but paint nothing, so that what the others leave out
+// under them shows: one without a window and one with.
+class TCoverStub : public TGraphicControl {
+public:
+    using TGraphicControl::TGraphicControl;
+    bool PaintsOpaque() const override { return true; }
+};
+class TWindowedCoverStub : public TWinControl {
+public:
+    using TWinControl::TWinControl;
+    bool PaintsOpaque() const override { return true; }
+};
+
+// The raster as text: '#' the colour it held before painting, '.' white, R red, B blue, G green.
+std::vector<std::string> Art(const Raster& r, uint32_t before) {
+    std::vector<std::string> rows;
+    for (int y = 0; y < r.Height(); ++y) {
+        std::string row;
+        for (int x = 0; x < r.Width(); ++x) {
+            const uint32_t p = r.Pixel(x, y);
+            row += p == before                 ? '#'
+                   : p == ColorToArgb(clWhite) ? '.'
+                   : p == ColorToArgb(clRed)   ? 'R'
+                   : p == ColorToArgb(clBlue)  ? 'B'
+                   : p == ColorToArgb(clGreen) ? 'G'
+                                               : '?';
+        }
+        rows.push_back(row);
+    }
+    return rows;
 }
 
 }  // namespace
@@ -114,4 +147,47 @@ TEST_F(ControlTree, DefaultSizesAndColours) {
     EXPECT_EQ(label->Color(), clRed);
     EXPECT_EQ(edit->Color(), clWindow);
     EXPECT_EQ(panel->Color(), clBtnFace);
+}
+
+// Painting leaves out what controls painted later cover with opaque pixels: the fills of their
+// parent, of the siblings before them and of everything under the parts of them that show, but
+// not of the siblings after them, nor under a hidden control or beyond the part its parent shows.
+TEST_F(ControlTree, FillsLeaveOutWhatControlsPaintedLaterCover) {
+    form->SetBounds(0, 0, 20, 10);
+    form->SetColor(clWhite);
+    auto shape = [&](int left, int top, int width, int height, TColor colour, TWinControl* parent = nullptr) {
+        auto* s = Make<TShape>(left, top, width, height, parent);
+        s->Brush()->Color = colour;
+        s->Pen()->Style = TPenStyle::psClear;
+        return s;
+    };
+    shape(14, 0, 4, 4, clBlue);
+    Make<TCoverStub>(16, 2, 4, 4);
+    shape(17, 4, 3, 3, clGreen);
+    Make<TCoverStub>(0, 0, 2, 2)->Hide();
+    auto* panel = Make<TPanel>(2, 2, 10, 6);
+    panel->SetBevelOuter(bvNone);
+    panel->SetColor(clRed);
+    Make<TCoverStub>(1, 1, 2, 2, panel);
+    shape(4, 1, 4, 2, clBlue, panel);
+    Make<TCoverStub>(6, 1, 3, 3, panel);
+    Make<TCoverStub>(8, 4, 4, 4, panel);  // reaches out of the panel
+    Make<TWindowedCoverStub>(0, 7, 5, 3);
+
+    const uint32_t before = 0xFF123456;
+    Raster r(20, 10, before);
+    form->PaintArea(r, {0, 0, 20, 10});
+    const std::vector<std::string> expected = {
+        "..............BBBB..",  //
+        "..............BBBB..",  //
+        "..RRRRRRRRRR..BB####",  //
+        "..R##RBB###R..BB####",  //
+        "..R##RBB###R....#GGG",  //
+        "..RRRRRR###R....#GGG",  //
+        "..RRRRRRRR##.....GGG",  //
+        "#####RRRRR##........",  //
+        "#####...............",  //
+        "#####...............",  //
+    };
+    EXPECT_EQ(Art(r, before), expected);
 }

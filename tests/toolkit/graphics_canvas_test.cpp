@@ -378,3 +378,91 @@ TEST(CanvasPictures, StretchAveragesWhenShrinkingAndInterpolatesWhenGrowing) {
     TCanvas(one).StretchRaster({0, 0, 1, 1}, half);
     EXPECT_EQ(one.Pixel(0, 0), 0xFFFF7F7Fu);
 }
+
+// An opaque picture goes through the fixed-point path (averaging) or pixman's bilinear one
+// (growing or shrinking to no less than 3/4), a translucent one through the general one: the
+// results differ by rounding only.
+TEST(CanvasPictures, OpaqueStretchAgreesWithTheGeneralPath) {
+    Raster photo(90, 60);
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 90; ++x)
+            photo.SetPixel(x, y, 0xFF000000u | static_cast<uint32_t>((x * 37 + y * 11) % 256) << 16 |
+                                     static_cast<uint32_t>((x * y) % 256) << 8 | static_cast<uint32_t>((y * 53) % 256));
+    Raster nearlyOpaque = photo;
+    nearlyOpaque.SetPixel(89, 59, 0xFE000000u | (photo.Pixel(89, 59) & 0xFFFFFF));  // the general path
+    struct Case {
+        TSize size;
+        int tolerance;  // bilinear: pixman weighs the two neighbours in steps of 1/128
+    };
+    for (const auto& [size, tolerance] :
+         {Case{{30, 20}, 1}, Case{{60, 40}, 1}, Case{{80, 50}, 3}, Case{{200, 130}, 3}, Case{{45, 60}, 3}}) {
+        SCOPED_TRACE(std::to_string(size.cx) + "x" + std::to_string(size.cy));
+        Raster fast(size.cx, size.cy, 0), general(size.cx, size.cy, 0);
+        TCanvas(fast).StretchRaster({0, 0, size.cx, size.cy}, photo);
+        TCanvas(general).StretchRaster({0, 0, size.cx, size.cy}, nearlyOpaque);
+        int worst = 0;
+        for (int y = 0; y < size.cy - 3; ++y)  // the rows and columns next to the changed pixel aside
+            for (int x = 0; x < size.cx - 3; ++x)
+                for (int shift : {0, 8, 16}) {
+                    const int a = static_cast<int>((fast.Pixel(x, y) >> shift) & 0xFF);
+                    const int b = static_cast<int>((general.Pixel(x, y) >> shift) & 0xFF);
+                    worst = std::max(worst, std::abs(a - b));
+                }
+        EXPECT_LE(worst, tolerance);
+        EXPECT_EQ(fast.Pixel(0, 0) >> 24, 0xFFu);
+    }
+}
+
+namespace {
+// A picture of one column of white on black, `height` rows high.
+Raster WhiteColumn(int width, int height, int column) {
+    Raster r(width, height, 0xFF000000);
+    for (int y = 0; y < height; ++y) r.SetPixel(column, y, 0xFFFFFFFF);
+    return r;
+}
+}  // namespace
+
+// Shrinking drops no detail: a one-pixel line anywhere in the picture keeps about the share of
+// brightness the narrower picture leaves it (exactly that when averaging; bilinear sampling close
+// to 1:1 gives it between 8/9 and 4/3 of it), where picking the nearest pixel would lose it whole.
+TEST(CanvasPictures, EveryThinLineSurvivesAShrink) {
+    for (int width : {39, 37, 31, 30, 29, 20, 13}) {
+        SCOPED_TRACE("40 -> " + std::to_string(width));
+        for (int column = 0; column < 40; ++column) {
+            SCOPED_TRACE("column " + std::to_string(column));
+            for (uint32_t alpha : {0xFFu, 0xFEu}) {  // the opaque paths and the general one
+                Raster line = WhiteColumn(40, 3, column);
+                line.SetPixel(column == 0 ? 39 : 0, 2, alpha << 24);
+                Raster out(width, 3, 0xFF000000);
+                TCanvas(out).StretchRaster({0, 0, width, 3}, line);
+                double sum = 0;
+                for (int x = 0; x < width; ++x) sum += out.Pixel(x, 0) & 0xFF;
+                const double share = 255.0 * width / 40;
+                EXPECT_GE(sum, share * 0.88 - 2);
+                EXPECT_LE(sum, share * 1.34 + 2);
+                EXPECT_EQ(out.Pixel(width / 2, 0), out.Pixel(width / 2, 1));  // rows stay alike
+            }
+        }
+    }
+}
+
+// A smooth ramp stays the ramp: every output pixel has the value at its centre, as both averaging
+// and bilinear sampling give it.
+TEST(CanvasPictures, ShrunkRampKeepsItsValues) {
+    Raster ramp(100, 5);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 100; ++x) ramp.SetPixel(x, y, 0xFF000000u | static_cast<uint32_t>(40 + 2 * x) << 8);
+    for (int width : {95, 80, 75, 60, 37}) {
+        SCOPED_TRACE("100 -> " + std::to_string(width));
+        Raster out(width, 4, 0);
+        TCanvas(out).StretchRaster({0, 0, width, 4}, ramp);
+        const double scale = 100.0 / width;
+        for (int x = 1; x + 1 < width; ++x) {
+            const double expected = 40 + 2 * ((x + 0.5) * scale - 0.5);
+            for (int y = 0; y < 4; ++y) {
+                EXPECT_NEAR(static_cast<double>((out.Pixel(x, y) >> 8) & 0xFF), expected, 1.0) << "at " << x << "," << y;
+                EXPECT_EQ(out.Pixel(x, y) & 0xFFFF00FFu, 0xFF000000u);
+            }
+        }
+    }
+}

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <SDL2/SDL_ttf.h>
+
 #include <string>
 
 #include "tests/common/InkBounds.h"
@@ -115,6 +117,65 @@ TEST(TextMeasure, FacesAreOpenedOncePerFileSizeAndStyle) {
     EXPECT_EQ(FontCacheSize(), cached + 2);
 }
 
+namespace {
+
+// The width SDL_ttf gives the text with a face opened here on its own: the resolved file at the em
+// height of a font given in points (96 pixels per inch), kerning off.
+int ReferenceWidth(const std::string& face, int points, TFontStyles style, const std::string& cp1250) {
+    const int em = (points * 96 + 36) / 72;
+    if (TTF_WasInit() == 0 && TTF_Init() != 0) return -1;
+    TTF_Font* f = TTF_OpenFont(ResolveFontFile(face, style).c_str(), em);
+    if (!f) return -1;
+    TTF_SetFontKerning(f, 0);
+    int w = -1, h = 0;
+    if (TTF_SizeUTF8(f, Cp1250ToUtf8(cp1250).c_str(), &w, &h) != 0) w = -1;
+    TTF_CloseFont(f);
+    return w;
+}
+
+}  // namespace
+
+// Widths are remembered per face and text: one font object changed back and forth between faces,
+// sizes and styles, and texts measured again and again, must always give the width of the face it
+// has now.
+TEST(TextMeasure, WidthFollowsEveryFontChange) {
+    struct Case {
+        const char* face;
+        int points;
+        TFontStyles style;
+    };
+    const Case cases[] = {
+        {"Arial", 8, 0},           {"Arial", 24, 0},   {"Arial", 8, fsBold},         {"Arial", 24, fsItalic},
+        {"Liberation Serif", 8, 0}, {"Arial", 8, 0},    {"Liberation Serif", 24, fsBold}, {"Arial", 24, 0},
+    };
+    const std::string texts[] = {Pl("Proszę wskazać właściwy obrazek."), "kot", Pl("Żółw"), "kot"};
+    TFont f;
+    for (int round = 0; round < 2; ++round) {
+        for (const Case& c : cases) {
+            f.SetName(c.face);
+            f.SetSize(c.points);
+            f.SetStyle(c.style);
+            for (const std::string& text : texts) {
+                const int expected = ReferenceWidth(c.face, c.points, c.style, text);
+                ASSERT_GT(expected, 0) << c.face << " " << c.points;
+                EXPECT_EQ(MeasureText(f, text).cx, expected) << c.face << " " << c.points << " " << c.style << " "
+                                                             << Cp1250ToUtf8(text) << " round " << round;
+            }
+        }
+    }
+}
+
+// More texts than are remembered: measuring goes on giving every text its own width, the ones
+// measured first included.
+TEST(TextMeasure, ManyDifferentTextsKeepTheirWidths) {
+    const TFont f = Font("Arial", 10);
+    auto text = [](int i) { return "w" + std::to_string(i) + std::string(static_cast<size_t>(i % 7), 'm'); };
+    constexpr int kTexts = 20000;
+    for (int i = 0; i < kTexts; ++i) MeasureText(f, text(i));
+    for (int i : {0, 1, 6, 8191, 8192, 8193, 12345, kTexts - 1})
+        EXPECT_EQ(MeasureText(f, text(i)).cx, ReferenceWidth("Arial", 10, 0, text(i))) << text(i);
+}
+
 TEST(TextDraw, TextOutFillsItsExtentAndInksInTheFontColour) {
     Raster r(120, 30, 0xFFFFFFFF);
     TCanvas c(r);
@@ -199,4 +260,65 @@ TEST(TextDraw, TextRectAndSubCanvasesClipTheText) {
     TRect ink = InkBounds(r, 0xFFFFFFFF);
     EXPECT_GE(ink.Left, 5);
     EXPECT_EQ(ink.Right, 12);
+}
+
+// The average character width is the desktop's: Arial's lower-case letters and space weighted by
+// their frequency, rounded; 8 points at 96 pixels per inch give 5, the width every tab stop of
+// the classic dialogs is made of.
+TEST(TextTabs, AverageCharacterWidthIsTheClassicOne) {
+    struct Case {
+        int points;
+        TFontStyles style;
+        int average;
+    };
+    const Case cases[] = {{8, 0, 5}, {10, 0, 6}, {12, 0, 7}, {24, 0, 14}};
+    for (const Case& c : cases) EXPECT_EQ(AverageCharWidth(Font("Arial", c.points, c.style)), c.average) << c.points;
+}
+
+// A tab moves the text on to the next multiple of eight average widths after the pen, counted from
+// the line's start; a tab right on a stop (the second of two) still moves a whole stop on.
+TEST(TextTabs, MeasuringPutsEveryRunAtTheNextStop) {
+    const TFont f = Font("Arial", 8);
+    const int stop = 8 * AverageCharWidth(f);
+    ASSERT_EQ(stop, 40);
+    auto width = [&](const std::string& utf8) { return MeasureText(f, Pl(utf8)).cx; };
+    // The runs before the tabs end between the first and second stop, and between the second and third.
+    ASSERT_GT(width("Poziom ="), stop);
+    ASSERT_LT(width("Poziom ="), 2 * stop);
+    ASSERT_GT(width("Poziom = Poziom ="), 2 * stop);
+    ASSERT_LT(width("Poziom = Poziom ="), 3 * stop);
+    ASSERT_LT(width("Idx - Obr :"), 2 * stop);
+    ASSERT_LT(2 * stop + width("[0]"), 3 * stop);
+    struct Case {
+        const char* text;
+        int width;
+    };
+    const Case cases[] = {
+        {"\t0", stop + width("0")},
+        {"a\t0", stop + width("0")},
+        {"Poziom =\t0", 2 * stop + width("0")},
+        {"Poziom = Poziom =\t0", 3 * stop + width("0")},
+        {"\t\t[0]", 2 * stop + width("[0]")},
+        {"Idx - Obr :\t[0]\t\t<lis>", 4 * stop + width("<lis>")},
+        {"a\t", stop},
+        {"\t", stop},
+    };
+    for (const Case& c : cases) EXPECT_EQ(width(c.text), c.width) << c.text;
+}
+
+// Drawing a line with tabs is drawing its runs at their stops: no box for the tab character, no
+// ink anywhere else.
+TEST(TextTabs, DrawingPutsTheRunsAtTheirStopsAndNothingForTheTab) {
+    const TFont f = Font("Arial", 8);
+    const int stop = 8 * AverageCharWidth(f);
+    Raster tabbed(300, 20, 0xFFFFFFFF), runs(300, 20, 0xFFFFFFFF);
+    DrawTextRaster(tabbed, {0, 0, 300, 20}, 7, 3, f, Pl("Idx - Obr :\t[0]\t\t<lis>"), 0xFF000000);
+    DrawTextRaster(runs, {0, 0, 300, 20}, 7, 3, f, Pl("Idx - Obr :"), 0xFF000000);
+    DrawTextRaster(runs, {0, 0, 300, 20}, 7 + 2 * stop, 3, f, "[0]", 0xFF000000);
+    DrawTextRaster(runs, {0, 0, 300, 20}, 7 + 4 * stop, 3, f, "<lis>", 0xFF000000);
+    EXPECT_TRUE(tabbed == runs) << "the tabbed line differs from its runs drawn at their stops";
+    // The gaps the tabs leave are blank.
+    Raster lead(300, 20, 0xFFFFFFFF);
+    DrawTextRaster(lead, {0, 0, 300, 20}, 7, 3, f, "\t\t", 0xFF000000);
+    EXPECT_EQ(InkBounds(lead, 0xFFFFFFFF), (TRect{300, 20, 0, 0}));
 }

@@ -129,6 +129,35 @@ TEST_F(HeadlessSound, RejectedImageStopsTheCurrentSoundAndPlaysNothing) {
     EXPECT_TRUE(backend.blocks.empty());
 }
 
+TEST_F(HeadlessSound, OnlyTheLastImagesAreKeptButEveryEventStillNamesItsImage) {
+    // Every play is recorded, but a long training must not keep every wave it played: the
+    // newest kKeptImages images stay whole, older events keep only their image's size and digest.
+    const size_t plays = HeadlessSoundDevice::kKeptImages + 5;
+    std::vector<Bytes> waves;
+    for (size_t i = 0; i < plays; ++i) {
+        waves.push_back(Wave(10 + static_cast<uint32_t>(i), static_cast<uint8_t>(i)));
+        ASSERT_TRUE(sound.Play(waves[i].data(), waves[i].size(), true));
+        sound.Stop();
+    }
+    ASSERT_EQ(Events().size(), 2 * plays);
+    size_t whole = 0;
+    for (size_t i = 0; i < plays; ++i) {
+        const Event& e = Events()[2 * i];
+        SCOPED_TRACE(i);
+        ASSERT_EQ(e.kind, Event::Played);
+        EXPECT_EQ(e.size, waves[i].size());
+        EXPECT_EQ(e.digest, WaveDigest(waves[i].data(), waves[i].size()));
+        if (i >= plays - HeadlessSoundDevice::kKeptImages) {
+            EXPECT_EQ(e.bytes, waves[i]);
+            ++whole;
+        } else {
+            EXPECT_TRUE(e.bytes.empty());
+        }
+    }
+    EXPECT_EQ(whole, HeadlessSoundDevice::kKeptImages);
+    EXPECT_NE(Events()[0].digest, Events()[2].digest);
+}
+
 TEST_F(HeadlessSound, ModuleCallsPlayFromMemoryAndStop) {
     const Bytes prompt = Wave(500), word = Wave(120);
     EXPECT_EQ(PlayWaveMemory(prompt.data(), prompt.size(), kSoundMemory | kSoundAsync), 1);

@@ -198,7 +198,7 @@ public:
         std::vector<std::string> out;
         for (const auto& e : app.Sound().Events()) {
             if (e.kind != HeadlessSoundDevice::Event::Played) continue;
-            out.push_back(NameOfBytes(std::string(e.bytes.begin(), e.bytes.end())));
+            out.push_back(NameOfImage(e.size, e.digest));
         }
         return out;
     }
@@ -245,9 +245,11 @@ private:
         app.After(kPollMs, [this, generation] { Poll(generation); });
     }
 
-    std::string NameOfBytes(const std::string& bytes) const {
+    // The archive name of a played image, told by its size and digest (the device keeps only the
+    // last few images themselves).
+    std::string NameOfImage(size_t size, uint64_t digest) const {
         for (const ArchiveEntryIn& e : entries_)
-            if (e.data == bytes) return Cp1250ToUtf8(e.name);
+            if (e.data.size() == size && WaveDigest(e.data.data(), e.data.size()) == digest) return Cp1250ToUtf8(e.name);
         return "?";
     }
 

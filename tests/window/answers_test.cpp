@@ -164,13 +164,13 @@ TEST(Answering, AReactionTimeOutShowsItsMessagePlaysItsSoundAndTheNextAnswerCarr
         double wordEnded = 0, timedOutAt = 0, leftAt = 0;
         t.WhenWaiting([&] { wordEnded = t.Task().reactionStart; });
         t.WhenState(7, [&] {
-            timedOutAt = Time();
+            timedOutAt = Now();
             EXPECT_FALSE(t.Window().controlPanel->clock->Visible());
             EXPECT_EQ(t.Task().timedOut, 1);
         });
         t.When([&] { return t.State() == 7 && !BarMessage(t).empty(); },
                [&] { EXPECT_EQ(BarMessage(t), Cp1250ToUtf8(Pl("MINĄŁ CZAS"))); });
-        t.WhenState(10, [&] { leftAt = Time(); });
+        t.WhenState(10, [&] { leftAt = Now(); });
         t.WhenState(6, [&] {
             const TShape* frame = t.Window().SRamkaOdpowiedzi[static_cast<size_t>(t.Task().target)];
             EXPECT_EQ(frame->Visible() && frame->Pen()->Color == kRightGreen, analysis);
@@ -209,7 +209,7 @@ TEST(Answering, WithoutAReactionLimitTheClockIsAbsentYetTwentyThreeMinutesTimeOu
         EXPECT_EQ(t.Window().controlPanel->clock, nullptr);
         wordEnded = t.Task().reactionStart;
     });
-    t.WhenState(7, [&] { timedOutAt = Time(); });
+    t.WhenState(7, [&] { timedOutAt = Now(); });
     StopTwice(t);
     t.Run();
     EXPECT_FALSE(t.StepsLeft());
@@ -318,7 +318,7 @@ TEST(Replays, TheWordIsPresentedOnceMoreElevenTicksAfterItWasPlayed) {
     t.Create(SmallMaterial());
     std::string word;
     t.WhenWaiting([&] { word = t.WordOf(t.Task().target); });
-    t.When([&] { return Time() > t.Task().reactionStart + 30.0 / 86400; }, [&] { t.PressEscTwice(); });
+    t.When([&] { return Now() > t.Task().reactionStart + 30.0 / 86400; }, [&] { t.PressEscTwice(); });
     t.Run();
     EXPECT_FALSE(t.StepsLeft());
     std::vector<int64_t> plays;
@@ -340,7 +340,7 @@ TEST(Skipping, NumpadPlusAndDalejDrawANewTaskWithoutRecordingAResult) {
         t.Create(SmallMaterial());
         double task = 0;
         t.WhenWaiting([&] { task = t.Window().taskStartTime; });
-        t.When([&] { return Time() > task + 1.5 / 86400; },
+        t.When([&] { return Now() > task + 1.5 / 86400; },
                [&] {
                    if (dalej)
                        Click(*t.Window().controlPanel->buttons[ControlPanel::kDalej]);

@@ -192,6 +192,43 @@ TEST(CaptionFitting, EveryCaptionGetsTheSizeOfTheTightestOneAtMostAFortiethOfThe
     }
 }
 
+// The fits are remembered per caption: a training on another screen size, in the same window,
+// must fit the same captions to the tiles it has now.
+TEST(CaptionFitting, TheSameCaptionsOnAnotherScreenAreFittedToItsTiles) {
+    Training t(1920, 1080);
+    Material m;
+    m.pairs = "1   malinowy jagodowy\n";
+    m.collections = "1   a b c\n";
+    t.Create(m);
+    struct Screen {
+        int w, h;
+    };
+    const Screen screens[] = {{1920, 1080}, {1280, 1024}, {1920, 1080}, {1280, 1024}};
+    std::vector<int> fitted;
+    for (const Screen& screen : screens) {
+        SCOPED_TRACE(testing::Message() << screen.w << " x " << screen.h);
+        t.app.backend.SetScreenSize(screen.w, screen.h);
+        t.WhenWaiting([&] {
+            const std::vector<int> sizes = CaptionSizes(t);
+            ASSERT_EQ(sizes.size(), 2u);
+            const TPanel* p = t.Window().Panel[0];
+            int tightest = 100;
+            for (size_t k = 0; k < 2; ++k) {
+                int own = 1;
+                while (own < 200 && !StopsAt(t.Task().captions[k], own, p->Width(), p->Height())) ++own;
+                tightest = std::min(tightest, own);
+            }
+            for (int size : sizes) EXPECT_EQ(size, std::min(tightest, screen.w / 40));
+            fitted.push_back(sizes[0]);
+            t.PressEscTwice();
+        });
+        t.Run();
+        EXPECT_FALSE(t.StepsLeft());
+    }
+    ASSERT_EQ(fitted.size(), 4u);
+    EXPECT_NE(fitted[0], fitted[1]) << "the two screens give the captions different tiles";
+}
+
 TEST(CaptionFitting, AnEmptyCaptionLeavesEveryCaptionAtSizeOne) {
     Training t;
     Material m;

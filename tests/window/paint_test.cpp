@@ -57,4 +57,71 @@ TEST(WindowPicture, PausedWithTheSummary) {
     EXPECT_FALSE(t.StepsLeft());
 }
 
+// The frame the headless backend keeps (what the SDL backend would show) against a full painting,
+// through a training: every part that changed was invalidated, from the first task to the
+// feedback, the pause summary and the end of the task.
+TEST(WindowFrame, RepaintedPartsAlwaysMatchAFullPainting) {
+    Training t;
+    t.CreateWithSample();
+    t.ReactionTime(30);
+    t.SetsMode(1, 3);
+    int checks = 0, lastState = -1;
+    int64_t lastCheck = 0;
+    // At every change of state and once a second.
+    t.Whenever([&] { return t.Window().Visible() && (t.State() != lastState || t.app.backend.TickMs() >= lastCheck + 1000); },
+               [&] {
+                   lastState = t.State();
+                   lastCheck = t.app.backend.TickMs();
+                   const Raster& frame = t.app.backend.Frame(t.Window());
+                   EXPECT_TRUE(frame == t.Window().Render()) << "state " << lastState << " at " << lastCheck << " ms";
+                   ++checks;
+               });
+    t.WhenWaiting([&] { t.ClickTarget(); });
+    t.WhenWaiting([&] { t.ClickTile(t.WrongTile()); });
+    t.WhenWaiting([&] { t.Key(vkPause); });
+    t.WhenState(1, [&] { t.Key(vkPause); });
+    t.WhenWaiting([&] { t.ClickTarget(); });
+    t.WhenWaiting([&] { t.PressEscTwice(); });
+    EXPECT_EQ(t.Run(), 0);
+    EXPECT_FALSE(t.StepsLeft());
+    EXPECT_GT(checks, 20);
+}
+
+// While a task waits for its answer, a tick of the one-second timer repaints the reaction clock and
+// the bar's texts that changed, nothing else, and a new task repaints the tiles, not the screen.
+TEST(WindowFrame, AWaitingTickRepaintsOnlyTheClockAndTheBarTexts) {
+    Training t;
+    t.CreateWithSample();
+    t.ReactionTime(30);
+    t.SetsMode(1, 3);
+    double waiting = 0;
+    t.WhenWaiting([&] { waiting = Now(); });
+    t.When([&] { return t.State() == 0 && Now() > waiting + 1.5 / 86400; },
+           [&] {
+               TTolvamirMainForm& w = t.Window();
+               t.app.backend.UpdateFrame(w);
+               // The next tick comes within a second.
+               t.app.AdvanceMs(1000);
+               ASSERT_EQ(t.State(), 0);
+               const std::vector<TRect> changed = t.app.backend.UpdateFrame(w);
+               ASSERT_FALSE(changed.empty()) << "the clock did not move";
+               const TPoint bar = w.controlPanel->ClientOrigin();
+               const TRect barRect{bar.X, bar.Y, bar.X + w.controlPanel->Width(), bar.Y + w.controlPanel->Height()};
+               int area = 0;
+               for (const TRect& r : t.app.backend.LastPainted(w)) {
+                   EXPECT_EQ(r.Intersect(barRect), r) << "a repaint outside the bar: " << r.Left << "," << r.Top << " "
+                                                      << r.Width() << "x" << r.Height();
+                   area += r.Width() * r.Height();
+               }
+               EXPECT_LT(area, barRect.Width() * barRect.Height() / 2);
+               // Nothing at all changes without a tick.
+               t.app.AdvanceMs(100);
+               EXPECT_TRUE(t.app.backend.UpdateFrame(w).empty());
+               EXPECT_TRUE(t.app.backend.LastPainted(w).empty());
+               t.PressEscTwice();
+           });
+    EXPECT_EQ(t.Run(), 0);
+    EXPECT_FALSE(t.StepsLeft());
+}
+
 }  // namespace
