@@ -53,6 +53,39 @@ put("material", "odd_lines.txt",
 put("material", "bad_level.txt", PAIRS + b"\x1e" + b"x   las lis\n")
 put("material", "long_line.txt", b"1   " + b"a" * 1000 + b"\n" + b"\x1e" + COLLECTIONS)
 put("material", "nul_and_no_final_lf.txt", b"1   kot\0kos\n1   lis las" + b"\x1e" + b"1   rak")
+# Files read to their end that hold no level between them: the load must fail.
+put("material", "no_level.txt", b"0   kot kos\n\n-1  dom tom\n" + b"\x1e" + b"")
+
+# An archive whose pictures cannot all be decoded, among good entries: a truncated JPEG, bytes
+# that are no JPEG at all, a wave without a data chunk.
+JPEG_HEAD = bytes.fromhex("ffd8ffe000104a46494600010100000100010000ffdb004300") + bytes(range(1, 65))
+put("resdatfile", "broken_pictures.dat",
+    archive([(b"tolvamir1.txt", PAIRS, 1), (b"tolvamir2.txt", COLLECTIONS, 1),
+             (b"pic\\kot.jpg", JPEG_HEAD, 255), (b"pic\\kos.jpg", b"not a picture", 255),
+             (b"wav\\kot.wav", b"RIFF\x04\0\0\0WAVE", 255)]))
+# Entry names extract must refuse or escape: control characters, an escape sequence, the five
+# bytes code page 1250 leaves undefined, a ".." component, two names landing on one file.
+put("resdatfile", "odd_names.dat",
+    archive([(b"a\x1b[31mred.txt", b"1", 1), (b"\x81\x83\x88\x90\x98.txt", b"2", 1),
+             (b"..\\up.txt", b"3", 1), (b"pic/kot.txt", b"4", 1), (b"pic\\.\\kot.txt", b"5", 1)]))
+
+# Entry names for tvxpack's name conversion: the bytes of one name, folders separated as in
+# the archive.
+put("names", "plain.bin", "pic\\żółw.jpg".encode("cp1250"))
+put("names", "control_and_undefined.bin", b"a\x1b[31m\x07\t\x7f\\\x81\x83\x88\x90\x98.wav")
+put("names", "escape_lookalikes.bin", b"\\x1B\\x1b\\x41\\x\\")
+put("names", "dots.bin", b"..\\.\\a/../b\\...")
+put("names", "every_byte.bin", bytes(range(1, 256)))
+# A NUL inside a file name: it can be no entry name, and converting it back must say so.
+put("names", "nul_inside.bin", b"pic\0\0\0<pg")
+# An overlong UTF-8 form of the backslash in a file name: malformed, never a folder separator.
+put("names", "overlong_backslash.bin", b"pic\xc1\x9ckot.jpg")
+
+# Settings panel edits: pieces separated by 0x1E, typed into the panel's edits in turn.
+put("settings", "defaults.txt", b"\x1e".join([b"30", b"30", b"2", b"0", b"10", b"1", b"60", b"80", b"1"]))
+put("settings", "out_of_range.txt", b"\x1e".join([b"0", b"61", b"-1", b"99999999999999999999", b"", b"4"]))
+put("settings", "not_numbers.txt",
+    b"\x1e".join([b"abc", b"$1F", b"1e3", b" 7 ", "ąę".encode("cp1250"), b"\x81\x00\x08\x1b", b"60-80"]))
 
 
 # Bitmaps: file header + BITMAPINFOHEADER (or V5) + palette + rows padded to 4 bytes.

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <limits>
+#include <set>
 #include <stdexcept>
 
 #include "tests/tools/ToolsTestSupport.h"
@@ -138,28 +140,55 @@ TEST(ArchiveWriter, TypeFollowsTheExtensionOfTheFinalComponent) {
     for (const Case& c : cases) EXPECT_EQ(TypeFromName(Pl(c.utf8)), c.type) << c.utf8;
 }
 
+// The names of the files and folders directly in `folder`.
+std::set<std::string> Listing(const std::filesystem::path& folder) {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.insert(e.path().filename().string());
+    return names;
+}
+
 TEST(ArchiveWriter, WriteArchiveFileReplacesTheArchiveOnlyWhenComplete) {
     TempDir tmp;
     const std::string path = (tmp / "a.dat").string();
     std::vector<ArchiveEntryIn> in = {{"tolvamir1.txt", "1   kot kos\n", 1}};
     WriteArchiveFile(path, in);
     EXPECT_EQ(ReadFile(path), BuildArchive(in));
-    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+    EXPECT_EQ(Listing(tmp.Path()), (std::set<std::string>{"a.dat"}));
 
     // Failures before and after the temporary file exists: the previous archive stays as it was
     // and no temporary file is left.
     EXPECT_THROW(WriteArchiveFile(path, EntriesFilling(2000, 200)), std::runtime_error);
     EXPECT_EQ(ReadFile(path), BuildArchive(in));
-    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+    EXPECT_EQ(Listing(tmp.Path()), (std::set<std::string>{"a.dat"}));
+    const auto failingSource = [](size_t, const std::function<void(std::string_view)>& write) {
+        write("half of it");
+        throw std::runtime_error("the source went away");
+    };
+    EXPECT_THROW(WriteArchiveFile(path, {"b.txt"}, {1}, failingSource), std::runtime_error);
+    EXPECT_EQ(ReadFile(path), BuildArchive(in));
+    EXPECT_EQ(Listing(tmp.Path()), (std::set<std::string>{"a.dat"}));
+
     const std::filesystem::path folder = tmp / "taken";
-    WriteFile(folder / "inside", "x");  // renaming a file over a non-empty folder fails
+    WriteFile(folder / "inside", "x");
     EXPECT_THROW(WriteArchiveFile(folder.string(), in), std::runtime_error);
     EXPECT_TRUE(std::filesystem::is_directory(folder));
-    EXPECT_FALSE(std::filesystem::exists(folder.string() + ".tmp"));
+    EXPECT_EQ(Listing(tmp.Path()), (std::set<std::string>{"a.dat", "taken"}));
 
     const std::string nowhere = (tmp / "no such folder" / "a.dat").string();
     EXPECT_THROW(WriteArchiveFile(nowhere, in), std::runtime_error);
     EXPECT_FALSE(std::filesystem::exists(nowhere));
+}
+
+TEST(ArchiveWriter, StreamedEntriesGetTheSizesTheirSourcesDelivered) {
+    TempDir tmp;
+    const std::string path = (tmp / "a.dat").string();
+    const std::vector<std::string> pieces = {"ab", "", "cdefg"};
+    // Entry i arrives in i + 1 pieces; the directory is written once the sizes are known.
+    WriteArchiveFile(path, {"c.txt", "a.txt", "b.txt"}, {1, 1, 255},
+                     [&](size_t i, const std::function<void(std::string_view)>& write) {
+                         for (size_t k = 0; k <= i; ++k) write(pieces[k]);
+                     });
+    EXPECT_EQ(ReadFile(path), BuildArchive({{"c.txt", "ab", 1}, {"a.txt", "ab", 1}, {"b.txt", "abcdefg", 255}}));
 }
 
 TEST(ArchiveWriter, RawArchiveBytesKeepsWhatTheWriterWouldRefuse) {

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <set>
 
 #include "support/Log.h"
+#include "tests/common/TestJpeg.h"
+#include "tests/common/TestWave.h"
 #include "tests/common/TvxpackRun.h"
 #include "tests/tools/ToolsTestSupport.h"
 #include "toolkit/Backend.h"
@@ -19,14 +22,44 @@ namespace {
 
 const std::vector<std::string> kWords = {"kot", "kos", "lis", "las", "żółw"};
 
+std::string Bytes(const std::vector<uint8_t>& b) {
+    return std::string(b.begin(), b.end());
+}
+
+// Media the module's decoders accept: a 4 x 4 JPEG, a short wave, a 1 x 1 24-bit bitmap.
+std::string GoodJpeg() {
+    return Bytes(tvxtest::SolidJpeg(4, 4, 200, 30, 30));
+}
+std::string GoodWave() {
+    return Bytes(tvxtest::PcmWave(1, 1, 8000, 8, std::vector<uint8_t>(80, 128)));
+}
+std::string GoodBitmap() {
+    std::string b = "BM";
+    AppendInt32(b, 14 + 40 + 4);  // file size
+    AppendInt32(b, 0);
+    AppendInt32(b, 14 + 40);  // pixel data offset
+    AppendInt32(b, 40);       // info header size
+    AppendInt32(b, 1);        // width
+    AppendInt32(b, 1);        // height
+    AppendInt32(b, 1 | (24u << 16));  // one plane, 24 bits per pixel
+    for (int i = 0; i < 6; ++i) AppendInt32(b, 0);  // no compression, sizes, resolution, palette
+    b += std::string("\x10\x20\x30\x00", 4);
+    return b;
+}
+
+// Bytes of the right kind for an entry of that type.
+std::string GoodMedium(uint8_t type) {
+    return type == 2 ? GoodJpeg() : type == 3 ? GoodWave() : type == 4 ? GoodBitmap() : "fixed";
+}
+
 // The material (UTF-8) with a picture and a sound for every word of kWords and every fixed entry.
 std::vector<ArchiveEntryIn> CompleteArchive(const std::string& pairs, const std::string& collections) {
     std::vector<ArchiveEntryIn> e = {{"tolvamir1.txt", Pl(pairs), 1}, {"tolvamir2.txt", Pl(collections), 1}};
     for (const std::string& w : kWords) {
-        e.push_back({Pl("pic\\" + w + ".jpg"), "jpeg", 2});
-        e.push_back({Pl("wav\\" + w + ".wav"), "wave", 3});
+        e.push_back({Pl("pic\\" + w + ".jpg"), GoodJpeg(), 2});
+        e.push_back({Pl("wav\\" + w + ".wav"), GoodWave(), 3});
     }
-    for (const std::string& n : FixedEntryNames()) e.push_back({n, "fixed", TypeFromName(n)});
+    for (const std::string& n : FixedEntryNames()) e.push_back({n, GoodMedium(TypeFromName(n)), TypeFromName(n)});
     return e;
 }
 
@@ -258,6 +291,52 @@ TEST(CheckCommand, TheSampleMaterialPassesAndHasTheLevelsItPromises) {
     EXPECT_GE(pairSets, 2 * pairLevels);
     EXPECT_GE(collectionLevels, 3);
     EXPECT_GE(collectionSets, 2 * collectionLevels);
+}
+
+TEST(CheckCommand, NamesEveryPictureAndSoundTheModuleCannotDecode) {
+    TempDir tmp;
+    auto entries = CompleteArchive(kPairs, kCollections);
+    std::string truncated = GoodJpeg();
+    truncated.resize(truncated.size() / 2);
+    std::string noData = GoodWave();
+    noData.resize(44 - 8);  // the format chunk only
+    const std::map<std::string, std::string> broken = {
+        {"pic\\kot.jpg", truncated},
+        {"pic\\lis.jpg", "not a picture"},
+        {"wav\\kos.wav", noData},
+        {"std\\_głośnik.bmp", "BM but nothing more"},
+    };
+    for (ArchiveEntryIn& e : entries)
+        if (auto b = broken.find(Cp1250ToUtf8(e.name)); b != broken.end()) e.data = b->second;
+    const std::string archive = (tmp / "a.dat").string();
+    WriteArchiveFile(archive, entries);
+
+    Result r = RunCommand({"check", archive});
+    EXPECT_EQ(r.status, 1);
+    for (const auto& [name, bytes] : broken)
+        EXPECT_NE(r.out.find("cannot decode " + name + ": "), std::string::npos) << name << "\n" << r.out;
+    // Exactly those: every good picture, sound and bitmap decodes.
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n') - 1, std::ptrdiff_t(broken.size())) << r.out;
+    EXPECT_NE(r.out.find("pic\\kot.jpg: JPEG"), std::string::npos) << r.out;  // the decoder's own reason
+}
+
+TEST(CheckCommand, ReportsTheEntriesExtractWouldRefuse) {
+    TempDir tmp;
+    auto entries = CompleteArchive(kPairs, kCollections);
+    entries.push_back({"..\\evil.txt", "x", 1});
+    entries.push_back({"a\\.\\b.txt", "x", 1});
+    entries.push_back({"a\\b.txt", "y", 1});
+    const std::string archive = (tmp / "a.dat").string();
+    WriteArchiveFile(archive, entries);
+    Result r = RunCommand({"check", archive});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("extract would refuse \"..\\evil.txt\": it holds a \"..\" component"), std::string::npos)
+        << r.out;
+    // a\.\b.txt sorts first, so a\b.txt is the one refused.
+    EXPECT_NE(r.out.find("extract would refuse \"a\\b.txt\": the entry \"a\\.\\b.txt\" is extracted to the same file"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find(": 2 problems\n"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -4,7 +4,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <map>
+#include <set>
 
 #include "tests/common/TvxpackRun.h"
 #include "tests/tools/ToolsTestSupport.h"
@@ -200,7 +204,8 @@ TEST(Tvxpack, CommandLineErrorsAndHelp) {
         {{"extract", "a.dat", "-x"}, 2, nullptr, "unknown option -x"},
         {{"check", "a.dat", "b.dat"}, 2, nullptr, "check needs one ARCHIVE"},
         {{"--help"}, 0, "Usage: tvxpack COMMAND", nullptr},
-        {{"create", "--help"}, 0, "Usage: tvxpack create ARCHIVE DIR", nullptr},
+        {{"create", "--help"}, 0, "Usage: tvxpack create [-L|--follow-links] ARCHIVE DIR", nullptr},
+        {{"create", "-x", "a.dat", "dir"}, 2, nullptr, "unknown option -x"},
         {{"list", "--help"}, 0, "Usage: tvxpack list ARCHIVE", nullptr},
         {{"extract", "--help"}, 0, "Usage: tvxpack extract ARCHIVE", nullptr},
         {{"check", "--help"}, 0, "Usage: tvxpack check ARCHIVE", nullptr},
@@ -236,6 +241,195 @@ TEST(Tvxpack, ListAndExtractOfABrokenArchiveReportInsteadOfCrashing) {
     Result extracted = RunCommand({"extract", (tmp / "a.dat").string(), "-C", (tmp / "out").string()});
     EXPECT_EQ(extracted.status, 1);
     EXPECT_EQ(Tree(tmp / "out"), (std::map<std::string, std::string>{{"a.txt", "ok"}}));
+}
+
+// The names of the files and folders directly in `folder`.
+std::set<std::string> Listing(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+    return names;
+}
+
+TEST(Tvxpack, CreateNeverWritesThroughALinkPlantedBesideTheArchive) {
+    TempDir tmp;
+    WriteFile(tmp / "src" / "tolvamir1.txt", "1   kot kos\n");
+    WriteFile(tmp / "victim", "precious");
+    fs::create_directories(tmp / "out");
+    fs::create_symlink(tmp / "victim", tmp / "out" / "a.dat.tmp");
+    const fs::path archive = tmp / "out" / "a.dat";
+
+    Result r = RunCommand({"create", archive.string(), (tmp / "src").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(tmp / "victim"), "precious");
+    EXPECT_TRUE(fs::is_symlink(tmp / "out" / "a.dat.tmp"));
+    EXPECT_EQ(ArchiveFile::Open(archive.string()).Directory().records.size(), 1u);
+    // The temporary file is gone, on success and on failure alike.
+    EXPECT_EQ(Listing(tmp / "out"), (std::set<std::string>{"a.dat", "a.dat.tmp"}));
+    WriteFile(tmp / "src" / "TOLVAMIR1.TXT", "twice");  // a name only the letter case tells apart
+    r = RunCommand({"create", archive.string(), (tmp / "src").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(Listing(tmp / "out"), (std::set<std::string>{"a.dat", "a.dat.tmp"}));
+}
+
+TEST(Tvxpack, CreateRefusesADestinationThatIsNotARegularFile) {
+    TempDir tmp;
+    WriteFile(tmp / "src" / "tolvamir1.txt", "1   kot kos\n");
+    WriteFile(tmp / "old.dat", "old");
+    fs::create_directories(tmp / "folder");
+    ASSERT_EQ(::mkfifo((tmp / "fifo").c_str(), 0600), 0);
+    fs::create_symlink(tmp / "fifo", tmp / "link to fifo");
+    fs::create_symlink(tmp / "nothing", tmp / "dangling");
+    fs::create_symlink(tmp / "old.dat", tmp / "link to file");
+
+    struct Case {
+        const char* name;
+        const char* why;
+    };
+    const Case refused[] = {
+        {"folder", "it is a folder"},
+        {"fifo", "it is a FIFO"},
+        {"link to fifo", "symbolic link that does not lead to a regular file"},
+        {"dangling", "symbolic link that does not lead to a regular file"},
+    };
+    for (const Case& c : refused) {
+        Result r = RunCommand({"create", (tmp / c.name).string(), (tmp / "src").string()});
+        EXPECT_EQ(r.status, 1) << c.name;
+        EXPECT_TRUE(Contains(r.err, "Refusing to replace")) << c.name << ": " << r.err;
+        EXPECT_TRUE(Contains(r.err, c.why)) << c.name << ": " << r.err;
+    }
+    EXPECT_TRUE(fs::is_directory(tmp / "folder"));
+    EXPECT_TRUE(fs::is_fifo(tmp / "fifo"));
+    EXPECT_TRUE(fs::is_symlink(tmp / "link to fifo"));
+    EXPECT_TRUE(fs::is_symlink(tmp / "dangling"));
+
+    // A link to a regular file is replaced by the archive, as renaming over a link does; the
+    // file it led to stays as it was.
+    Result r = RunCommand({"create", (tmp / "link to file").string(), (tmp / "src").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(fs::is_symlink(tmp / "link to file"));
+    EXPECT_EQ(ArchiveFile::Open((tmp / "link to file").string()).Directory().records.size(), 1u);
+    EXPECT_EQ(ReadFile(tmp / "old.dat"), "old");
+    EXPECT_EQ(Listing(tmp.Path()), (std::set<std::string>{"src", "old.dat", "folder", "fifo", "link to fifo",
+                                                            "dangling", "link to file"}));
+}
+
+TEST(Tvxpack, CreateSkipsLinksAndSpecialFilesAndNamesEachOne) {
+    TempDir tmp;
+    const fs::path src = tmp / "src";
+    WriteFile(src / "tolvamir1.txt", "1   kot kos\n");
+    WriteFile(tmp / "outside" / "secret.txt", "outside");
+    fs::create_symlink(tmp / "outside" / "secret.txt", src / "secret.txt");
+    fs::create_directory_symlink(tmp / "outside", src / "pic");
+    fs::create_symlink(src / "loop", src / "loop");        // a link to itself
+    fs::create_directories(src / "sub");
+    fs::create_directory_symlink(src, src / "sub" / "up");  // back to a folder that holds it
+    fs::create_symlink(tmp / "nothing", src / "dangling");
+    ASSERT_EQ(::mkfifo((src / "fifo").c_str(), 0600), 0);
+
+    const fs::path archive = tmp / "a.dat";
+    Result r = RunCommand({"create", archive.string(), src.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> names;
+    const ArchiveFile packed = ArchiveFile::Open(archive.string());
+    for (const ArchiveRecord& rec : packed.Directory().records) names.push_back(rec.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"tolvamir1.txt"}));
+    for (const char* skipped : {"secret.txt", "pic", "loop", "sub/up", "dangling"})
+        EXPECT_TRUE(Contains(r.err, "skipping \"" + (src / skipped).string() + "\": a symbolic link")) << skipped
+                                                                                                        << r.err;
+    EXPECT_TRUE(Contains(r.err, "skipping \"" + (src / "fifo").string() + "\": not a regular file")) << r.err;
+
+    // Followed on request: the files links lead to are packed, and the links that loop are named.
+    for (const char* option : {"-L", "--follow-links"}) {
+        r = RunCommand({"create", option, archive.string(), src.string()});
+        ASSERT_EQ(r.status, 0) << r.err;
+        ArchiveFile a = ArchiveFile::Open(archive.string());
+        names.clear();
+        for (const ArchiveRecord& rec : a.Directory().records) names.push_back(rec.name);
+        EXPECT_EQ(names, (std::vector<std::string>{"pic\\secret.txt", "secret.txt", "tolvamir1.txt"}));
+        EXPECT_EQ(a.ReadData(1), "outside");
+        EXPECT_TRUE(Contains(r.err, "skipping \"" + (src / "loop").string() + "\": a symbolic link that loops"))
+            << r.err;
+        EXPECT_TRUE(Contains(r.err, "skipping \"" + (src / "sub" / "up").string() + "\": a symbolic link that loops"))
+            << r.err;
+        EXPECT_TRUE(Contains(r.err, "skipping \"" + (src / "dangling").string() + "\": a symbolic link that leads nowhere"))
+            << r.err;
+    }
+}
+
+TEST(Tvxpack, ExtractGivesControlAndUndefinedBytesDistinctReversibleNames) {
+    TempDir tmp;
+    const std::vector<std::string> names = {
+        "a\x1B[31mred.txt", "bell\x07\\x.txt", "\x81.txt", "\x83.txt", "\x88.txt", "\x90.txt", "\x98.txt",
+        "tab\there.txt",    "del\x7F.txt",
+    };
+    std::vector<ArchiveEntryIn> entries;
+    for (size_t i = 0; i < names.size(); ++i) entries.push_back({names[i], std::to_string(i), 1});
+    WriteFile(tmp / "a.dat", BuildArchive(entries));
+
+    Result r = RunCommand({"extract", (tmp / "a.dat").string(), "-C", (tmp / "out").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::map<std::string, std::string> expected = {
+        {"a\\x1B[31mred.txt", "0"}, {"bell\\x07/x.txt", "1"}, {"\\x81.txt", "2"},
+        {"\\x83.txt", "3"},         {"\\x88.txt", "4"},       {"\\x90.txt", "5"},
+        {"\\x98.txt", "6"},         {"tab\\x09here.txt", "7"}, {"del\\x7F.txt", "8"},
+    };
+    EXPECT_EQ(Tree(tmp / "out"), expected);
+
+    // list shows the names as extract writes them.
+    Result listed = RunCommand({"list", (tmp / "a.dat").string()});
+    for (const auto& [path, bytes] : expected) {
+        std::string shown = path;
+        std::replace(shown.begin(), shown.end(), '/', '\\');
+        EXPECT_TRUE(Contains(listed.out, shown + "\t1\t")) << shown << "\n" << listed.out;
+        // ...and extract takes a name as list shows it.
+        const fs::path one = tmp / ("one" + bytes);
+        Result picked = RunCommand({"extract", (tmp / "a.dat").string(), shown, "-C", one.string()});
+        EXPECT_EQ(picked.status, 0) << shown << ": " << picked.err;
+        EXPECT_EQ(Tree(one), (std::map<std::string, std::string>{{path, bytes}})) << shown;
+    }
+
+    // Packing the extracted files gives the very names back.
+    ASSERT_EQ(RunCommand({"create", (tmp / "b.dat").string(), (tmp / "out").string()}).status, 0);
+    std::set<std::string> repacked;
+    const ArchiveFile b = ArchiveFile::Open((tmp / "b.dat").string());
+    for (const ArchiveRecord& rec : b.Directory().records) repacked.insert(rec.name);
+    EXPECT_EQ(repacked, std::set<std::string>(names.begin(), names.end()));
+}
+
+TEST(Tvxpack, ExtractNeverOverwritesAFileItExtractedInTheSameRun) {
+    TempDir tmp;
+    // Three names, one file: both separators and a "." component.
+    std::vector<RawRecord> records = {{"pic/kot.txt", 0, 5, 1}, {"pic\\.\\kot.txt", 0, 5, 1}, {"pic\\kot.txt", 0, 5, 1},
+                                      {"pic\\kot.txt\\x.txt", 0, 5, 1}};
+    const int32_t data = static_cast<int32_t>(RawDirectorySize(records));
+    for (size_t i = 0; i < records.size(); ++i) records[i].offset = data + static_cast<int32_t>(5 * i);
+    WriteFile(tmp / "a.dat", RawArchiveBytes(4, records, "firstsecndthirdforth"));
+
+    Result r = RunCommand({"extract", (tmp / "a.dat").string(), "-C", (tmp / "out").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(Tree(tmp / "out"), (std::map<std::string, std::string>{{"pic/kot.txt", "first"}}));
+    EXPECT_TRUE(Contains(r.err, "refusing to extract \"pic\\.\\kot.txt\": the entry \"pic/kot.txt\" is extracted to "
+                                "the same file"))
+        << r.err;
+    EXPECT_TRUE(Contains(r.err, "refusing to extract \"pic\\kot.txt\\x.txt\": its folder \"pic/kot.txt\" is the file"))
+        << r.err;
+}
+
+TEST(Tvxpack, ExtractRemovesAFileWhoseWritingFailed) {
+    TempDir tmp;
+    // A file size limit of one block stands in for a full disk: the second write fails.
+    WriteFile(tmp / "a.dat", BuildArchive({{"big.txt", std::string(8192, 'b'), 1}, {"small.txt", "s", 1}}));
+    Result r = RunProgram(tmp, "extract " + Q(tmp / "a.dat") + " -C " + Q(tmp / "out"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string limited = "sh -c \"trap '' XFSZ; ulimit -f 4; exec '" + std::string(TVXPACK_PATH) +
+                                "' extract '" + (tmp / "a.dat").string() + "' -C '" + (tmp / "full").string() +
+                                "'\" 2>'" + (tmp / "err.txt").string() + "'";
+    const int raw = std::system(limited.c_str());
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
+    const std::string err = ReadFile(tmp / "err.txt");
+    EXPECT_TRUE(Contains(err, "cannot extract \"big.txt\"")) << err;
+    EXPECT_TRUE(Contains(err, "the partial file was removed")) << err;
+    EXPECT_EQ(Tree(tmp / "full"), (std::map<std::string, std::string>{{"small.txt", "s"}}));
 }
 
 }  // namespace

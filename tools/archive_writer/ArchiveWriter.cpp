@@ -1,5 +1,6 @@
 #include "tools/archive_writer/ArchiveWriter.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -59,44 +60,155 @@ uint8_t TypeFromName(std::string_view name) {
     return 255;
 }
 
-std::vector<PlannedRecord> PlanArchive(const std::vector<std::string>& names, const std::vector<uint64_t>& sizes) {
-    if (names.size() != sizes.size()) throw std::invalid_argument("PlanArchive: one size per name is needed");
-    if (names.size() > kInt32Max) throw std::runtime_error("Too many entries for one archive");
+namespace {
 
-    std::vector<std::string> keys(names.size());
-    std::vector<size_t> order(names.size());
+// The directory order of `names` (by lower-cased name) and the size of the directory they make.
+// Throws as PlanArchive for the names.
+struct DirectoryOrder {
+    std::vector<size_t> order;
     uint64_t directorySize = 4;
+};
+
+DirectoryOrder OrderEntries(const std::vector<std::string>& names) {
+    if (names.size() > kInt32Max) throw std::runtime_error("Too many entries for one archive");
+    DirectoryOrder d;
+    std::vector<std::string> keys(names.size());
+    d.order.resize(names.size());
     for (size_t i = 0; i < names.size(); ++i) {
         if (names[i].empty()) throw std::runtime_error("An archive entry needs a name");
         if (names[i].find('\0') != std::string::npos)
             throw std::runtime_error("Entry name " + Shown(names[i].substr(0, names[i].find('\0'))) +
                                      " holds a NUL byte");
         keys[i] = Cp1250LowerCase(names[i]);
-        order[i] = i;
-        directorySize += names[i].size() + 17;
+        d.order[i] = i;
+        d.directorySize += names[i].size() + 17;
     }
-    if (directorySize > static_cast<uint64_t>(kDirectoryBlockSize))
+    if (d.directorySize > static_cast<uint64_t>(kDirectoryBlockSize))
         throw std::runtime_error("The directory of " + std::to_string(names.size()) + " entries needs " +
-                                 std::to_string(directorySize) + " bytes, more than the " +
+                                 std::to_string(d.directorySize) + " bytes, more than the " +
                                  std::to_string(kDirectoryBlockSize) +
                                  " bytes a reader parses as directory; use fewer entries or shorter names");
 
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return ByteLess(keys[a], keys[b]); });
-    for (size_t k = 1; k < order.size(); ++k)
-        if (keys[order[k]] == keys[order[k - 1]])
-            throw std::runtime_error("Entry names " + Shown(names[order[k - 1]]) + " and " + Shown(names[order[k]]) +
+    std::sort(d.order.begin(), d.order.end(), [&](size_t a, size_t b) { return ByteLess(keys[a], keys[b]); });
+    for (size_t k = 1; k < d.order.size(); ++k)
+        if (keys[d.order[k]] == keys[d.order[k - 1]])
+            throw std::runtime_error("Entry names " + Shown(names[d.order[k - 1]]) + " and " +
+                                     Shown(names[d.order[k]]) +
                                      " differ only in letter case; a reader could find only one of them");
+    return d;
+}
 
+// Throws unless an entry of `size` bytes may start at `offset`.
+void CheckPlacement(const std::string& name, uint64_t offset, uint64_t size) {
+    if (size > kInt32Max)
+        throw std::runtime_error("Entry " + Shown(name) + " has " + std::to_string(size) +
+                                 " bytes; an entry size must fit a signed 32-bit number");
+    if (offset > kInt32Max)
+        throw std::runtime_error("Entry " + Shown(name) + " would start at byte " + std::to_string(offset) +
+                                 "; an offset must fit a signed 32-bit number, so the archive is too large");
+}
+
+void AppendRecord(std::string& out, const std::string& name, const PlannedRecord& r, uint8_t type) {
+    AppendInt32(out, 0);
+    out += name;
+    out += '\0';
+    AppendInt32(out, static_cast<uint32_t>(r.offset));
+    AppendInt32(out, static_cast<uint32_t>(r.size));
+    AppendInt32(out, type);
+}
+
+std::string Errno(int err) {
+    return std::strerror(err);
+}
+
+// Refuses a destination that renaming the archive over would destroy: anything that exists and
+// is neither a regular file nor a symbolic link to one.
+void CheckDestination(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) return;
+        throw std::runtime_error("Cannot write " + path + ": " + Errno(errno));
+    }
+    if (S_ISREG(st.st_mode)) return;
+    if (S_ISLNK(st.st_mode)) {
+        struct stat target {};
+        if (::stat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode)) return;
+        throw std::runtime_error("Refusing to replace " + path +
+                                 ": it is a symbolic link that does not lead to a regular file");
+    }
+    const char* what = S_ISDIR(st.st_mode)                              ? "a folder"
+                       : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)    ? "a device"
+                       : S_ISFIFO(st.st_mode)                           ? "a FIFO"
+                       : S_ISSOCK(st.st_mode)                           ? "a socket"
+                                                                        : "not a regular file";
+    throw std::runtime_error("Refusing to replace " + path + ": it is " + what + ", not an archive file");
+}
+
+// A fresh temporary file beside the destination, removed again unless Commit renames it there.
+class TemporaryArchive {
+public:
+    explicit TemporaryArchive(const std::string& destination) : destination_(destination) {
+        const size_t slash = destination.rfind('/');
+        const std::string folder = slash == std::string::npos ? "" : destination.substr(0, slash + 1);
+        const std::string base = slash == std::string::npos ? destination : destination.substr(slash + 1);
+        path_ = folder + "." + base + ".XXXXXX";
+        const int fd = ::mkstemp(path_.data());
+        if (fd < 0) throw std::runtime_error("Cannot create a temporary file beside " + destination + ": " + Errno(errno));
+        // mkstemp makes the file private; an archive gets the modes a newly created file gets.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
+        file_ = ::fdopen(fd, "wb");
+        if (!file_) {
+            const int err = errno;
+            ::close(fd);
+            ::unlink(path_.c_str());
+            throw std::runtime_error("Cannot write " + destination + ": " + Errno(err));
+        }
+    }
+    ~TemporaryArchive() {
+        if (file_) std::fclose(file_);
+        if (!committed_) ::unlink(path_.c_str());
+    }
+    TemporaryArchive(const TemporaryArchive&) = delete;
+    TemporaryArchive& operator=(const TemporaryArchive&) = delete;
+
+    void Write(std::string_view bytes) {
+        if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) Fail(errno);
+    }
+    void Seek(uint64_t position) {
+        if (std::fseek(file_, static_cast<long>(position), SEEK_SET) != 0) Fail(errno);
+    }
+    void Commit() {
+        if (std::fflush(file_) != 0 || ::fsync(fileno(file_)) != 0) Fail(errno);
+        FILE* f = file_;
+        file_ = nullptr;
+        if (std::fclose(f) != 0) Fail(errno);
+        if (std::rename(path_.c_str(), destination_.c_str()) != 0) Fail(errno);
+        committed_ = true;
+    }
+
+private:
+    [[noreturn]] void Fail(int err) {
+        throw std::runtime_error("Cannot write " + destination_ + ": " + Errno(err ? err : EIO));
+    }
+
+    std::string destination_;
+    std::string path_;
+    FILE* file_ = nullptr;
+    bool committed_ = false;
+};
+
+}  // namespace
+
+std::vector<PlannedRecord> PlanArchive(const std::vector<std::string>& names, const std::vector<uint64_t>& sizes) {
+    if (names.size() != sizes.size()) throw std::invalid_argument("PlanArchive: one size per name is needed");
+    const DirectoryOrder d = OrderEntries(names);
     std::vector<PlannedRecord> plan;
-    plan.reserve(order.size());
-    uint64_t offset = directorySize;
-    for (size_t i : order) {
-        if (sizes[i] > kInt32Max)
-            throw std::runtime_error("Entry " + Shown(names[i]) + " has " + std::to_string(sizes[i]) +
-                                     " bytes; an entry size must fit a signed 32-bit number");
-        if (offset > kInt32Max)
-            throw std::runtime_error("Entry " + Shown(names[i]) + " would start at byte " + std::to_string(offset) +
-                                     "; an offset must fit a signed 32-bit number, so the archive is too large");
+    plan.reserve(d.order.size());
+    uint64_t offset = d.directorySize;
+    for (size_t i : d.order) {
+        CheckPlacement(names[i], offset, sizes[i]);
         plan.push_back({i, static_cast<int32_t>(offset), static_cast<int32_t>(sizes[i])});
         offset += sizes[i];
     }
@@ -119,34 +231,54 @@ std::string BuildArchive(const std::vector<ArchiveEntryIn>& entries) {
     std::string out;
     out.reserve(total);
     AppendInt32(out, static_cast<uint32_t>(entries.size()));
-    for (const PlannedRecord& r : plan) {
-        const ArchiveEntryIn& e = entries[r.input];
-        AppendInt32(out, 0);
-        out += e.name;
-        out += '\0';
-        AppendInt32(out, static_cast<uint32_t>(r.offset));
-        AppendInt32(out, static_cast<uint32_t>(r.size));
-        AppendInt32(out, e.type);
-    }
+    for (const PlannedRecord& r : plan) AppendRecord(out, entries[r.input].name, r, entries[r.input].type);
     for (const PlannedRecord& r : plan) out += entries[r.input].data;
     return out;
 }
 
-void WriteArchiveFile(const std::string& utf8Path, const std::vector<ArchiveEntryIn>& entries) {
-    std::string bytes = BuildArchive(entries);
-    std::string tmp = utf8Path + ".tmp";
-    FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) throw std::runtime_error("Cannot create " + tmp + ": " + std::strerror(errno));
-    int err = 0;
-    errno = 0;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fflush(f) != 0 || ::fsync(fileno(f)) != 0)
-        err = errno ? errno : EIO;
-    if (std::fclose(f) != 0 && err == 0) err = errno ? errno : EIO;
-    if (err == 0 && std::rename(tmp.c_str(), utf8Path.c_str()) != 0) err = errno;
-    if (err != 0) {
-        std::remove(tmp.c_str());
-        throw std::runtime_error("Cannot write " + utf8Path + ": " + std::strerror(err));
+void WriteArchiveFile(const std::string& utf8Path, const std::vector<std::string>& names,
+                      const std::vector<uint8_t>& types, const ArchiveDataSource& source) {
+    if (names.size() != types.size()) throw std::invalid_argument("WriteArchiveFile: one type per name is needed");
+    const DirectoryOrder d = OrderEntries(names);
+    CheckDestination(utf8Path);
+    TemporaryArchive file(utf8Path);
+
+    // The data first, after room for the directory; the sizes are known once it is written.
+    std::vector<PlannedRecord> plan;
+    plan.reserve(d.order.size());
+    file.Seek(d.directorySize);
+    uint64_t offset = d.directorySize;
+    for (size_t i : d.order) {
+        CheckPlacement(names[i], offset, 0);
+        uint64_t size = 0;
+        source(i, [&](std::string_view piece) {
+            size += piece.size();
+            CheckPlacement(names[i], offset, size);
+            file.Write(piece);
+        });
+        plan.push_back({i, static_cast<int32_t>(offset), static_cast<int32_t>(size)});
+        offset += size;
     }
+
+    std::string directory;
+    directory.reserve(d.directorySize);
+    AppendInt32(directory, static_cast<uint32_t>(names.size()));
+    for (const PlannedRecord& r : plan) AppendRecord(directory, names[r.input], r, types[r.input]);
+    file.Seek(0);
+    file.Write(directory);
+    file.Commit();
+}
+
+void WriteArchiveFile(const std::string& utf8Path, const std::vector<ArchiveEntryIn>& entries) {
+    std::vector<std::string> names;
+    std::vector<uint8_t> types;
+    for (const ArchiveEntryIn& e : entries) {
+        names.push_back(e.name);
+        types.push_back(e.type);
+    }
+    WriteArchiveFile(utf8Path, names, types, [&](size_t i, const std::function<void(std::string_view)>& write) {
+        write(entries[i].data);
+    });
 }
 
 size_t RawDirectorySize(const std::vector<RawRecord>& records) {

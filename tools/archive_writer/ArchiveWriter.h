@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,9 +38,23 @@ std::vector<PlannedRecord> PlanArchive(const std::vector<std::string>& names, co
 // The archive bytes for `entries`. Throws as PlanArchive.
 std::string BuildArchive(const std::vector<ArchiveEntryIn>& entries);
 
-// Writes the archive to utf8Path + ".tmp" and renames it over utf8Path, so that no partial archive
-// is ever left behind: on any error the temporary file is removed, an existing archive stays as
-// it was, and std::runtime_error is thrown.
+// Hands the data of entry `input` to `write`, in as many consecutive pieces as it likes; throws
+// std::runtime_error naming the cause when the data cannot be had.
+using ArchiveDataSource =
+    std::function<void(size_t input, const std::function<void(std::string_view piece)>& write)>;
+
+// Writes the archive of the entries names[i] (typed types[i]) to utf8Path, streaming: the data of
+// each entry goes from `source` straight into the file and the directory is written last, so the
+// memory needed does not grow with the data. The file is first a fresh temporary file, created
+// exclusively next to utf8Path (never a fixed name, so a link planted there is never followed),
+// and renamed over utf8Path only when complete: on any error the temporary file is removed, an
+// existing archive stays as it was, and std::runtime_error is thrown. A destination that exists
+// and is neither a regular file nor a symbolic link to one (a folder, a device, a FIFO, a
+// dangling link) is refused before anything is written; a link to a regular file is replaced
+// by the archive, as renaming over a link does. Throws as PlanArchive for the names and sizes.
+void WriteArchiveFile(const std::string& utf8Path, const std::vector<std::string>& names,
+                      const std::vector<uint8_t>& types, const ArchiveDataSource& source);
+// The same for entries already in memory.
 void WriteArchiveFile(const std::string& utf8Path, const std::vector<ArchiveEntryIn>& entries);
 
 // The type a reader derives from an entry name: the extension of the final path component,

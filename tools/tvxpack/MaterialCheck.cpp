@@ -15,7 +15,12 @@
 #include "material/Loader.h"
 #include "material/Tolvamirclasses.h"
 #include "toolkit/Cp1250.h"
+#include "toolkit/Exception.h"
+#include "toolkit/Pictures.h"
+#include "toolkit/Streams.h"
 #include "toolkit/SysUtils.h"
+#include "toolkit/Wave.h"
+#include "tools/tvxpack/EntryNames.h"
 
 namespace fs = std::filesystem;
 
@@ -216,9 +221,8 @@ public:
             fs::create_symlink(fs::absolute(archive.Path()), link, ec);
             if (ec) throw std::runtime_error("Cannot link the archive for the check: " + ec.message());
             cp1250 = Utf8ToCp1250(link.string());
-        } else {
-            cp1250 = archive.Path();
         }
+        // Otherwise cp1250 holds the path in the code page already (a path with Polish letters).
         reader_ = std::make_unique<RESDATFILE>(cp1250);
     }
     const RESDATFILE& Reader() const { return *reader_; }
@@ -306,5 +310,54 @@ std::vector<std::string> CheckFixedEntries(const ArchiveFile& archive) {
     std::vector<std::string> findings;
     for (const std::string& name : FixedEntryNames())
         if (archive.Directory().Find(name) < 0) findings.push_back("missing " + Utf8(name));
+    return findings;
+}
+
+namespace {
+
+// Why the module could not show or play the entry's bytes, or empty when it can.
+std::string MediumProblem(uint8_t type, const std::string& bytes) {
+    try {
+        TBytesStream stream(bytes.data(), static_cast<int64_t>(bytes.size()));
+        if (type == 2) {
+            TJPEGImage jpeg;
+            // The smallest scale the module ever decodes at: the whole entropy stream is still read.
+            jpeg.SetDisplaySize(1, 1);
+            jpeg.LoadFromStream(stream);
+        } else if (type == 4) {
+            TBitmap bitmap;
+            bitmap.LoadFromStream(stream);
+        } else {
+            WaveInfo info;
+            if (!ParseWave(bytes.data(), bytes.size(), info))
+                return "not a wave the sound device plays (RIFF/WAVE with a \"fmt \" and a non-empty \"data\" chunk, "
+                       "PCM 8 to 32 bits or float 32, 1 to 8 channels, 1000 to 384000 Hz)";
+        }
+    } catch (const Exception& e) {
+        return Utf8(e.Message());
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return {};
+}
+
+}  // namespace
+
+std::vector<std::string> CheckMedia(const ArchiveFile& archive) {
+    std::vector<std::string> findings;
+    const std::vector<ArchiveRecord>& records = archive.Directory().records;
+    for (size_t i = 0; i < records.size(); ++i) {
+        const uint8_t type = records[i].type;
+        if (type != 2 && type != 3 && type != 4) continue;
+        // Data outside the file is a finding of the directory already.
+        if (!records[i].dataInFile) continue;
+        std::string why;
+        try {
+            why = MediumProblem(type, archive.ReadData(i));
+        } catch (const std::exception& e) {
+            why = e.what();
+        }
+        if (!why.empty()) findings.push_back("cannot decode " + EntryNameToUtf8(records[i].name) + ": " + why);
+    }
     return findings;
 }

@@ -1,6 +1,14 @@
 #include "tools/tvxpack/Tvxpack.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <map>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,7 +20,9 @@
 #include "toolkit/Cp1250.h"
 #include "tools/archive_writer/ArchiveReader.h"
 #include "tools/archive_writer/ArchiveWriter.h"
+#include "tools/tvxpack/EntryNames.h"
 #include "tools/tvxpack/MaterialCheck.h"
+#include "tools/tvxpack/authoring/Build.h"
 
 namespace fs = std::filesystem;
 
@@ -30,21 +40,27 @@ const char* const kGeneralHelp =
     "Packs, lists, extracts and checks resource archives (tvx_Tolvamir.dat).\n"
     "\n"
     "Commands:\n"
-    "  create ARCHIVE DIR                 pack every file under DIR into ARCHIVE\n"
+    "  create [-L] ARCHIVE DIR            pack every file under DIR into ARCHIVE\n"
     "  list ARCHIVE                       show name, type, size and offset of every entry\n"
     "  extract ARCHIVE [-C DIR] [NAME...] unpack all entries, or the NAMEs, into DIR (default .)\n"
     "  check ARCHIVE                      validate the directory, the material and the resources\n"
+    "  build FOLDER -o ARCHIVE            make a checked archive from a material folder\n"
     "\n"
     "'tvxpack COMMAND --help' describes one command. Exit status: 0 success, 1 a problem was\n"
     "found or an operation failed, 2 wrong command line.\n";
 
 const char* const kCreateHelp =
-    "Usage: tvxpack create ARCHIVE DIR\n"
+    "Usage: tvxpack create [-L|--follow-links] ARCHIVE DIR\n"
     "Packs every regular file under DIR (recursively) into ARCHIVE. An entry is named by the file's\n"
     "path relative to DIR with backslashes between folders (pic/kot.jpg becomes pic\\kot.jpg),\n"
-    "converted from UTF-8 to code page 1250; a name that code page cannot hold is an error. The\n"
-    "type comes from the extension (.txt 1, .jpg/.jpeg 2, .wav 3, .bmp 4, others 255). ARCHIVE is\n"
-    "written to ARCHIVE.tmp and renamed when complete, so a failed run leaves no partial archive.\n";
+    "converted from UTF-8 to code page 1250; \"\\xHH\" in a file name (as extract writes it) stands\n"
+    "for the control or undefined byte HH. A name that code page cannot hold is an error. The type\n"
+    "comes from the extension (.txt 1, .jpg/.jpeg 2, .wav 3, .bmp 4, others 255).\n"
+    "Symbolic links, FIFOs, devices and sockets are skipped with a line naming each; with -L the\n"
+    "files and folders that links lead to are packed (a link that loops is skipped and named).\n"
+    "The data is streamed into a fresh temporary file beside ARCHIVE, which is renamed over ARCHIVE\n"
+    "when complete, so a failed run leaves no partial archive. An ARCHIVE that exists and is not a\n"
+    "regular file (or a symbolic link to one) is refused.\n";
 
 const char* const kListHelp =
     "Usage: tvxpack list ARCHIVE\n"
@@ -57,7 +73,9 @@ const char* const kExtractHelp =
     "backslashes or slashes between folders), into DIR (default: the current folder, created when\n"
     "missing). Entry names become paths with '/' between folders. A name that would leave DIR\n"
     "(an absolute path, a drive letter, a '..' component) is refused, and so is a path through a\n"
-    "symbolic link.\n";
+    "symbolic link and a second entry landing on a file already extracted in the same run. Control\n"
+    "characters and the bytes code page 1250 leaves undefined are written as \"\\xHH\", as list shows\n"
+    "them. A file whose writing fails (a full disk) is removed.\n";
 
 const char* const kCheckHelp =
     "Usage: tvxpack check ARCHIVE\n"
@@ -66,27 +84,19 @@ const char* const kCheckHelp =
     "the module's own loader, and lists the pictures (pic\\<word>.jpg) and sounds (wav\\<word>.wav)\n"
     "the material needs but the archive lacks the way the module's log lists them, one line\n"
     "\"Poziom: LEVEL<tab>SET:<tab>ENTRY\" each; then the fixed entries it lacks: fallback picture\n"
-    "and sound, pings, prompts, speaker and clock bitmaps. Prints one line per finding; exit status\n"
-    "0 only when nothing is wrong. Nothing is written to the module's log.\n";
+    "and sound, pings, prompts, speaker and clock bitmaps; the entries extract would refuse; and every\n"
+    "JPEG, BMP and WAV entry that the module's own decoders cannot decode, with the reason. Prints\n"
+    "one line per finding; exit status 0 only when nothing is wrong. Nothing is written to the\n"
+    "module's log.\n";
 
 bool IsHelp(const std::string& a) {
     return a == "--help" || a == "-h";
 }
 
-// Names as shown to the user: UTF-8, with control characters escaped so one entry stays one line.
+// Names as shown to the user: UTF-8, with control characters escaped so one entry stays one line,
+// exactly as extract names the files.
 std::string ShowName(std::string_view cp1250) {
-    std::string utf8 = Cp1250ToUtf8(cp1250);
-    std::string out;
-    for (unsigned char c : utf8) {
-        if (c < 32 || c == 127) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02X", c);
-            out += buf;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
+    return EntryNameToUtf8(cp1250);
 }
 
 std::string Quoted(const fs::path& p) {
@@ -119,14 +129,145 @@ struct SourceFile {
     std::string entryName;  // CP1250
 };
 
+// Collects the files to pack below a folder, the way `create` walks it: links are skipped unless
+// followed, special files are skipped, a folder met again through a link is a loop.
+class FolderWalk {
+public:
+    FolderWalk(TvxpackIo& io, bool followLinks, const fs::path& leaveOut)
+        : io_(io), followLinks_(followLinks), leaveOut_(leaveOut) {}
+
+    // False when the walk failed (a folder that cannot be read); the reason is on io.err.
+    bool Walk(const fs::path& dir) {
+        struct stat st {};
+        if (::stat(dir.c_str(), &st) != 0) return Fail(dir, errno);
+        return WalkFolder(dir, {}, {{st.st_dev, st.st_ino}});
+    }
+    std::vector<SourceFile>& Files() { return files_; }
+    int NameErrors() const { return nameErrors_; }
+
+private:
+    using FolderId = std::pair<dev_t, ino_t>;
+
+    bool Fail(const fs::path& p, int err) {
+        io_.err << "tvxpack: cannot read the folder " << Quoted(p) << ": " << std::strerror(err) << "\n";
+        return false;
+    }
+    void Skip(const fs::path& p, const std::string& why) {
+        io_.err << "tvxpack: skipping " << Quoted(p) << ": " << why << "\n";
+    }
+
+    bool WalkFolder(const fs::path& folder, const std::vector<std::string>& entryParts,
+                    const std::vector<FolderId>& ancestors) {
+        std::vector<fs::path> children;
+        std::error_code ec;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+            children.push_back(it->path());
+        if (ec) return Fail(folder, ec.value());
+        std::sort(children.begin(), children.end());
+
+        for (const fs::path& child : children) {
+            struct stat st {};
+            if (::lstat(child.c_str(), &st) != 0) return Fail(child, errno);
+            if (S_ISLNK(st.st_mode)) {
+                if (!followLinks_) {
+                    Skip(child, "a symbolic link (-L packs what links lead to)");
+                    continue;
+                }
+                if (::stat(child.c_str(), &st) != 0) {
+                    Skip(child, errno == ELOOP ? "a symbolic link that loops" : "a symbolic link that leads nowhere");
+                    continue;
+                }
+            }
+            std::string part;
+            if (!EntryPart(child, part)) continue;
+            std::vector<std::string> parts = entryParts;
+            parts.push_back(part);
+            if (S_ISDIR(st.st_mode)) {
+                const FolderId id{st.st_dev, st.st_ino};
+                if (std::find(ancestors.begin(), ancestors.end(), id) != ancestors.end()) {
+                    Skip(child, "a symbolic link that loops: it leads back to a folder that holds it");
+                    continue;
+                }
+                std::vector<FolderId> inner = ancestors;
+                inner.push_back(id);
+                if (!WalkFolder(child, parts, inner)) return false;
+            } else if (S_ISREG(st.st_mode)) {
+                std::error_code canonical;
+                const fs::path full = fs::weakly_canonical(fs::absolute(child), canonical);
+                if (!canonical && full == leaveOut_) continue;
+                std::string name;
+                for (const std::string& p : parts) name += (name.empty() ? "" : "\\") + p;
+                files_.push_back({child, name});
+            } else {
+                Skip(child, "not a regular file");
+            }
+        }
+        return true;
+    }
+
+    // The entry name component of a file or folder; false (and a line) when it cannot be one.
+    bool EntryPart(const fs::path& p, std::string& part) {
+        std::string why;
+        if (Utf8ToEntryName(p.filename().string(), part, why)) return true;
+        io_.err << "tvxpack: cannot pack " << Quoted(p) << ": ";
+        if (why.rfind("code page", 0) == 0)
+            io_.err << "code page 1250 cannot hold the characters " << UnholdableCharacters(p.filename().string())
+                    << " of its name\n";
+        else
+            io_.err << why << "\n";
+        ++nameErrors_;
+        return false;
+    }
+
+    TvxpackIo& io_;
+    const bool followLinks_;
+    const fs::path leaveOut_;
+    std::vector<SourceFile> files_;
+    int nameErrors_ = 0;
+};
+
+// Streams one file into the archive. Without -L a file that became a link since the walk is not
+// opened; a file that became something else (a FIFO) is refused instead of blocking on it.
+void CopyFile(const fs::path& path, bool followLinks, const std::function<void(std::string_view)>& write) {
+    const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLinks ? 0 : O_NOFOLLOW);
+    const int fd = ::open(path.c_str(), flags);
+    if (fd < 0) throw std::runtime_error("cannot read " + Quoted(path) + ": " + std::strerror(errno));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        throw std::runtime_error("cannot read " + Quoted(path) + ": it is no longer a regular file");
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw std::runtime_error("cannot read " + Quoted(path) + ": " + std::strerror(errno));
+        if (n == 0) break;
+        write(std::string_view(buffer.data(), static_cast<size_t>(n)));
+    }
+}
+
 int Create(const std::vector<std::string>& args, TvxpackIo& io) {
     if (args.size() == 2 && IsHelp(args[1])) {
         io.out << kCreateHelp;
         return kOk;
     }
-    if (args.size() != 3) return Usage(io, "create needs ARCHIVE and DIR", "create ");
-    const fs::path archive = args[1];
-    const fs::path dir = args[2];
+    bool followLinks = false;
+    std::vector<std::string> operands;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "-L" || a == "--follow-links")
+            followLinks = true;
+        else if (a.size() > 1 && a[0] == '-' && operands.empty())
+            return Usage(io, "unknown option " + a, "create ");
+        else
+            operands.push_back(a);
+    }
+    if (operands.size() != 2) return Usage(io, "create needs ARCHIVE and DIR", "create ");
+    const fs::path archive = operands[0];
+    const fs::path dir = operands[1];
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) {
         io.err << "tvxpack: " << Quoted(dir) << " is not a folder\n";
@@ -134,72 +275,37 @@ int Create(const std::vector<std::string>& args, TvxpackIo& io) {
     }
 
     // The archive may be written inside the folder it packs; it must not pack itself.
-    const fs::path archiveFull = fs::weakly_canonical(fs::absolute(archive), ec);
-    const fs::path tmpFull = fs::path(archiveFull.string() + ".tmp");
-
-    std::vector<SourceFile> files;
-    int errors = 0;
-    try {
-        for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator(); ++it) {
-            const fs::directory_entry& e = *it;
-            if (e.is_directory()) continue;
-            if (!e.is_regular_file()) {
-                io.err << "tvxpack: skipping " << Quoted(e.path()) << ": not a regular file\n";
-                continue;
-            }
-            fs::path full = fs::weakly_canonical(fs::absolute(e.path()), ec);
-            if (!ec && (full == archiveFull || full == tmpFull)) continue;
-            std::string rel = e.path().lexically_relative(dir).generic_string();
-            if (rel.find('\\') != std::string::npos) {
-                io.err << "tvxpack: cannot pack " << Quoted(e.path())
-                       << ": its name holds a backslash, which separates folders inside the archive\n";
-                ++errors;
-                continue;
-            }
-            std::replace(rel.begin(), rel.end(), '/', '\\');
-            std::string name;
-            if (!Utf8ToCp1250(rel, name)) {
-                io.err << "tvxpack: cannot pack " << Quoted(e.path()) << ": code page 1250 cannot hold the characters "
-                       << UnholdableCharacters(rel) << " of its name\n";
-                ++errors;
-                continue;
-            }
-            files.push_back({e.path(), name});
-        }
-    } catch (const fs::filesystem_error& e) {
-        io.err << "tvxpack: cannot read the folder " << Quoted(dir) << ": " << e.code().message() << "\n";
+    FolderWalk walk(io, followLinks, fs::weakly_canonical(fs::absolute(archive), ec));
+    if (!walk.Walk(dir)) return kFailed;
+    if (walk.NameErrors() > 0) {
+        io.err << "tvxpack: " << walk.NameErrors() << " file name(s) cannot be archive entries; nothing was written\n";
         return kFailed;
     }
-    if (errors > 0) {
-        io.err << "tvxpack: " << errors << " file name(s) cannot be archive entries; nothing was written\n";
-        return kFailed;
-    }
-    std::sort(files.begin(), files.end(), [](const SourceFile& a, const SourceFile& b) { return a.path < b.path; });
+    const std::vector<SourceFile>& files = walk.Files();
 
+    std::vector<std::string> names;
+    std::vector<uint8_t> types;
+    for (const SourceFile& f : files) {
+        names.push_back(f.entryName);
+        types.push_back(TypeFromName(f.entryName));
+    }
     const bool progress = io.progress && files.size() >= kProgressThreshold;
-    std::vector<ArchiveEntryIn> entries;
-    entries.reserve(files.size());
-    for (size_t i = 0; i < files.size(); ++i) {
-        std::ifstream in(files[i].path, std::ios::binary);
-        std::string data;
-        if (in.is_open()) data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (!in.is_open() || in.bad()) {
-            if (progress) io.err << "\n";
-            io.err << "tvxpack: cannot read " << Quoted(files[i].path) << "\n";
-            return kFailed;
-        }
-        entries.push_back({files[i].entryName, std::move(data), TypeFromName(files[i].entryName)});
-        if (progress && ((i + 1) % 25 == 0 || i + 1 == files.size()))
-            io.err << "\rtvxpack: reading " << (i + 1) << "/" << files.size() << " files" << std::flush;
-    }
-    if (progress) io.err << "\n";
-
+    size_t done = 0;
     try {
-        WriteArchiveFile(archive.string(), entries);
+        WriteArchiveFile(archive.string(), names, types,
+                         [&](size_t i, const std::function<void(std::string_view)>& write) {
+                             CopyFile(files[i].path, followLinks, write);
+                             ++done;
+                             if (progress && (done % 25 == 0 || done == files.size()))
+                                 io.err << "\rtvxpack: packing " << done << "/" << files.size() << " files"
+                                        << std::flush;
+                         });
     } catch (const std::exception& e) {
+        if (progress) io.err << "\n";
         io.err << "tvxpack: " << e.what() << "\n";
         return kFailed;
     }
+    if (progress) io.err << "\n";
     return kOk;
 }
 
@@ -227,7 +333,8 @@ int List(const std::vector<std::string>& args, TvxpackIo& io) {
     return archive.Directory().problems.empty() ? kOk : kFailed;
 }
 
-// Writes one entry below `root`, refusing to pass through or replace a symbolic link.
+// Writes one entry below `root`, refusing to pass through or replace a symbolic link. A file
+// whose writing fails is removed, so a full disk leaves no truncated file behind.
 bool WriteEntry(const fs::path& root, const std::vector<std::string>& components, const std::string& data,
                 std::string& why) {
     fs::path target = root;
@@ -254,11 +361,26 @@ bool WriteEntry(const fs::path& root, const std::vector<std::string>& components
         why = Quoted(target) + " is a folder";
         return false;
     }
-    std::ofstream out(target, std::ios::binary | std::ios::trunc);
-    out.write(data.data(), static_cast<std::streamsize>(data.size()));
-    out.close();
-    if (!out) {
-        why = "cannot write " + Quoted(target);
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        why = "cannot create " + Quoted(target) + ": " + std::strerror(errno);
+        return false;
+    }
+    size_t written = 0;
+    int err = 0;
+    while (written < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + written, data.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            err = n < 0 ? errno : ENOSPC;
+            break;
+        }
+        written += static_cast<size_t>(n);
+    }
+    if (::close(fd) != 0 && err == 0) err = errno;
+    if (err != 0) {
+        ::unlink(target.c_str());
+        why = "cannot write " + Quoted(target) + ": " + std::strerror(err) + " (the partial file was removed)";
         return false;
     }
     return true;
@@ -308,6 +430,9 @@ int Extract(const std::vector<std::string>& args, TvxpackIo& io) {
             std::replace(n.begin(), n.end(), '/', '\\');
             std::string cp;
             int idx = Utf8ToCp1250(n, cp) ? d.Find(cp) : -1;
+            // The name as list shows it, with its control and undefined bytes escaped.
+            std::string why;
+            if (idx < 0 && Utf8ToEntryPath(n, cp, why)) idx = d.Find(cp);
             if (idx < 0) {
                 io.err << "tvxpack: " << n << ": not in the archive\n";
                 ++failures;
@@ -325,12 +450,14 @@ int Extract(const std::vector<std::string>& args, TvxpackIo& io) {
             return kFailed;
         }
     }
-    for (size_t idx : chosen) {
+    const std::vector<ExtractionTarget> targets = PlanExtraction(d.records, chosen);
+    for (size_t k = 0; k < chosen.size(); ++k) {
+        const size_t idx = chosen[k];
         const ArchiveRecord& r = d.records[idx];
-        std::vector<std::string> components;
+        const std::vector<std::string>& components = targets[k].components;
         std::string why;
-        if (!ExtractionPath(r.name, components, why)) {
-            io.err << "tvxpack: refusing to extract \"" << ShowName(r.name) << "\": " << why << "\n";
+        if (!targets[k].refusal.empty()) {
+            io.err << "tvxpack: refusing to extract \"" << ShowName(r.name) << "\": " << targets[k].refusal << "\n";
             ++failures;
             continue;
         }
@@ -364,6 +491,14 @@ int Check(const std::vector<std::string>& args, TvxpackIo& io) {
     MaterialReport material = CheckMaterial(archive);
     findings.insert(findings.end(), material.findings.begin(), material.findings.end());
     std::vector<std::string> fixed = CheckFixedEntries(archive);
+    std::vector<size_t> all(archive.Directory().records.size());
+    for (size_t i = 0; i < all.size(); ++i) all[i] = i;
+    const std::vector<ExtractionTarget> targets = PlanExtraction(archive.Directory().records, all);
+    for (size_t i = 0; i < all.size(); ++i)
+        if (!targets[i].refusal.empty())
+            fixed.push_back("extract would refuse \"" + ShowName(archive.Directory().records[i].name) +
+                            "\": " + targets[i].refusal);
+    for (std::string& f : CheckMedia(archive)) fixed.push_back(std::move(f));
 
     for (const std::string& f : findings) io.out << f << "\n";
     // The missing pictures and sounds exactly as the module's log lists them.
@@ -372,6 +507,7 @@ int Check(const std::vector<std::string>& args, TvxpackIo& io) {
         for (const std::string& m : material.missing) io.out << m << "\n";
     }
     for (const std::string& f : fixed) io.out << f << "\n";
+    for (const std::string& n : BuildNotes(archive)) io.out << n << "\n";
 
     const size_t problems = findings.size() + material.missing.size() + fixed.size();
     const size_t entries = archive.Directory().records.size();
@@ -415,7 +551,7 @@ bool ExtractionPath(std::string_view cp1250Name, std::vector<std::string>& compo
             why = "it holds a \"..\" component, which would leave the target folder";
             return false;
         }
-        if (!part.empty() && part != ".") components.push_back(Cp1250ToUtf8(part));
+        if (!part.empty() && part != ".") components.push_back(EntryNameToUtf8(part));
         start = end + 1;
     }
     if (components.empty()) {
@@ -423,6 +559,45 @@ bool ExtractionPath(std::string_view cp1250Name, std::vector<std::string>& compo
         return false;
     }
     return true;
+}
+
+std::vector<ExtractionTarget> PlanExtraction(const std::vector<ArchiveRecord>& records,
+                                             const std::vector<size_t>& chosen) {
+    std::vector<ExtractionTarget> targets(chosen.size());
+    std::map<std::string, size_t> files;  // path -> the record extracted there
+    std::map<std::string, size_t> folders;
+    for (size_t k = 0; k < chosen.size(); ++k) {
+        ExtractionTarget& t = targets[k];
+        const ArchiveRecord& r = records[chosen[k]];
+        if (!ExtractionPath(r.name, t.components, t.refusal)) continue;
+        std::string path;
+        for (size_t i = 0; i + 1 < t.components.size() && t.refusal.empty(); ++i) {
+            path += (i ? "/" : "") + t.components[i];
+            if (auto f = files.find(path); f != files.end())
+                t.refusal = "its folder \"" + path + "\" is the file of the entry \"" +
+                            ShowName(records[f->second].name) + "\"";
+        }
+        path = "";
+        for (const std::string& c : t.components) path += (path.empty() ? "" : "/") + c;
+        if (t.refusal.empty()) {
+            if (auto f = files.find(path); f != files.end())
+                t.refusal = "the entry \"" + ShowName(records[f->second].name) +
+                            "\" is extracted to the same file \"" + path + "\"";
+            else if (auto d = folders.find(path); d != folders.end())
+                t.refusal = "\"" + path + "\" is a folder of the entry \"" + ShowName(records[d->second].name) + "\"";
+        }
+        if (!t.refusal.empty()) {
+            t.components.clear();
+            continue;
+        }
+        files.emplace(path, chosen[k]);
+        std::string folder;
+        for (size_t i = 0; i + 1 < t.components.size(); ++i) {
+            folder += (i ? "/" : "") + t.components[i];
+            folders.emplace(folder, chosen[k]);
+        }
+    }
+    return targets;
 }
 
 int RunTvxpack(const std::vector<std::string>& args, TvxpackIo io) {
@@ -437,6 +612,7 @@ int RunTvxpack(const std::vector<std::string>& args, TvxpackIo io) {
         if (command == "list") return List(args, io);
         if (command == "extract") return Extract(args, io);
         if (command == "check") return Check(args, io);
+        if (command == "build") return RunBuild(args, io);
     } catch (const std::exception& e) {
         io.err << "tvxpack: " << e.what() << "\n";
         return kFailed;

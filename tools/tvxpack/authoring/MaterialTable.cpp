@@ -1,0 +1,389 @@
+#include "tools/tvxpack/authoring/MaterialTable.h"
+
+#include <algorithm>
+#include <map>
+
+#include "material/Loader.h"
+#include "material/Tolvamirclasses.h"
+#include "toolkit/Cp1250.h"
+
+namespace {
+
+constexpr int kMaxLevel = 999;  // the level field is four characters, one of them a space
+constexpr int kMinCollectionWords = 2;
+constexpr int kMaxCollectionWords = CZestaw::kMaxElements;
+// Characters a file name on the therapist's or the module's system cannot hold.
+constexpr std::string_view kNotInFileNames = "/\\:*?\"<>|";
+
+bool ValidUtf8(std::string_view s) {
+    size_t i = 0;
+    while (i < s.size()) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (len == 0 || i + len > s.size()) return false;
+        for (size_t k = 1; k < len; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        if (len == 2 && c < 0xC2) return false;  // overlong
+        i += len;
+    }
+    return true;
+}
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// Trimmed, with every run of blanks inside turned into one space.
+std::string Tidy(std::string_view s) {
+    std::string out;
+    bool blank = false;
+    for (char c : s) {
+        if (IsBlank(c)) {
+            blank = true;
+            continue;
+        }
+        if (blank && !out.empty()) out += ' ';
+        blank = false;
+        out += c;
+    }
+    return out;
+}
+
+std::string Lower(std::string_view utf8) {
+    std::string cp;
+    Utf8ToCp1250(utf8, cp);
+    return Cp1250LowerCase(cp);
+}
+
+// The characters of a UTF-8 text that code page 1250 cannot hold, separated by spaces.
+std::string Unholdable(const std::string& utf8) {
+    std::string bad, tmp;
+    for (size_t i = 0; i < utf8.size();) {
+        const unsigned char lead = static_cast<unsigned char>(utf8[i]);
+        const size_t len = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        const std::string one = utf8.substr(i, len);
+        if (!Utf8ToCp1250(one, tmp)) bad += (bad.empty() ? "" : " ") + one;
+        i += len;
+    }
+    return bad;
+}
+
+struct RawCell {
+    int column;
+    std::string text;  // untrimmed, quotes removed
+};
+
+// Splits one line into cells. A cell that starts with a quote (after blanks) runs to the closing
+// quote; "" inside it is one quote. False with the column of the cell when a quote is not closed.
+bool SplitCells(std::string_view line, char separator, std::vector<RawCell>& cells, int& badColumn) {
+    cells.clear();
+    size_t i = 0;
+    int column = 1;
+    for (;;) {
+        std::string text;
+        size_t j = i;
+        while (j < line.size() && IsBlank(line[j]) && line[j] != separator) ++j;
+        if (j < line.size() && line[j] == '"') {
+            ++j;
+            bool closed = false;
+            while (j < line.size()) {
+                if (line[j] == '"') {
+                    if (j + 1 < line.size() && line[j + 1] == '"') {
+                        text += '"';
+                        j += 2;
+                        continue;
+                    }
+                    closed = true;
+                    ++j;
+                    break;
+                }
+                text += line[j++];
+            }
+            if (!closed) {
+                badColumn = column;
+                return false;
+            }
+            while (j < line.size() && line[j] != separator) text += line[j++];
+        } else {
+            j = i;
+            while (j < line.size() && line[j] != separator) text += line[j++];
+        }
+        cells.push_back({column, std::move(text)});
+        if (j >= line.size()) return true;
+        i = j + 1;
+        ++column;
+    }
+}
+
+// A spreadsheet's CSV export separates by semicolons where the comma is the decimal mark (as in
+// Polish); the first line with content that holds a semicolon outside quotes decides.
+char CsvSeparator(const std::vector<std::string>& lines) {
+    for (const std::string& l : lines) {
+        if (Tidy(l).empty()) continue;
+        bool quoted = false;
+        for (char c : l) {
+            if (c == '"') quoted = !quoted;
+            if (!quoted && c == ';') return ';';
+            if (!quoted && c == ',') return ',';
+        }
+    }
+    return ',';
+}
+
+std::string Quote(const std::string& s) {
+    return "\"" + s + "\"";
+}
+
+class Reader {
+public:
+    explicit Reader(MaterialTable& t) : t_(t) {}
+
+    void Problem(int line, int column, std::string text) { t_.problems.push_back({line, column, std::move(text)}); }
+
+    void ReadLine(int lineNumber, const std::vector<RawCell>& raw) {
+        std::vector<TableCell> cells;
+        for (const RawCell& c : raw) {
+            std::string text = Tidy(c.text);
+            if (!text.empty()) cells.push_back({c.column, std::move(text)});
+        }
+        if (cells.empty() || cells.front().text[0] == '#') return;
+        const bool first = !seenContent_;
+        seenContent_ = true;
+
+        TableSet set;
+        set.line = lineNumber;
+        const std::string kind = Lower(cells[0].text);
+        if (kind == "pary") {
+            set.kind = kKindPairs;
+        } else if (kind == "kolekcje") {
+            set.kind = kKindCollections;
+        } else if (first && (cells.size() < 2 || !ParseLevel(cells[1].text, set.level))) {
+            // A spreadsheet's first row usually names the columns.
+            t_.notes.push_back(TablePlace(t_.fileName, lineNumber, 0) + "taken as the column headings");
+            return;
+        } else {
+            Problem(lineNumber, cells[0].column,
+                    "the kind " + Quote(cells[0].text) + " is neither \"pary\" (pairs) nor \"kolekcje\" (collections)");
+            return;
+        }
+        if (cells.size() < 2) {
+            Problem(lineNumber, 0, "the line has no level number and no words");
+            return;
+        }
+        const TableCell& levelCell = cells[1];
+        if (!ParseLevel(levelCell.text, set.level)) {
+            Problem(
+                lineNumber, levelCell.column,
+                "the level " + Quote(levelCell.text) + " is not a whole number from 1 to " + std::to_string(kMaxLevel));
+            return;
+        }
+        set.words.assign(cells.begin() + 2, cells.end());
+        if (!CheckWords(set)) return;
+        t_.sets.push_back(std::move(set));
+    }
+
+    // What can only be judged with all lines read: gaps between levels, repeated sets, a kind
+    // without sets.
+    void CheckWhole() {
+        for (int kind : {kKindPairs, kKindCollections}) {
+            std::map<int, int> firstLineOfLevel;
+            for (const TableSet& s : t_.sets)
+                if (s.kind == kind) firstLineOfLevel.emplace(s.level, s.line);
+            const char* name = kind == kKindPairs ? "pary" : "kolekcje";
+            if (firstLineOfLevel.empty()) {
+                Problem(0, 0,
+                        std::string("the table has no \"") + name +
+                            "\" set; the exercise needs at least one set of each kind");
+                continue;
+            }
+            int expected = 1;
+            for (const auto& [level, line] : firstLineOfLevel) {
+                if (level != expected) {
+                    Problem(line, 0,
+                            std::string("\"") + name + "\" level " + std::to_string(level) + " follows level " +
+                                std::to_string(expected - 1) +
+                                ": levels are numbered 1, 2, 3 ... without a gap (level " + std::to_string(expected) +
+                                " is missing)");
+                }
+                expected = level + 1;
+            }
+        }
+        std::map<std::pair<int, std::vector<std::string>>, int> seen;
+        for (const TableSet& s : t_.sets) {
+            std::vector<std::string> key;
+            for (const std::string& w : s.cp1250) key.push_back(Cp1250LowerCase(w));
+            std::sort(key.begin(), key.end());
+            auto [it, fresh] = seen.emplace(std::make_pair(s.kind, key), s.line);
+            if (!fresh)
+                Problem(s.line, 0,
+                        "the set repeats the set of line " + std::to_string(it->second) + " (" + Words(s) + ")");
+        }
+        std::stable_sort(t_.problems.begin(), t_.problems.end(), [](const TableProblem& a, const TableProblem& b) {
+            // Problems of the whole table come after those of its lines.
+            return unsigned(a.line - 1) < unsigned(b.line - 1);
+        });
+    }
+
+private:
+    static std::string Words(const TableSet& s) {
+        std::string out;
+        for (const TableCell& w : s.words) out += (out.empty() ? "" : ", ") + w.text;
+        return out;
+    }
+
+    static bool ParseLevel(const std::string& text, int& level) {
+        if (text.empty() || text.size() > 3) return false;
+        if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
+        level = std::stoi(text);
+        return level >= 1 && level <= kMaxLevel;
+    }
+
+    bool CheckWords(TableSet& set) {
+        const int n = static_cast<int>(set.words.size());
+        const int line = set.line;
+        if (set.kind == kKindPairs && n != 2) {
+            Problem(line, 0, "a \"pary\" line needs two words after the level; it has " + std::to_string(n));
+            return false;
+        }
+        if (set.kind == kKindCollections && (n < kMinCollectionWords || n > kMaxCollectionWords)) {
+            Problem(line, 0,
+                    "a \"kolekcje\" line needs " + std::to_string(kMinCollectionWords) + " to " +
+                        std::to_string(kMaxCollectionWords) + " words after the level; it has " + std::to_string(n));
+            return false;
+        }
+        bool good = true;
+        for (int k = 0; k < n; ++k) {
+            const TableCell& w = set.words[static_cast<size_t>(k)];
+            std::string cp;
+            const size_t bad = w.text.find_first_of(kNotInFileNames);
+            const bool control =
+                std::any_of(w.text.begin(), w.text.end(), [](char c) { return static_cast<unsigned char>(c) < 32; });
+            if (!Utf8ToCp1250(w.text, cp)) {
+                Problem(line, w.column,
+                        "the word " + Quote(w.text) + " holds " + Unholdable(w.text) +
+                            ", which the exercise's code page 1250 cannot hold");
+                good = false;
+            } else if (bad != std::string::npos || control) {
+                Problem(line, w.column,
+                        "the word " + Quote(w.text) +
+                            " holds a character a file name cannot hold (one of / \\ : * ? \" < > |, or a control "
+                            "character)");
+                good = false;
+            } else if (w.text.find(' ') != std::string::npos && !(set.kind == kKindPairs && k == 1)) {
+                Problem(line, w.column,
+                        "the word " + Quote(w.text) +
+                            " holds a space; only the second word of a pair may (the exercise splits words at spaces)");
+                good = false;
+            }
+            set.cp1250.push_back(cp);
+        }
+        for (int a = 0; a < n && good; ++a)
+            for (int b = a + 1; b < n; ++b)
+                if (Cp1250SameText(set.cp1250[static_cast<size_t>(a)], set.cp1250[static_cast<size_t>(b)])) {
+                    Problem(line, set.words[static_cast<size_t>(b)].column,
+                            "the word " + Quote(set.words[static_cast<size_t>(b)].text) + " is twice in the set");
+                    good = false;
+                }
+        if (good) {
+            size_t length = kLevelFieldWidth;
+            for (const std::string& w : set.cp1250) length += w.size() + 1;
+            if (length > kMaxMaterialLine) {
+                Problem(line, 0,
+                        "the words are too long together: the exercise reads at most " +
+                            std::to_string(kMaxMaterialLine) + " characters a line");
+                good = false;
+            }
+        }
+        return good;
+    }
+
+    static constexpr size_t kLevelFieldWidth = 4;
+    MaterialTable& t_;
+    bool seenContent_ = false;  // a line other than blanks and comments has been read
+};
+
+}  // namespace
+
+std::string ColumnLetters(int column) {
+    std::string s;
+    while (column > 0) {
+        --column;
+        s.insert(s.begin(), static_cast<char>('A' + column % 26));
+        column /= 26;
+    }
+    return s;
+}
+
+std::string TablePlace(const std::string& fileName, int line, int column) {
+    if (line <= 0) return fileName + ": ";
+    std::string s = fileName + ", line " + std::to_string(line);
+    if (column > 0) s += ", column " + std::to_string(column) + " (" + ColumnLetters(column) + ")";
+    return s + ": ";
+}
+
+MaterialTable ReadMaterialTable(const std::string& fileName, std::string_view bytes) {
+    MaterialTable table;
+    table.fileName = fileName;
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+    std::string text(bytes);
+    if (!ValidUtf8(text)) {
+        text = Cp1250ToUtf8(text);
+        table.notes.push_back(fileName + " is not UTF-8; it was read as code page 1250 (Windows Central European)");
+    }
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string l = text.substr(start, end - start);
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+        lines.push_back(std::move(l));
+        start = end + 1;
+    }
+    const bool csv = fileName.size() >= 4 && Lower(fileName.substr(fileName.size() - 4)) == ".csv";
+    const char separator = csv ? CsvSeparator(lines) : '\t';
+
+    Reader reader(table);
+    std::vector<RawCell> cells;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const int lineNumber = static_cast<int>(i) + 1;
+        int badColumn = 0;
+        if (lines[i].find('\0') != std::string::npos) {
+            reader.Problem(lineNumber, 0, "the line holds a NUL byte; is this a text table?");
+            continue;
+        }
+        if (!SplitCells(lines[i], separator, cells, badColumn)) {
+            reader.Problem(lineNumber, badColumn, "a quote opens here and is not closed on this line");
+            continue;
+        }
+        reader.ReadLine(lineNumber, cells);
+    }
+    reader.CheckWhole();
+    return table;
+}
+
+std::string EntryStem(const std::string& cp1250Word) {
+    std::string s = cp1250Word;
+    std::replace(s.begin(), s.end(), ' ', '_');
+    return s;
+}
+
+std::vector<std::string> MaterialFiles(const std::vector<TableSet>& sets) {
+    std::vector<std::string> files(2);
+    for (int kind : {kKindPairs, kKindCollections}) {
+        std::vector<const TableSet*> ordered;
+        for (const TableSet& s : sets)
+            if (s.kind == kind) ordered.push_back(&s);
+        std::stable_sort(ordered.begin(), ordered.end(),
+                         [](const TableSet* a, const TableSet* b) { return a->level < b->level; });
+        std::string& out = files[static_cast<size_t>(kind)];
+        for (const TableSet* s : ordered) {
+            std::string field = std::to_string(s->level);
+            field.resize(4, ' ');
+            out += field;
+            for (size_t k = 0; k < s->cp1250.size(); ++k) out += (k ? " " : "") + s->cp1250[k];
+            out += "\n";
+        }
+    }
+    return files;
+}
