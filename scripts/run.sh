@@ -10,8 +10,8 @@ cmake --build --preset release
 
 bin=build/release
 if [ -z "${DISPLAY:-}" ]; then
-  echo "There is no display (DISPLAY is not set): the program needs a screen."
-  echo "Painting the toolkit's sample form without a screen instead."
-  exec "$bin/host/tk-sample" --png "$bin/sample-form.png"
+  echo "There is no display (DISPLAY is not set): the therapist's window needs a screen."
+  echo "Running one training without a screen instead, with a simulated patient (tevuno-host --headless):"
+  exec "$bin/tevuno-host" --headless --simulate accuracy=0.85,second=0.9 --seed 1 --runs 1
 fi
 exec "$bin/tevuno-host" "$@"

@@ -13,8 +13,9 @@ out=$(mktemp)
 trap 'kill "$host" 2>/dev/null; rm -rf "$out" "$APPDATA"' EXIT
 # The log goes to a folder of this test's own.
 export APPDATA=$(mktemp -d)
+export XDG_DATA_HOME="$APPDATA/data"
 mkdir -p "$APPDATA/Quendel/Tevuno"
-SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" "$build/tevuno-host" --window 1024x768 --start --quit-after-training >"$out" 2>&1 &
+SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" "$build/tevuno-host" --window 1024x768 --patient "Anna Nowak" --start --quit-after-training >"$out" 2>&1 &
 host=$!
 
 wait_for() {
@@ -50,7 +51,9 @@ cat "$out"
 [ $rc -eq 0 ] || { echo "host exit code $rc"; exit 1; }
 [ "$(grep -c '^results:' "$out")" -eq 1 ] || { echo "expected exactly one results record"; exit 1; }
 grep -q 'userBreak=1' "$out" || { echo "the user's break is missing"; exit 1; }
-grep -q 'session=1/0' "$out" || { echo "the host values are missing"; exit 1; }
+# The host values: the patient's id in the store and the training's number among the patient's.
+grep -q 'session=1/1 ' "$out" || { echo "the host values are missing"; exit 1; }
+grep -q 'stored=store$' "$out" || { echo "the record was not stored"; exit 1; }
 grep -qE 'total=[1-9]' "$out" || { echo "no answer was recorded"; exit 1; }
 grep -q '^settings: TolvamirCBInfoPanel=poziom;' "$out" || { echo "the settings text is missing"; exit 1; }
 echo "ok"

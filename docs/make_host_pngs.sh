@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Makes docs/host-patients.png (the patient list beside the module's settings),
+# docs/host-history.png (a patient's history with its plot) and docs/host-report.png (the first
+# page of the patient's printable report): the real host in an X server of its own, over a store
+# holding trainings that the headless host ran with simulated patients.
+#   bash docs/make_host_pngs.sh [BUILD_DIR]     (default build/debug, built already)
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$here")
+build=${1:-$root/build/debug}
+. "$root/scripts/xvfb.sh"
+
+work=$(mktemp -d /tmp/tvx_host_png.XXXXXX)
+host=
+trap '[ -n "$host" ] && kill "$host" 2>/dev/null; rm -rf "$work"' EXIT
+export APPDATA="$work/appdata" XDG_DATA_HOME="$work/data" SDL_AUDIODRIVER=dummy
+mkdir -p "$APPDATA/Quendel/Tevuno" "$XDG_DATA_HOME/tevuno"
+
+# Trainings of three weeks for one patient, from weaker to stronger, by the headless host.
+seed=1
+for accuracy in 0.62 0.7 0.66 0.78 0.74 0.83 0.8 0.88 0.9; do
+  "$build/tevuno-host" --headless --simulate "accuracy=$accuracy,second=0.9" --seed $seed \
+    --settings "TolvamirECzasTreningu=10" --results "$work/runs.jsonl" >/dev/null
+  seed=$((seed + 1))
+done
+# They wait in the store's fallback file as the records of "Anna Kowalska", two or three days
+# apart; the host imports them when it starts. Two more patients have one training each.
+python3 - "$work/runs.jsonl" "$XDG_DATA_HOME/tevuno/results.db.fallback.jsonl" <<'PY'
+import json, sys, time
+from datetime import datetime
+lines = [json.loads(l) for l in open(sys.argv[1])]
+start = int(time.mktime((2026, 11, 30, 9, 30, 0, 0, 0, -1))) * 1000
+out = open(sys.argv[2], "w")
+def put(r, name, ms):
+    length = r["endedUnixMs"] - r["startedUnixMs"]
+    r.update(patientId=0, patientName=name, workstation="gabinet-2", startedUnixMs=ms, endedUnixMs=ms + length,
+             date=(datetime.fromtimestamp(ms / 1000) - datetime(1899, 12, 30)).total_seconds() / 86400.0)
+    r["idempotencyKey"] = "gabinet-2|%d|%s" % (ms, name)
+    out.write(json.dumps(r, ensure_ascii=False) + "\n")
+for i, r in enumerate(lines):
+    put(r, "Anna Kowalska", start + (i * 72 - (i % 2) * 24 + i % 3) * 3600 * 1000)
+put(dict(lines[0]), "Jan Wiśniewski", start + 3600 * 1000)
+put(dict(lines[1]), "Zofia Nowak", start + 7200 * 1000)
+PY
+
+start_private_x
+"$build/tevuno-host" --patient "Anna Kowalska" >"$work/out" 2>&1 &
+host=$!
+for _ in $(seq 1 100); do
+  window=$(xdotool search --name '^Tevuno' 2>/dev/null | head -1 || true)
+  [ -n "$window" ] && break
+  sleep 0.2
+done
+[ -n "$window" ] || { cat "$work/out"; echo "the host window did not come up"; exit 1; }
+sleep 1.5
+shot() {
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$1"
+  echo "wrote $1"
+}
+shot "$here/host-patients.png"
+# The "Historia" page button, the second above the pages.
+xdotool mousemove --window "$window" 462 21 click 1
+sleep 1
+shot "$here/host-history.png"
+
+# The report is written from the store the host has just filled (it imported the fallback file).
+kill "$host" && wait "$host" 2>/dev/null || true
+host=
+"$build/tevuno-host" report --patient "Anna Kowalska" -o "$work/report.pdf"
+pdftoppm -png -r 80 -f 1 -l 1 -singlefile "$work/report.pdf" "$work/report"
+cp "$work/report.png" "$here/host-report.png"
+echo "wrote $here/host-report.png"

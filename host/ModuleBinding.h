@@ -1,0 +1,28 @@
+#pragma once
+// The exercise module as a host binds it: loaded with dlopen, its entry points looked up by name.
+// Both the interactive host and the headless one drive the module through this, exactly as the
+// therapy program does.
+#include <string>
+
+#include "module/ScriptTypes.h"
+
+struct ModuleBinding {
+    void* handle = nullptr;
+    InitializeScriptFormsFn initialize = nullptr;
+    ShowExerFormFn showExerForm = nullptr;
+    GetPanelAddressFn getPanel = nullptr;
+    GetExerFormAddressFn getExerForm = nullptr;
+    FinalizeScriptFormsFn finalize = nullptr;
+    GetScriptInfoFn getScriptInfo = nullptr;
+    SetCallbackFunctionFn setCallback = nullptr;
+};
+
+// Loads the module at `path` and binds every entry point. On failure it answers false and `error`
+// holds one line naming the file and what is wrong (the library is unloaded again).
+bool LoadModule(const std::string& path, ModuleBinding& module, std::string& error);
+
+// The module's path beside the running program.
+std::string DefaultModulePath();
+
+// "category / name (code)" of the module's description, in UTF-8.
+std::string ModuleDescription(const ModuleBinding& module);

@@ -1,0 +1,42 @@
+#include "app/Environment.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+std::string UserDataHome() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && xdg[0] == '/') return xdg;
+    const char* home = std::getenv("HOME");
+    if (home && *home) return std::string(home) + "/.local/share";
+    return "";
+}
+
+bool PrepareModuleLogFolder(std::string& error) {
+    const char* appData = std::getenv("APPDATA");
+    std::string base = appData ? appData : "";
+    if (base.empty()) {
+        base = UserDataHome();
+        if (base.empty()) {
+            error = "APPDATA, XDG_DATA_HOME and HOME are all unset: the module writes no log";
+            return false;
+        }
+        ::setenv("APPDATA", base.c_str(), 1);
+    }
+    const fs::path folder = fs::path(base) / "Quendel" / "Tevuno";
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) {
+        error = "cannot create the module's log folder " + folder.string() + ": " + ec.message();
+        return false;
+    }
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+        error = "the module's log folder " + folder.string() + " cannot be written";
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,8 @@
+#pragma once
+// The interactive host: the therapist's window over the exercise module.
+#include "app/Options.h"
+
+// Runs the window until the therapist closes it (or a signal ends the program); answers the
+// program's exit code (app/ExitCodes.h). Errors are reported on standard error and, once the
+// window is up, in the window.
+int RunHostWindow(const HostOptions& options);

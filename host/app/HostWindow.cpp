@@ -1,0 +1,595 @@
+#include "app/HostWindow.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "MaterialWindow.h"
+#include "ModuleBinding.h"
+#include "app/PanelSettings.h"
+#include "app/Patients.h"
+#include "app/Recorder.h"
+#include "app/Views.h"
+#include "app/WallClock.h"
+#include "module/ScriptTypes.h"
+#include "report/PlotModel.h"
+#include "store/SendWaiting.h"
+#include "store/Wording.h"
+#include "toolkit/Cp1250.h"
+#include "toolkit/ExtCtrls.h"
+#include "toolkit/Forms.h"
+#include "toolkit/StdCtrls.h"
+
+namespace {
+
+HostWindow* g_window = nullptr;  // the module's callback is a plain function
+
+constexpr int kMargin = 8;
+constexpr int kPatientWidth = 230;
+constexpr int kButtonHeight = 26;
+
+// The keys of a training, as the help page and the README list them (UTF-8).
+const char* const kKeys[][2] = {
+    {"Esc", "kończy trening (po kilku sekundach napisu KONIEC TRENINGU)"},
+    {"Esc dwa razy", "kończy trening od razu"},
+    {"Pause", "przerwa z podsumowaniem dotychczasowych wyników; Pause znowu wznawia"},
+    {"Spacja", "powtarza słowo"},
+    {"Enter albo G", "wybiera obrazek wskazany kursorem"},
+    {"Tab, strzałki", "przesuwają kursor po obrazkach"},
+    {"* (klawiatura numeryczna)", "okno tempa: wolne, normalne, szybkie"},
+    {"+ (klawiatura numeryczna)", "pomija zadanie; z Ctrl wymienia obrazki"},
+    {"Ctrl+F11", "nakładka diagnostyczna (dla terapeuty)"},
+    {"myszka, ekran dotykowy", "wskazanie obrazka albo podpisu"},
+};
+
+TLabel* MakeLabel(TWinControl* parent, int left, int top, const std::string& utf8) {
+    auto* l = new TLabel(parent);
+    l->SetParent(parent);
+    l->SetLeft(left);
+    l->SetTop(top);
+    l->SetCaption(Utf8ToCp1250(utf8));
+    return l;
+}
+
+TButton* MakeButton(TWinControl* parent, TRect r, const std::string& utf8) {
+    auto* b = new TButton(parent);
+    b->SetParent(parent);
+    b->SetBounds(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+    b->SetCaption(Utf8ToCp1250(utf8));
+    return b;
+}
+
+// A small modal box asking for a name; empty when cancelled.
+std::optional<std::string> AskName(TApplication* app, const std::string& title, const std::string& prompt,
+                                   const std::string& initial) {
+    auto* box = new TForm(app);
+    box->SetCaption(Utf8ToCp1250(title));
+    box->SetBorderStyle(TFormBorderStyle::bsDialog);
+    box->SetPosition(TPosition::poScreenCenter);
+    box->Font()->SetName("MS Sans Serif");
+    box->Font()->SetSize(8);
+    box->SetClientWidth(360);
+    box->SetClientHeight(104);
+    MakeLabel(box, 12, 12, prompt);
+    auto* edit = new TEdit(box);
+    edit->SetParent(box);
+    edit->SetName("PatientName");
+    edit->SetBounds(12, 32, 336, 22);
+    edit->SetText(Utf8ToCp1250(initial));
+    TButton* ok = MakeButton(box, {168, 66, 256, 92}, "OK");
+    ok->SetModalResult(mrOk);
+    ok->SetDefault(true);
+    TButton* cancel = MakeButton(box, {262, 66, 348, 92}, "Anuluj");
+    cancel->SetModalResult(mrCancel);
+    cancel->SetCancel(true);
+    box->SetActiveControl(edit);
+    const int result = box->ShowModal();
+    const std::string text = Cp1250ToUtf8(edit->Text());
+    delete box;
+    if (result != mrOk) return std::nullopt;
+    return text;
+}
+
+std::string Lines(const std::vector<std::string>& lines, size_t most) {
+    std::string out;
+    for (size_t i = 0; i < lines.size() && i < most; ++i) out += (i ? "\n" : "") + lines[i];
+    if (lines.size() > most) out += "\n... i " + std::to_string(lines.size() - most) + " innych";
+    return out;
+}
+
+}  // namespace
+
+HostWindow::HostWindow(const HostWindowSetup& setup) : setup_(setup) {
+    g_window = this;
+    ModuleBinding& m = *setup_.module;
+    m.setCallback(&HostWindow::Callback);
+
+    form_ = new TForm(setup_.app);
+    SCRIPT_INIT info{};
+    m.getScriptInfo(&info);
+    form_->SetCaption(Pl("Tevuno - ") + info.name + " - " + info.category);
+    form_->SetBorderStyle(TFormBorderStyle::bsSingle);
+    form_->SetPosition(TPosition::poScreenCenter);
+    form_->Font()->SetName("MS Sans Serif");
+    form_->Font()->SetSize(8);
+
+    panel_ = m.getPanel();
+    const int panelWidth = panel_ ? panel_->Width() : 608;
+    const int panelHeight = panel_ ? panel_->Height() : 372;
+    const int pagesLeft = kMargin + kPatientWidth + kMargin;
+    const int pagesWidth = std::max(panelWidth + 8, 660);
+    const int pagesTop = kMargin + kButtonHeight + 6;
+    const int pagesHeight = std::max(panelHeight + 8, 440);
+    const int statusTop = pagesTop + pagesHeight + 6;
+    const int bottomTop = statusTop + 48;
+    form_->SetClientWidth(pagesLeft + pagesWidth + kMargin);
+    form_->SetClientHeight(bottomTop + kButtonHeight + kMargin);
+
+    BuildPatientColumn(kMargin, kMargin, kPatientWidth, bottomTop + kButtonHeight - kMargin);
+    pages_ = std::make_unique<PageSwitcher>(form_, TRect{pagesLeft, kMargin, pagesLeft + pagesWidth, kMargin + kButtonHeight},
+                                            TRect{pagesLeft, pagesTop, pagesLeft + pagesWidth, pagesTop + pagesHeight});
+    BuildSettingsPage(pages_->AddPage("Ustawienia ćwiczenia"));
+    historyPage_ = pages_->Count();
+    BuildHistoryPage(pages_->AddPage("Historia", [this] { RefreshHistory(); }));
+    BuildMaterialPage(pages_->AddPage("Materiał"));
+    BuildKeysPage(pages_->AddPage("Klawisze"));
+
+    status_ = MakeLabel(form_, pagesLeft, statusTop, "");
+    status_->SetAutoSize(false);
+    status_->SetWordWrap(true);
+    status_->SetBounds(pagesLeft, statusTop, pagesWidth, 44);
+    waiting_ = MakeLabel(form_, pagesLeft, bottomTop, "");
+    waiting_->SetAutoSize(false);
+    waiting_->SetWordWrap(true);
+    waiting_->SetBounds(pagesLeft, bottomTop, pagesWidth - 2 * 150 - 16, kButtonHeight + kMargin);
+    waiting_->Font()->SetColor(clMaroon);
+    // While trainings wait, the store is offered them every half minute (never during a training,
+    // whose window must not wait for a server), so they arrive without a restart.
+    auto* resend = new TTimer(form_);
+    resend->SetInterval(30000);
+    resend->OnTimer = [this](TObject*) {
+        if (!training_) UpdateWaiting(true);
+    };
+    startButton_ = MakeButton(form_, {pagesLeft + pagesWidth - 2 * 150 - 8, bottomTop, pagesLeft + pagesWidth - 158,
+                                      bottomTop + kButtonHeight},
+                              "&Rozpocznij trening");
+    startButton_->SetDefault(true);
+    startButton_->OnClick = [this](TObject*) { StartTraining(); };
+    TButton* quit = MakeButton(form_, {pagesLeft + pagesWidth - 150, bottomTop, pagesLeft + pagesWidth,
+                                       bottomTop + kButtonHeight},
+                               "&Zakończ");
+    quit->OnClick = [this](TObject*) { form_->Close(); };
+
+    defaultSettings_ = PanelSettingsText(panel_);
+    RefreshPatients();
+    std::optional<Patient> first = setup_.patient;
+    if (!first && !shownPatients_.empty()) first = shownPatients_.front();
+    ChoosePatient(first);
+    std::string notes;
+    for (const std::string& n : setup_.notes) notes += (notes.empty() ? "" : " ") + n;
+    if (!notes.empty()) Say(notes, setup_.notesAreProblems);
+    UpdateWaiting(false);
+    if (!setup_.material.missing.empty())
+        Say("Materiał " + setup_.material.name + ": brakuje " + std::to_string(setup_.material.missing.size()) +
+                " obrazków lub nagrań (lista na stronie Materiał).",
+            true);
+}
+
+HostWindow::~HostWindow() {
+    setup_.module->setCallback(nullptr);
+    g_window = nullptr;
+    // The panel belongs to the module: give it back before the host's window goes.
+    if (panel_) panel_->SetParent(nullptr);
+    delete form_;
+}
+
+HostWindowOutcome HostWindow::Run() {
+    form_->Show();
+    if (setup_.startAtOnce) StartTraining();
+    while (form_->Visible() && !setup_.app->Terminated()) setup_.app->HandleMessage();
+    SaveSettings();
+    if (patient_) outcome_.patientName = patient_->name;
+    return outcome_;
+}
+
+void HostWindow::BuildPatientColumn(int left, int top, int width, int height) {
+    MakeLabel(form_, left, top + 4, "Pacjenci")->Font()->SetStyle(fsBold);
+    search_ = new TEdit(form_);
+    search_->SetParent(form_);
+    search_->SetName("PatientSearch");
+    search_->SetBounds(left, top + 24, width, 22);
+    search_->SetHint(Pl("Szukaj po imieniu lub nazwisku"));
+    search_->OnChange = [this](TObject*) { RefreshPatients(); };
+    const int listTop = top + 52;
+    const int buttonsTop = top + height - 2 * kButtonHeight - 30;
+    patientList_ = new TRowList(form_);
+    patientList_->SetParent(form_);
+    patientList_->SetBounds(left, listTop, width, buttonsTop - listTop - 4);
+    patientList_->OnSelect = [this](int index) {
+        if (index >= 0 && index < static_cast<int>(shownPatients_.size())) ChoosePatient(shownPatients_[index]);
+    };
+    showArchived_ = new TCheckBox(form_);
+    showArchived_->SetParent(form_);
+    showArchived_->SetBounds(left, buttonsTop, width, 20);
+    showArchived_->SetCaption(Pl("pokaż też archiwalnych"));
+    showArchived_->OnClick = [this](TObject*) { RefreshPatients(); };
+    const int half = (width - 4) / 2;
+    const int row1 = buttonsTop + 24;
+    MakeButton(form_, {left, row1, left + half, row1 + kButtonHeight}, "&Dodaj...")->OnClick =
+        [this](TObject*) { AddPatient(); };
+    renameButton_ = MakeButton(form_, {left + half + 4, row1, left + width, row1 + kButtonHeight}, "Zmień &nazwę...");
+    renameButton_->OnClick = [this](TObject*) { RenamePatient(); };
+    const int row2 = row1 + kButtonHeight + 4;
+    archiveButton_ = MakeButton(form_, {left, row2, left + width, row2 + kButtonHeight}, "&Archiwizuj");
+    archiveButton_->OnClick = [this](TObject*) { ToggleArchived(); };
+}
+
+void HostWindow::BuildSettingsPage(TPanel* page) {
+    patientTitle_ = MakeLabel(page, 4, 0, "");
+    patientTitle_->Font()->SetStyle(fsBold);
+    if (panel_) {
+        panel_->SetParent(page);
+        panel_->SetLeft(0);
+        panel_->SetTop(20);
+    }
+}
+
+void HostWindow::BuildHistoryPage(TPanel* page) {
+    historyTitle_ = MakeLabel(page, 4, 0, "");
+    historyTitle_->Font()->SetStyle(fsBold);
+    historyTable_ = new TTable(page);
+    historyTable_->SetParent(page);
+    historyTable_->SetBounds(0, 20, page->Width(), 11 * TTable::kRowHeight + 2);
+    // Widths that hold the headings and the longest usual cells: "24.12.2026 11:30", "15 min 03 s",
+    // "pary i kolekcje", "pary 4 - kolekcje 3", "ukończony".
+    historyTable_->SetColumns({{Pl("data"), 92},
+                               {Pl("czas"), 66},
+                               {Pl("materiał"), 78},
+                               {Pl("poziomy"), 98},
+                               {Pl("dobrze"), 46},
+                               {Pl("źle"), 26},
+                               {Pl("po czasie"), 62},
+                               {Pl("powt."), 38},
+                               {Pl("wynik"), 42},
+                               {Pl("reakcja"), 46},
+                               {Pl("koniec"), 62}});
+    historyTable_->SetEmptyText(Pl("Ten pacjent nie ma jeszcze treningów."));
+    plot_ = new TPlotView(page);
+    plot_->SetParent(page);
+    const int plotTop = historyTable_->Top() + historyTable_->Height() + 8;
+    plot_->SetBounds(0, plotTop, page->Width(), page->Height() - plotTop);
+}
+
+void HostWindow::BuildMaterialPage(TPanel* page) {
+    const MaterialCheck& mat = setup_.material;
+    MakeLabel(page, 4, 0, "Materiał treningu")->Font()->SetStyle(fsBold);
+    MakeLabel(page, 4, 22, mat.name + " (" + mat.path + ")");
+    MakeLabel(page, 4, 40, MaterialWords(mat));
+    TLabel* missing = MakeLabel(page, 4, 64,
+                                mat.missing.empty()
+                                    ? std::string("Sprawdzenie modułu: niczego nie brakuje.")
+                                    : "Sprawdzenie modułu: brakuje " + std::to_string(mat.missing.size()) +
+                                          " obrazków lub nagrań; w ich miejscu ćwiczenie pokaże obraz zastępczy:\n" +
+                                          Lines(mat.missing, 12));
+    if (!mat.missing.empty()) missing->Font()->SetColor(clMaroon);
+    const int top = page->Height() - 84;
+    MakeLabel(page, 4, top, "Inny materiał (archiwum zrobione programem tvxpack):");
+    materialPath_ = new TEdit(page);
+    materialPath_->SetParent(page);
+    materialPath_->SetName("MaterialPath");
+    materialPath_->SetBounds(4, top + 20, page->Width() - 8, 22);
+    materialPath_->SetText(Utf8ToCp1250(mat.path));
+    TButton* use = MakeButton(page, {page->Width() - 244, top + 50, page->Width() - 4, top + 50 + kButtonHeight},
+                              "Ćwicz na tym materiale");
+    use->OnClick = [this](TObject*) { UseMaterial(); };
+    // The therapist's own material: a folder of words, pictures and recordings made into an archive.
+    TButton* own = MakeButton(page, {4, top + 50, 204, top + 50 + kButtonHeight}, "&Materiał własny...");
+    own->OnClick = [this](TObject*) {
+        // "Trenuj" there: this patient trains on the archive just built.
+        ShowMaterialWindow(form_, {}, [this](const std::string& archive) {
+            materialPath_->SetText(Utf8ToCp1250(archive));
+            UseMaterial();
+        });
+    };
+}
+
+void HostWindow::BuildKeysPage(TPanel* page) {
+    MakeLabel(page, 4, 0, "Klawisze w czasie treningu")->Font()->SetStyle(fsBold);
+    int top = 26;
+    for (const auto& key : kKeys) {
+        MakeLabel(page, 4, top, key[0])->Font()->SetStyle(fsBold);
+        MakeLabel(page, 190, top, key[1]);
+        top += 22;
+    }
+    MakeLabel(page, 4, top + 10,
+              "Wyniki każdego treningu zapisują się dla wybranego pacjenta, zanim zamknie się okno ćwiczenia.");
+}
+
+void HostWindow::RefreshPatients() {
+    const std::string search = search_ ? Cp1250ToUtf8(search_->Text()) : "";
+    try {
+        shownPatients_ = setup_.store->Patients(search, showArchived_ && showArchived_->Checked());
+    } catch (const std::exception& e) {
+        shownPatients_.clear();
+        Say(std::string("Nie można odczytać listy pacjentów: ") + e.what(), true);
+    }
+    std::vector<std::string> rows;
+    int selected = -1;
+    for (size_t i = 0; i < shownPatients_.size(); ++i) {
+        const Patient& p = shownPatients_[i];
+        rows.push_back(Utf8ToCp1250(p.name + (p.archived ? " (archiwum)" : "")));
+        if (patient_ && p.id == patient_->id) selected = static_cast<int>(i);
+    }
+    patientList_->SetRows(rows);
+    patientList_->SetSelected(selected);
+}
+
+void HostWindow::ChoosePatient(const std::optional<Patient>& p) {
+    if (training_) return;
+    if (patient_ && p && patient_->id == p->id) return;
+    SaveSettings();
+    patient_ = p;
+    RestoreSettings();
+    RefreshPatients();
+    const bool chosen = patient_.has_value();
+    startButton_->SetEnabled(chosen && !(patient_ && patient_->archived));
+    renameButton_->SetEnabled(chosen);
+    archiveButton_->SetEnabled(chosen);
+    archiveButton_->SetCaption(Pl(patient_ && patient_->archived ? "&Przywróć z archiwum" : "&Archiwizuj"));
+    patientTitle_->SetCaption(Utf8ToCp1250(chosen ? "Pacjent: " + patient_->name : "Nie wybrano pacjenta"));
+    if (!chosen) Say("Dodaj pacjenta albo wybierz go z listy, a potem rozpocznij trening.");
+    RefreshHistory();
+}
+
+void HostWindow::SaveSettings() {
+    if (!patient_ || !panel_) return;
+    const std::string text = PanelSettingsText(panel_);
+    if (text == savedSettings_) return;
+    try {
+        const SettingsWrite w = setup_.store->SaveSettings(patient_->id, text, settingsVersion_, WorkstationName());
+        settingsVersion_ = w.version;
+        savedSettings_ = text;
+        if (w.overwritten)
+            Say("Ustawienia pacjenta zmienione w międzyczasie na stanowisku " + w.overwritten->workstation +
+                    " zastąpiono ustawieniami z tego stanowiska.",
+                true);
+    } catch (const std::exception& e) {
+        Say(std::string("Nie udało się zapisać ustawień pacjenta: ") + e.what(), true);
+    }
+}
+
+void HostWindow::RestoreSettings() {
+    settingsVersion_ = 0;
+    savedSettings_.clear();
+    if (!panel_) return;
+    std::optional<StoredSettings> stored;
+    if (patient_) {
+        try {
+            stored = setup_.store->LoadSettings(patient_->id);
+        } catch (const std::exception& e) {
+            Say(std::string("Nie można odczytać ustawień pacjenta: ") + e.what(), true);
+        }
+    }
+    const std::string text = stored ? stored->text : defaultSettings_;
+    const RestoreReport report = RestorePanelSettings(panel_, text);
+    if (stored) {
+        settingsVersion_ = stored->version;
+        savedSettings_ = PanelSettingsText(panel_) == stored->text ? stored->text : "";
+    }
+    if (!patient_) return;
+    if (!report.skipped.empty()) {
+        std::string skipped;
+        for (const std::string& s : report.skipped) skipped += (skipped.empty() ? "" : "; ") + s;
+        Say("Przywrócono ustawienia pacjenta " + patient_->name + " oprócz tych, które już nie pasują: " + skipped,
+            true);
+    } else {
+        Say(stored ? "Przywrócono ustawienia pacjenta " + patient_->name + " z ostatniego treningu."
+                   : "Pacjent " + patient_->name + " nie ma jeszcze zapisanych ustawień: ustawienia domyślne.");
+    }
+}
+
+void HostWindow::RefreshHistory() {
+    if (!historyTable_) return;
+    std::vector<TrainingRecord> history;
+    if (patient_) {
+        try {
+            history = setup_.store->History(patient_->id);
+        } catch (const std::exception& e) {
+            Say(std::string("Nie można odczytać historii: ") + e.what(), true);
+        }
+    }
+    std::vector<std::vector<std::string>> rows;
+    for (const TrainingRecord& r : history) {
+        const TrainingWords w = DescribeTraining(r);
+        const std::string levels =
+            r.total > 0 ? LevelRangeWords(r.levelStart, r.levelStop, r.pairLevels, r.collectionLevels) : w.levels;
+        rows.push_back({Utf8ToCp1250(w.start), Utf8ToCp1250(w.duration.substr(0, w.duration.find(','))),
+                        Utf8ToCp1250(w.material), Utf8ToCp1250(levels), Utf8ToCp1250(w.right), Utf8ToCp1250(w.wrong),
+                        Utf8ToCp1250(w.late), std::to_string(r.repetUsed), Utf8ToCp1250(w.score),
+                        Utf8ToCp1250(w.meanReaction), Utf8ToCp1250(w.ended)});
+    }
+    historyTable_->SetRows(rows);
+    plot_->SetModel(MakePlotModel(history));
+    std::string title = patient_ ? "Historia: " + patient_->name + ", " +
+                                       Plural(static_cast<long long>(history.size()), "trening", "treningi", "treningów")
+                                 : "Historia";
+    if (historyTable_->RowsShown() < static_cast<int>(history.size()))
+        title += " (w tabeli ostatnie " + std::to_string(historyTable_->RowsShown()) + ")";
+    historyTitle_->SetCaption(Utf8ToCp1250(title));
+}
+
+void HostWindow::StartTraining() {
+    if (training_ || !patient_) return;
+    if (!setup_.material.missing.empty() && !confirmedMissing_) {
+        std::fprintf(stderr, "tevuno-host: the material %s lacks %zu pictures or recordings:\n",
+                     setup_.material.path.c_str(), setup_.material.missing.size());
+        for (const std::string& line : setup_.material.missing) std::fprintf(stderr, "  %s\n", line.c_str());
+        if (!setup_.startAtOnce &&
+            setup_.app->MessageDlg(Utf8ToCp1250("W materiale brakuje obrazków lub nagrań:\n" +
+                                                Lines(setup_.material.missing, 15) + "\n\nRozpocząć trening mimo to?"),
+                                   mtWarning, mbYes | mbNo) != mrYes)
+            return;
+        confirmedMissing_ = true;
+    }
+    SaveSettings();
+    HostValues values;
+    try {
+        values = NextHostValues(*setup_.store, *patient_);
+    } catch (const std::exception& e) {
+        values.patient = static_cast<int32_t>(patient_->id);
+        values.training = 0;
+        Say(std::string("Nie można policzyć treningów pacjenta: ") + e.what(), true);
+    }
+    setup_.recorder->Begin(*patient_, values.patient, values.training, WallClockUnixMs());
+    training_ = true;
+    const int result = setup_.module->showExerForm(values.patient, values.training);
+    training_ = false;
+    if (result != 0) {
+        std::fprintf(stderr, "tevuno-host: the training failed\n");
+        outcome_.trainingFailed = true;
+    }
+    // The panel now holds what the training changed (the level reached, the tempo).
+    SaveSettings();
+    RefreshHistory();
+    UpdateWaiting(false);
+    if (setup_.quitAfterTraining) form_->Close();
+}
+
+void HostWindow::Callback(TRN_RESULTS& results) {
+    if (g_window) g_window->Receive(results);
+}
+
+void HostWindow::Receive(TRN_RESULTS& r) {
+    const Delivery d = setup_.recorder->Receive(r, WallClockUnixMs());
+    const TrainingRecord& rec = d.record;
+    std::printf("results: session=%d/%d levels %d..%d correct=%d incorrect=%d total=%d timeouts=%d pauses=%d "
+                "replays=%d corrections=%d score=%.1f percent=%.0f userBreak=%d stored=%s\n",
+                rec.hostValue1, rec.hostValue2, rec.levelStart, rec.levelStop, rec.correct, rec.incorrect, rec.total,
+                rec.timeExp, rec.pausesUsed, rec.repetUsed, rec.correctionUsed, rec.score, rec.percent, rec.userBreak,
+                d.where == StoredIn::Store          ? "store"
+                : d.where == StoredIn::StoreAlready ? "store-already"
+                : d.where == StoredIn::Fallback     ? "fallback"
+                                                    : "nowhere");
+    std::printf("settings: %s\n", rec.props.c_str());
+    std::fflush(stdout);
+    if (!d.resultsFileProblem.empty()) std::fprintf(stderr, "tevuno-host: %s\n", d.resultsFileProblem.c_str());
+    const std::string summary = TrainingSummary(rec);
+    switch (d.where) {
+        case StoredIn::Store:
+        case StoredIn::StoreAlready: {
+            // The store takes records again: what waited in the fallback file goes to it now.
+            FallbackJournal* journal = setup_.recorder->Context().journal;
+            const SentWords sent = journal ? SendWaitingWords(*setup_.store, *journal) : SentWords{};
+            Say(sent.words.empty() ? summary : summary + " " + sent.words, sent.stillWaiting);
+            break;
+        }
+        case StoredIn::Fallback:
+            std::fprintf(stderr, "tevuno-host: the store did not take the training (%s); it waits in %s\n",
+                         d.problem.c_str(), d.fallbackFile.c_str());
+            Say(summary + " UWAGA: baza wyników nie przyjęła treningu (" + d.problem +
+                    "); zapisano go w pliku zapasowym " + d.fallbackFile + ". " +
+                    WaitingWords(*setup_.recorder->Context().journal),
+                true);
+            break;
+        case StoredIn::Nowhere:
+            std::fprintf(stderr, "tevuno-host: the training could not be kept: %s\n", d.problem.c_str());
+            Say(summary + " BŁĄD: nie udało się zapisać treningu: " + d.problem, true);
+            break;
+    }
+}
+
+std::string HostWindow::AskPatientName(const std::string& title, const std::string& prompt,
+                                       const std::string& initial, const std::string& refused) {
+    std::optional<std::string> typed = AskName(setup_.app, title, prompt, initial);
+    if (!typed) return "";
+    std::string why;
+    const std::string name = CleanPatientName(*typed, why);
+    if (name.empty()) setup_.app->MessageDlg(Utf8ToCp1250(refused + ": " + why + "."), mtError, mbOK);
+    return name;
+}
+
+void HostWindow::AddPatient() {
+    const std::string name =
+        AskPatientName("Nowy pacjent", "Imię i nazwisko pacjenta:", "", "Nie dodano pacjenta");
+    if (name.empty()) return;
+    try {
+        const Patient p = setup_.store->AddPatient(name);
+        search_->SetText("");
+        ChoosePatient(p);
+    } catch (const std::exception& e) {
+        setup_.app->MessageDlg(Utf8ToCp1250("Nie dodano pacjenta " + name + ": " + e.what()), mtError, mbOK);
+    }
+}
+
+void HostWindow::RenamePatient() {
+    if (!patient_) return;
+    const std::string name =
+        AskPatientName("Zmiana nazwy", "Nowe imię i nazwisko pacjenta:", patient_->name, "Nie zmieniono nazwy");
+    if (name.empty()) return;
+    try {
+        setup_.store->RenamePatient(patient_->id, name);
+        patient_->name = name;
+        patientTitle_->SetCaption(Utf8ToCp1250("Pacjent: " + name));
+        RefreshPatients();
+        RefreshHistory();
+    } catch (const std::exception& e) {
+        setup_.app->MessageDlg(Utf8ToCp1250("Nie zmieniono nazwy na " + name + ": " + e.what()), mtError, mbOK);
+    }
+}
+
+void HostWindow::ToggleArchived() {
+    if (!patient_) return;
+    const bool archive = !patient_->archived;
+    try {
+        SaveSettings();
+        setup_.store->SetArchived(patient_->id, archive);
+        patient_->archived = archive;
+        // An archived patient stays chosen only while the archived ones are shown.
+        if (archive && !showArchived_->Checked()) {
+            patient_.reset();
+            RefreshPatients();
+            ChoosePatient(shownPatients_.empty() ? std::nullopt : std::optional<Patient>(shownPatients_.front()));
+        } else {
+            const Patient p = *patient_;
+            patient_.reset();
+            ChoosePatient(p);
+        }
+    } catch (const std::exception& e) {
+        setup_.app->MessageDlg(Utf8ToCp1250(std::string("Nie udało się: ") + e.what()), mtError, mbOK);
+    }
+}
+
+void HostWindow::UseMaterial() {
+    const std::string path = Cp1250ToUtf8(materialPath_->Text());
+    const MaterialCheck check = CheckMaterialArchive(path);
+    if (!check.opened || !check.loads) {
+        std::string why = check.opened ? Lines(check.findings, 8) : check.error;
+        setup_.app->MessageDlg(Utf8ToCp1250("Tego materiału nie da się użyć: " + path + "\n" + why), mtError, mbOK);
+        return;
+    }
+    if (!check.missing.empty() &&
+        setup_.app->MessageDlg(Utf8ToCp1250("W materiale brakuje obrazków lub nagrań:\n" + Lines(check.missing, 15) +
+                                            "\n\nUżyć go mimo to?"),
+                               mtWarning, mbYes | mbNo) != mrYes)
+        return;
+    outcome_.switchToMaterial = path;
+    form_->Close();
+}
+
+void HostWindow::UpdateWaiting(bool send) {
+    FallbackJournal* journal = setup_.recorder->Context().journal;
+    if (!waiting_ || !journal) return;
+    if (send && setup_.store) {
+        const SentWords sent = SendWaitingWords(*setup_.store, *journal);
+        if (!sent.words.empty() && !sent.stillWaiting) {
+            Say(sent.words);
+            RefreshHistory();
+        }
+    }
+    waiting_->SetCaption(Utf8ToCp1250(WaitingLine(*journal)));
+}
+
+void HostWindow::Say(const std::string& utf8, bool problem) {
+    if (!status_) return;
+    status_->SetCaption(Utf8ToCp1250(utf8));
+    status_->Font()->SetColor(problem ? clMaroon : clBlack);
+}

@@ -1,0 +1,120 @@
+#pragma once
+// The therapist's window: the patient list on the left; on the right the pages (the module's
+// settings, the patient's history with its plot, the material, the keys of a training); below them
+// what happened last, in plain words, and the buttons to start a training and to quit.
+//
+// Everything a training produces goes through the Recorder inside the module's callback. The
+// settings panel's text is stored for the chosen patient after every training, when another
+// patient is chosen and when the window closes, and restored by the controls' names when the
+// patient is chosen again.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/Material.h"
+#include "app/Pages.h"
+#include "store/Store.h"
+
+class TApplication;
+class TButton;
+class TCheckBox;
+class TEdit;
+class TForm;
+class TLabel;
+class TPanel;
+class TPlotView;
+class TRowList;
+class TTable;
+class Recorder;
+struct ModuleBinding;
+struct TRN_RESULTS;
+
+struct HostWindowSetup {
+    TApplication* app = nullptr;
+    ModuleBinding* module = nullptr;  // initialised, its panel not yet embedded
+    ResultsStore* store = nullptr;
+    Recorder* recorder = nullptr;
+    MaterialCheck material;
+    std::optional<Patient> patient;  // chosen on the command line
+    bool startAtOnce = false;
+    bool quitAfterTraining = false;
+    std::vector<std::string> notes;  // shown below the pages at the start (UTF-8)
+    bool notesAreProblems = false;   // shown as a warning
+};
+
+struct HostWindowOutcome {
+    bool trainingFailed = false;
+    std::string switchToMaterial;  // the therapist chose another archive: run again on it
+    std::string patientName;       // the patient chosen when the window closed
+};
+
+class HostWindow {
+public:
+    explicit HostWindow(const HostWindowSetup& setup);
+    ~HostWindow();
+    HostWindow(const HostWindow&) = delete;
+    HostWindow& operator=(const HostWindow&) = delete;
+
+    // Shows the window and runs until it closes.
+    HostWindowOutcome Run();
+
+    TForm* Form() const { return form_; }
+    PageSwitcher& Pages() { return *pages_; }
+
+private:
+    static void Callback(TRN_RESULTS& results);
+    void Receive(TRN_RESULTS& results);
+
+    void BuildPatientColumn(int left, int top, int width, int height);
+    void BuildSettingsPage(TPanel* page);
+    void BuildHistoryPage(TPanel* page);
+    void BuildMaterialPage(TPanel* page);
+    void BuildKeysPage(TPanel* page);
+
+    void RefreshPatients();
+    void ChoosePatient(const std::optional<Patient>& p);
+    void SaveSettings();
+    void RestoreSettings();
+    // Shows what waits in the fallback file; with `send`, first offers it to the store.
+    void UpdateWaiting(bool send);
+    void RefreshHistory();
+    void StartTraining();
+    // A name typed into a small box, cleaned; empty when cancelled or refused (then told why,
+    // after `refused`).
+    std::string AskPatientName(const std::string& title, const std::string& prompt, const std::string& initial,
+                               const std::string& refused);
+    void AddPatient();
+    void RenamePatient();
+    void ToggleArchived();
+    void UseMaterial();
+    void Say(const std::string& utf8, bool problem = false);
+
+    HostWindowSetup setup_;
+    HostWindowOutcome outcome_;
+    TForm* form_ = nullptr;
+    TPanel* panel_ = nullptr;  // the module's
+    std::unique_ptr<PageSwitcher> pages_;
+    int historyPage_ = -1;
+
+    TEdit* search_ = nullptr;
+    TCheckBox* showArchived_ = nullptr;
+    TRowList* patientList_ = nullptr;
+    TButton* archiveButton_ = nullptr;
+    TButton* renameButton_ = nullptr;
+    TButton* startButton_ = nullptr;
+    TLabel* patientTitle_ = nullptr;
+    TLabel* status_ = nullptr;
+    TLabel* waiting_ = nullptr;  // the trainings that wait in the fallback file, while there are any
+    TLabel* historyTitle_ = nullptr;
+    TTable* historyTable_ = nullptr;
+    TPlotView* plot_ = nullptr;
+    TEdit* materialPath_ = nullptr;
+
+    std::vector<Patient> shownPatients_;
+    std::optional<Patient> patient_;
+    int64_t settingsVersion_ = 0;
+    std::string savedSettings_;    // the text last stored or restored for the patient (UTF-8)
+    std::string defaultSettings_;  // the panel as the module made it
+    bool confirmedMissing_ = false;
+    bool training_ = false;
+};

@@ -1,0 +1,136 @@
+#include "app/Options.h"
+
+#include <cstdlib>
+
+namespace {
+
+struct OptionHelp {
+    const char* name;
+    const char* argument;
+    const char* text;
+};
+
+const OptionHelp kOptions[] = {
+    {"--patient", "NAME", "choose this patient (a new name adds a new patient)"},
+    {"--material", "PATH", "train on this archive made with tvxpack instead of the sample material"},
+    {"--store", "SPEC", "where the results are kept: sqlite:FILE or postgresql://...; default the workstation's "
+                        "setting, else the file $XDG_DATA_HOME/tevuno/results.db"},
+    {"--results", "FILE", "also append every results record to FILE as one JSON line"},
+    {"--window", "WxH", "run the exercise in a window of that size instead of the whole screen"},
+    {"--module", "PATH", "load this exercise module instead of the one beside the program"},
+    {"--start", nullptr, "begin a training as soon as the window is shown"},
+    {"--quit-after-training", nullptr, "end the program when that training is over"},
+    {"--help", nullptr, "show this help and exit"},
+};
+
+bool TakesValue(const std::string& name) {
+    for (const OptionHelp& o : kOptions)
+        if (name == o.name) return o.argument != nullptr;
+    return false;
+}
+
+bool IsOption(const std::string& name) {
+    for (const OptionHelp& o : kOptions)
+        if (name == o.name) return true;
+    return false;
+}
+
+bool ParseWindow(const std::string& text, int& width, int& height) {
+    const size_t x = text.find('x');
+    if (x == std::string::npos || x == 0 || x + 1 >= text.size()) return false;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (i != x && (text[i] < '0' || text[i] > '9')) return false;
+    if (x > 6 || text.size() - x - 1 > 6) return false;
+    width = std::atoi(text.substr(0, x).c_str());
+    height = std::atoi(text.substr(x + 1).c_str());
+    return true;
+}
+
+}  // namespace
+
+ParseOutcome ParseHostOptions(const std::vector<std::string>& args, HostOptions& o, std::string& error) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i];
+        std::string value;
+        bool hasValue = false;
+        // --name=value is accepted as well as --name value.
+        if (const size_t eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = name.substr(eq + 1);
+            name = name.substr(0, eq);
+            hasValue = true;
+        }
+        if (name == "--help" || name == "-h") return ParseOutcome::Help;
+        if (!IsOption(name)) {
+            error = name.rfind("-", 0) == 0 ? "unknown option " + name + " (see --help)"
+                                            : "unexpected argument " + name + " (see --help)";
+            return ParseOutcome::Error;
+        }
+        if (TakesValue(name)) {
+            if (!hasValue) {
+                if (i + 1 >= args.size()) {
+                    error = name + " needs a value (see --help)";
+                    return ParseOutcome::Error;
+                }
+                value = args[++i];
+            }
+            if (value.empty()) {
+                error = name + " needs a value that is not empty";
+                return ParseOutcome::Error;
+            }
+        } else if (hasValue) {
+            error = name + " takes no value";
+            return ParseOutcome::Error;
+        }
+        if (name == "--window") {
+            if (!ParseWindow(value, o.width, o.height) || o.width < 320 || o.height < 240) {
+                error = "--window takes WIDTHxHEIGHT, at least 320x240, not " + value;
+                return ParseOutcome::Error;
+            }
+        } else if (name == "--module") {
+            o.module = value;
+        } else if (name == "--material") {
+            o.material = value;
+        } else if (name == "--patient") {
+            o.patient = value;
+        } else if (name == "--store") {
+            o.store = value;
+        } else if (name == "--results") {
+            o.results = value;
+        } else if (name == "--start") {
+            o.start = true;
+        } else if (name == "--quit-after-training") {
+            o.quitAfterTraining = true;
+        }
+    }
+    return ParseOutcome::Run;
+}
+
+void PrintHelp(std::FILE* out, const std::vector<Subcommand>& subcommands) {
+    std::fprintf(out,
+                 "usage: tevuno-host [OPTIONS]\n"
+                 "       tevuno-host COMMAND [ARGUMENTS]\n"
+                 "\n"
+                 "Opens the therapist's window: the patient list, the exercise module's settings, the\n"
+                 "patient's history with its plot, the keys of a training. Every training's results are\n"
+                 "stored for the chosen patient before the exercise window has closed.\n"
+                 "\n"
+                 "Options:\n");
+    for (const OptionHelp& o : kOptions) {
+        std::string left = std::string(o.name) + (o.argument ? std::string(" ") + o.argument : "");
+        std::fprintf(out, "  %-24s %s\n", left.c_str(), o.text);
+    }
+    if (!subcommands.empty()) {
+        std::fprintf(out, "\nCommands:\n");
+        for (const Subcommand& s : subcommands) std::fprintf(out, "  %s\n      %s\n", s.synopsis, s.summary);
+    }
+    std::fprintf(out,
+                 "\nWithout a screen:\n"
+                 "  --headless [OPTIONS]\n"
+                 "      run trainings on a virtual clock with a simulated or scripted patient\n"
+                 "      (tevuno-host --headless --help lists its options)\n");
+    std::fprintf(out,
+                 "\nExit codes: 0 done, 1 unexpected error, 2 wrong command line, 3 module missing or not\n"
+                 "loadable, 4 material missing or not loadable, 5 no screen or the window does not fit,\n"
+                 "6 results store not available, 128+N stopped by signal N (after the running training\n"
+                 "was closed and stored).\n");
+}

@@ -1,0 +1,175 @@
+#include "app/PanelSettings.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <typeinfo>
+
+#include "toolkit/ComCtrls.h"
+#include "toolkit/Cp1250.h"
+#include "toolkit/ExtCtrls.h"
+#include "toolkit/StdCtrls.h"
+#include "toolkit/SysUtils.h"
+
+namespace {
+
+// The control's exact class, by name: the module's objects carry its own type information.
+template <class T>
+bool Is(const TControl* c) {
+    return std::strcmp(typeid(*c).name(), typeid(T).name()) == 0;
+}
+
+void Walk(const TWinControl* container, std::vector<TControl*>& out) {
+    for (TControl* c : container->ControlList()) {
+        if (Is<TPanel>(c) || Is<TGroupBox>(c))
+            Walk(static_cast<const TWinControl*>(c), out);
+        else
+            out.push_back(c);
+    }
+}
+
+bool IsSetting(const TControl* c) {
+    return Is<TEdit>(c) || Is<TUpDown>(c) || Is<TComboBox>(c) || Is<TCheckBox>(c) || Is<TRadioButton>(c) ||
+           Is<TRadioGroup>(c);
+}
+
+bool ParseInt(const std::string& text, int& value) {
+    if (text.empty() || text.size() > 11) return false;
+    size_t i = text[0] == '-' ? 1 : 0;
+    if (i == text.size()) return false;
+    for (size_t k = i; k < text.size(); ++k)
+        if (text[k] < '0' || text[k] > '9') return false;
+    const long long v = std::stoll(text);
+    if (v < INT32_MIN || v > INT32_MAX) return false;
+    value = static_cast<int>(v);
+    return true;
+}
+
+std::string ValueOf(TControl* c) {
+    if (Is<TEdit>(c) || Is<TComboBox>(c)) return c->Text();
+    if (Is<TUpDown>(c)) return IntToStr(static_cast<TUpDown*>(c)->Position());
+    if (Is<TCheckBox>(c)) return static_cast<TCheckBox*>(c)->Checked() ? "1" : "0";
+    if (Is<TRadioButton>(c)) return static_cast<TRadioButton*>(c)->Checked() ? "1" : "0";
+    if (Is<TRadioGroup>(c)) return IntToStr(static_cast<TRadioGroup*>(c)->ItemIndex());
+    return "";
+}
+
+// 0: switches (check boxes, radio buttons, radio groups), 1: lists, 2: spins, 3: free edits.
+int Stage(const TControl* c) {
+    if (Is<TCheckBox>(c) || Is<TRadioButton>(c) || Is<TRadioGroup>(c)) return 0;
+    if (Is<TComboBox>(c)) return 1;
+    if (Is<TUpDown>(c)) return 2;
+    return 3;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> ParseSettingsText(const std::string& text) {
+    std::vector<std::pair<std::string, std::string>> out;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find("; ", start);
+        if (end == std::string::npos) end = text.size();
+        std::string piece = text.substr(start, end - start);
+        if (!piece.empty() && piece.back() == ';') piece.pop_back();
+        const size_t eq = piece.find('=');
+        if (eq != std::string::npos && eq > 0) out.emplace_back(piece.substr(0, eq), piece.substr(eq + 1));
+        start = end + 2;
+    }
+    return out;
+}
+
+std::string PanelSettingsText(const TWinControl* panel) {
+    std::vector<TControl*> controls;
+    if (panel) Walk(panel, controls);
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (TControl* c : controls)
+        if (IsSetting(c)) pairs.emplace_back(c->Name(), ValueOf(c));
+    std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::string text;
+    for (const auto& [name, value] : pairs) text += name + "=" + value + "; ";
+    return Cp1250ToUtf8(text);
+}
+
+RestoreReport RestorePanelSettings(TWinControl* panel, const std::string& text) {
+    RestoreReport report;
+    std::vector<TControl*> controls;
+    if (panel) Walk(panel, controls);
+    std::map<std::string, TControl*> byName;
+    std::vector<const TControl*> spinEdits;
+    for (TControl* c : controls) {
+        if (!IsSetting(c)) continue;
+        byName[c->Name()] = c;
+        if (Is<TUpDown>(c) && static_cast<TUpDown*>(c)->Associate()) spinEdits.push_back(static_cast<TUpDown*>(c)->Associate());
+    }
+
+    struct Item {
+        TControl* control;
+        std::string name, value;  // CP1250
+    };
+    std::vector<Item> items;
+    for (const auto& [nameUtf8, valueUtf8] : ParseSettingsText(text)) {
+        const std::string name = Utf8ToCp1250(nameUtf8);
+        auto it = byName.find(name);
+        if (it == byName.end()) {
+            report.skipped.push_back(nameUtf8 + "=" + valueUtf8 + ": nie ma takiego ustawienia");
+            continue;
+        }
+        TControl* c = it->second;
+        // An edit that shows its spin's position follows the spin.
+        if (std::find(spinEdits.begin(), spinEdits.end(), c) != spinEdits.end()) continue;
+        items.push_back({c, name, Utf8ToCp1250(valueUtf8)});
+    }
+    std::stable_sort(items.begin(), items.end(),
+                     [](const Item& a, const Item& b) { return Stage(a.control) < Stage(b.control); });
+
+    for (const Item& item : items) {
+        TControl* c = item.control;
+        const std::string& v = item.value;
+        auto skip = [&](const std::string& why) {
+            report.skipped.push_back(Cp1250ToUtf8(item.name + "=" + v) + ": " + why);
+        };
+        int n = 0;
+        if (Is<TCheckBox>(c) || Is<TRadioButton>(c)) {
+            if (v != "0" && v != "1") {
+                skip("oczekiwano 0 albo 1");
+                continue;
+            }
+            // A radio button is set by checking the chosen one; the others follow.
+            if (Is<TCheckBox>(c))
+                static_cast<TCheckBox*>(c)->SetChecked(v == "1");
+            else if (v == "1")
+                static_cast<TRadioButton*>(c)->SetChecked(true);
+        } else if (Is<TRadioGroup>(c)) {
+            auto* g = static_cast<TRadioGroup*>(c);
+            if (!ParseInt(v, n) || n < -1 || n >= g->Items()->Count()) {
+                skip("nie ma takiej pozycji");
+                continue;
+            }
+            g->SetItemIndex(n);
+        } else if (Is<TComboBox>(c)) {
+            auto* box = static_cast<TComboBox*>(c);
+            const int index = box->Items()->IndexOf(v);
+            if (index < 0) {
+                skip("nie ma takiej pozycji na liście");
+                continue;
+            }
+            box->SetItemIndex(index);
+        } else if (Is<TUpDown>(c)) {
+            auto* spin = static_cast<TUpDown*>(c);
+            if (!ParseInt(v, n)) {
+                skip("to nie liczba");
+                continue;
+            }
+            if (n < spin->Min() || n > spin->Max()) {
+                skip("poza zakresem " + std::to_string(spin->Min()) + " - " + std::to_string(spin->Max()));
+                continue;
+            }
+            spin->SetPosition(n);
+        } else {
+            c->SetText(v);
+        }
+        ++report.restored;
+    }
+    return report;
+}

@@ -1,0 +1,23 @@
+#pragma once
+// Patients as the host handles them, for the window and the headless host alike.
+#include <cstdint>
+#include <string>
+
+#include "store/Store.h"
+
+// The patient `--patient NAME` names: the stored one of that name (an archived one is brought
+// back), else a new patient of that name. StoreError when the name is empty or the store fails.
+Patient ChoosePatient(ResultsStore& store, const std::string& name, bool* created = nullptr);
+
+// A name a therapist typed, trimmed; empty with a reason (Polish) when it cannot name a patient.
+std::string CleanPatientName(const std::string& typed, std::string& why);
+
+// The two values the host hands to ShowExerForm, which come back in the training's record:
+//   hostValue1: the store's id of the patient;
+//   hostValue2: the training's number among that patient's trainings (1 for the first), counted
+//               from the trainings stored when it starts.
+struct HostValues {
+    int32_t patient = 0;
+    int32_t training = 0;
+};
+HostValues NextHostValues(ResultsStore& store, const Patient& patient);

@@ -1,0 +1,134 @@
+#include "app/Recorder.h"
+
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+
+#include "module/ScriptTypes.h"
+
+void Recorder::Begin(const Patient& patient, int32_t hostValue1, int32_t hostValue2, int64_t startedUnixMs) {
+    patient_ = patient;
+    hostValue1_ = hostValue1;
+    hostValue2_ = hostValue2;
+    startedUnixMs_ = startedUnixMs;
+}
+
+Delivery Recorder::Receive(const TRN_RESULTS& results, int64_t endedUnixMs) {
+    Delivery d;
+    TrainingRecord& r = d.record;
+    CopyResults(results, r);
+    r.patientId = patient_.id;
+    r.patientName = patient_.name;
+    r.workstation = context_.workstation;
+    r.moduleDescription = context_.moduleDescription;
+    r.materialName = context_.materialName;
+    r.materialSha256 = context_.materialSha256;
+    r.startedUnixMs = startedUnixMs_;
+    r.endedUnixMs = endedUnixMs;
+    // The key is made of what the host handed out, so it identifies the training even when the
+    // module gives back other values.
+    const int32_t delivered1 = r.hostValue1, delivered2 = r.hostValue2;
+    r.hostValue1 = hostValue1_;
+    r.hostValue2 = hostValue2_;
+    r.idempotencyKey = MakeIdempotencyKey(r);
+    r.hostValue1 = delivered1;
+    r.hostValue2 = delivered2;
+
+    r.pairLevels = context_.pairLevels;
+    r.collectionLevels = context_.collectionLevels;
+
+    if (context_.journal) {
+        try {
+            const KeepOutcome kept = KeepTraining(context_.store, *context_.journal, r);
+            d.where = kept.where == KeptIn::Store          ? StoredIn::Store
+                      : kept.where == KeptIn::StoreAlready ? StoredIn::StoreAlready
+                                                           : StoredIn::Fallback;
+            d.fallbackFile = kept.fallbackFile;
+            d.problem = kept.storeError;
+        } catch (const std::exception& e) {
+            d.problem = e.what();
+        }
+    } else if (context_.store) {
+        try {
+            d.where = context_.store->AddTraining(r) == AddOutcome::Stored ? StoredIn::Store : StoredIn::StoreAlready;
+        } catch (const std::exception& e) {
+            d.problem = e.what();
+        }
+    }
+    if (!context_.resultsFile.empty()) {
+        AppendLine(context_.resultsFile, ToJsonLine(r), d.resultsFileProblem);
+    }
+    return d;
+}
+
+bool AppendLine(const std::string& path, const std::string& line, std::string& error) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = "cannot open " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    // One write call per line, so lines of several writers never interleave.
+    const std::string text = line + "\n";
+    size_t done = 0;
+    bool ok = true;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (ok && ::fsync(fd) != 0) ok = false;
+    if (!ok) error = "cannot write " + path + ": " + std::strerror(errno);
+    if (::close(fd) != 0 && ok) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        ok = false;
+    }
+    return ok;
+}
+
+std::string WorkstationName() {
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0 || !name[0]) return "localhost";
+    return name;
+}
+
+std::string FileSha256(const std::string& path, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot read " + path;
+        return "";
+    }
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) {
+        error = "no SHA-256 available";
+        return "";
+    }
+    char buffer[1 << 16];
+    while (in) {
+        in.read(buffer, sizeof buffer);
+        if (in.gcount() > 0) EVP_DigestUpdate(ctx.get(), buffer, static_cast<size_t>(in.gcount()));
+    }
+    if (in.bad()) {
+        error = "cannot read " + path;
+        return "";
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_DigestFinal_ex(ctx.get(), digest, &length);
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    for (unsigned int i = 0; i < length; ++i) {
+        out += hex[digest[i] >> 4];
+        out += hex[digest[i] & 15];
+    }
+    return out;
+}

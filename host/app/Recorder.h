@@ -1,0 +1,67 @@
+#pragma once
+// One training's way from the module's callback into the host's keeping: the host's fields are
+// added to the delivered record, the record is stored for its patient in one transaction before
+// the callback returns, a record the store refuses goes to the fallback, and --results gets its
+// JSON line. The window and the headless host share this.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "store/Fallback.h"
+#include "store/Store.h"
+#include "store/TrainingRecord.h"
+
+struct TRN_RESULTS;
+
+// What the host knows about every training it runs.
+struct RecorderContext {
+    ResultsStore* store = nullptr;       // null: the fallback takes every record
+    FallbackJournal* journal = nullptr;  // where a record the store refuses waits; null: none
+    std::string resultsFile;  // --results FILE; empty for none
+    std::string workstation;  // this machine's host name
+    std::string moduleDescription;
+    std::string materialName;    // the archive's file name
+    std::string materialSha256;  // lower-case hex of its bytes
+    int pairLevels = 0;          // its level counts, so that levels can be named as it calls them
+    int collectionLevels = 0;
+};
+
+enum class StoredIn { Store, StoreAlready, Fallback, Nowhere };
+
+struct Delivery {
+    TrainingRecord record;
+    StoredIn where = StoredIn::Nowhere;
+    std::string fallbackFile;  // when in the fallback
+    std::string problem;  // why the store (and the fallback) failed; UTF-8
+    std::string resultsFileProblem;  // why the --results line could not be written
+};
+
+class Recorder {
+public:
+    explicit Recorder(RecorderContext context) : context_(std::move(context)) {}
+
+    const RecorderContext& Context() const { return context_; }
+    void SetStore(ResultsStore* store) { context_.store = store; }
+
+    // Right before ShowExerForm: whose training it is, the two values handed to the module and
+    // the wall-clock start.
+    void Begin(const Patient& patient, int32_t hostValue1, int32_t hostValue2, int64_t startedUnixMs);
+    // Inside the callback: builds the record (every field of `results`, the host's fields, the end
+    // time), stores it and answers where it went.
+    Delivery Receive(const TRN_RESULTS& results, int64_t endedUnixMs);
+
+private:
+    RecorderContext context_;
+    Patient patient_;
+    int32_t hostValue1_ = 0, hostValue2_ = 0;
+    int64_t startedUnixMs_ = 0;
+};
+
+// Appends one line to a file (created when missing), flushed and synced before it answers.
+bool AppendLine(const std::string& path, const std::string& line, std::string& error);
+
+// This machine's host name ("localhost" when it cannot be told).
+std::string WorkstationName();
+
+// Lower-case hex SHA-256 of a file's bytes; empty with a reason when it cannot be read.
+std::string FileSha256(const std::string& path, std::string& error);

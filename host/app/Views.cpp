@@ -1,0 +1,257 @@
+#include "app/Views.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "toolkit/Cp1250.h"
+#include "toolkit/Graphics.h"
+
+namespace {
+
+void Frame(TCanvas& c, const TRect& r) {
+    c.Brush.Style = TBrushStyle::bsSolid;
+    c.Brush.Color = clGray;
+    c.FrameRect(r);
+}
+
+// The text cut to fit `width` pixels, ending in ".." when cut.
+std::string Fit(TCanvas& c, const std::string& text, int width) {
+    if (c.TextWidth(text) <= width) return text;
+    std::string t = text;
+    while (!t.empty() && c.TextWidth(t + "..") > width) t.pop_back();
+    return t + "..";
+}
+
+}  // namespace
+
+TRowList::TRowList(TComponent* owner) : TGraphicControl(owner) {}
+
+void TRowList::SetRows(std::vector<std::string> rows) {
+    rows_ = std::move(rows);
+    if (selected_ >= static_cast<int>(rows_.size())) selected_ = -1;
+    Invalidate();
+}
+
+void TRowList::SetSelected(int index) {
+    selected_ = index >= 0 && index < static_cast<int>(rows_.size()) ? index : -1;
+    Invalidate();
+}
+
+int TRowList::FirstShown() const {
+    const int fit = std::max(1, (Height() - 2) / kRowHeight);
+    return selected_ >= fit ? selected_ - fit + 1 : 0;
+}
+
+void TRowList::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+    TGraphicControl::MouseDown(button, shift, x, y);
+    if (button != TMouseButton::mbLeft) return;
+    const int index = FirstShown() + (y - 1) / kRowHeight;
+    if (index < 0 || index >= static_cast<int>(rows_.size())) return;
+    selected_ = index;
+    Invalidate();
+    if (OnSelect) OnSelect(index);
+}
+
+void TRowList::Paint() {
+    TCanvas& c = *Canvas();
+    c.Font.Assign(*Font());
+    c.Brush.Style = TBrushStyle::bsSolid;
+    c.Brush.Color = clWhite;
+    c.FillRect(ClientRect());
+    const int first = FirstShown();
+    for (int i = first; i < static_cast<int>(rows_.size()); ++i) {
+        const int top = 1 + (i - first) * kRowHeight;
+        if (top + kRowHeight > Height()) break;
+        const TRect row{1, top, Width() - 1, top + kRowHeight};
+        const bool chosen = i == selected_;
+        c.Brush.Color = chosen ? clNavy : clWhite;
+        c.FillRect(row);
+        c.Font.SetColor(chosen ? clWhite : clBlack);
+        c.Brush.Style = TBrushStyle::bsClear;
+        c.TextOut(6, top + 2, Fit(c, rows_[i], Width() - 10));
+        c.Brush.Style = TBrushStyle::bsSolid;
+    }
+    Frame(c, ClientRect());
+}
+
+TTable::TTable(TComponent* owner) : TGraphicControl(owner) {}
+
+void TTable::SetColumns(std::vector<Column> columns) {
+    columns_ = std::move(columns);
+    Invalidate();
+}
+
+void TTable::SetRows(std::vector<std::vector<std::string>> rows) {
+    rows_ = std::move(rows);
+    Invalidate();
+}
+
+int TTable::RowsShown() const {
+    const int fit = std::max(0, (Height() - 2) / kRowHeight - 1);
+    return std::min(fit, static_cast<int>(rows_.size()));
+}
+
+void TTable::Paint() {
+    TCanvas& c = *Canvas();
+    c.Font.Assign(*Font());
+    c.Brush.Style = TBrushStyle::bsSolid;
+    c.Brush.Color = clWhite;
+    c.FillRect(ClientRect());
+    c.Brush.Color = clSilver;
+    c.FillRect({1, 1, Width() - 1, 1 + kRowHeight});
+    auto drawRow = [&](const std::vector<std::string>& cells, int top, TFontStyles style) {
+        c.Font.SetStyle(style);
+        c.Brush.Style = TBrushStyle::bsClear;
+        int x = 1;
+        for (size_t k = 0; k < columns_.size(); ++k) {
+            const int w = columns_[k].width;
+            if (k < cells.size()) c.TextRect({x, top, x + w - 2, top + kRowHeight}, x + 4, top + 2, Fit(c, cells[k], w - 8));
+            x += w;
+        }
+        c.Brush.Style = TBrushStyle::bsSolid;
+    };
+    std::vector<std::string> titles;
+    for (const Column& col : columns_) titles.push_back(col.title);
+    drawRow(titles, 1, fsBold);
+    const int shown = RowsShown();
+    const int first = static_cast<int>(rows_.size()) - shown;
+    for (int i = 0; i < shown; ++i) {
+        const int top = 1 + (i + 1) * kRowHeight;
+        if ((first + i) % 2 == 1) {
+            c.Brush.Color = 0xF4EEE8;
+            c.FillRect({1, top, Width() - 1, top + kRowHeight});
+        }
+        drawRow(rows_[first + i], top, 0);
+    }
+    if (rows_.empty() && !empty_.empty()) {
+        c.Font.SetStyle(0);
+        c.Font.SetColor(clGray);
+        c.Brush.Style = TBrushStyle::bsClear;
+        c.TextOut(8, 4 + kRowHeight, empty_);
+        c.Brush.Style = TBrushStyle::bsSolid;
+    }
+    // Column rules.
+    c.Pen.Color = clSilver;
+    int x = 1;
+    for (const Column& col : columns_) {
+        x += col.width;
+        if (x >= Width() - 1) break;
+        c.MoveTo(x - 1, 1);
+        c.LineTo(x - 1, Height() - 1);
+    }
+    Frame(c, ClientRect());
+}
+
+TPlotView::TPlotView(TComponent* owner) : TGraphicControl(owner) {}
+
+void TPlotView::SetModel(PlotModel model) {
+    model_ = std::move(model);
+    Invalidate();
+}
+
+void TPlotView::Paint() {
+    TCanvas& c = *Canvas();
+    c.Font.Assign(*Font());
+    c.Brush.Style = TBrushStyle::bsSolid;
+    c.Brush.Color = clWhite;
+    c.FillRect(ClientRect());
+    Frame(c, ClientRect());
+    const int textH = c.TextHeight("0");
+    const TRect area{44, 8 + textH, Width() - 44, Height() - 10 - 2 * textH};
+    if (area.Right - area.Left < 40 || area.Bottom - area.Top < 30) return;
+    auto X = [&](double f) { return area.Left + static_cast<int>(std::lround(f * (area.Right - area.Left))); };
+    auto Y = [&](double f) { return area.Bottom - static_cast<int>(std::lround(f * (area.Bottom - area.Top))); };
+
+    c.Brush.Style = TBrushStyle::bsClear;
+    // Grid and the score axis on the left.
+    for (const PlotTick& t : model_.scoreTicks) {
+        c.Pen.Color = t.label == "0" ? clGray : 0xE0E0E0;
+        c.MoveTo(area.Left, Y(t.at));
+        c.LineTo(area.Right, Y(t.at));
+        c.Font.SetColor(kScoreColor);
+        const std::string label = Utf8ToCp1250(t.label);
+        c.TextOut(area.Left - 6 - c.TextWidth(label), Y(t.at) - textH / 2, label);
+    }
+    c.Font.SetColor(kLevelColor);
+    for (const PlotTick& t : model_.levelTicks) {
+        const std::string label = Utf8ToCp1250(t.label);
+        c.TextOut(area.Right + 6, Y(t.at) - textH / 2, label);
+    }
+    if (model_.kindBoundary >= 0) {
+        c.Pen.Color = kLevelColor;
+        for (int x = area.Left; x < area.Right; x += 8) {
+            c.MoveTo(x, Y(model_.kindBoundary));
+            c.LineTo(std::min(x + 4, area.Right), Y(model_.kindBoundary));
+        }
+    }
+    c.Font.SetColor(clBlack);
+    for (const PlotTick& t : model_.dateTicks) {
+        c.Pen.Color = clGray;
+        c.MoveTo(X(t.at), area.Bottom);
+        c.LineTo(X(t.at), area.Bottom + 4);
+        const std::string label = Utf8ToCp1250(t.label);
+        int x = X(t.at) - c.TextWidth(label) / 2;
+        x = std::clamp(x, 2, Width() - 2 - c.TextWidth(label));
+        c.TextOut(x, area.Bottom + 6, label);
+    }
+    c.Pen.Color = clGray;
+    c.Brush.Style = TBrushStyle::bsSolid;
+    c.Brush.Color = clGray;
+    c.FrameRect(area);
+    c.Brush.Style = TBrushStyle::bsClear;
+
+    // The level reached, as steps, under the score line.
+    c.Pen.Width = 2;
+    c.Pen.Color = kLevelColor;
+    for (size_t i = 0; i < model_.points.size(); ++i) {
+        const PlotPoint& p = model_.points[i];
+        if (i == 0) {
+            c.MoveTo(X(p.x), Y(p.level));
+        } else {
+            c.LineTo(X(p.x), Y(model_.points[i - 1].level));
+            c.LineTo(X(p.x), Y(p.level));
+        }
+    }
+    c.Pen.Color = kScoreColor;
+    for (size_t i = 0; i < model_.points.size(); ++i) {
+        const PlotPoint& p = model_.points[i];
+        if (i == 0)
+            c.MoveTo(X(p.x), Y(p.score));
+        else
+            c.LineTo(X(p.x), Y(p.score));
+    }
+    c.Pen.Width = 1;
+    for (const PlotPoint& p : model_.points) {
+        // A training broken off is a hollow point.
+        c.Brush.Style = TBrushStyle::bsSolid;
+        c.Brush.Color = p.broken ? clWhite : kScoreColor;
+        c.Pen.Color = kScoreColor;
+        c.Ellipse(X(p.x) - 4, Y(p.score) - 4, X(p.x) + 5, Y(p.score) + 5);
+        c.Brush.Color = kLevelColor;
+        c.Pen.Color = kLevelColor;
+        c.Rectangle(X(p.x) - 3, Y(p.level) - 3, X(p.x) + 4, Y(p.level) + 4);
+    }
+    c.Brush.Style = TBrushStyle::bsClear;
+    // Titles and the legend, each beside a sample of its mark.
+    c.Font.SetColor(kScoreColor);
+    c.Brush.Style = TBrushStyle::bsSolid;
+    c.Brush.Color = kScoreColor;
+    c.Pen.Color = kScoreColor;
+    c.Ellipse(6, 4 + textH / 2 - 4, 15, 4 + textH / 2 + 5);
+    c.Brush.Style = TBrushStyle::bsClear;
+    c.TextOut(20, 4, Utf8ToCp1250(model_.scoreTitle));
+    const std::string level = Utf8ToCp1250(model_.levelTitle);
+    const int levelX = Width() - 6 - c.TextWidth(level);
+    c.Font.SetColor(kLevelColor);
+    c.TextOut(levelX, 4, level);
+    c.Brush.Style = TBrushStyle::bsSolid;
+    c.Brush.Color = kLevelColor;
+    c.Pen.Color = kLevelColor;
+    c.Rectangle(levelX - 14, 4 + textH / 2 - 3, levelX - 7, 4 + textH / 2 + 4);
+    c.Brush.Style = TBrushStyle::bsClear;
+    c.Font.SetColor(clGray);
+    std::string note = model_.points.empty() ? "brak treningów z odpowiedziami" : "pusty punkt: trening przerwany";
+    if (model_.withoutAnswers > 0) note += "; bez odpowiedzi: " + std::to_string(model_.withoutAnswers);
+    const std::string n = Utf8ToCp1250(note);
+    c.TextOut((Width() - c.TextWidth(n)) / 2, 4, n);
+}

@@ -1,0 +1,73 @@
+#pragma once
+// The host window's own controls, drawn with the toolkit canvas so they look the same in the
+// real window and in headless pictures: a list of rows to choose from, a table, and the plot of a
+// patient's trainings.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "report/PlotModel.h"
+#include "toolkit/Controls.h"
+
+// A list of one-line rows (CP1250); a click chooses a row. The chosen row is kept in view.
+class TRowList : public TGraphicControl {
+public:
+    explicit TRowList(TComponent* owner);
+    void SetRows(std::vector<std::string> rows);
+    const std::vector<std::string>& Rows() const { return rows_; }
+    int Selected() const { return selected_; }
+    void SetSelected(int index);  // -1: none; fires nothing
+    std::function<void(int index)> OnSelect;
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+
+    static constexpr int kRowHeight = 18;
+
+protected:
+    void Paint() override;
+
+private:
+    int FirstShown() const;
+    std::vector<std::string> rows_;
+    int selected_ = -1;
+};
+
+// A table with a header row; the newest rows (the last ones) are shown when not all fit.
+class TTable : public TGraphicControl {
+public:
+    struct Column {
+        std::string title;  // CP1250
+        int width;
+    };
+    explicit TTable(TComponent* owner);
+    void SetColumns(std::vector<Column> columns);
+    void SetRows(std::vector<std::vector<std::string>> rows);  // CP1250 cells
+    void SetEmptyText(const std::string& text) { empty_ = text; }
+    int RowsShown() const;
+
+    static constexpr int kRowHeight = 17;
+
+protected:
+    void Paint() override;
+
+private:
+    std::vector<Column> columns_;
+    std::vector<std::vector<std::string>> rows_;
+    std::string empty_;
+};
+
+// Score (left axis, -100..100) and level reached (right axis) per training, dates below.
+class TPlotView : public TGraphicControl {
+public:
+    explicit TPlotView(TComponent* owner);
+    void SetModel(PlotModel model);
+    const PlotModel& Model() const { return model_; }
+
+    static constexpr TColor kScoreColor = 0xB05010;  // blue
+    static constexpr TColor kLevelColor = 0x1080E0;  // orange
+
+protected:
+    void Paint() override;
+
+private:
+    PlotModel model_;
+};

@@ -1,0 +1,215 @@
+#include "cli/HistoryCommand.h"
+
+#include <time.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "report/Report.h"
+#include "store/Fallback.h"
+#include "store/OpenStore.h"
+#include "store/Schema.h"
+#include "store/Wording.h"
+#include "toolkit/SysUtils.h"
+
+const char* const kExportCommandSynopsis =
+    "export --patient NAME [--format csv|json] [--from DATE] [--to DATE] [-o FILE] [--store SPEC]";
+const char* const kReportCommandSynopsis = "report --patient NAME -o FILE.pdf [--from DATE] [--to DATE] [--store SPEC]";
+
+namespace {
+
+using nlohmann::json;
+
+constexpr int kOk = 0;
+constexpr int kWriteFailed = 1;
+constexpr int kUsage = 2;
+constexpr int kNoPatient = kUsage;
+constexpr int kStoreFailed = 6;
+
+struct Args {
+    std::string patient, format = "csv", from, to, output, store;
+    HistoryFilter filter;
+};
+
+// Midnight starting the local day `text` (YYYY-MM-DD or DD.MM.YYYY), in milliseconds since 1970;
+// `dayAfter` gives the midnight that ends it.
+std::optional<int64_t> LocalMidnight(const std::string& text, bool dayAfter) {
+    int y = 0, m = 0, d = 0;
+    char end = 0;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &end) != 3 &&
+        std::sscanf(text.c_str(), "%2d.%2d.%4d%c", &d, &m, &y, &end) != 3)
+        return std::nullopt;
+    struct tm t {};
+    t.tm_year = y - 1900;
+    t.tm_mon = m - 1;
+    t.tm_mday = d + (dayAfter ? 1 : 0);
+    t.tm_isdst = -1;
+    struct tm check = t;
+    time_t seconds = mktime(&t);
+    if (seconds == static_cast<time_t>(-1) || y < 1970 || m < 1 || m > 12 || d < 1 || d > 31) return std::nullopt;
+    // mktime moves 31.02 on to March: such a day does not exist.
+    if (!dayAfter && (t.tm_mday != check.tm_mday || t.tm_mon != check.tm_mon)) return std::nullopt;
+    return static_cast<int64_t>(seconds) * 1000;
+}
+
+std::string Parse(const std::string& command, const std::vector<std::string>& args, Args& a) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& o = args[i];
+        std::string* slot = nullptr;
+        if (o == "--patient") slot = &a.patient;
+        if (o == "--format" && command == "export") slot = &a.format;
+        if (o == "--from") slot = &a.from;
+        if (o == "--to") slot = &a.to;
+        if (o == "-o" || o == "--output") slot = &a.output;
+        if (o == "--store") slot = &a.store;
+        if (!slot) return command + ": unknown option " + o;
+        if (i + 1 >= args.size()) return command + ": " + o + " needs a value";
+        *slot = args[++i];
+    }
+    if (a.patient.empty()) return command + " needs --patient NAME";
+    if (a.format != "csv" && a.format != "json") return "export: --format is csv or json, not \"" + a.format + "\"";
+    if (command == "report" && a.output.empty()) return "report needs -o FILE.pdf";
+    if (!a.from.empty()) {
+        std::optional<int64_t> ms = LocalMidnight(a.from, false);
+        if (!ms) return command + ": --from takes a date as YYYY-MM-DD or DD.MM.YYYY, not \"" + a.from + "\"";
+        a.filter.fromUnixMs = *ms;
+    }
+    if (!a.to.empty()) {
+        std::optional<int64_t> ms = LocalMidnight(a.to, true);
+        if (!ms || !LocalMidnight(a.to, false)) return command + ": --to takes a date as YYYY-MM-DD or DD.MM.YYYY, not \"" + a.to + "\"";
+        a.filter.toUnixMs = *ms;
+    }
+    if (a.filter.fromUnixMs >= a.filter.toUnixMs) return command + ": --from " + a.from + " is after --to " + a.to;
+    return "";
+}
+
+// The patient and the history the arguments ask for, or an exit code with its message written.
+int Load(const std::string& command, const Args& a, ReportInput& in, std::FILE* err) {
+    std::unique_ptr<ResultsStore> store;
+    try {
+        store = OpenStore(a.store);
+        std::optional<Patient> p = store->FindPatient(a.patient);
+        if (!p) {
+            std::fprintf(err, "tevuno-host %s: there is no patient called \"%s\" in %s\n", command.c_str(),
+                         a.patient.c_str(), store->Describe().c_str());
+            return kNoPatient;
+        }
+        in.patient = *p;
+        in.history = store->History(p->id, a.filter);
+    } catch (const StoreError& e) {
+        std::fprintf(err, "tevuno-host %s: %s\n", command.c_str(), e.what());
+        return kStoreFailed;
+    }
+    for (const TrainingRecord& r : FallbackJournal::ForSpec(a.store).Waiting()) {
+        bool same = r.patientId == in.patient.id ||
+                    FoldPatientName(TidyPatientName(r.patientName)) == FoldPatientName(in.patient.name);
+        if (same && r.startedUnixMs >= a.filter.fromUnixMs && r.startedUnixMs < a.filter.toUnixMs) ++in.waiting;
+    }
+    if (in.waiting > 0)
+        std::fprintf(err, "tevuno-host %s: %d of %s's trainings wait in the fallback file; they come in at the host's next start\n",
+                     command.c_str(), in.waiting, in.patient.name.c_str());
+    return kOk;
+}
+
+std::string LocalStart(const TrainingRecord& r) {
+    TDateTime when = StartDate(r);
+    int y, mo, d, h, mi, s, ms;
+    DecodeDate(when, y, mo, d);
+    DecodeTime(when, h, mi, s, ms);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", y, mo, d, h, mi, s);
+    return buf;
+}
+
+std::string CsvCell(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string Csv(const ReportInput& in) {
+    json columns = json::parse(ToJsonLine(TrainingRecord{}));
+    std::string out = "start";
+    for (auto& [key, value] : columns.items()) out += "," + CsvCell(key);
+    out += "\r\n";
+    for (const TrainingRecord& r : in.history) {
+        json j = json::parse(ToJsonLine(r));
+        std::string row = CsvCell(LocalStart(r));
+        for (auto& [key, unused] : columns.items()) {
+            const json& v = j[key];
+            row += "," + CsvCell(v.is_string() ? v.get<std::string>() : v.dump());
+        }
+        out += row + "\r\n";
+    }
+    return out;
+}
+
+std::string Json(const Args& a, const ReportInput& in) {
+    json doc = json::object();
+    doc["patient"] = {{"id", in.patient.id}, {"name", in.patient.name}, {"archived", in.patient.archived}};
+    doc["from"] = a.from.empty() ? json(nullptr) : json(a.from);
+    doc["to"] = a.to.empty() ? json(nullptr) : json(a.to);
+    doc["waiting"] = in.waiting;
+    doc["trainings"] = json::array();
+    for (const TrainingRecord& r : in.history) {
+        json j = json::parse(ToJsonLine(r));
+        j["summary"] = TrainingSummary(r);
+        doc["trainings"].push_back(std::move(j));
+    }
+    return doc.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+}
+
+bool WriteOut(const std::string& file, const std::string& bytes, std::FILE* out, std::FILE* err) {
+    if (file.empty() || file == "-") {
+        std::fwrite(bytes.data(), 1, bytes.size(), out);
+        return std::fflush(out) == 0;
+    }
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    bool ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if (f) ok = std::fclose(f) == 0 && ok;
+    if (!ok) std::fprintf(err, "tevuno-host export: cannot write %s: %s\n", file.c_str(), std::strerror(errno));
+    return ok;
+}
+
+}  // namespace
+
+int RunExportCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+    Args a;
+    if (std::string why = Parse("export", args, a); !why.empty()) {
+        std::fprintf(err, "tevuno-host %s\nusage: tevuno-host %s\n", why.c_str(), kExportCommandSynopsis);
+        return kUsage;
+    }
+    ReportInput in;
+    if (int code = Load("export", a, in, err); code != kOk) return code;
+    std::string bytes = a.format == "csv" ? Csv(in) : Json(a, in);
+    return WriteOut(a.output, bytes, out, err) ? kOk : kWriteFailed;
+}
+
+int RunReportCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+    Args a;
+    if (std::string why = Parse("report", args, a); !why.empty()) {
+        std::fprintf(err, "tevuno-host %s\nusage: tevuno-host %s\n", why.c_str(), kReportCommandSynopsis);
+        return kUsage;
+    }
+    ReportInput in;
+    if (int code = Load("report", a, in, err); code != kOk) return code;
+    try {
+        int pages = WriteReportPdf(a.output, in);
+        std::fprintf(out, "%s: the report of %s, %zu training%s on %d page%s\n", a.output.c_str(),
+                     in.patient.name.c_str(), in.history.size(), in.history.size() == 1 ? "" : "s", pages,
+                     pages == 1 ? "" : "s");
+    } catch (const std::exception& e) {
+        std::fprintf(err, "tevuno-host report: %s\n", e.what());
+        return kWriteFailed;
+    }
+    return kOk;
+}

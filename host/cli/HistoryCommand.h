@@ -1,0 +1,29 @@
+#pragma once
+// `tevuno-host export` and `tevuno-host report`: a patient's history out of the results store,
+// as CSV or JSON for other programs, or as a printable PDF report.
+//
+//   export --patient NAME [--format csv|json] [--from DATE] [--to DATE] [-o FILE] [--store SPEC]
+//   report --patient NAME -o FILE.pdf [--from DATE] [--to DATE] [--store SPEC]
+//
+// DATE is YYYY-MM-DD or DD.MM.YYYY, a local day; --to includes that whole day. The patient is
+// found by name ignoring case, archived ones too. Without -o the export goes to standard output.
+// Trainings of the patient that still wait in the store's fallback file are counted on standard
+// error (and on the report's first page): they come in at the host's next start.
+//
+// CSV: one row per training, the columns "start" (local time, YYYY-MM-DD HH:MM:SS) and then every
+// field of the record under its JSON name, in the JSON line's order; the raw texts as hex; cells
+// quoted as RFC 4180 says, UTF-8. JSON: {"patient": {...}, "from": DATE|null, "to": DATE|null,
+// "waiting": N, "trainings": [record, ...]}, each record the object of the record's JSON line
+// with "summary" (the training in plain words) added.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// `args` are the arguments after "export" / "report". Exit codes, as the host's: 0 done, 1 the
+// output could not be written, 2 a wrong command line (no patient of that name included), 6 the
+// store cannot be opened or read.
+int RunExportCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
+int RunReportCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
+
+extern const char* const kExportCommandSynopsis;
+extern const char* const kReportCommandSynopsis;

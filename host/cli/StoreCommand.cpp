@@ -1,0 +1,170 @@
+#include "cli/StoreCommand.h"
+
+#include <memory>
+#include <optional>
+
+#include "store/Fallback.h"
+#include "store/OpenStore.h"
+#include "store/Schema.h"
+#include "store/Store.h"
+#include "store/StoreConfig.h"
+
+const char* const kStoreCommandSynopsis = "store migrate|check [--store SPEC] | store copy [--from SPEC] --to SPEC";
+const char* const kStoreCommandSummary =
+    "bring a results store to this host's schema, check what it holds, or copy a workstation's "
+    "history onto another store (sqlite:FILE, postgresql://...); copying again stores nothing twice";
+
+namespace {
+
+constexpr int kOk = 0;
+constexpr int kUsage = 2;
+constexpr int kStoreFailed = 6;
+
+void Usage(std::FILE* out) {
+    std::fprintf(out,
+                 "usage: tevuno-host store migrate [--store SPEC]\n"
+                 "       tevuno-host store check [--store SPEC]\n"
+                 "       tevuno-host store copy [--from SPEC] --to SPEC\n"
+                 "SPEC: sqlite:FILE, or postgresql://[USER@]HOST[:PORT]/DATABASE (any libpq URI).\n"
+                 "Without --store: the store this workstation's host uses (its setting file, else its own\n"
+                 "database file); without --from: this workstation's own database file.\n");
+}
+
+struct Args {
+    std::string command;
+    std::optional<std::string> store, from, to;
+};
+
+// Answers an error line, "" when the arguments are good.
+std::string Parse(const std::vector<std::string>& args, Args& a) {
+    if (args.empty()) return "store needs a command: migrate, check or copy";
+    a.command = args[0];
+    if (a.command != "migrate" && a.command != "check" && a.command != "copy")
+        return "store has no command \"" + a.command + "\"; use migrate, check or copy";
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& o = args[i];
+        std::optional<std::string>* slot = nullptr;
+        if (o == "--store" && a.command != "copy") slot = &a.store;
+        if (o == "--from" && a.command == "copy") slot = &a.from;
+        if (o == "--to" && a.command == "copy") slot = &a.to;
+        if (!slot) return "store " + a.command + ": unknown option " + o;
+        if (i + 1 >= args.size()) return "store " + a.command + ": " + o + " needs a store (sqlite:FILE or postgresql://...)";
+        *slot = args[++i];
+    }
+    if (a.command == "copy" && !a.to) return "store copy needs --to SPEC, the store to copy into";
+    return "";
+}
+
+struct Counts {
+    int patients = 0;
+    int archived = 0;
+    int settings = 0;
+    size_t trainings = 0;
+};
+
+Counts Count(ResultsStore& store) {
+    Counts c;
+    for (const Patient& p : store.Patients("", true)) {
+        ++c.patients;
+        if (p.archived) ++c.archived;
+        if (store.LoadSettings(p.id)) ++c.settings;
+        c.trainings += store.History(p.id).size();
+    }
+    return c;
+}
+
+int Migrate(const std::string& spec, std::FILE* out) {
+    // Opening a store brings it to this host's schema, in one transaction.
+    auto store = OpenStore(spec);
+    std::fprintf(out, "%s: schema version %d, the newest this host knows\n", store->Describe().c_str(),
+                 store->SchemaVersion());
+    return kOk;
+}
+
+int Check(const std::string& spec, std::FILE* out) {
+    auto store = OpenStore(spec);
+    Counts c = Count(*store);
+    std::fprintf(out, "%s: schema version %d; %d patients (%d archived), %d with settings, %zu trainings\n",
+                 store->Describe().c_str(), store->SchemaVersion(), c.patients, c.archived, c.settings, c.trainings);
+    // What this workstation kept while the store could not take it; the host sends it at its
+    // next start, or as soon as the store takes a record again.
+    FallbackJournal journal = FallbackJournal::ForSpec(spec);
+    int unreadable = 0;
+    size_t waiting = journal.Waiting(&unreadable).size();
+    if (waiting > 0 || unreadable > 0) {
+        std::fprintf(out, "%zu %s in this workstation's fallback file for it", waiting,
+                     waiting == 1 ? "training waits" : "trainings wait");
+        if (unreadable > 0) std::fprintf(out, " (and %d lines that are no record)", unreadable);
+        std::fprintf(out, ":");
+        for (const std::string& place : journal.Places()) std::fprintf(out, " %s", place.c_str());
+        std::fprintf(out, "\n");
+    }
+    return kOk;
+}
+
+int Copy(const std::string& fromSpec, const std::string& toSpec, std::FILE* out) {
+    auto from = OpenStore(fromSpec);
+    auto to = OpenStore(toSpec);
+    if (from->Describe() == to->Describe()) throw StoreError("store copy: --from and --to name the same store");
+    int newPatients = 0, settingsCopied = 0, settingsKept = 0;
+    size_t stored = 0, already = 0;
+    for (const Patient& p : from->Patients("", true)) {
+        // Patients are matched by name: ids differ from one store to another.
+        std::optional<Patient> target = to->FindPatient(p.name);
+        if (!target) {
+            target = to->AddPatient(p.name);
+            if (p.archived) to->SetArchived(target->id, true);
+            ++newPatients;
+        }
+        if (std::optional<StoredSettings> s = from->LoadSettings(p.id)) {
+            std::optional<StoredSettings> there = to->LoadSettings(target->id);
+            if (!there) {
+                to->SaveSettings(target->id, s->text, 0, s->workstation);
+                ++settingsCopied;
+            } else if (there->text != s->text) {
+                // The target's settings are the ones its rooms work with; a copy never replaces them.
+                std::fprintf(out, "kept the settings %s already has for %s (written by %s)\n", to->Describe().c_str(),
+                             target->name.c_str(), there->workstation.c_str());
+                ++settingsKept;
+            }
+        }
+        for (TrainingRecord& r : from->History(p.id)) {
+            r.id = 0;
+            r.patientId = target->id;
+            (to->AddTraining(r) == AddOutcome::Stored ? stored : already)++;
+        }
+    }
+    std::fprintf(out,
+                 "copied %s to %s: %zu trainings stored, %zu were there already; %d new patients; settings "
+                 "of %d patients copied, %d kept\n",
+                 from->Describe().c_str(), to->Describe().c_str(), stored, already, newPatients, settingsCopied,
+                 settingsKept);
+    return kOk;
+}
+
+}  // namespace
+
+int RunStoreCommand(const std::vector<std::string>& args) { return RunStoreCommand(args, stdout, stderr); }
+
+int RunStoreCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+        Usage(out);
+        return kOk;
+    }
+    Args a;
+    std::string error = Parse(args, a);
+    if (!error.empty()) {
+        std::fprintf(err, "tevuno-host: %s\n", error.c_str());
+        Usage(err);
+        return kUsage;
+    }
+    try {
+        // Without --store, the store this workstation's host uses; without --from, its own file.
+        if (a.command == "migrate") return Migrate(ResolveStoreSpec(a.store.value_or("")), out);
+        if (a.command == "check") return Check(ResolveStoreSpec(a.store.value_or("")), out);
+        return Copy(a.from.value_or(""), *a.to, out);
+    } catch (const StoreError& e) {
+        std::fprintf(err, "tevuno-host: %s\n", e.what());
+        return kStoreFailed;
+    }
+}

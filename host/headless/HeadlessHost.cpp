@@ -1,0 +1,664 @@
+#include "headless/HeadlessHost.h"
+
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ModuleBinding.h"
+#include "app/Environment.h"
+#include "app/Material.h"
+#include "app/PanelSettings.h"
+#include "app/Patients.h"
+#include "app/Recorder.h"
+#include "headless/Patient.h"
+#include "headless/Summary.h"
+#include "headless/Trace.h"
+#include "module/ScriptTypes.h"
+#include "store/Fallback.h"
+#include "store/OpenStore.h"
+#include "store/StoreConfig.h"
+#include "store/TrainingRecord.h"
+#include "toolkit/ComCtrls.h"
+#include "toolkit/Cp1250.h"
+#include "toolkit/ExtCtrls.h"
+#include "toolkit/Forms.h"
+#include "toolkit/Headless.h"
+#include "toolkit/StdCtrls.h"
+#include "toolkit/SysUtils.h"
+#include "toolkit/Testing.h"
+
+namespace {
+
+const char* const kUsage =
+    "usage: tevuno-host --headless [--simulate SPEC | --script FILE] [--seed N] [--settings \"NAME=VALUE;...\"]\n"
+    "                   [--screen WxH] [--trace] [--snapshot T:FILE.png]... [--results FILE]\n"
+    "                   [--runs N] [--trainings N] [--plot FILE.png] [--stop-after T] [--module PATH]\n"
+    "                   [--material PATH] [--patient NAME [--store SPEC]]\n"
+    "\n"
+    "Runs trainings without a screen on a virtual clock. The patient is simulated\n"
+    "(--simulate accuracy=0.85,second=0.9,reaction=2.5s,jitter=0.8s,replays=0,late=0) or scripted\n"
+    "(--script FILE: lines \"wait 2s\", \"at 1m30s\", \"click N\", \"key NAME\", \"esc\").\n"
+    "--seed S fixes the module's random generator and the patient's; --runs N repeats N times with\n"
+    "seeds S, S+1, ... and prints a summary; --trainings N runs N trainings in a row in one module.\n"
+    "A therapist presses Esc when a training runs past its time by five minutes (--stop-after T).\n"
+    "--material trains on another archive; --patient stores the trainings in that patient's history\n"
+    "and starts from the patient's stored settings (then --settings), which it keeps afterwards.\n";
+
+struct Options {
+    std::string module;
+    bool simulate = true;
+    PatientProfile profile;
+    std::string profileText = "accuracy=0.85,second=0.9,reaction=2.5s,jitter=0.8s";
+    std::string script;
+    uint64_t seed = 1;
+    std::string settings;
+    int width = 1024, height = 768;
+    bool trace = false;
+    std::vector<std::pair<double, std::string>> snapshots;  // seconds, UTF-8 path
+    std::string results;
+    int runs = 1;
+    bool summary = false;  // --runs given: the summary is printed, for one run too
+    int trainings = 1;
+    std::string plot;
+    std::string material;   // --material PATH; empty: the archive beside the program
+    std::string patient;    // --patient NAME: the trainings go into that patient's history
+    std::string store;      // --store SPEC, with --patient
+    double stopAfter = -1;  // seconds; -1: the training time and five minutes
+};
+
+bool Fail(const std::string& message) {
+    std::fprintf(stderr, "tevuno-host: %s\n", message.c_str());
+    return false;
+}
+
+// The same, for an exit code of 1.
+int Failure(const std::string& message) {
+    Fail(message);
+    return 1;
+}
+
+bool ParseOptions(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc) return Fail(a + " needs a value");
+            out = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--headless") {
+            continue;
+        } else if (a == "--help") {
+            std::fputs(kUsage, stdout);
+            std::exit(0);
+        } else if (a == "--module") {
+            if (!value(o.module)) return false;
+        } else if (a == "--simulate") {
+            if (!value(v)) return false;
+            std::string error;
+            if (!ParsePatientProfile(v, o.profile, error)) return Fail(error);
+            o.profileText = v;
+            o.simulate = true;
+        } else if (a == "--script") {
+            if (!value(o.script)) return false;
+            o.simulate = false;
+        } else if (a == "--seed") {
+            if (!value(v)) return false;
+            char* end = nullptr;
+            unsigned long long n = std::strtoull(v.c_str(), &end, 10);
+            if (v.empty() || *end || v[0] == '-' || n > 2147483647ull)
+                return Fail("--seed takes a number from 0 to 2147483647");
+            o.seed = n;
+        } else if (a == "--settings") {
+            if (!value(o.settings)) return false;
+        } else if (a == "--screen") {
+            if (!value(v)) return false;
+            char tail = 0;
+            if (std::sscanf(v.c_str(), "%dx%d%c", &o.width, &o.height, &tail) != 2 || o.width < 320 || o.height < 240 ||
+                o.width > 8192 || o.height > 8192)
+                return Fail("--screen takes WIDTHxHEIGHT, from 320x240 to 8192x8192");
+        } else if (a == "--trace") {
+            o.trace = true;
+        } else if (a == "--snapshot") {
+            if (!value(v)) return false;
+            const size_t colon = v.find(':');
+            const double t = colon == std::string::npos ? -1 : ParseSeconds(v.substr(0, colon));
+            if (t < 0 || colon + 1 >= v.size()) return Fail("--snapshot takes TIME:FILE.png, e.g. 30s:start.png");
+            o.snapshots.emplace_back(t, v.substr(colon + 1));
+        } else if (a == "--results") {
+            if (!value(o.results)) return false;
+        } else if (a == "--runs" || a == "--trainings") {
+            if (!value(v)) return false;
+            char* end = nullptr;
+            long n = std::strtol(v.c_str(), &end, 10);
+            if (v.empty() || *end || n < 1 || n > 100000) return Fail(a + " takes a number from 1 to 100000");
+            (a == "--runs" ? o.runs : o.trainings) = static_cast<int>(n);
+            if (a == "--runs") o.summary = true;
+        } else if (a == "--material") {
+            if (!value(o.material)) return false;
+        } else if (a == "--patient") {
+            if (!value(o.patient)) return false;
+        } else if (a == "--store") {
+            if (!value(o.store)) return false;
+        } else if (a == "--plot") {
+            if (!value(o.plot)) return false;
+        } else if (a == "--stop-after") {
+            if (!value(v)) return false;
+            o.stopAfter = ParseSeconds(v);
+            if (o.stopAfter <= 0) return Fail("--stop-after takes a time above 0, e.g. 45m");
+        } else {
+            std::fputs(kUsage, stderr);
+            return Fail("unknown option " + a);
+        }
+    }
+    bool simulated = false;
+    for (int i = 1; i < argc; ++i) simulated = simulated || std::strcmp(argv[i], "--simulate") == 0;
+    if (simulated && !o.script.empty()) return Fail("--simulate and --script exclude each other");
+    if (!o.patient.empty() && o.runs > 1)
+        return Fail("--patient takes one run: the runs of a summary are no patient's trainings");
+    if (!o.store.empty() && o.patient.empty()) return Fail("--store needs --patient NAME");
+    return true;
+}
+
+// ---- The script ---------------------------------------------------------------------------------
+
+struct ScriptStep {
+    int64_t atMs;
+    enum Kind { Click, Key } kind;
+    int value;         // tile (0-based) or key code
+    std::string text;  // as written, for the trace
+};
+
+bool KeyCode(std::string name, int& key) {
+    name = LowerCase(name);
+    const std::pair<const char*, int> keys[] = {{"space", vkSpace},    {"enter", vkReturn},      {"return", vkReturn},
+                                                {"esc", vkEscape},     {"escape", vkEscape},     {"pause", vkPause},
+                                                {"left", vkLeft},      {"right", vkRight},       {"up", vkUp},
+                                                {"down", vkDown},      {"tab", vkTab},           {"plus", vkAdd},
+                                                {"minus", vkSubtract}, {"multiply", vkMultiply}, {"f11", vkF11}};
+    for (auto [n, k] : keys)
+        if (name == n) {
+            key = k;
+            return true;
+        }
+    if (name.size() == 1 && std::isalnum(static_cast<unsigned char>(name[0]))) {
+        key = std::toupper(static_cast<unsigned char>(name[0]));
+        return true;
+    }
+    return false;
+}
+
+bool ReadScript(const std::string& path, std::vector<ScriptStep>& steps) {
+    std::ifstream in(path);
+    if (!in) return Fail("cannot read the script " + path);
+    std::string line;
+    int number = 0;
+    double at = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        if (size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+        std::istringstream words(line);
+        std::string verb, arg, extra;
+        if (!(words >> verb)) continue;
+        words >> arg >> extra;
+        const std::string where = path + ":" + std::to_string(number) + ": ";
+        verb = LowerCase(verb);
+        if (!extra.empty()) return Fail(where + "one action per line");
+        if (verb == "wait" || verb == "at") {
+            const double t = ParseSeconds(arg);
+            if (t < 0) return Fail(where + verb + " takes a time, e.g. 2.5s");
+            at = verb == "wait" ? at + t : t;
+        } else if (verb == "click") {
+            char* end = nullptr;
+            long tile = std::strtol(arg.c_str(), &end, 10);
+            if (arg.empty() || *end || tile < 1 || tile > 6)
+                return Fail(where + "click takes a tile number from 1 to 6");
+            steps.push_back({std::llround(at * 1000), ScriptStep::Click, static_cast<int>(tile - 1), "click " + arg});
+        } else if (verb == "key" || verb == "esc") {
+            int key = 0;
+            if (verb == "esc") arg = "esc";
+            if (!KeyCode(arg, key)) return Fail(where + "unknown key \"" + arg + "\"");
+            steps.push_back({std::llround(at * 1000), ScriptStep::Key, key, "key " + LowerCase(arg)});
+        } else {
+            return Fail(where + "unknown action \"" + verb + "\" (wait, at, click, key, esc)");
+        }
+    }
+    return true;
+}
+
+// ---- The settings panel -------------------------------------------------------------------------
+
+TComponent* FindSetting(TPanel& panel, const std::string& name) {
+    for (const std::string& candidate : {name, "Tolvamir" + name}) {
+        try {
+            return FindNamed(panel, candidate);
+        } catch (const std::exception&) {
+        }
+    }
+    return nullptr;
+}
+
+// Types the value into an edit as a user does: enter, clear, type, leave (where the panel checks
+// it and answers a wrong value with a message box).
+bool TypeInto(TEdit& edit, const std::string& value, HeadlessBackend& backend, const std::string& what) {
+    if (!edit.Showing() || !edit.Enabled()) return Fail("--settings " + what + ": the field is not enabled now");
+    const size_t boxes = backend.Boxes().size();
+    Enter(edit);
+    ClearText(edit);
+    Type(edit, value);
+    Leave(edit);
+    if (backend.Boxes().size() > boxes)
+        return Fail("--settings " + what + ": the panel refuses it: " + Cp1250ToUtf8(backend.Boxes().back().text));
+    return true;
+}
+
+// Sets the panel's controls by name, as a user would set them, in the order given.
+bool ApplySettings(TPanel& panel, const std::string& text, HeadlessBackend& backend) {
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t semi = text.find(';', start);
+        std::string item = text.substr(start, semi == std::string::npos ? std::string::npos : semi - start);
+        start = semi == std::string::npos ? text.size() : semi + 1;
+        item = Trim(item);
+        if (item.empty()) continue;
+        const size_t eq = item.find('=');
+        if (eq == std::string::npos) return Fail("--settings: \"" + item + "\" is not NAME=VALUE");
+        const std::string name = Trim(item.substr(0, eq)), value = Trim(item.substr(eq + 1));
+        TComponent* c = FindSetting(panel, Utf8ToCp1250(name));
+        if (!c) return Fail("--settings: the panel has no control named " + name);
+        const std::string what = name + "=" + value;
+        if (auto* edit = dynamic_cast<TEdit*>(c)) {
+            if (!TypeInto(*edit, value, backend, what)) return false;
+        } else if (auto* spin = dynamic_cast<TUpDown*>(c)) {
+            if (auto* buddy = dynamic_cast<TEdit*>(spin->Associate())) {
+                if (!TypeInto(*buddy, value, backend, what)) return false;
+            } else {
+                spin->SetPosition(StrToIntDef(value, spin->Position()));
+            }
+        } else if (auto* box = dynamic_cast<TCheckBox*>(c)) {
+            if (value != "0" && value != "1") return Fail("--settings " + what + ": a check box takes 1 or 0");
+            if (box->Checked() != (value == "1") && box->Showing() && box->Enabled()) Click(*box);
+            if (box->Checked() != (value == "1")) return Fail("--settings " + what + ": the box cannot be changed now");
+        } else if (auto* radio = dynamic_cast<TRadioButton*>(c)) {
+            if (value != "0" && value != "1") return Fail("--settings " + what + ": a radio button takes 1 or 0");
+            if (value == "1" && !radio->Checked() && radio->Showing() && radio->Enabled()) Click(*radio);
+            if (radio->Checked() != (value == "1"))
+                return Fail("--settings " + what + ": choose another button of the group instead");
+        } else if (auto* combo = dynamic_cast<TComboBox*>(c)) {
+            int index = -1;
+            for (int k = 0; k < combo->Items()->Count(); ++k)
+                if (Cp1250SameText(combo->Items()->Strings(k), Utf8ToCp1250(value))) index = k;
+            if (index < 0) return Fail("--settings " + what + ": not one of the list's items");
+            combo->SelectByUser(index);
+        } else if (auto* group = dynamic_cast<TRadioGroup*>(c)) {
+            group->SetItemIndex(StrToIntDef(value, group->ItemIndex()));
+        } else {
+            return Fail("--settings: " + name + " is not a settings control");
+        }
+    }
+    return true;
+}
+
+// An integer field of the panel, or `otherwise`.
+int PanelNumber(TPanel& panel, const std::string& name, int otherwise) {
+    auto* edit = dynamic_cast<TEdit*>(FindSetting(panel, name));
+    return edit ? StrToIntDef(edit->Text(), otherwise) : otherwise;
+}
+bool PanelChecked(TPanel& panel, const std::string& name) {
+    TComponent* c = FindSetting(panel, name);
+    if (auto* box = dynamic_cast<TCheckBox*>(c)) return box->Checked();
+    if (auto* radio = dynamic_cast<TRadioButton*>(c)) return radio->Checked();
+    return false;
+}
+
+// ---- One run ------------------------------------------------------------------------------------
+
+// The headless backend with the patient's ear as its sound device and a look at the window before
+// every round of the message loop.
+class HostBackend : public HeadlessBackend {
+public:
+    HostBackend() : ear(*this, Sounds()) {}
+    SoundDevice& Sound() override { return ear; }
+    void DispatchPending() override {
+        if (OnLoop) OnLoop();
+        HeadlessBackend::DispatchPending();
+    }
+    Ear ear;
+    std::function<void()> OnLoop;
+};
+
+// The training the results callback belongs to (the callback is a plain function). The record is
+// made and kept by the host's recorder, as the window host keeps it.
+struct Reception {
+    TrainingObserver* observer = nullptr;
+    Recorder* recorder = nullptr;
+    Backend* clock = nullptr;
+    std::vector<TrainingRecord> records;
+};
+Reception* g_reception = nullptr;
+
+// Times of the virtual clock: the same seed gives the same record.
+int64_t UnixMs(double dateTime) {
+    return std::llround((dateTime - 25569.0) * 86400000.0);
+}
+
+void ReceiveResults(TRN_RESULTS& r) {
+    Reception* d = g_reception;
+    if (!d) return;
+    const Delivery delivery = d->recorder->Receive(r, UnixMs(d->clock->Now()));
+    const TrainingRecord& rec = delivery.record;
+    if (!delivery.resultsFileProblem.empty()) Fail("--results: " + delivery.resultsFileProblem);
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "results host %d/%d levels %d..%d correct %d incorrect %d total %d timeouts %d score %.1f "
+                  "percent %.0f userBreak %d",
+                  rec.hostValue1, rec.hostValue2, rec.levelStart, rec.levelStop, rec.correct, rec.incorrect, rec.total,
+                  rec.timeExp, rec.score, rec.percent, rec.userBreak);
+    if (d->observer) d->observer->Line(line);
+    d->records.push_back(rec);
+}
+
+struct Shared {
+    const Options& o;
+    ModuleBinding& module;
+    Vocabulary& vocabulary;
+    std::vector<ScriptStep>& script;
+    Recorder& recorder;
+    ResultsStore* store;  // with --patient
+    const std::optional<Patient>& patient;
+};
+
+// The patient's stored settings into the panel, as the window restores them.
+void RestorePatientSettings(Shared& s, TPanel& panel) {
+    std::optional<StoredSettings> stored = s.store->LoadSettings(s.patient->id);
+    if (!stored) return;
+    const RestoreReport report = RestorePanelSettings(&panel, stored->text);
+    for (const std::string& line : report.skipped) Fail("warning: a stored setting does not fit: " + line);
+}
+
+void SavePatientSettings(Shared& s, TPanel& panel) {
+    std::optional<StoredSettings> stored = s.store->LoadSettings(s.patient->id);
+    s.store->SaveSettings(s.patient->id, PanelSettingsText(&panel), stored ? stored->version : 0, WorkstationName());
+}
+
+// One run: a fresh backend whose clock starts at the seed's moment (the window seeds the module's
+// generator from it), the module initialised, the settings applied, the trainings in a row.
+int RunOnce(Shared& s, int run, uint64_t seed, std::vector<RunOutcome>& outcomes) {
+    const Options& o = s.o;
+    HostBackend backend;
+    backend.SetScreenSize(o.width, o.height);
+    backend.SetStartDateTime(EncodeDate(2026, 12, 22) + EncodeTime(9, 0, 0, 0) + static_cast<double>(seed) / 86400.0);
+    Application = nullptr;
+    Screen = nullptr;
+    SetCurrentBackend(&backend);
+    auto* app = new TApplication(&backend);
+    auto* screen = new TScreen(nullptr);
+    AdoptApplication(app, screen);
+    app->SetTitle("Tevuno");
+
+    auto cleanup = [&] {
+        AdoptApplication(app, screen);
+        delete app;
+        delete screen;
+        Application = nullptr;
+        Screen = nullptr;
+        SetCurrentBackend(nullptr);
+    };
+
+    TrainingObserver observer(backend, o.trace ? stdout : nullptr);
+    if (o.runs > 1) observer.Line("run " + std::to_string(run + 1) + " seed " + std::to_string(seed));
+    if (s.module.initialize(app, screen) != 0) {
+        for (const auto& box : backend.Boxes())
+            std::fprintf(stderr, "tevuno-host: %s\n", Cp1250ToUtf8(box.text).c_str());
+        Fail(
+            "the exercise module could not start: no tvx_Tolvamir.dat beside the program, or its material did not "
+            "load");
+        s.module.finalize();
+        cleanup();
+        return 1;
+    }
+    s.module.setCallback(&ReceiveResults);
+
+    // The host's settings window with the module's panel in it, as the interactive host shows it.
+    auto* form = new TForm(app);
+    form->SetCaption("Tevuno");
+    TPanel* panel = s.module.getPanel();
+    int status = 0;
+    if (panel) {
+        panel->SetParent(form);
+        panel->SetLeft(8);
+        panel->SetTop(8);
+        form->SetClientWidth(panel->Width() + 16);
+        form->SetClientHeight(panel->Height() + 16);
+    }
+    form->Show();
+    try {
+        if (panel && s.patient) RestorePatientSettings(s, *panel);
+    } catch (const std::exception& e) {
+        Fail("cannot read the patient's settings: " + std::string(e.what()));
+        status = 1;
+    }
+    if (status == 0 && panel && !ApplySettings(*panel, o.settings, backend)) status = 2;
+
+    WindowHabits habits;
+    if (panel) {
+        if (PanelChecked(*panel, "CkCzasReakcji")) habits.reactionLimit = PanelNumber(*panel, "ECzasReakcji", 1380);
+        habits.analysis = PanelChecked(*panel, "RBAnaliza");
+        habits.replaysShownAnswer =
+            PanelChecked(*panel, "CkLiczbaPowtPrez") && PanelNumber(*panel, "ELiczbaPowtPrez", 0) > 0;
+    }
+    const double trainingSeconds = (panel ? PanelNumber(*panel, "ECzasTreningu", 30) : 30) * 60.0;
+    // The window finishes a task in progress before it ends a training on time; the grace covers a
+    // task of six pictures. Pairs material never ends on time: there the therapist stops it.
+    const double stopAfter = o.stopAfter > 0 ? o.stopAfter : trainingSeconds + 300.0;
+    // The virtual clock refuses to run past its limit (a training that could never end); leave
+    // room for every training to run until the therapist stops it.
+    backend.SetTimeLimit(std::llround((6 * 3600.0 + o.trainings * (stopAfter + 60.0)) * 1000.0));
+
+    std::unique_ptr<SimulatedPatient> patient;
+    if (o.simulate) {
+        patient = std::make_unique<SimulatedPatient>(o.profile, seed, habits, backend, s.vocabulary);
+        backend.ear.OnHeard = [&](const Ear::Heard& h) { patient->Hear(h); };
+    }
+    backend.OnLoop = [&] {
+        if (patient) {
+            const std::string note = patient->TakeNote();
+            if (!note.empty()) observer.Line(note);
+        }
+        observer.Observe();
+    };
+
+    Reception reception{&observer, &s.recorder, &backend, {}};
+    g_reception = &reception;
+    TForm* window = s.module.getExerForm();
+
+    // Snapshots belong to the first run; they paint whatever the user would see at that moment.
+    if (run == 0)
+        for (const auto& [seconds, path] : o.snapshots)
+            backend.Schedule(std::llround(seconds * 1000), [&, path = path] {
+                TForm* shown = window && window->Visible() ? window : form;
+                try {
+                    PaintToPng(*shown, path);
+                    observer.Line("snapshot " + path);
+                } catch (const std::exception& e) {
+                    Fail("--snapshot " + path + ": " + e.what());
+                }
+            });
+
+    int generation = 0;
+    for (int t = 1; t <= o.trainings && status == 0 && window; ++t) {
+        ++generation;
+        const int64_t start = backend.TickMs();
+        // The host's values: the training's number and the seed, or for a patient the window's
+        // values (the patient's id and the number of this training among the patient's).
+        HostValues values{t, static_cast<int32_t>(seed)};
+        if (s.patient) values = NextHostValues(*s.store, *s.patient);
+        s.recorder.Begin(s.patient ? *s.patient : Patient{}, values.patient, values.training, UnixMs(backend.Now()));
+        if (patient) patient->Attach(window);
+        observer.Begin(window);
+        observer.Line("training " + std::to_string(t) + " starts, seed " + std::to_string(seed));
+        for (const ScriptStep& step : s.script)
+            backend.Schedule(start + step.atMs, [&, step, generation, current = &generation] {
+                if (*current != generation || !window->Visible()) return;
+                observer.Line("script " + step.text);
+                if (step.kind == ScriptStep::Key) {
+                    PressKey(*window, static_cast<uint16_t>(step.value));
+                } else {
+                    TControl* image = nullptr;
+                    try {
+                        image = dynamic_cast<TControl*>(FindNamed(*window, "Image" + std::to_string(step.value + 1)));
+                    } catch (const std::exception&) {
+                    }
+                    if (image && image->Showing())
+                        Click(*image);
+                    else
+                        observer.Line("script: tile " + std::to_string(step.value + 1) + " is not on screen");
+                }
+            });
+        // The therapist ends a training that runs past its time: Esc, and Esc again if needed.
+        for (int press = 0; press < 2; ++press)
+            backend.Schedule(start + std::llround((stopAfter + press * 10.0) * 1000),
+                             [&, generation, current = &generation] {
+                                 if (*current != generation || !window->Visible()) return;
+                                 observer.Line("therapist presses Esc");
+                                 PressKey(*window, vkEscape);
+                             });
+        if (s.module.showExerForm(values.patient, values.training) != 0) {
+            Fail("the training failed");
+            status = 1;
+        }
+        observer.Observe();
+    }
+    ++generation;
+
+    RunOutcome outcome;
+    outcome.seed = seed;
+    outcome.levels = observer.Levels();
+    outcome.tasksPerLevel = observer.TasksPerLevel();
+    outcome.end = observer.End();
+    outcome.seconds = static_cast<double>(backend.TickMs()) / 1000.0;
+    for (const TrainingRecord& r : reception.records) {
+        outcome.total += r.total;
+        outcome.correct += r.correct;
+        // After Esc the window also says "KONIEC TRENINGU"; the record tells who ended it.
+        if (r.userBreak) outcome.end = TrainingEnd::Stopped;
+    }
+    outcomes.push_back(outcome);
+    g_reception = nullptr;
+    backend.OnLoop = nullptr;
+    backend.ear.OnHeard = nullptr;
+
+    try {
+        if (panel && s.patient && status == 0) SavePatientSettings(s, *panel);
+    } catch (const std::exception& e) {
+        Fail("cannot keep the patient's settings: " + std::string(e.what()));
+    }
+    if (panel) panel->SetParent(nullptr);
+    delete form;
+    s.module.finalize();
+    cleanup();
+    return status;
+}
+
+}  // namespace
+
+int RunHeadless(int argc, char** argv) {
+    Options o;
+    if (!ParseOptions(argc, argv, o)) return 2;
+    std::vector<ScriptStep> script;
+    if (!o.simulate && !ReadScript(o.script, script)) return 2;
+
+    const std::string modulePath = o.module.empty() ? DefaultModulePath() : o.module;
+    // The material is checked first; another archive than the one beside the program is trained
+    // on from a staging folder where the module finds it, as the window host does.
+    SweepOldStages();
+    struct StageGuard {
+        ~StageGuard() { RemoveOwnStage(); }
+    } stageGuard;
+    const std::string material = o.material.empty() ? ArchiveBesideProgram() : o.material;
+    const MaterialCheck check = CheckMaterialArchive(material);
+    if (!check.opened) return Failure("cannot read the material archive " + material + ": " + check.error);
+    if (!check.loads) {
+        Fail("the material in " + material + " does not load:");
+        for (const std::string& f : check.findings) std::fprintf(stderr, "  %s\n", f.c_str());
+        return 1;
+    }
+    std::string error;
+    if (!o.material.empty() && !ModuleReadsArchive(o.material)) {
+        const std::string program = StageMaterial(material, modulePath, error);
+        if (!program.empty()) ExecProgram(program, std::vector<std::string>(argv + 1, argv + argc), error);
+        return Failure("cannot train on " + material + ": " + error);
+    }
+
+    // The module's log folder, as the window host prepares it.
+    if (!PrepareModuleLogFolder(error)) Fail("warning: " + error);
+    ModuleBinding module;
+    if (!LoadModule(modulePath, module, error)) return Failure(error);
+    Vocabulary vocabulary;
+    if (o.simulate && !vocabulary.Load(ArchiveBesideProgram(), error))
+        return Failure("the simulated patient cannot learn the material: " + error);
+    // A results file that cannot be written is told before any training runs.
+    if (!o.results.empty()) {
+        std::FILE* f = std::fopen(o.results.c_str(), "a");
+        if (!f) return Failure("cannot open " + o.results + " for appending: " + std::strerror(errno));
+        std::fclose(f);
+    }
+
+    // A patient's trainings go into the results store, or its fallback file, as the window's do.
+    std::unique_ptr<ResultsStore> store;
+    std::unique_ptr<FallbackJournal> journal;
+    std::optional<Patient> patient;
+    if (!o.patient.empty()) {
+        std::string spec;
+        try {
+            spec = ResolveStoreSpec(o.store);
+            store = OpenStore(spec);
+            journal = std::make_unique<FallbackJournal>(FallbackJournal::ForSpec(spec));
+            journal->ImportInto(*store);
+            patient = ChoosePatient(*store, o.patient);
+        } catch (const std::exception& e) {
+            return Failure("results store " + (spec.empty() ? DefaultStorePath() : spec) + ": " + e.what());
+        }
+    }
+
+    RecorderContext context;
+    context.store = store.get();
+    context.journal = journal.get();
+    context.resultsFile = o.results;
+    context.workstation = WorkstationName();
+    context.moduleDescription = ModuleDescription(module);
+    context.materialName = check.name;
+    context.materialSha256 = check.sha256;
+    context.pairLevels = check.pairLevels;
+    context.collectionLevels = check.collectionLevels;
+    Recorder recorder(context);
+    Shared shared{o, module, vocabulary, script, recorder, store.get(), patient};
+    std::vector<RunOutcome> outcomes;
+    int status = 0;
+    int levelCount = 0;
+    for (int run = 0; run < o.runs && status == 0; ++run) {
+        status = RunOnce(shared, run, o.seed + static_cast<uint64_t>(run), outcomes);
+    }
+    for (const RunOutcome& r : outcomes)
+        levelCount = std::max(levelCount, static_cast<int>(r.tasksPerLevel.size()) - 1);
+    const std::string who = o.simulate ? o.profileText : "skrypt " + o.script;
+    if (status == 0 && o.summary) std::fputs(RunSummary(outcomes, levelCount, who).c_str(), stdout);
+    if (status == 0 && !o.plot.empty()) {
+        try {
+            const std::string settings = o.settings.empty() ? "" : " (" + o.settings + ")";
+            PlotLevels(outcomes, levelCount,
+                       "Poziom w czasie: " + std::to_string(outcomes.size()) + " x " + who + settings, o.plot);
+        } catch (const std::exception& e) {
+            Fail("--plot " + o.plot + ": " + e.what());
+            status = 1;
+        }
+    }
+    return status;
+}

@@ -1,0 +1,91 @@
+// The material page on its own: a therapist's material folder, its tiles, recordings and build.
+//   tevuno-material [FOLDER]             the page in a window; "Trenuj" starts tevuno-host (beside
+//                                        this program) with --material and the archive just built
+//   tevuno-material [FOLDER] --png FILE  paint the page without a screen and write FILE
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "MaterialPage.h"
+#include "MaterialWindow.h"
+#include "toolkit/Cp1250.h"
+#include "toolkit/Forms.h"
+#include "toolkit/Headless.h"
+#include "toolkit/Png.h"
+#include "toolkit/SdlBackend.h"
+
+namespace {
+
+TForm* MakeForm(TApplication* app, const std::string& folder, MaterialPageHooks hooks, TMaterialPage** page) {
+    auto* form = new TForm(app);
+    form->SetCaption(Pl("Materiał własny"));
+    form->SetBounds(0, 0, TMaterialPage::kWidth, TMaterialPage::kHeight);
+    form->Font()->SetName("MS Sans Serif");
+    form->Font()->SetSize(8);
+    *page = CreateMaterialPage(form, form, std::move(hooks));
+    if (!folder.empty()) (*page)->OpenFolder(folder);
+    return form;
+}
+
+int PaintHeadless(const std::string& folder, const std::string& png) {
+    HeadlessBackend backend;
+    SetCurrentBackend(&backend);
+    auto* app = new TApplication(&backend);
+    auto* screen = new TScreen(nullptr);
+    TMaterialPage* page = nullptr;
+    TForm* form = MakeForm(app, folder, {}, &page);
+    // A chosen word shows what the page offers for it.
+    if (!page->Folder().words.empty()) page->SelectWord(page->Folder().words.front().cp1250);
+    form->Show();
+    SavePng(form->Render(), png);
+    delete app;
+    delete screen;
+    std::printf("wrote %s\n", png.c_str());
+    return 0;
+}
+
+int ShowWindow(const std::string& folder) {
+    SdlBackend backend;
+    SetCurrentBackend(&backend);
+    auto* app = new TApplication(&backend);
+    auto* screen = new TScreen(nullptr);
+    TMaterialPage* page = nullptr;
+    MaterialPageHooks hooks;
+    hooks.train = [](const std::string& archive) {
+        std::string why;
+        if (!TrainOnArchive(archive, why)) std::fprintf(stderr, "tevuno-material: %s\n", why.c_str());
+    };
+    TForm* form = MakeForm(app, folder, hooks, &page);
+    form->SetPosition(TPosition::poScreenCenter);
+    form->Show();
+    app->Run();
+    delete app;
+    delete screen;
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string folder, png;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--png") == 0 && i + 1 < argc) {
+            png = argv[++i];
+        } else if (std::strcmp(argv[i], "--help") == 0) {
+            std::printf("usage: %s [FOLDER] [--png FILE]\n", argv[0]);
+            return 0;
+        } else if (argv[i][0] != '-' && folder.empty()) {
+            folder = argv[i];
+        } else {
+            std::fprintf(stderr, "usage: %s [FOLDER] [--png FILE]\n", argv[0]);
+            return 2;
+        }
+    }
+    try {
+        return png.empty() ? ShowWindow(folder) : PaintHeadless(folder, png);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tevuno-material: %s\n", e.what());
+        return 1;
+    }
+}

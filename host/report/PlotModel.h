@@ -1,0 +1,48 @@
+#pragma once
+// What a plot of a patient's trainings shows, apart from how it is drawn: the host window draws it
+// on the toolkit's canvas, the report with cairo, from the same model. Every position is a
+// fraction of the plot area (x from the left, y from the bottom, 0..1), so each drawing maps it to
+// its own rectangle.
+//
+// One point per training that had answers: its score (left axis, -100..100) and the level it
+// reached (right axis, the module's running level number), at the training's start. Trainings
+// without answers have neither and are counted instead. The dates run from the first training's
+// day to the last one's, with ticks at midnights, a day, two days, a week, two weeks, four weeks
+// or more apart so that the labels fit; trainings that all lie within one day get the hours
+// around them instead, with ticks at whole minutes ("22.12 09:00", "09:15", ...).
+#include <string>
+#include <vector>
+
+#include "store/TrainingRecord.h"
+
+struct PlotTick {
+    double at = 0;  // 0..1 along the axis
+    std::string label;
+};
+
+struct PlotPoint {
+    double x = 0;
+    double score = 0;      // y of the score
+    double level = 0;      // y of the level reached (levelStop)
+    double levelFrom = 0;  // y of the level it started at (levelStart)
+    bool broken = false;   // the training was broken off
+    int64_t trainingId = 0;
+};
+
+struct PlotModel {
+    std::vector<PlotPoint> points;  // oldest first
+    std::vector<PlotTick> dateTicks;
+    std::vector<PlotTick> scoreTicks;
+    std::vector<PlotTick> levelTicks;
+    // Where the collections levels begin on the level axis (between the last pairs level and the
+    // first collections level); negative when the material's level counts are unknown.
+    double kindBoundary = -1;
+    int levelMax = 1;           // the top of the level axis
+    int withoutAnswers = 0;     // trainings without a point
+    double firstDay = 0, lastDay = 0;  // the date-times at the ends of the date axis (days since 1899-12-30)
+    std::string scoreTitle = "wynik";
+    std::string levelTitle = "poziom";
+};
+
+// `history` oldest first, as the store gives it. `maxDateTicks` at least 2.
+PlotModel MakePlotModel(const std::vector<TrainingRecord>& history, int maxDateTicks = 7);

@@ -1,0 +1,20 @@
+#pragma once
+// The printable one-patient report: a PDF (A4 landscape) through cairo. The first page names the
+// patient and the period, sums the trainings up in a few lines, tells the last training in plain
+// words and shows the plot of score and level; the table of every training (one row each, in the
+// history's wording) starts below it and goes on over as many pages as it needs, its heading
+// repeated; every page is numbered "strona N z M".
+#include <string>
+#include <vector>
+
+#include "store/Store.h"
+
+struct ReportInput {
+    Patient patient;
+    std::vector<TrainingRecord> history;  // oldest first
+    // Trainings of this patient that wait in the fallback file and are not in `history`.
+    int waiting = 0;
+};
+
+// Answers the number of pages. Throws std::runtime_error naming the file when it cannot be written.
+int WriteReportPdf(const std::string& file, const ReportInput& input);

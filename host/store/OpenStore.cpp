@@ -1,0 +1,88 @@
+#include "store/OpenStore.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "store/SqliteStore.h"
+
+namespace {
+
+struct Engine {
+    std::string prefix;
+    StoreOpener opener;
+};
+
+std::vector<Engine>& Engines() {
+    static std::vector<Engine> engines;
+    return engines;
+}
+
+bool StartsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
+
+// The address with any "user:password@" reduced to "user@", so no password lands in a file name.
+std::string WithoutPassword(const std::string& spec) {
+    size_t scheme = spec.find("://");
+    size_t at = spec.find('@');
+    if (scheme == std::string::npos || at == std::string::npos || at < scheme) return spec;
+    size_t colon = spec.find(':', scheme + 3);
+    if (colon == std::string::npos || colon > at) return spec;
+    return spec.substr(0, colon) + spec.substr(at);
+}
+
+}  // namespace
+
+bool RegisterStoreEngine(const std::string& prefix, StoreOpener opener) {
+    Engines().push_back({prefix, std::move(opener)});
+    return true;
+}
+
+std::string DataFolder() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    // An XDG variable that is not an absolute path is to be ignored.
+    if (xdg && xdg[0] == '/') return std::string(xdg) + "/tevuno";
+    const char* home = std::getenv("HOME");
+    return std::string(home && *home ? home : ".") + "/.local/share/tevuno";
+}
+
+std::string DefaultStorePath() { return DataFolder() + "/results.db"; }
+
+std::string SqlitePathOf(const std::string& spec) {
+    if (spec.empty()) return DefaultStorePath();
+    if (!StartsWith(spec, "sqlite:")) return "";
+    std::string file = spec.substr(7);
+    if (file.empty()) return "";
+    std::error_code ec;
+    std::filesystem::path absolute = std::filesystem::absolute(file, ec);
+    return ec ? file : absolute.lexically_normal().string();
+}
+
+std::string FallbackFileFor(const std::string& spec) {
+    std::string sqlite = SqlitePathOf(spec);
+    if (!sqlite.empty()) return sqlite + ".fallback.jsonl";
+    std::string name;
+    for (char c : WithoutPassword(spec)) {
+        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
+        name.push_back(plain ? c : '_');
+    }
+    return DataFolder() + "/" + name + ".fallback.jsonl";
+}
+
+std::unique_ptr<ResultsStore> OpenStore(const std::string& spec, const StoreOptions& options) {
+    for (const Engine& e : Engines())
+        if (StartsWith(spec, e.prefix)) return e.opener(spec, options);
+    std::string path = SqlitePathOf(spec);
+    if (path.empty()) {
+        if (spec == "sqlite:") throw StoreError("the store \"sqlite:\" names no file; use sqlite:FILE");
+        throw StoreError("the store \"" + WithoutPassword(spec) +
+                         "\" is of no known kind; use sqlite:FILE or postgresql://HOST/DATABASE");
+    }
+    std::error_code ec;
+    std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    std::filesystem::create_directories(folder, ec);
+    if (ec) throw StoreError("cannot make the folder " + folder.string() + " for the database: " + ec.message());
+    return std::make_unique<SqliteStore>(path, options.busyTimeoutMs);
+}

@@ -1,0 +1,40 @@
+#pragma once
+// Choosing and opening the results store from one text, the store's "spec":
+//   ""                  the embedded database in the per-user data folder (DefaultStorePath)
+//   "sqlite:FILE"       the embedded database in FILE
+//   "postgresql://..."  (and any other scheme an engine registers) that engine
+// Engines other than the embedded one register themselves with RegisterStoreEngine from their own
+// source file, so this factory does not change when one is added.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "store/Store.h"
+
+struct StoreOptions {
+    // How long a write waits for another program that holds the database before it gives up
+    // (the record then goes to the fallback file).
+    int busyTimeoutMs = 5000;
+};
+
+// Throws StoreError with a one-line reason when the store cannot be opened.
+std::unique_ptr<ResultsStore> OpenStore(const std::string& spec, const StoreOptions& options = {});
+
+using StoreOpener = std::function<std::unique_ptr<ResultsStore>(const std::string& spec, const StoreOptions&)>;
+// Specs that start with `prefix` (for example "postgresql://") go to `opener`. Answers true, so
+// that a registration can initialise a static variable.
+bool RegisterStoreEngine(const std::string& prefix, StoreOpener opener);
+
+// The host's per-user data folder: $XDG_DATA_HOME/tevuno, else $HOME/.local/share/tevuno. Not made.
+std::string DataFolder();
+// DataFolder() + "/results.db".
+std::string DefaultStorePath();
+
+// The file of the embedded database a spec names ("" and "sqlite:FILE", made absolute); empty for
+// other engines.
+std::string SqlitePathOf(const std::string& spec);
+
+// Where records wait that the store named by `spec` could not take: beside the embedded database
+// ("results.db" -> "results.db.fallback.jsonl"); for a server, in the data folder under a name
+// made from the server's address without its password.
+std::string FallbackFileFor(const std::string& spec);

@@ -1,0 +1,116 @@
+#pragma once
+// A thin layer over libpq for the clinic server's store: one connection, statements with
+// parameters only (values never become part of the SQL text), transactions, and every failure as a
+// StoreError. Results are read in libpq's text format; bytea columns are unescaped on reading.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "store/Store.h"
+
+struct pg_conn;
+struct pg_result;
+
+// A failure reported by the server or by libpq. `connectionLost` is set when the connection is
+// gone (server stopped, network broken, backend terminated): the statement may or may not have
+// been applied, and the connection must be reset before it is used again.
+class PgError : public StoreError {
+public:
+    PgError(const std::string& what, std::string sqlState, bool connectionLost)
+        : StoreError(what), sqlState(std::move(sqlState)), connectionLost(connectionLost) {}
+    std::string sqlState;  // five characters, "" when libpq itself failed
+    bool connectionLost;
+};
+
+// One statement parameter. Texts and numbers travel in text format; bytes travel in binary format,
+// so they may hold any byte, NUL included.
+class PgParam {
+public:
+    PgParam() = default;  // SQL NULL
+    PgParam(const std::string& text) : value_(text) {}
+    PgParam(const char* text) : value_(std::string(text)) {}
+    PgParam(int64_t v) : value_(std::to_string(v)) {}
+    PgParam(int32_t v) : value_(std::to_string(v)) {}
+    PgParam(bool v) : value_(v ? "true" : "false") {}
+    PgParam(double v);  // the shortest text that reads back as the same double
+    static PgParam Bytes(const std::string& bytes);
+
+    const std::optional<std::string>& Value() const { return value_; }
+    bool Binary() const { return binary_; }
+
+private:
+    std::optional<std::string> value_;
+    bool binary_ = false;
+};
+
+// The rows a statement answered. Owns its libpq result.
+class PgResult {
+public:
+    explicit PgResult(pg_result* result) : result_(result) {}
+    PgResult(PgResult&& other) noexcept : result_(other.result_) { other.result_ = nullptr; }
+    PgResult& operator=(PgResult&&) = delete;
+    PgResult(const PgResult&) = delete;
+    ~PgResult();
+
+    int Rows() const;
+    int64_t Affected() const;  // rows an INSERT/UPDATE/DELETE touched
+    bool IsNull(int row, int column) const;
+    std::string Text(int row, int column) const;  // "" for NULL
+    int64_t Int(int row, int column) const;       // StoreError when the value is not an integer
+    double Double(int row, int column) const;
+    bool Bool(int row, int column) const;
+    std::string Bytes(int row, int column) const;  // a bytea column's bytes
+
+private:
+    pg_result* result_;
+};
+
+class PgConnection {
+public:
+    // `conninfo` is a libpq connection URI ("postgresql://...") or keyword string. Connecting waits
+    // at most 10 seconds and a silent TCP connection is dropped after about 15, unless the text
+    // gives its own connect_timeout, keepalives_* or tcp_user_timeout. StoreError when it fails.
+    explicit PgConnection(const std::string& conninfo);
+    ~PgConnection();
+    PgConnection(const PgConnection&) = delete;
+    PgConnection& operator=(const PgConnection&) = delete;
+
+    // Runs one statement with $1, $2, ... bound to `params`. PgError when it fails.
+    PgResult Exec(const std::string& sql, const std::vector<PgParam>& params = {});
+    // Runs several statements of fixed text (a schema step) with no parameters at all.
+    void ExecScript(const std::string& sql);
+
+    // False after the connection was lost; Reconnect() then tries to open it again (PgError when
+    // the server still cannot be reached).
+    bool Healthy() const;
+    void Reconnect();
+
+    // How many statements have succeeded on this connection, so a caller can tell whether a
+    // failed call had reached the server at all.
+    uint64_t Succeeded() const { return succeeded_; }
+
+    // Where the connection goes, without a password: "postgresql://host/db" or, for a Unix
+    // socket, "postgresql:///db?host=/socket/folder".
+    std::string Describe() const;
+
+private:
+    PgError LastError(pg_result* result) const;
+    pg_conn* conn_ = nullptr;
+    uint64_t succeeded_ = 0;
+};
+
+// BEGIN on construction; Commit() makes it permanent, and leaving the scope without Commit() rolls
+// it back (quietly: a rollback on a lost connection has nothing left to undo).
+class PgTransaction {
+public:
+    explicit PgTransaction(PgConnection& connection, const char* begin = "BEGIN");
+    ~PgTransaction();
+    PgTransaction(const PgTransaction&) = delete;
+    PgTransaction& operator=(const PgTransaction&) = delete;
+    void Commit();
+
+private:
+    PgConnection& connection_;
+    bool open_ = true;
+};

@@ -1,0 +1,69 @@
+// The tables of SqliteSchema.cpp in the server's types: INTEGER -> BIGINT, REAL -> DOUBLE
+// PRECISION, BLOB -> BYTEA, INTEGER PRIMARY KEY AUTOINCREMENT -> BIGINT GENERATED ALWAYS AS
+// IDENTITY. Names are compared through name_folded, which the host computes (FoldPatientName), so
+// both engines fold names alike whatever the server's collation.
+#include "store/PostgresSchema.h"
+
+const std::vector<PostgresMigration>& PostgresMigrations() {
+    static const std::vector<PostgresMigration> migrations = {
+        {1, "patients, their settings and their trainings",
+         R"sql(
+CREATE TABLE patients (
+    id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+    name TEXT NOT NULL,
+    name_folded TEXT NOT NULL UNIQUE,
+    archived BIGINT NOT NULL DEFAULT 0 CHECK (archived IN (0, 1)),
+    created_unix_ms BIGINT NOT NULL
+);
+CREATE TABLE patient_settings (
+    patient_id BIGINT PRIMARY KEY REFERENCES patients(id),
+    text TEXT NOT NULL,
+    version BIGINT NOT NULL,
+    workstation TEXT NOT NULL,
+    updated_unix_ms BIGINT NOT NULL
+);
+CREATE TABLE trainings (
+    id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+    idempotency_key TEXT NOT NULL UNIQUE,
+    patient_id BIGINT NOT NULL REFERENCES patients(id),
+    patient_name TEXT NOT NULL,
+    workstation TEXT NOT NULL,
+    module_description TEXT NOT NULL,
+    material_name TEXT NOT NULL,
+    material_sha256 TEXT NOT NULL,
+    material_pair_levels BIGINT NOT NULL,
+    material_collection_levels BIGINT NOT NULL,
+    started_unix_ms BIGINT NOT NULL,
+    ended_unix_ms BIGINT NOT NULL,
+    date DOUBLE PRECISION NOT NULL,
+    work_time DOUBLE PRECISION NOT NULL,
+    pause_time DOUBLE PRECISION NOT NULL,
+    host_value1 BIGINT NOT NULL,
+    host_value2 BIGINT NOT NULL,
+    level_start BIGINT NOT NULL,
+    level_stop BIGINT NOT NULL,
+    correct BIGINT NOT NULL,
+    incorrect BIGINT NOT NULL,
+    total BIGINT NOT NULL,
+    time_exp BIGINT NOT NULL,
+    pauses_used BIGINT NOT NULL,
+    repet_used BIGINT NOT NULL,
+    correction_used BIGINT NOT NULL,
+    score DOUBLE PRECISION NOT NULL,
+    min_reaction DOUBLE PRECISION NOT NULL,
+    max_reaction DOUBLE PRECISION NOT NULL,
+    mean_reaction DOUBLE PRECISION NOT NULL,
+    script TEXT NOT NULL,
+    props TEXT NOT NULL,
+    script_raw BYTEA NOT NULL,
+    props_raw BYTEA NOT NULL,
+    percent DOUBLE PRECISION NOT NULL,
+    user_break BIGINT NOT NULL,
+    imported_from TEXT NOT NULL,
+    stored_unix_ms BIGINT NOT NULL
+);
+CREATE INDEX trainings_by_patient ON trainings(patient_id, started_unix_ms);
+)sql"},
+    };
+    return migrations;
+}

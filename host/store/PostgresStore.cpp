@@ -1,0 +1,345 @@
+#include "store/PostgresStore.h"
+
+#include <type_traits>
+#include <utility>
+
+#include "store/PgConnection.h"
+#include "store/PostgresSchema.h"
+#include "store/Schema.h"
+#include "toolkit/Cp1250.h"
+
+namespace {
+
+// Milliseconds since 1970 by the server's clock, as the embedded engine takes its database's.
+constexpr const char* kNowMs = "(EXTRACT(EPOCH FROM clock_timestamp()) * 1000)::bigint";
+
+// Hosts opening one database at once take turns at the schema steps under this lock.
+constexpr int64_t kMigrationLock = 0x74657675'6e6f0001;  // "tevuno", step lock 1
+
+// Names are ordered by their bytes, whatever the server's collation, so both engines list
+// patients in the same order.
+constexpr const char* kPatientColumns = "SELECT id, name, archived, created_unix_ms FROM patients ";
+
+Patient ReadPatient(const PgResult& r, int row) {
+    Patient p;
+    p.id = r.Int(row, 0);
+    p.name = r.Text(row, 1);
+    p.archived = r.Int(row, 2) != 0;
+    p.createdUnixMs = r.Int(row, 3);
+    return p;
+}
+
+bool IsUtf8(const std::string& s) {
+    size_t i = 0;
+    while (i < s.size()) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xe ? 3 : (c >> 3) == 0x1e ? 4 : 0;
+        if (n == 0 || i + n > s.size()) return false;
+        unsigned cp = n == 1 ? c : c & (0x7f >> n);
+        for (size_t k = 1; k < n; ++k) {
+            unsigned char cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc >> 6) != 0x2) return false;
+            cp = (cp << 6) | (cc & 0x3f);
+        }
+        // Overlong forms, UTF-16 surrogates and values past U+10FFFF are refused as the server does.
+        if ((n == 2 && cp < 0x80) || (n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000) || cp > 0x10ffff ||
+            (cp >= 0xd800 && cp <= 0xdfff))
+            return false;
+        i += n;
+    }
+    return true;
+}
+
+// The server keeps texts in UTF-8 only and refuses a record with any other byte in a text, which
+// would then wait in the fallback file for ever. Such a text (a material file named on a
+// system that wrote its names in CP1250) is taken as CP1250, the module's own encoding.
+PgParam Param(const std::string& v) { return PgParam(IsUtf8(v) ? v : Cp1250ToUtf8(v)); }
+PgParam Param(int64_t v) { return PgParam(v); }
+PgParam Param(int32_t v) { return PgParam(v); }
+PgParam Param(double v) { return PgParam(v); }
+PgParam Param(float v) { return PgParam(static_cast<double>(v)); }
+
+void Read(const PgResult& r, int row, int column, std::string& v) { v = r.Text(row, column); }
+void Read(const PgResult& r, int row, int column, int64_t& v) { v = r.Int(row, column); }
+void Read(const PgResult& r, int row, int column, int32_t& v) { v = static_cast<int32_t>(r.Int(row, column)); }
+void Read(const PgResult& r, int row, int column, double& v) { v = r.Double(row, column); }
+void Read(const PgResult& r, int row, int column, float& v) { v = static_cast<float>(r.Double(row, column)); }
+
+std::string NoPatient(int64_t id) { return "there is no patient number " + std::to_string(id); }
+
+}  // namespace
+
+PostgresStore::PostgresStore(const std::string& conninfo, const StoreOptions& options)
+    : conninfo_(conninfo), options_(options) {
+    db_ = std::make_unique<PgConnection>(conninfo_);
+    describe_ = db_->Describe();
+    Prepare();
+    Run(Retry::IfUntouched, [&] { Migrate(); });
+}
+
+PostgresStore::~PostgresStore() = default;
+
+void PostgresStore::Prepare() {
+    // A write that waits for another workstation's lock gives up after the busy timeout, as the
+    // embedded engine's does, so a training's callback never hangs on the server.
+    db_->Exec("SELECT set_config('lock_timeout', $1, false)", {std::to_string(options_.busyTimeoutMs) + "ms"});
+}
+
+template <class Call>
+auto PostgresStore::Run(Retry retry, Call&& call) -> decltype(call()) {
+    for (int attempt = 0;; ++attempt) {
+        if (lost_ || !db_->Healthy()) {
+            db_->Reconnect();
+            Prepare();
+            lost_ = false;
+        }
+        uint64_t before = db_->Succeeded();
+        try {
+            return call();
+        } catch (const PgError& e) {
+            if (!e.connectionLost) throw;
+            // libpq may not have noticed yet; the connection is opened again before its next use.
+            lost_ = true;
+            bool untouched = db_->Succeeded() == before;
+            if (attempt > 0 || (retry == Retry::IfUntouched && !untouched)) throw;
+        }
+    }
+}
+
+void PostgresStore::Migrate() {
+    PgTransaction tx(*db_);
+    db_->Exec("SELECT pg_advisory_xact_lock($1)", {kMigrationLock});
+    // Asked first, so that a workstation's account without the right to create tables can still
+    // open a database that is up to date.
+    if (db_->Exec("SELECT to_regclass('schema_migrations') IS NULL").Bool(0, 0)) {
+        db_->Exec("CREATE TABLE schema_migrations (version BIGINT PRIMARY KEY, description TEXT NOT NULL, "
+                  "applied_unix_ms BIGINT NOT NULL)");
+    }
+    int version = static_cast<int>(db_->Exec("SELECT COALESCE(MAX(version), 0) FROM schema_migrations").Int(0, 0));
+    if (version > kStoreSchemaVersion)
+        throw StoreError("the database " + describe_ + " has schema version " + std::to_string(version) +
+                         ", newer than this host knows (" + std::to_string(kStoreSchemaVersion) +
+                         "); it was written by a newer host, use that one");
+    for (const PostgresMigration& m : PostgresMigrations()) {
+        if (m.version <= version) continue;
+        db_->ExecScript(m.sql);
+        db_->Exec(std::string("INSERT INTO schema_migrations (version, description, applied_unix_ms) VALUES ($1, $2, ") +
+                      kNowMs + ")",
+                  {int64_t{m.version}, std::string(m.description)});
+    }
+    tx.Commit();
+}
+
+void PostgresStore::GuardSchema() {
+    // Shared with every other writer, exclusive with a migration: a newer host that changes the
+    // schema waits for the writes under way, and every write after it sees the new version.
+    int version = static_cast<int>(
+        db_->Exec("SELECT pg_advisory_xact_lock_shared($1), COALESCE(MAX(version), 0) FROM schema_migrations",
+                  {kMigrationLock})
+            .Int(0, 1));
+    if (version > kStoreSchemaVersion)
+        throw StoreError("the database " + describe_ + " was brought to schema version " + std::to_string(version) +
+                         " by a newer host while this one (schema " + std::to_string(kStoreSchemaVersion) +
+                         ") was running; this host no longer writes to it, update it");
+}
+
+std::string PostgresStore::Describe() const { return describe_; }
+
+int PostgresStore::SchemaVersion() {
+    return Run(Retry::Always, [&] {
+        return static_cast<int>(db_->Exec("SELECT COALESCE(MAX(version), 0) FROM schema_migrations").Int(0, 0));
+    });
+}
+
+std::vector<Patient> PostgresStore::Patients(const std::string& search, bool includeArchived) {
+    return Run(Retry::Always, [&] {
+        std::string sql = std::string(kPatientColumns) + "WHERE strpos(name_folded, $1) > 0";
+        if (!includeArchived) sql += " AND archived = 0";
+        sql += " ORDER BY name_folded COLLATE \"C\", id";
+        PgResult r = db_->Exec(sql, {FoldPatientName(TidyPatientName(search))});
+        std::vector<Patient> out;
+        for (int i = 0; i < r.Rows(); ++i) out.push_back(ReadPatient(r, i));
+        return out;
+    });
+}
+
+std::optional<Patient> PostgresStore::FindPatient(const std::string& name) {
+    return Run(Retry::Always, [&]() -> std::optional<Patient> {
+        PgResult r = db_->Exec(std::string(kPatientColumns) + "WHERE name_folded = $1",
+                               {FoldPatientName(TidyPatientName(name))});
+        if (r.Rows() == 0) return std::nullopt;
+        return ReadPatient(r, 0);
+    });
+}
+
+std::optional<Patient> PostgresStore::PatientById(int64_t id) {
+    return Run(Retry::Always, [&]() -> std::optional<Patient> {
+        PgResult r = db_->Exec(std::string(kPatientColumns) + "WHERE id = $1", {id});
+        if (r.Rows() == 0) return std::nullopt;
+        return ReadPatient(r, 0);
+    });
+}
+
+Patient PostgresStore::AddPatient(const std::string& name) {
+    std::string tidy = TidyPatientName(name);
+    if (tidy.empty()) throw StoreError("a patient needs a name");
+    std::string folded = FoldPatientName(tidy);
+    return Run(Retry::IfUntouched, [&] {
+        try {
+            PgTransaction tx(*db_);
+            GuardSchema();
+            PgResult taken = db_->Exec(std::string(kPatientColumns) + "WHERE name_folded = $1", {folded});
+            if (taken.Rows() > 0) throw StoreError("there is a patient called \"" + taken.Text(0, 1) + "\" already");
+            PgResult r = db_->Exec(std::string("INSERT INTO patients (name, name_folded, archived, created_unix_ms) "
+                                               "VALUES ($1, $2, 0, ") +
+                                       kNowMs + ") RETURNING id, name, archived, created_unix_ms",
+                                   {tidy, folded});
+            Patient p = ReadPatient(r, 0);
+            tx.Commit();
+            return p;
+        } catch (const PgError& e) {
+            // Another workstation added the same name between the question and the insert.
+            if (e.sqlState == "23505") throw StoreError("there is a patient called \"" + tidy + "\" already");
+            throw;
+        }
+    });
+}
+
+void PostgresStore::RenamePatient(int64_t id, const std::string& name) {
+    std::string tidy = TidyPatientName(name);
+    if (tidy.empty()) throw StoreError("a patient needs a name");
+    std::string folded = FoldPatientName(tidy);
+    Run(Retry::IfUntouched, [&] {
+        try {
+            PgTransaction tx(*db_);
+            GuardSchema();
+            PgResult taken =
+                db_->Exec(std::string(kPatientColumns) + "WHERE name_folded = $1 AND id <> $2", {folded, id});
+            if (taken.Rows() > 0) throw StoreError("there is a patient called \"" + taken.Text(0, 1) + "\" already");
+            PgResult r = db_->Exec("UPDATE patients SET name = $1, name_folded = $2 WHERE id = $3", {tidy, folded, id});
+            if (r.Affected() == 0) throw StoreError(NoPatient(id));
+            tx.Commit();
+        } catch (const PgError& e) {
+            if (e.sqlState == "23505") throw StoreError("there is a patient called \"" + tidy + "\" already");
+            throw;
+        }
+    });
+}
+
+void PostgresStore::SetArchived(int64_t id, bool archived) {
+    Run(Retry::Always, [&] {
+        PgTransaction tx(*db_);
+        GuardSchema();
+        PgResult r = db_->Exec("UPDATE patients SET archived = $1 WHERE id = $2", {int64_t{archived ? 1 : 0}, id});
+        if (r.Affected() == 0) throw StoreError(NoPatient(id));
+        tx.Commit();
+    });
+}
+
+std::optional<StoredSettings> PostgresStore::LoadSettingsNow(int64_t patientId) {
+    PgResult r = db_->Exec(
+        "SELECT text, version, workstation, updated_unix_ms FROM patient_settings WHERE patient_id = $1", {patientId});
+    if (r.Rows() == 0) return std::nullopt;
+    StoredSettings out;
+    out.text = r.Text(0, 0);
+    out.version = r.Int(0, 1);
+    out.workstation = r.Text(0, 2);
+    out.updatedUnixMs = r.Int(0, 3);
+    return out;
+}
+
+std::optional<StoredSettings> PostgresStore::LoadSettings(int64_t patientId) {
+    return Run(Retry::Always, [&] { return LoadSettingsNow(patientId); });
+}
+
+SettingsWrite PostgresStore::SaveSettings(int64_t patientId, const std::string& text, int64_t readVersion,
+                                          const std::string& workstation) {
+    return Run(Retry::IfUntouched, [&] {
+        PgTransaction tx(*db_);
+        GuardSchema();
+        // The patient's row lock puts concurrent writers of one patient's settings in order, the
+        // first write of all included (there is no settings row yet to lock).
+        if (db_->Exec("SELECT id FROM patients WHERE id = $1 FOR UPDATE", {patientId}).Rows() == 0)
+            throw StoreError(NoPatient(patientId));
+        SettingsWrite result;
+        std::optional<StoredSettings> current = LoadSettingsNow(patientId);
+        if (current && current->version != readVersion) result.overwritten = current;
+        result.version = current ? current->version + 1 : 1;
+        db_->Exec(std::string("INSERT INTO patient_settings (patient_id, text, version, workstation, updated_unix_ms) "
+                              "VALUES ($1, $2, $3, $4, ") +
+                      kNowMs +
+                      ") ON CONFLICT (patient_id) DO UPDATE SET text = EXCLUDED.text, version = EXCLUDED.version, "
+                      "workstation = EXCLUDED.workstation, updated_unix_ms = EXCLUDED.updated_unix_ms",
+                  {patientId, text, result.version, workstation});
+        tx.Commit();
+        return result;
+    });
+}
+
+AddOutcome PostgresStore::AddTraining(TrainingRecord& record) {
+    if (record.idempotencyKey.empty()) record.idempotencyKey = MakeIdempotencyKey(record);
+    std::vector<PgParam> params;
+    VisitTrainingColumns(std::as_const(record), [&](const char*, const auto& field) { params.push_back(Param(field)); });
+    params.push_back(PgParam::Bytes(record.scriptRaw));
+    params.push_back(PgParam::Bytes(record.propsRaw));
+    std::string marks;
+    for (size_t i = 1; i <= params.size(); ++i) marks += "$" + std::to_string(i) + ", ";
+    std::string insert = "INSERT INTO trainings (" + TrainingColumnList() + ", stored_unix_ms) VALUES (" + marks +
+                         kNowMs + ") ON CONFLICT (idempotency_key) DO NOTHING RETURNING id";
+    // Offered again (a retry after a lost answer, the fallback file, another host), the record is
+    // found by its key and not stored a second time.
+    return Run(Retry::Always, [&] {
+        PgTransaction tx(*db_);
+        GuardSchema();
+        AddOutcome outcome = AddOutcome::AlreadyStored;
+        try {
+            PgResult r = db_->Exec(insert, params);
+            if (r.Rows() == 1) {
+                record.id = r.Int(0, 0);
+                outcome = AddOutcome::Stored;
+            }
+        } catch (const PgError& e) {
+            if (e.sqlState == "23503")
+                throw StoreError("the training belongs to no known patient (number " +
+                                 std::to_string(record.patientId) + ")");
+            throw;
+        }
+        if (outcome == AddOutcome::AlreadyStored)
+            record.id =
+                db_->Exec("SELECT id FROM trainings WHERE idempotency_key = $1", {record.idempotencyKey}).Int(0, 0);
+        tx.Commit();
+        return outcome;
+    });
+}
+
+std::vector<TrainingRecord> PostgresStore::History(int64_t patientId, const HistoryFilter& filter) {
+    return Run(Retry::Always, [&] {
+        PgResult r = db_->Exec("SELECT id, " + TrainingColumnList() +
+                                   " FROM trainings WHERE patient_id = $1 AND started_unix_ms >= $2 AND "
+                                   "started_unix_ms < $3 ORDER BY started_unix_ms, id",
+                               {patientId, filter.fromUnixMs, filter.toUnixMs});
+        std::vector<TrainingRecord> out;
+        out.reserve(r.Rows());
+        for (int row = 0; row < r.Rows(); ++row) {
+            TrainingRecord t;
+            int column = 0;
+            t.id = r.Int(row, column++);
+            VisitTrainingColumns(t, [&](const char*, auto& field) { Read(r, row, column++, field); });
+            t.scriptRaw = r.Bytes(row, column++);
+            t.propsRaw = r.Bytes(row, column++);
+            out.push_back(std::move(t));
+        }
+        return out;
+    });
+}
+
+// Linked into every program that links the host's core (see host/CMakeLists.txt), so that
+// "postgresql://" and "postgres://" specs, libpq's two spellings, reach this engine.
+extern "C" const bool tvx_postgres_engine_registered =
+    RegisterStoreEngine("postgresql://",
+                        [](const std::string& spec, const StoreOptions& options) {
+                            return std::make_unique<PostgresStore>(spec, options);
+                        }) &&
+    RegisterStoreEngine("postgres://", [](const std::string& spec, const StoreOptions& options) {
+        return std::make_unique<PostgresStore>(spec, options);
+    });

@@ -1,0 +1,105 @@
+// The results store's schema and how a database is brought up to it.
+//
+// Every database records the steps applied to it in `schema_migrations`; its schema version is
+// the highest `version` there (0 for a new, empty database). Opening a database applies, in one
+// transaction, every step above its version; a database whose version is above
+// kStoreSchemaVersion was written by a newer host and is refused (the newer host may have changed
+// what a column means). A step is never changed once released: a change of schema is a new step.
+//
+// Schema version 1 (a server engine mirrors it with its own types: INTEGER -> BIGINT, REAL ->
+// DOUBLE PRECISION, BLOB -> BYTEA, INTEGER PRIMARY KEY AUTOINCREMENT -> BIGINT GENERATED ALWAYS
+// AS IDENTITY; times are milliseconds since 1970 UTC from the database's own clock):
+//
+//   schema_migrations   version INTEGER PRIMARY KEY, description TEXT NOT NULL,
+//                       applied_unix_ms INTEGER NOT NULL
+//   patients            id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL (tidied, see
+//                       TidyPatientName), name_folded TEXT NOT NULL UNIQUE (FoldPatientName of the
+//                       name, so names are unique ignoring case and search ignores case),
+//                       archived INTEGER NOT NULL DEFAULT 0 (0 or 1),
+//                       created_unix_ms INTEGER NOT NULL
+//   patient_settings    patient_id INTEGER PRIMARY KEY REFERENCES patients(id), text TEXT NOT NULL
+//                       (the module's settings text in UTF-8), version INTEGER NOT NULL (1 at
+//                       the first write, one more with every write), workstation TEXT NOT NULL
+//                       (who wrote last), updated_unix_ms INTEGER NOT NULL
+//   trainings           id INTEGER PRIMARY KEY AUTOINCREMENT,
+//                       idempotency_key TEXT NOT NULL UNIQUE ("workstation|startedUnixMs|
+//                       hostValue1|hostValue2": a training offered twice is stored once),
+//                       patient_id INTEGER NOT NULL REFERENCES patients(id),
+//                       patient_name, workstation, module_description, material_name,
+//                       material_sha256 TEXT NOT NULL; material_pair_levels,
+//                       material_collection_levels INTEGER NOT NULL; started_unix_ms,
+//                       ended_unix_ms INTEGER NOT NULL; date, work_time, pause_time REAL NOT NULL
+//                       (days, as the module counts them); host_value1, host_value2, level_start,
+//                       level_stop, correct, incorrect, total, time_exp, pauses_used, repet_used,
+//                       correction_used INTEGER NOT NULL; score, min_reaction, max_reaction,
+//                       mean_reaction REAL NOT NULL (reactions in seconds); script, props TEXT
+//                       NOT NULL (UTF-8); script_raw, props_raw BLOB NOT NULL (the CP1250 bytes as
+//                       the module delivered them); percent REAL NOT NULL; user_break INTEGER NOT
+//                       NULL; imported_from TEXT NOT NULL ('' when stored during the training,
+//                       else the fallback file's name); stored_unix_ms INTEGER NOT NULL
+//                       index trainings_by_patient (patient_id, started_unix_ms)
+#include "store/SqliteSchema.h"
+
+const std::vector<SqliteMigration>& SqliteMigrations() {
+    static const std::vector<SqliteMigration> migrations = {
+        {1, "patients, their settings and their trainings",
+         R"sql(
+CREATE TABLE patients (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    name TEXT NOT NULL,
+    name_folded TEXT NOT NULL UNIQUE,
+    archived INTEGER NOT NULL DEFAULT 0 CHECK (archived IN (0, 1)),
+    created_unix_ms INTEGER NOT NULL
+);
+CREATE TABLE patient_settings (
+    patient_id INTEGER PRIMARY KEY REFERENCES patients(id),
+    text TEXT NOT NULL,
+    version INTEGER NOT NULL,
+    workstation TEXT NOT NULL,
+    updated_unix_ms INTEGER NOT NULL
+);
+CREATE TABLE trainings (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    idempotency_key TEXT NOT NULL UNIQUE,
+    patient_id INTEGER NOT NULL REFERENCES patients(id),
+    patient_name TEXT NOT NULL,
+    workstation TEXT NOT NULL,
+    module_description TEXT NOT NULL,
+    material_name TEXT NOT NULL,
+    material_sha256 TEXT NOT NULL,
+    material_pair_levels INTEGER NOT NULL,
+    material_collection_levels INTEGER NOT NULL,
+    started_unix_ms INTEGER NOT NULL,
+    ended_unix_ms INTEGER NOT NULL,
+    date REAL NOT NULL,
+    work_time REAL NOT NULL,
+    pause_time REAL NOT NULL,
+    host_value1 INTEGER NOT NULL,
+    host_value2 INTEGER NOT NULL,
+    level_start INTEGER NOT NULL,
+    level_stop INTEGER NOT NULL,
+    correct INTEGER NOT NULL,
+    incorrect INTEGER NOT NULL,
+    total INTEGER NOT NULL,
+    time_exp INTEGER NOT NULL,
+    pauses_used INTEGER NOT NULL,
+    repet_used INTEGER NOT NULL,
+    correction_used INTEGER NOT NULL,
+    score REAL NOT NULL,
+    min_reaction REAL NOT NULL,
+    max_reaction REAL NOT NULL,
+    mean_reaction REAL NOT NULL,
+    script TEXT NOT NULL,
+    props TEXT NOT NULL,
+    script_raw BLOB NOT NULL,
+    props_raw BLOB NOT NULL,
+    percent REAL NOT NULL,
+    user_break INTEGER NOT NULL,
+    imported_from TEXT NOT NULL,
+    stored_unix_ms INTEGER NOT NULL
+);
+CREATE INDEX trainings_by_patient ON trainings(patient_id, started_unix_ms);
+)sql"},
+    };
+    return migrations;
+}

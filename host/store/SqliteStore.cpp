@@ -1,0 +1,368 @@
+#include "store/SqliteStore.h"
+
+#include <sqlite3.h>
+
+#include <type_traits>
+#include <utility>
+
+#include "store/Schema.h"
+#include "store/SqliteSchema.h"
+
+namespace {
+
+// Milliseconds since 1970 by the database's clock, so that the host itself reads no clock.
+constexpr const char* kNowMs = "CAST(ROUND((julianday('now') - 2440587.5) * 86400000.0) AS INTEGER)";
+
+std::string ErrorText(sqlite3* db, int code) {
+    std::string text = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+    switch (code & 0xff) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED: return text + " (another program holds the database)";
+        case SQLITE_FULL: return text + " (the disk is full)";
+        case SQLITE_READONLY:
+        case SQLITE_CANTOPEN:
+        case SQLITE_PERM: return text + " (the database or its folder cannot be written)";
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB: return text + " (the file is damaged or is no results database)";
+        default: return text;
+    }
+}
+
+// One prepared statement; binding counts from 1, reading columns from 0.
+class Statement {
+public:
+    Statement(sqlite3* db, const std::string& sql, const std::string& path) : db_(db), path_(path) {
+        int rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt_, nullptr);
+        if (rc != SQLITE_OK) throw StoreError("the database " + path_ + ": " + ErrorText(db_, rc));
+    }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    Statement& Bind(int i, int64_t v) { return Check(sqlite3_bind_int64(stmt_, i, v)); }
+    Statement& Bind(int i, int32_t v) { return Check(sqlite3_bind_int(stmt_, i, v)); }
+    Statement& Bind(int i, double v) { return Check(sqlite3_bind_double(stmt_, i, v)); }
+    Statement& Bind(int i, float v) { return Check(sqlite3_bind_double(stmt_, i, v)); }
+    Statement& Bind(int i, const std::string& v) {
+        return Check(sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
+    }
+    Statement& BindBlob(int i, const std::string& v) {
+        return Check(sqlite3_bind_blob(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
+    }
+
+    // True while there is a row to read; false when the statement is done.
+    bool Step() {
+        int rc = sqlite3_step(stmt_);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        throw StoreError("the database " + path_ + ": " + ErrorText(db_, rc));
+    }
+
+    void Read(int i, int64_t& v) const { v = sqlite3_column_int64(stmt_, i); }
+    void Read(int i, int32_t& v) const { v = sqlite3_column_int(stmt_, i); }
+    void Read(int i, double& v) const { v = sqlite3_column_double(stmt_, i); }
+    void Read(int i, float& v) const { v = static_cast<float>(sqlite3_column_double(stmt_, i)); }
+    void Read(int i, std::string& v) const {
+        const void* p = sqlite3_column_blob(stmt_, i);
+        int n = sqlite3_column_bytes(stmt_, i);
+        v.assign(p ? static_cast<const char*>(p) : "", static_cast<size_t>(n));
+    }
+    int64_t Int(int i) const { return sqlite3_column_int64(stmt_, i); }
+    std::string Text(int i) const {
+        std::string v;
+        Read(i, v);
+        return v;
+    }
+    bool IsNull(int i) const { return sqlite3_column_type(stmt_, i) == SQLITE_NULL; }
+
+private:
+    Statement& Check(int rc) {
+        if (rc != SQLITE_OK) throw StoreError("the database " + path_ + ": " + ErrorText(db_, rc));
+        return *this;
+    }
+
+    sqlite3* db_;
+    const std::string& path_;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+void Exec(sqlite3* db, const char* sql, const std::string& path) {
+    char* message = nullptr;
+    int rc = sqlite3_exec(db, sql, nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) {
+        sqlite3_free(message);
+        throw StoreError("the database " + path + ": " + ErrorText(db, rc));
+    }
+}
+
+// One write transaction: begun IMMEDIATE, rolled back unless committed.
+class WriteTransaction {
+public:
+    WriteTransaction(sqlite3* db, const std::string& path) : db_(db), path_(path) {
+        Exec(db_, "BEGIN IMMEDIATE", path_);
+    }
+    ~WriteTransaction() {
+        if (!done_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    void Commit() {
+        Exec(db_, "COMMIT", path_);
+        done_ = true;
+    }
+
+private:
+    sqlite3* db_;
+    const std::string& path_;
+    bool done_ = false;
+};
+
+Patient ReadPatient(const Statement& s) {
+    Patient p;
+    p.id = s.Int(0);
+    p.name = s.Text(1);
+    p.archived = s.Int(2) != 0;
+    p.createdUnixMs = s.Int(3);
+    return p;
+}
+
+constexpr const char* kPatientColumns = "SELECT id, name, archived, created_unix_ms FROM patients ";
+
+}  // namespace
+
+SqliteStore::SqliteStore(const std::string& path, int busyTimeoutMs) : path_(path) {
+    int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string text = ErrorText(db_, rc);
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw StoreError("cannot open the database " + path + ": " + text);
+    }
+    try {
+        sqlite3_extended_result_codes(db_, 1);
+        // A write-protected file opens for reading only; the host must be told now, not when the
+        // first training is to be stored.
+        if (sqlite3_db_readonly(db_, "main") == 1)
+            throw StoreError("the database " + path_ + " can only be read (the file is write-protected)");
+        sqlite3_busy_timeout(db_, busyTimeoutMs);
+        Exec(db_, "PRAGMA foreign_keys = ON", path_);
+        // The journal mode is kept in the file; asking again on an open WAL database is cheap.
+        // A full synchronisation makes every commit durable across a power cut, not only a crash.
+        {
+            Statement wal(db_, "PRAGMA journal_mode = WAL", path_);
+            if (wal.Step() && wal.Text(0) != "wal")
+                throw StoreError("the database " + path_ + " cannot use a write-ahead log (journal mode " +
+                                 wal.Text(0) + ")");
+        }
+        Exec(db_, "PRAGMA synchronous = FULL", path_);
+        {
+            Statement check(db_, "PRAGMA quick_check", path_);
+            if (check.Step() && check.Text(0) != "ok")
+                throw StoreError("the database " + path_ + " is damaged: " + check.Text(0));
+        }
+        Migrate();
+    } catch (const StoreError&) {
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw;
+    }
+}
+
+SqliteStore::~SqliteStore() { sqlite3_close(db_); }
+
+std::string SqliteStore::Describe() const { return "sqlite:" + path_; }
+
+void SqliteStore::Migrate() {
+    WriteTransaction tx(db_, path_);
+    {
+        // Tables but no record of schema steps: some other program's database, which is left alone.
+        Statement s(db_,
+                    "SELECT COUNT(*), COUNT(CASE WHEN name = 'schema_migrations' THEN 1 END) FROM sqlite_master "
+                    "WHERE type = 'table' AND name NOT LIKE 'sqlite_%'",
+                    path_);
+        s.Step();
+        if (s.Int(0) > 0 && s.Int(1) == 0)
+            throw StoreError("the database " + path_ + " belongs to another program (it has tables, but none of a results store)");
+    }
+    Exec(db_,
+         "CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, description TEXT NOT NULL, "
+         "applied_unix_ms INTEGER NOT NULL)",
+         path_);
+    int version = SchemaVersion();
+    if (version > kStoreSchemaVersion)
+        throw StoreError("the database " + path_ + " has schema version " + std::to_string(version) +
+                         ", newer than this host knows (" + std::to_string(kStoreSchemaVersion) +
+                         "); it was written by a newer host, use that one");
+    for (const SqliteMigration& m : SqliteMigrations()) {
+        if (m.version <= version) continue;
+        Exec(db_, m.sql, path_);
+        Statement s(db_,
+                    std::string("INSERT INTO schema_migrations (version, description, applied_unix_ms) VALUES (?, ?, ") +
+                        kNowMs + ")",
+                    path_);
+        s.Bind(1, static_cast<int64_t>(m.version)).Bind(2, std::string(m.description)).Step();
+    }
+    tx.Commit();
+}
+
+int SqliteStore::SchemaVersion() {
+    Statement s(db_, "SELECT COALESCE(MAX(version), 0) FROM schema_migrations", path_);
+    s.Step();
+    return static_cast<int>(s.Int(0));
+}
+
+std::vector<Patient> SqliteStore::Patients(const std::string& search, bool includeArchived) {
+    std::string sql = std::string(kPatientColumns) + "WHERE instr(name_folded, ?) > 0";
+    if (!includeArchived) sql += " AND archived = 0";
+    sql += " ORDER BY name_folded, id";
+    Statement s(db_, sql, path_);
+    s.Bind(1, FoldPatientName(TidyPatientName(search)));
+    std::vector<Patient> out;
+    while (s.Step()) out.push_back(ReadPatient(s));
+    return out;
+}
+
+std::optional<Patient> SqliteStore::FindPatient(const std::string& name) {
+    Statement s(db_, std::string(kPatientColumns) + "WHERE name_folded = ?", path_);
+    s.Bind(1, FoldPatientName(TidyPatientName(name)));
+    if (!s.Step()) return std::nullopt;
+    return ReadPatient(s);
+}
+
+std::optional<Patient> SqliteStore::PatientById(int64_t id) {
+    Statement s(db_, std::string(kPatientColumns) + "WHERE id = ?", path_);
+    s.Bind(1, id);
+    if (!s.Step()) return std::nullopt;
+    return ReadPatient(s);
+}
+
+Patient SqliteStore::AddPatient(const std::string& name) {
+    std::string tidy = TidyPatientName(name);
+    if (tidy.empty()) throw StoreError("a patient needs a name");
+    WriteTransaction tx(db_, path_);
+    {
+        Statement taken(db_, std::string(kPatientColumns) + "WHERE name_folded = ?", path_);
+        taken.Bind(1, FoldPatientName(tidy));
+        if (taken.Step()) throw StoreError("there is a patient called \"" + taken.Text(1) + "\" already");
+    }
+    Statement s(db_,
+                std::string("INSERT INTO patients (name, name_folded, archived, created_unix_ms) VALUES (?, ?, 0, ") +
+                    kNowMs + ") RETURNING id, name, archived, created_unix_ms",
+                path_);
+    s.Bind(1, tidy).Bind(2, FoldPatientName(tidy));
+    s.Step();
+    Patient p = ReadPatient(s);
+    while (s.Step()) {
+    }
+    tx.Commit();
+    return p;
+}
+
+void SqliteStore::RenamePatient(int64_t id, const std::string& name) {
+    std::string tidy = TidyPatientName(name);
+    if (tidy.empty()) throw StoreError("a patient needs a name");
+    WriteTransaction tx(db_, path_);
+    {
+        Statement taken(db_, std::string(kPatientColumns) + "WHERE name_folded = ? AND id <> ?", path_);
+        taken.Bind(1, FoldPatientName(tidy)).Bind(2, id);
+        if (taken.Step()) throw StoreError("there is a patient called \"" + taken.Text(1) + "\" already");
+    }
+    Statement s(db_, "UPDATE patients SET name = ?, name_folded = ? WHERE id = ?", path_);
+    s.Bind(1, tidy).Bind(2, FoldPatientName(tidy)).Bind(3, id).Step();
+    if (sqlite3_changes(db_) == 0) throw StoreError("there is no patient number " + std::to_string(id));
+    tx.Commit();
+}
+
+void SqliteStore::SetArchived(int64_t id, bool archived) {
+    WriteTransaction tx(db_, path_);
+    Statement s(db_, "UPDATE patients SET archived = ? WHERE id = ?", path_);
+    s.Bind(1, static_cast<int64_t>(archived ? 1 : 0)).Bind(2, id).Step();
+    if (sqlite3_changes(db_) == 0) throw StoreError("there is no patient number " + std::to_string(id));
+    tx.Commit();
+}
+
+std::optional<StoredSettings> SqliteStore::LoadSettings(int64_t patientId) {
+    Statement s(db_,
+                "SELECT text, version, workstation, updated_unix_ms FROM patient_settings WHERE patient_id = ?",
+                path_);
+    s.Bind(1, patientId);
+    if (!s.Step()) return std::nullopt;
+    StoredSettings out;
+    out.text = s.Text(0);
+    out.version = s.Int(1);
+    out.workstation = s.Text(2);
+    out.updatedUnixMs = s.Int(3);
+    return out;
+}
+
+SettingsWrite SqliteStore::SaveSettings(int64_t patientId, const std::string& text, int64_t readVersion,
+                                        const std::string& workstation) {
+    WriteTransaction tx(db_, path_);
+    if (!PatientById(patientId)) throw StoreError("there is no patient number " + std::to_string(patientId));
+    SettingsWrite result;
+    std::optional<StoredSettings> current = LoadSettings(patientId);
+    if (current && current->version != readVersion) result.overwritten = current;
+    result.version = current ? current->version + 1 : 1;
+    Statement s(db_,
+                std::string("INSERT INTO patient_settings (patient_id, text, version, workstation, updated_unix_ms) "
+                            "VALUES (?, ?, ?, ?, ") +
+                    kNowMs +
+                    ") ON CONFLICT(patient_id) DO UPDATE SET text = excluded.text, version = excluded.version, "
+                    "workstation = excluded.workstation, updated_unix_ms = excluded.updated_unix_ms",
+                path_);
+    s.Bind(1, patientId).Bind(2, text).Bind(3, result.version).Bind(4, workstation).Step();
+    tx.Commit();
+    return result;
+}
+
+AddOutcome SqliteStore::AddTraining(TrainingRecord& record) {
+    if (record.idempotencyKey.empty()) record.idempotencyKey = MakeIdempotencyKey(record);
+    WriteTransaction tx(db_, path_);
+    {
+        Statement existing(db_, "SELECT id FROM trainings WHERE idempotency_key = ?", path_);
+        existing.Bind(1, record.idempotencyKey);
+        if (existing.Step()) {
+            record.id = existing.Int(0);
+            return AddOutcome::AlreadyStored;
+        }
+    }
+    if (!PatientById(record.patientId))
+        throw StoreError("the training belongs to no known patient (number " + std::to_string(record.patientId) + ")");
+    std::string columns = TrainingColumnList();
+    std::string marks;
+    int count = 0;
+    VisitTrainingColumns(record, [&](const char*, auto&) { ++count; });
+    for (int i = 0; i < count + 2; ++i) marks += "?, ";
+    Statement s(db_,
+                "INSERT INTO trainings (" + columns + ", stored_unix_ms) VALUES (" + marks + kNowMs + ") RETURNING id",
+                path_);
+    int i = 0;
+    VisitTrainingColumns(std::as_const(record), [&](const char*, const auto& field) { s.Bind(++i, field); });
+    s.BindBlob(++i, record.scriptRaw);
+    s.BindBlob(++i, record.propsRaw);
+    s.Step();
+    int64_t id = s.Int(0);
+    while (s.Step()) {
+    }
+    tx.Commit();
+    record.id = id;
+    return AddOutcome::Stored;
+}
+
+std::vector<TrainingRecord> SqliteStore::History(int64_t patientId, const HistoryFilter& filter) {
+    Statement s(db_,
+                "SELECT id, " + TrainingColumnList() +
+                    " FROM trainings WHERE patient_id = ? AND started_unix_ms >= ? AND started_unix_ms < ? "
+                    "ORDER BY started_unix_ms, id",
+                path_);
+    s.Bind(1, patientId).Bind(2, filter.fromUnixMs).Bind(3, filter.toUnixMs);
+    std::vector<TrainingRecord> out;
+    while (s.Step()) {
+        TrainingRecord r;
+        int i = 0;
+        s.Read(i++, r.id);
+        VisitTrainingColumns(r, [&](const char*, auto& field) { s.Read(i++, field); });
+        s.Read(i++, r.scriptRaw);
+        s.Read(i++, r.propsRaw);
+        out.push_back(std::move(r));
+    }
+    return out;
+}

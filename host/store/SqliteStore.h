@@ -1,0 +1,46 @@
+#pragma once
+// The embedded engine of the results store: one SQLite file, opened with write-ahead logging
+// (readers never wait for a writer, and a crash at any point keeps every committed transaction),
+// full synchronisation (a commit is on the disk before it returns), foreign keys on, and a busy
+// timeout, so that two hosts on one file take turns instead of failing. Every write is one
+// transaction begun IMMEDIATE (the write lock is taken first, so it never has to be upgraded
+// half-way). Opening brings the file up to the current schema (SqliteSchema.cpp) and runs the
+// library's quick integrity check, so a damaged file is reported when the host starts and not in
+// the middle of a training.
+#include <string>
+
+#include "store/Store.h"
+
+struct sqlite3;
+
+class SqliteStore : public ResultsStore {
+public:
+    // `path` is made when missing (its folder must exist). Throws StoreError when the file cannot
+    // be opened, is no database or a damaged one, or has a newer schema than this host knows.
+    SqliteStore(const std::string& path, int busyTimeoutMs);
+    ~SqliteStore() override;
+    SqliteStore(const SqliteStore&) = delete;
+    SqliteStore& operator=(const SqliteStore&) = delete;
+
+    const std::string& Path() const { return path_; }
+
+    std::string Describe() const override;
+    int SchemaVersion() override;
+    std::vector<Patient> Patients(const std::string& search, bool includeArchived) override;
+    std::optional<Patient> FindPatient(const std::string& name) override;
+    std::optional<Patient> PatientById(int64_t id) override;
+    Patient AddPatient(const std::string& name) override;
+    void RenamePatient(int64_t id, const std::string& name) override;
+    void SetArchived(int64_t id, bool archived) override;
+    std::optional<StoredSettings> LoadSettings(int64_t patientId) override;
+    SettingsWrite SaveSettings(int64_t patientId, const std::string& text, int64_t readVersion,
+                               const std::string& workstation) override;
+    AddOutcome AddTraining(TrainingRecord& record) override;
+    std::vector<TrainingRecord> History(int64_t patientId, const HistoryFilter& filter) override;
+
+private:
+    void Migrate();
+
+    std::string path_;
+    sqlite3* db_ = nullptr;
+};

@@ -1,0 +1,34 @@
+#include "store/StoreConfig.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "store/Store.h"
+
+std::string StoreConfigFile() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    // An XDG variable that is not an absolute path is to be ignored.
+    if (xdg && xdg[0] == '/') return std::string(xdg) + "/tevuno/store";
+    const char* home = std::getenv("HOME");
+    return std::string(home && *home ? home : ".") + "/.config/tevuno/store";
+}
+
+std::string ResolveStoreSpec(const std::string& given) {
+    if (!given.empty()) return given;
+    std::string file = StoreConfigFile();
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) return "";
+    std::ifstream in(file);
+    if (!in) throw StoreError("cannot read the store setting " + file + ": " + std::strerror(errno));
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t start = line.find_first_not_of(" \t\r");
+        if (start == std::string::npos || line[start] == '#') continue;
+        size_t end = line.find_last_not_of(" \t\r");
+        return line.substr(start, end - start + 1);
+    }
+    return "";
+}

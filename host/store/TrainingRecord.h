@@ -1,0 +1,76 @@
+#pragma once
+// One training as the host keeps it: every field of the module's results record, both of its
+// texts in UTF-8 and as the exact bytes the module delivered, and what the host knows about the
+// training (whose it was, on which material, when by the wall clock, on which workstation).
+#include <cstdint>
+#include <optional>
+#include <string>
+
+struct TRN_RESULTS;
+
+struct TrainingRecord {
+    int64_t id = 0;         // given by the store; 0 before it is stored
+    int64_t patientId = 0;  // the store's patient id
+    std::string patientName;  // UTF-8, as the patient was called when the training ran
+
+    // The training's identity: the same training is never stored twice. Built by MakeIdempotencyKey.
+    std::string idempotencyKey;
+    std::string workstation;  // host name of the machine that ran the training
+
+    std::string moduleDescription;  // UTF-8, from the module's description record
+    std::string materialName;       // the archive's file name
+    std::string materialSha256;     // lower-case hex of the archive's bytes
+    // The material's level counts, so that a running level number can be named as the material
+    // calls it (global level n is pairs level n when n <= pairLevels, else collections level
+    // n - pairLevels). 0 when the host did not know them.
+    int32_t pairLevels = 0;
+    int32_t collectionLevels = 0;
+    int64_t startedUnixMs = 0;      // wall clock, milliseconds since 1970 (UTC)
+    int64_t endedUnixMs = 0;
+
+    // The results record's fields, under the names of its public header.
+    double date = 0.0;       // days since 30 December 1899, local time
+    double workTime = 0.0;   // days
+    double pauseTime = 0.0;  // days
+    int32_t hostValue1 = 0;
+    int32_t hostValue2 = 0;
+    int32_t levelStart = 0;
+    int32_t levelStop = 0;
+    int32_t correct = 0;
+    int32_t incorrect = 0;
+    int32_t total = 0;
+    int32_t timeExp = 0;
+    int32_t pausesUsed = 0;
+    int32_t repetUsed = 0;
+    int32_t correctionUsed = 0;
+    float score = 0.0f;
+    float minReaction = 0.0f;
+    float maxReaction = 0.0f;
+    float meanReaction = 0.0f;
+    std::string script;     // UTF-8
+    std::string props;      // UTF-8: the settings text
+    std::string scriptRaw;  // the CP1250 bytes as delivered
+    std::string propsRaw;
+    double percent = 0.0;
+    int32_t userBreak = 0;
+
+    // Empty when the record was stored during the training's callback; otherwise the name of the
+    // fallback file it was imported from.
+    std::string importedFrom;
+
+    bool operator==(const TrainingRecord&) const = default;
+};
+
+// Copies every field of a delivered results record; the host's own fields stay as they are.
+void CopyResults(const TRN_RESULTS& results, TrainingRecord& record);
+
+// "workstation|startedUnixMs|hostValue1|hostValue2".
+std::string MakeIdempotencyKey(const TrainingRecord& record);
+
+// One JSON object on one line, without the line end. Every field under its name above; the raw
+// texts are hex strings ("scriptRaw", "propsRaw") so the bytes survive any JSON reader.
+std::string ToJsonLine(const TrainingRecord& record);
+
+// Reads a line written by ToJsonLine. Fields it does not know are ignored, missing fields keep
+// their defaults; a line that is not a JSON object gives nullopt and a reason in `error`.
+std::optional<TrainingRecord> FromJsonLine(const std::string& line, std::string* error = nullptr);

@@ -1,0 +1,30 @@
+#pragma once
+// A results store that refuses every training, as a full disk or a damaged file would, and
+// passes everything else to a real store.
+#include <string>
+#include <vector>
+
+#include "store/Store.h"
+
+class RefusingStore : public ResultsStore {
+public:
+    explicit RefusingStore(ResultsStore& real) : real_(real) {}
+    std::string Describe() const override { return "refusing"; }
+    int SchemaVersion() override { return real_.SchemaVersion(); }
+    std::vector<Patient> Patients(const std::string& s, bool a) override { return real_.Patients(s, a); }
+    std::optional<Patient> FindPatient(const std::string& n) override { return real_.FindPatient(n); }
+    std::optional<Patient> PatientById(int64_t id) override { return real_.PatientById(id); }
+    Patient AddPatient(const std::string& n) override { return real_.AddPatient(n); }
+    void RenamePatient(int64_t id, const std::string& n) override { real_.RenamePatient(id, n); }
+    void SetArchived(int64_t id, bool a) override { real_.SetArchived(id, a); }
+    std::optional<StoredSettings> LoadSettings(int64_t id) override { return real_.LoadSettings(id); }
+    SettingsWrite SaveSettings(int64_t id, const std::string& t, int64_t v, const std::string& w) override {
+        return real_.SaveSettings(id, t, v, w);
+    }
+    AddOutcome AddTraining(TrainingRecord&) override { throw StoreError("database or disk is full"); }
+    std::vector<TrainingRecord> History(int64_t id, const HistoryFilter& f) override { return real_.History(id, f); }
+
+private:
+    ResultsStore& real_;
+};
+

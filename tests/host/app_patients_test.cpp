@@ -1,0 +1,48 @@
+// Choosing a patient by name (--patient) in rooms that share one server: several hosts asking for
+// the same new patient at once all get the one patient, none fails.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "PgTestServer.h"
+#include "app/Patients.h"
+#include "store/OpenStore.h"
+
+namespace {
+
+TEST(ChoosePatient, RoomsAskingForTheSameNewPatientAtOnceAllGetTheOne) {
+    TVX_PG_SERVER_OR_SKIP(dir);
+    const std::string spec = pgtest::FreshDatabase(dir);
+    OpenStore(spec);  // the schema, before the rooms race for the patient
+    constexpr int kRooms = 6;
+    for (int round = 0; round < 5; ++round) {
+        const std::string name = "Jan Kos " + std::to_string(round);
+        std::vector<std::unique_ptr<ResultsStore>> stores;
+        for (int i = 0; i < kRooms; ++i) stores.push_back(OpenStore(spec));
+        std::atomic<int> ready{0};
+        std::vector<int64_t> ids(kRooms, 0);
+        std::vector<std::string> errors(kRooms);
+        std::vector<std::thread> rooms;
+        for (int i = 0; i < kRooms; ++i) {
+            rooms.emplace_back([&, i] {
+                ++ready;
+                while (ready < kRooms) std::this_thread::yield();
+                try {
+                    ids[i] = ChoosePatient(*stores[i], name).id;
+                } catch (const std::exception& e) {
+                    errors[i] = e.what();
+                }
+            });
+        }
+        for (auto& t : rooms) t.join();
+        for (int i = 0; i < kRooms; ++i) {
+            EXPECT_EQ(errors[i], "") << name;
+            EXPECT_EQ(ids[i], ids[0]) << name;
+        }
+    }
+    EXPECT_EQ(OpenStore(spec)->Patients().size(), 5u);
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+// The way of one training into the store: every field of the delivered record plus the host's,
+// stored once; a store that refuses it sends it to the fallback journal, which the next start
+// imports; --results gets its JSON line either way.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "app/Recorder.h"
+#include "module/ScriptTypes.h"
+#include "store/Fallback.h"
+#include "store/OpenStore.h"
+#include "tests/common/TempDir.h"
+#include "tests/host/RefusingStore.h"
+
+namespace {
+
+TRN_RESULTS Results() {
+    TRN_RESULTS r{};
+    r.hostValue1 = 1;
+    r.hostValue2 = 4;
+    r.levelStart = 2;
+    r.levelStop = 5;
+    r.correct = 9;
+    r.incorrect = 3;
+    r.total = 12;
+    r.score = 50.0f;
+    r.props = AnsiString("TolvamirEPoziom=5; ");
+    return r;
+}
+
+struct Fixture {
+    tvxtest::TempDir dir;
+    std::unique_ptr<ResultsStore> store = OpenStore("sqlite:" + dir.Path() + "/results.db");
+    FallbackJournal journal{dir.Path() + "/results.db.fallback.jsonl", {}};
+    Patient patient = store->AddPatient("Ala Kot");
+    RecorderContext Context(ResultsStore* s) {
+        RecorderContext c;
+        c.store = s;
+        c.journal = &journal;
+        c.resultsFile = dir.Path() + "/results.jsonl";
+        c.workstation = "gabinet";
+        c.moduleDescription = "Kestrivana / Sonvela (Tolvamir)";
+        c.materialName = "tvx_Tolvamir.dat";
+        c.materialSha256 = "ab12";
+        c.pairLevels = 4;
+        c.collectionLevels = 3;
+        return c;
+    }
+};
+
+int LineCount(const std::string& path) {
+    std::ifstream in(path);
+    int n = 0;
+    for (std::string line; std::getline(in, line);) ++n;
+    return n;
+}
+
+}  // namespace
+
+TEST(Recorder, StoresTheDeliveredRecordWithTheHostsFieldsOnce) {
+    Fixture f;
+    Recorder recorder(f.Context(f.store.get()));
+    recorder.Begin(f.patient, 1, 4, 1'800'000'000'000);
+    const TRN_RESULTS r = Results();
+    const Delivery d = recorder.Receive(r, 1'800'000'600'000);
+    ASSERT_EQ(d.where, StoredIn::Store) << d.problem;
+    EXPECT_EQ(d.resultsFileProblem, "");
+
+    const std::vector<TrainingRecord> history = f.store->History(f.patient.id);
+    ASSERT_EQ(history.size(), 1u);
+    const TrainingRecord& s = history[0];
+    EXPECT_EQ(s.patientName, "Ala Kot");
+    EXPECT_EQ(s.hostValue1, 1);
+    EXPECT_EQ(s.hostValue2, 4);
+    EXPECT_EQ(s.total, 12);
+    EXPECT_EQ(s.levelStop, 5);
+    EXPECT_EQ(s.props, "TolvamirEPoziom=5; ");
+    EXPECT_EQ(s.pairLevels, 4);
+    EXPECT_EQ(s.collectionLevels, 3);
+    EXPECT_EQ(s.materialName, "tvx_Tolvamir.dat");
+    EXPECT_EQ(s.materialSha256, "ab12");
+    EXPECT_EQ(s.startedUnixMs, 1'800'000'000'000);
+    EXPECT_EQ(s.endedUnixMs, 1'800'000'600'000);
+    EXPECT_EQ(s.idempotencyKey, "gabinet|1800000000000|1|4");
+    EXPECT_EQ(LineCount(f.dir.Path() + "/results.jsonl"), 1);
+
+    // The same training delivered again (a retry) is not stored twice.
+    EXPECT_EQ(recorder.Receive(r, 1'800'000'600'000).where, StoredIn::StoreAlready);
+    EXPECT_EQ(f.store->History(f.patient.id).size(), 1u);
+}
+
+TEST(Recorder, ARefusedRecordWaitsInTheFallbackAndTheNextStartStoresIt) {
+    Fixture f;
+    RefusingStore refusing(*f.store);
+    Recorder recorder(f.Context(&refusing));
+    recorder.Begin(f.patient, 1, 1, 1'800'000'000'000);
+    const Delivery d = recorder.Receive(Results(), 1'800'000'060'000);
+    ASSERT_EQ(d.where, StoredIn::Fallback);
+    EXPECT_NE(d.problem.find("database or disk is full"), std::string::npos) << d.problem;
+    EXPECT_EQ(d.fallbackFile, f.dir.Path() + "/results.db.fallback.jsonl");
+    EXPECT_TRUE(f.store->History(f.patient.id).empty());
+    EXPECT_EQ(LineCount(f.dir.Path() + "/results.jsonl"), 1);
+
+    const ImportReport imported = f.journal.ImportInto(*f.store);
+    EXPECT_EQ(imported.stored, 1);
+    const std::vector<TrainingRecord> history = f.store->History(f.patient.id);
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].correct, 9);
+}

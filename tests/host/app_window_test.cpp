@@ -1,0 +1,155 @@
+// The host window on the headless backend with the real module: the settings panel is kept per
+// patient when the therapist switches patients, and a training started from the window is stored
+// for the chosen patient with the host values patient id / training number.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "ModuleBinding.h"
+#include "app/HostWindow.h"
+#include "app/PanelSettings.h"
+#include "app/Recorder.h"
+#include "app/Views.h"
+#include "store/Fallback.h"
+#include "store/OpenStore.h"
+#include "tests/common/TempDir.h"
+#include "tests/host/RefusingStore.h"
+#include "toolkit/ComCtrls.h"
+#include "toolkit/Cp1250.h"
+#include "toolkit/ExtCtrls.h"
+#include "toolkit/StdCtrls.h"
+#include "toolkit/Testing.h"
+
+namespace {
+
+template <class T>
+T* FindChild(TWinControl* parent, const std::function<bool(T*)>& wanted) {
+    for (TControl* c : parent->ControlList()) {
+        if (auto* t = dynamic_cast<T*>(c); t && wanted(t)) return t;
+        if (auto* w = dynamic_cast<TWinControl*>(c))
+            if (T* found = FindChild<T>(w, wanted)) return found;
+    }
+    return nullptr;
+}
+
+class HostWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static ModuleBinding module;
+        static std::string error;
+        static const bool loaded = LoadModule(TVX_MODULE_PATH, module, error);
+        ASSERT_TRUE(loaded) << error;
+        m = &module;
+        setenv("APPDATA", dir.Path().c_str(), 1);
+        std::filesystem::create_directories(dir.Path() + "/Quendel/Tevuno");
+        // No archive beside the test program: the panel exists and a training closes at once.
+        m->initialize(app.app, app.screen);
+        store = OpenStore("sqlite:" + dir.Path() + "/results.db");
+        ala = store->AddPatient("Ala Kot");
+        ola = store->AddPatient("Ola Lis");
+        RecorderContext context;
+        context.store = store.get();
+        context.journal = &journal;
+        context.workstation = "gabinet";
+        recorder = std::make_unique<Recorder>(context);
+    }
+    void TearDown() override {
+        window.reset();
+        if (m) m->finalize();
+    }
+    void Open(const Patient& first, ResultsStore* windowStore = nullptr) {
+        HostWindowSetup setup;
+        setup.app = app.app;
+        setup.module = m;
+        setup.store = windowStore ? windowStore : store.get();
+        setup.recorder = recorder.get();
+        setup.patient = first;
+        window = std::make_unique<HostWindow>(setup);
+        window->Form()->Show();
+    }
+    // A click on a patient's row of the list.
+    void Choose(const std::string& name) {
+        TRowList* list = FindChild<TRowList>(window->Form(), [](TRowList*) { return true; });
+        ASSERT_NE(list, nullptr);
+        for (size_t i = 0; i < list->Rows().size(); ++i)
+            if (Cp1250ToUtf8(list->Rows()[i]) == name) {
+                list->MouseDown(TMouseButton::mbLeft, 0, 5, 1 + static_cast<int>(i) * TRowList::kRowHeight + 5);
+                return;
+            }
+        FAIL() << "no row " << name;
+    }
+    TUpDown* TrainingMinutes() {
+        return static_cast<TUpDown*>(FindNamed(*m->getPanel(), "TolvamirUDCzasTreningu"));
+    }
+
+    tvxtest::TempDir dir;
+    ModuleBinding* m = nullptr;
+    HeadlessApp app;
+    std::unique_ptr<ResultsStore> store;
+    FallbackJournal journal{dir.Path() + "/results.db.fallback.jsonl", {}};
+    std::unique_ptr<Recorder> recorder;
+    std::unique_ptr<HostWindow> window;
+    Patient ala, ola;
+};
+
+}  // namespace
+
+TEST_F(HostWindowTest, EachPatientKeepsTheSettingsTheTherapistLeftThem) {
+    Open(ala);
+    const int defaultMinutes = TrainingMinutes()->Position();
+    TrainingMinutes()->SetPosition(defaultMinutes + 10);
+
+    Choose("Ola Lis");
+    // Ala's panel was stored on the switch; Ola, who has none, gets the module's defaults.
+    const std::optional<StoredSettings> alas = store->LoadSettings(ala.id);
+    ASSERT_TRUE(alas);
+    EXPECT_NE(alas->text.find("TolvamirUDCzasTreningu=" + std::to_string(defaultMinutes + 10) + "; "),
+              std::string::npos);
+    EXPECT_EQ(TrainingMinutes()->Position(), defaultMinutes);
+
+    Choose("Ala Kot");
+    EXPECT_EQ(TrainingMinutes()->Position(), defaultMinutes + 10);
+}
+
+TEST_F(HostWindowTest, ATrainingFromTheWindowIsStoredForTheChosenPatient) {
+    Open(ola);
+    TButton* start = FindChild<TButton>(window->Form(), [](TButton* b) { return b->Caption() == Pl("&Rozpocznij trening"); });
+    ASSERT_NE(start, nullptr);
+    start->Click();
+    start->Click();
+    const std::vector<TrainingRecord> history = store->History(ola.id);
+    ASSERT_EQ(history.size(), 2u);
+    EXPECT_EQ(history[0].hostValue1, ola.id);
+    EXPECT_EQ(history[0].hostValue2, 1);
+    EXPECT_EQ(history[1].hostValue2, 2);
+    EXPECT_EQ(history[1].patientName, "Ola Lis");
+    EXPECT_TRUE(store->History(ala.id).empty());
+    // The line below the pages tells it in plain words.
+    TLabel* status = FindChild<TLabel>(window->Form(), [](TLabel* l) {
+        return Cp1250ToUtf8(l->Caption()).find("brak odpowiedzi") != std::string::npos;
+    });
+    EXPECT_NE(status, nullptr);
+}
+
+TEST_F(HostWindowTest, ATrainingTheStoreRefusesWaitsInTheFallbackAndTheWindowSaysSo) {
+    RefusingStore refusing(*store);
+    RecorderContext context = recorder->Context();
+    context.store = &refusing;
+    recorder = std::make_unique<Recorder>(context);
+    Open(ala, &refusing);
+    TButton* start = FindChild<TButton>(window->Form(), [](TButton* b) { return b->Caption() == Pl("&Rozpocznij trening"); });
+    ASSERT_NE(start, nullptr);
+    start->Click();
+    EXPECT_TRUE(store->History(ala.id).empty());
+    const std::vector<TrainingRecord> waiting = journal.Waiting();
+    ASSERT_EQ(waiting.size(), 1u);
+    EXPECT_EQ(waiting[0].patientName, "Ala Kot");
+    TLabel* warning = FindChild<TLabel>(window->Form(), [](TLabel* l) {
+        const std::string text = Cp1250ToUtf8(l->Caption());
+        return text.find("baza wyników nie przyjęła treningu") != std::string::npos &&
+               text.find("pliku zapasowym") != std::string::npos;
+    });
+    ASSERT_NE(warning, nullptr);
+    EXPECT_EQ(warning->Font()->Color(), clMaroon);
+}

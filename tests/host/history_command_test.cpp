@@ -1,0 +1,313 @@
+// tevuno-host export and report, called as the program calls them, on a real store file; the
+// exports parsed back, the report's PDF read back with poppler's tools and its pages rendered.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "ClinicHistory.h"
+#include "cli/HistoryCommand.h"
+#include "store/Fallback.h"
+#include "store/OpenStore.h"
+#include "tests/common/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using tvxtest::ReadBytes;
+using tvxtest::TempDir;
+
+struct Outcome {
+    int code;
+    std::string out, err;
+};
+
+class HistoryCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        spec = "sqlite:" + (dir / "results.db").string();
+        std::unique_ptr<ResultsStore> store = OpenStore(spec);
+        patient = store->AddPatient("Kowalska, \"Ala\" Łucja");
+        history = tvxtest::StoreClinicHistory(*store, patient, 40);
+        history = store->History(patient.id);  // with the ids the store gave
+    }
+
+    Outcome Call(int (*command)(const std::vector<std::string>&, std::FILE*, std::FILE*), std::vector<std::string> args) {
+        args.insert(args.begin(), {"--store", spec});  // a --store of the case comes later and wins
+        std::FILE* out = std::tmpfile();
+        std::FILE* err = std::tmpfile();
+        Outcome run{command(args, out, err), Slurp(out), Slurp(err)};
+        std::fclose(out);
+        std::fclose(err);
+        return run;
+    }
+    static std::string Slurp(std::FILE* f) {
+        std::rewind(f);
+        std::string s;
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+        return s;
+    }
+
+    TempDir dir{"tvx_history"};
+    std::string spec;
+    Patient patient;
+    std::vector<TrainingRecord> history;
+};
+
+// RFC 4180 rows: quoted cells with doubled quotes, CRLF line ends.
+std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {
+    std::vector<std::vector<std::string>> rows(1, std::vector<std::string>(1));
+    bool quoted = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+                rows.back().back() += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                rows.back().back() += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            rows.back().emplace_back();
+        } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            rows.emplace_back(1);
+            ++i;
+        } else {
+            rows.back().back() += c;
+        }
+    }
+    if (rows.back().size() == 1 && rows.back()[0].empty()) rows.pop_back();
+    return rows;
+}
+
+TEST_F(HistoryCommand, TheCsvExportReadsBackToTheStoredRecords) {
+    Outcome run = Call(RunExportCommand, {"--patient", "KOWALSKA, \"ala\" łucja", "--format", "csv"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    std::vector<std::vector<std::string>> rows = ParseCsv(run.out);
+    ASSERT_EQ(rows.size(), history.size() + 1);
+    ASSERT_EQ(rows[0][0], "start");
+    // Each cell back into the JSON type the record's line gives that field.
+    json types = json::parse(ToJsonLine(TrainingRecord{}));
+    for (size_t i = 0; i < history.size(); ++i) {
+        ASSERT_EQ(rows[i + 1].size(), rows[0].size()) << i;
+        json j = json::object();
+        for (size_t c = 1; c < rows[0].size(); ++c) {
+            const std::string& key = rows[0][c];
+            j[key] = types[key].is_string() ? json(rows[i + 1][c]) : json::parse(rows[i + 1][c]);
+        }
+        std::optional<TrainingRecord> back = FromJsonLine(j.dump());
+        ASSERT_TRUE(back) << i;
+        EXPECT_EQ(*back, history[i]) << i;
+    }
+    EXPECT_EQ(rows[1][0], "2026-12-01 10:00:00");
+    EXPECT_EQ(rows[40][0], "2027-01-09 10:00:00");
+}
+
+TEST_F(HistoryCommand, TheJsonExportReadsBackToTheStoredRecords) {
+    std::string file = (dir / "historia.json").string();
+    Outcome run = Call(RunExportCommand, {"--patient", patient.name, "--format", "json", "-o", file});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    json doc = json::parse(ReadBytes(file));
+    EXPECT_EQ(doc["patient"]["name"], patient.name);
+    EXPECT_EQ(doc["patient"]["id"], patient.id);
+    EXPECT_TRUE(doc["from"].is_null());
+    EXPECT_EQ(doc["waiting"], 0);
+    ASSERT_EQ(doc["trainings"].size(), history.size());
+    for (size_t i = 0; i < history.size(); ++i) {
+        std::optional<TrainingRecord> back = FromJsonLine(doc["trainings"][i].dump());
+        ASSERT_TRUE(back);
+        EXPECT_EQ(*back, history[i]) << i;
+    }
+    EXPECT_EQ(doc["trainings"][5]["summary"], "Trening 06.12.2026 10:00, 15 min 03 s, przerwy 26 s: brak odpowiedzi; przerwany.");
+}
+
+TEST_F(HistoryCommand, FromAndToChooseWholeLocalDays) {
+    struct Case {
+        std::vector<std::string> range;
+        size_t first, count;  // index into the history, number of trainings
+    };
+    const Case cases[] = {
+        {{"--from", "2026-12-10"}, 9, 31},
+        {{"--to", "2026-12-10"}, 0, 10},
+        {{"--from", "10.12.2026", "--to", "10.12.2026"}, 9, 1},
+        {{"--from", "2027-01-01", "--to", "2027-12-31"}, 31, 9},
+        {{"--from", "2025-01-01", "--to", "2025-12-31"}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--patient", patient.name, "--format", "json"};
+        args.insert(args.end(), c.range.begin(), c.range.end());
+        Outcome run = Call(RunExportCommand, args);
+        ASSERT_EQ(run.code, 0) << run.err;
+        json doc = json::parse(run.out);
+        ASSERT_EQ(doc["trainings"].size(), c.count) << c.range[1];
+        if (c.count) {
+            EXPECT_EQ(doc["trainings"][0]["id"], history[c.first].id) << c.range[1];
+        }
+    }
+}
+
+TEST_F(HistoryCommand, AWrongCommandLineOrAMissingPatientOrStoreIsAClearError) {
+    std::string damaged = (dir / "damaged.db").string();
+    std::ofstream(damaged) << std::string(5000, 'x');
+    fs::create_directories(dir / "ro");
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--format", "csv"}, 2, "export needs --patient NAME"},
+        {{"--patient", "Ala", "--format", "xml"}, 2, "export: --format is csv or json, not \"xml\""},
+        {{"--patient", "Ala", "--from", "31.02.2026"}, 2, "export: --from takes a date as YYYY-MM-DD or DD.MM.YYYY, not \"31.02.2026\""},
+        {{"--patient", "Ala", "--to", "wczoraj"}, 2, "export: --to takes a date as YYYY-MM-DD or DD.MM.YYYY, not \"wczoraj\""},
+        {{"--patient", "Ala", "--from", "2026-12-10", "--to", "2026-12-01"}, 2, "export: --from 2026-12-10 is after --to 2026-12-01"},
+        {{"--patient", "Ala", "--colour"}, 2, "export: unknown option --colour"},
+        {{"--patient"}, 2, "export: --patient needs a value"},
+        {{"--patient", "Ala"}, 2, "there is no patient called \"Ala\" in sqlite:"},
+        {{"--patient", "Ala", "--store", "sqlite:" + damaged}, 6, "(the file is damaged or is no results database)"},
+        {{"--patient", patient.name, "-o", (dir / "no/such/folder/x.csv").string()}, 1, "cannot write"},
+    };
+    for (const Case& c : cases) {
+        Outcome run = Call(RunExportCommand, c.args);
+        EXPECT_EQ(run.code, c.code) << c.message;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    }
+    Outcome report = Call(RunReportCommand, {"--patient", patient.name});
+    EXPECT_EQ(report.code, 2);
+    EXPECT_NE(report.err.find("report needs -o FILE.pdf"), std::string::npos) << report.err;
+}
+
+TEST_F(HistoryCommand, TrainingsWaitingInTheFallbackAreCounted) {
+    FallbackJournal journal = FallbackJournal::ForSpec(spec);
+    TrainingRecord waiting = tvxtest::MakeTraining(patient.id, 1798200000000, 77);
+    waiting.patientName = patient.name;
+    std::string file = journal.Append(waiting);
+    ASSERT_EQ(file, (dir / "results.db.fallback.jsonl").string());
+    Outcome run = Call(RunExportCommand, {"--patient", patient.name, "--format", "json"});
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(json::parse(run.out)["waiting"], 1);
+    EXPECT_NE(run.err.find("1 of Kowalska, \"Ala\" Łucja's trainings wait in the fallback file"), std::string::npos)
+        << run.err;
+}
+
+// Runs a command line and answers its standard output.
+std::string Output(const std::string& command) {
+    std::string out;
+    std::FILE* p = popen(command.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+struct Picture {
+    int width = 0, height = 0;
+    std::string rgb;
+};
+
+// A binary PPM as pdftoppm writes it.
+Picture ReadPpm(const std::string& file) {
+    Picture pic;
+    std::ifstream in(file, std::ios::binary);
+    std::string magic;
+    int maxval = 0;
+    in >> magic >> pic.width >> pic.height >> maxval;
+    in.get();
+    if (magic != "P6" || maxval != 255) return {};
+    pic.rgb.resize(static_cast<size_t>(pic.width) * pic.height * 3);
+    in.read(pic.rgb.data(), static_cast<std::streamsize>(pic.rgb.size()));
+    return pic;
+}
+
+// Pixels of the page that are ink (dark) and that are the plot's blue.
+struct Ink {
+    int dark = 0, blue = 0;
+};
+Ink Count(const Picture& pic) {
+    Ink ink;
+    for (size_t i = 0; i + 2 < pic.rgb.size(); i += 3) {
+        int r = static_cast<unsigned char>(pic.rgb[i]), g = static_cast<unsigned char>(pic.rgb[i + 1]),
+            b = static_cast<unsigned char>(pic.rgb[i + 2]);
+        if (r + g + b < 200) ++ink.dark;
+        if (b > 140 && r < 90 && b - g > 40) ++ink.blue;
+    }
+    return ink;
+}
+
+TEST_F(HistoryCommand, TheReportIsAPdfWhosePagesShowTheTableAndThePlot) {
+    if (Output("command -v pdftoppm && command -v pdftotext && command -v pdfinfo").empty())
+        GTEST_SKIP() << "poppler-utils (pdftoppm, pdftotext, pdfinfo) are not installed";
+    std::string pdf = (dir / "raport.pdf").string();
+    Outcome run = Call(RunReportCommand, {"--patient", patient.name, "-o", pdf});
+    ASSERT_EQ(run.code, 0) << run.err;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(run.out, m, std::regex("40 trainings on (\\d+) pages"))) << run.out;
+    int pages = std::stoi(m[1]);
+    EXPECT_GE(pages, 2);
+
+    std::string info = Output("pdfinfo '" + pdf + "'");
+    EXPECT_TRUE(std::regex_search(info, std::regex("Pages: +" + std::to_string(pages) + "\n"))) << info;
+    EXPECT_TRUE(std::regex_search(info, std::regex("Title: +Raport z treningów: Kowalska, \"Ala\" Łucja\n"))) << info;
+    EXPECT_NE(info.find("841.89 x 595.28 pts (A4)"), std::string::npos) << info;
+
+    std::string text = Output("pdftotext -layout '" + pdf + "' -");
+    for (const std::string& words :
+         {std::string("Raport z treningów"), std::string("Pacjent: Kowalska, \"Ala\" Łucja"),
+          std::string("Okres: 01.12.2026 - 09.01.2027;"),
+          std::string("40 treningów, w tym bez odpowiedzi: 1, przerwane: 5."),
+          std::string("Ostatni trening: 09.01.2027 10:00"), std::string("brak odpowiedzi"),
+          std::string("Śr. reakcja"), std::string("Powtórzenia"), std::string("przerwany"),
+          std::string("7 (kolekcje, poziom 3)"), std::string("strona 1 z " + std::to_string(pages)),
+          std::string("strona " + std::to_string(pages) + " z " + std::to_string(pages))})
+        EXPECT_NE(text.find(words), std::string::npos) << words;
+    // Every training is a row: the last one's number stands at the start of a line.
+    EXPECT_TRUE(std::regex_search(text, std::regex("\n\\s*40\\s+09\\.01\\.2027 10:00"))) << text;
+
+    ASSERT_EQ(std::system(("pdftoppm -r 50 '" + pdf + "' '" + (dir / "page").string() + "'").c_str()), 0);
+    for (int p = 1; p <= pages; ++p) {
+        std::string file = (dir / ("page-" + std::to_string(p) + ".ppm")).string();
+        Picture pic = ReadPpm(file);
+        ASSERT_EQ(pic.width, 585) << file;
+        ASSERT_EQ(pic.height, 414) << file;
+        Ink ink = Count(pic);
+        EXPECT_GT(ink.dark, 400) << "page " << p << " has too little text";
+        // The plot, with its blue score line, is on the first page only.
+        if (p == 1) {
+            EXPECT_GT(ink.blue, 300) << "no plot on the first page";
+        } else {
+            EXPECT_LT(ink.blue, 20) << "page " << p;
+        }
+    }
+}
+
+TEST_F(HistoryCommand, AReportWithoutTrainingsSaysSoOnOnePage) {
+    OpenStore(spec)->AddPatient("Jan Nowy");
+    std::string pdf = (dir / "pusty.pdf").string();
+    Outcome run = Call(RunReportCommand, {"--patient", "Jan Nowy", "-o", pdf});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.out.find("0 trainings on 1 page"), std::string::npos) << run.out;
+    if (Output("command -v pdftotext").empty()) GTEST_SKIP() << "poppler-utils are not installed";
+    std::string text = Output("pdftotext '" + pdf + "' -");
+    EXPECT_NE(text.find("Brak treningów w wybranym okresie."), std::string::npos) << text;
+    EXPECT_NE(text.find("strona 1 z 1"), std::string::npos) << text;
+}
+
+}  // namespace

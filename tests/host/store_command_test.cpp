@@ -1,0 +1,190 @@
+// `tevuno-host store migrate|check|copy`, called as the program calls it: a workstation's file
+// copied onto the clinic server arrives whole, a second copy stores nothing twice, and a store that
+// cannot be used is a clear error with its exit code.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <cstdio>
+
+#include "PgTestServer.h"
+#include "StoreTestSupport.h"
+#include "cli/StoreCommand.h"
+#include "store/Fallback.h"
+#include "store/OpenStore.h"
+#include "store/Schema.h"
+#include "tests/common/TempDir.h"
+
+namespace {
+
+using tvxtest::MakeTraining;
+
+struct Outcome {
+    int code;
+    std::string out, err;
+};
+
+std::string Drain(std::FILE* f) {
+    std::rewind(f);
+    std::string text;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+    std::fclose(f);
+    return text;
+}
+
+Outcome Store(const std::vector<std::string>& args) {
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    int code = RunStoreCommand(args, out, err);
+    return {code, Drain(out), Drain(err)};
+}
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST(StoreCommand, AWrongCommandLineIsNamedWithExitCode2) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{}, "store needs a command"},
+        {{"vacuum"}, "no command \"vacuum\""},
+        {{"check", "--to", "sqlite:x.db"}, "unknown option --to"},
+        {{"copy", "--from", "sqlite:x.db"}, "needs --to"},
+        {{"copy", "--to"}, "--to needs a store"},
+        {{"migrate", "--store"}, "--store needs a store"},
+    };
+    for (const Case& c : cases) {
+        Outcome r = Store(c.args);
+        EXPECT_EQ(r.code, 2) << c.says;
+        EXPECT_TRUE(Has(r.err, c.says)) << r.err;
+        EXPECT_TRUE(Has(r.err, "usage: tevuno-host store")) << r.err;
+    }
+    Outcome help = Store({"--help"});
+    EXPECT_EQ(help.code, 0);
+    EXPECT_TRUE(Has(help.out, "store copy [--from SPEC] --to SPEC")) << help.out;
+}
+
+TEST(StoreCommand, AStoreThatCannotBeOpenedIsAClearErrorWithExitCode6) {
+    tvxtest::TempDir folder{"tvx_storecmd"};
+    Outcome noKind = Store({"check", "--store", "mysql://x/y"});
+    EXPECT_EQ(noKind.code, 6);
+    EXPECT_TRUE(Has(noKind.err, "is of no known kind")) << noKind.err;
+    // A socket folder without a server behind it: refused at once, nothing else is contacted.
+    Outcome noServer = Store({"check", "--store", pgtest::Spec(folder.Path(), "tevuno")});
+    EXPECT_EQ(noServer.code, 6);
+    EXPECT_TRUE(Has(noServer.err, "cannot connect to the database server")) << noServer.err;
+    std::string file = (folder / "same.db").string();
+    Outcome same = Store({"copy", "--from", "sqlite:" + file, "--to", "sqlite:" + file});
+    EXPECT_EQ(same.code, 6);
+    EXPECT_TRUE(Has(same.err, "name the same store")) << same.err;
+}
+
+class StoreCommandOnServer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        auto dir = pgtest::SharedServer(why);
+        if (!dir) GTEST_SKIP() << why;
+        server = pgtest::FreshDatabase(*dir);
+        workstation = "sqlite:" + (folder / "results.db").string();
+    }
+    tvxtest::TempDir folder{"tvx_storecmd"};
+    std::string server, workstation;
+};
+
+TEST_F(StoreCommandOnServer, MigrateAndCheckSayWhatTheStoreIs) {
+    Outcome migrate = Store({"migrate", "--store", server});
+    EXPECT_EQ(migrate.code, 0) << migrate.err;
+    EXPECT_TRUE(Has(migrate.out, "schema version " + std::to_string(kStoreSchemaVersion))) << migrate.out;
+    {
+        auto store = OpenStore(server);
+        Patient a = store->AddPatient("Anna Nowak");
+        store->SetArchived(store->AddPatient("Ewa Kos").id, true);
+        store->SaveSettings(a.id, "TolvamirEPoziom=2; ", 0, "gabinet-1");
+        for (int i = 0; i < 3; ++i) {
+            TrainingRecord r = MakeTraining(a.id, 1798200000000 + i, i);
+            store->AddTraining(r);
+        }
+    }
+    Outcome check = Store({"check", "--store", server});
+    EXPECT_EQ(check.code, 0) << check.err;
+    EXPECT_TRUE(Has(check.out, "2 patients (1 archived), 1 with settings, 3 trainings")) << check.out;
+    EXPECT_FALSE(Has(check.out, "wait")) << check.out;
+
+    // A training kept on this workstation while the server was away is reported as waiting.
+    setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
+    setenv("XDG_STATE_HOME", (folder / "state").c_str(), 1);
+    TrainingRecord kept = MakeTraining(1, 1798300000000);
+    FallbackJournal::ForSpec(server).Append(kept);
+    check = Store({"check", "--store", server});
+    EXPECT_TRUE(Has(check.out, "1 training waits in this workstation's fallback file")) << check.out;
+    EXPECT_TRUE(Has(check.out, (folder / "data").string())) << check.out;
+
+    PgConnection(server).Exec("INSERT INTO schema_migrations VALUES ($1, 'a newer host', 0)",
+                              {int64_t{kStoreSchemaVersion + 1}});
+    Outcome newer = Store({"check", "--store", server});
+    EXPECT_EQ(newer.code, 6);
+    EXPECT_TRUE(Has(newer.err, "newer than this host knows")) << newer.err;
+}
+
+TEST_F(StoreCommandOnServer, AWorkstationsHistoryIsCopiedWholeAndASecondCopyStoresNothingTwice) {
+    std::vector<TrainingRecord> written;
+    {
+        auto local = OpenStore(workstation);
+        Patient a = local->AddPatient("Zoë Łęcka");
+        Patient b = local->AddPatient("Bartosz Żak");
+        local->SetArchived(b.id, true);
+        local->SaveSettings(a.id, "TolvamirEPoziom=3; ", 0, "gabinet-1");
+        for (int i = 0; i < 4; ++i) {
+            TrainingRecord r = MakeTraining(i % 2 ? b.id : a.id, 1798200000000 + i * 60000, i);
+            local->AddTraining(r);
+            written.push_back(r);
+        }
+    }
+    // The server already knows one patient under another spelling, with settings of its own, and
+    // holds one of the trainings (sent from the fallback file earlier).
+    {
+        auto clinic = OpenStore(server);
+        Patient a = clinic->AddPatient("ZOË ŁĘCKA");
+        clinic->SaveSettings(a.id, "TolvamirEPoziom=5; ", 0, "gabinet-2");
+        TrainingRecord r = written[0];
+        r.patientId = a.id;
+        clinic->AddTraining(r);
+    }
+
+    Outcome first = Store({"copy", "--from", workstation, "--to", server});
+    EXPECT_EQ(first.code, 0) << first.err;
+    EXPECT_TRUE(Has(first.out, "3 trainings stored, 1 were there already; 1 new patients")) << first.out;
+    EXPECT_TRUE(Has(first.out, "kept the settings")) << first.out;
+
+    auto clinic = OpenStore(server);
+    std::optional<Patient> a = clinic->FindPatient("Zoë Łęcka");
+    std::optional<Patient> b = clinic->FindPatient("Bartosz Żak");
+    ASSERT_TRUE(a && b);
+    EXPECT_TRUE(b->archived);
+    EXPECT_EQ(clinic->LoadSettings(a->id)->text, "TolvamirEPoziom=5; ");
+    EXPECT_FALSE(clinic->LoadSettings(b->id));
+    std::vector<TrainingRecord> arrived = clinic->History(a->id);
+    for (const TrainingRecord& r : clinic->History(b->id)) arrived.push_back(r);
+    ASSERT_EQ(arrived.size(), written.size());
+    for (const TrainingRecord& w : written) {
+        auto found = std::find_if(arrived.begin(), arrived.end(),
+                                  [&](const TrainingRecord& r) { return r.idempotencyKey == w.idempotencyKey; });
+        ASSERT_NE(found, arrived.end());
+        TrainingRecord expected = w;
+        expected.id = found->id;
+        expected.patientId = found->patientId;
+        EXPECT_EQ(*found, expected) << "every field arrives as the workstation stored it";
+        EXPECT_EQ(found->patientId, w.patientId == written[0].patientId ? a->id : b->id);
+    }
+
+    Outcome second = Store({"copy", "--from", workstation, "--to", server});
+    EXPECT_EQ(second.code, 0) << second.err;
+    EXPECT_TRUE(Has(second.out, "0 trainings stored, 4 were there already; 0 new patients")) << second.out;
+    EXPECT_EQ(clinic->History(a->id).size() + clinic->History(b->id).size(), written.size());
+}
+
+}  // namespace

@@ -1,0 +1,193 @@
+// The embedded engine's own cases: which file a spec names, a newer schema, files that are no
+// database or a damaged one, and a database another program holds.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "StoreTestSupport.h"
+#include "tests/common/TempDir.h"
+#include "store/OpenStore.h"
+#include "store/Schema.h"
+#include "store/SqliteStore.h"
+
+namespace {
+
+using tvxtest::MakeTraining;
+using tvxtest::TempDir;
+
+// Sets an environment variable while the object lives (unset when `value` is null).
+class EnvAt {
+public:
+    EnvAt(const char* name, const char* value) : name_(name) {
+        if (const char* old = getenv(name)) old_ = old;
+        value ? setenv(name, value, 1) : unsetenv(name);
+    }
+    ~EnvAt() { old_.empty() ? unsetenv(name_) : setenv(name_, old_.c_str(), 1); }
+
+private:
+    const char* name_;
+    std::string old_;
+};
+
+// Runs SQL on the file through a connection of the test's own, as another program would.
+void RunSql(const std::string& path, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
+std::string OpenError(const std::string& spec) {
+    try {
+        OpenStore(spec, {200});
+    } catch (const StoreError& e) {
+        return e.what();
+    }
+    return "";
+}
+
+TEST(SqliteStoreSpec, TheDefaultFileIsInTheUsersDataFolder) {
+    TempDir home("tvx_home");
+    EnvAt h("HOME", home.Path().c_str());
+    {
+        EnvAt x("XDG_DATA_HOME", nullptr);
+        EXPECT_EQ(DefaultStorePath(), home.Path() + "/.local/share/tevuno/results.db");
+        std::unique_ptr<ResultsStore> store = OpenStore("");
+        EXPECT_EQ(store->Describe(), "sqlite:" + home.Path() + "/.local/share/tevuno/results.db");
+        EXPECT_TRUE(std::filesystem::exists(home / ".local/share/tevuno/results.db"));
+    }
+    {
+        EnvAt x("XDG_DATA_HOME", (home.Path() + "/data").c_str());
+        EXPECT_EQ(DefaultStorePath(), home.Path() + "/data/tevuno/results.db");
+        EXPECT_EQ(FallbackFileFor(""), home.Path() + "/data/tevuno/results.db.fallback.jsonl");
+    }
+    {
+        EnvAt x("XDG_DATA_HOME", "relative/data");  // not absolute: ignored
+        EXPECT_EQ(DefaultStorePath(), home.Path() + "/.local/share/tevuno/results.db");
+    }
+}
+
+TEST(SqliteStoreSpec, SpecsNameTheirFileOrAreRefusedWithTheReason) {
+    TempDir home("tvx_home");
+    EnvAt h("HOME", home.Path().c_str());
+    EnvAt x("XDG_DATA_HOME", nullptr);
+    std::string cwd = std::filesystem::current_path().string();
+    EXPECT_EQ(SqlitePathOf("sqlite:/a/b/../c.db"), "/a/c.db");
+    EXPECT_EQ(SqlitePathOf("sqlite:c.db"), cwd + "/c.db");
+    EXPECT_EQ(SqlitePathOf("postgresql://x/y"), "");
+    EXPECT_EQ(FallbackFileFor("sqlite:/a/c.db"), "/a/c.db.fallback.jsonl");
+    EXPECT_EQ(FallbackFileFor("postgresql://ala:tajne@serwer:5432/wyniki"),
+              home.Path() + "/.local/share/tevuno/postgresql___ala_serwer_5432_wyniki.fallback.jsonl");
+
+    EXPECT_EQ(OpenError("sqlite:"), "the store \"sqlite:\" names no file; use sqlite:FILE");
+    EXPECT_EQ(OpenError("mysql://ala:tajne@serwer/wyniki"),
+              "the store \"mysql://ala@serwer/wyniki\" is of no known kind; use sqlite:FILE or postgresql://HOST/DATABASE");
+    // A folder that is missing is made.
+    std::string deep = home.Path() + "/a/b/wyniki.db";
+    EXPECT_EQ(OpenError("sqlite:" + deep), "");
+    EXPECT_TRUE(std::filesystem::exists(deep));
+}
+
+TEST(SqliteStoreSpec, ARegisteredEngineTakesTheSpecsOfItsScheme) {
+    TempDir folder("tvx_store");
+    std::string seen;
+    std::string file = (folder / "behind.db").string();
+    RegisterStoreEngine("test-engine:", [&](const std::string& spec, const StoreOptions& o) {
+        seen = spec;
+        return std::unique_ptr<ResultsStore>(std::make_unique<SqliteStore>(file, o.busyTimeoutMs));
+    });
+    std::unique_ptr<ResultsStore> store = OpenStore("test-engine://room-3");
+    EXPECT_EQ(seen, "test-engine://room-3");
+    EXPECT_EQ(store->Describe(), "sqlite:" + file);
+}
+
+TEST(SqliteStore, ADatabaseOfANewerHostIsRefusedAndLeftAsItIs) {
+    TempDir folder("tvx_store");
+    std::string path = (folder / "results.db").string();
+    OpenStore("sqlite:" + path)->AddPatient("Anna Nowak");
+    RunSql(path, "INSERT INTO schema_migrations VALUES (2, 'from a newer host', 0)");
+    EXPECT_EQ(OpenError("sqlite:" + path), "the database " + path +
+                                                " has schema version 2, newer than this host knows (1); it was "
+                                                "written by a newer host, use that one");
+    RunSql(path, "DELETE FROM schema_migrations WHERE version = 2");
+    EXPECT_TRUE(OpenStore("sqlite:" + path)->FindPatient("Anna Nowak"));
+}
+
+TEST(SqliteStore, AFileThatIsNoResultsDatabaseOrADamagedOrWriteProtectedOneIsReportedAtOpening) {
+    TempDir folder("tvx_store");
+    // A real database with some pages, damaged in the middle of its file.
+    std::string good = (folder / "good.db").string();
+    {
+        std::unique_ptr<ResultsStore> store = OpenStore("sqlite:" + good);
+        Patient a = store->AddPatient("Anna Nowak");
+        for (int i = 0; i < 40; ++i) {
+            TrainingRecord r = MakeTraining(a.id, 1798200000000 + i, i);
+            store->AddTraining(r);
+        }
+    }
+    RunSql(good, "PRAGMA wal_checkpoint(TRUNCATE)");
+    std::string bytes = tvxtest::ReadBytes(good);
+    ASSERT_GT(bytes.size(), 4 * 4096u);
+    for (size_t i = 2 * 4096; i < 4 * 4096; ++i) bytes[i] = static_cast<char>(0x5a);  // two pages of garbage
+    std::string damaged = folder.Write("damaged.db", bytes);
+
+    struct Case {
+        const char* name;
+        std::string path;
+        const char* reason;
+    };
+    std::string foreign = (folder / "foreign.db").string();
+    RunSql(foreign, "CREATE TABLE bookmarks (url TEXT)");
+    std::string readOnly = (folder / "readonly.db").string();
+    OpenStore("sqlite:" + readOnly);
+    std::filesystem::permissions(readOnly, std::filesystem::perms::owner_read);
+    const Case cases[] = {
+        {"another program's", foreign, "belongs to another program (it has tables, but none of a results store)"},
+        {"text", folder.Write("notes.db", "Wyniki pacjentów, spisane ręcznie.\n"), "(the file is damaged or is no results database)"},
+        {"truncated header", folder.Write("short.db", bytes.substr(0, 50)), "(the file is damaged or is no results database)"},
+        {"damaged page", damaged, "is damaged"},
+    };
+    if (geteuid() == 0) {
+        EXPECT_EQ(OpenError("sqlite:" + readOnly), "");  // root writes whatever the mode says
+    } else {
+        EXPECT_EQ(OpenError("sqlite:" + readOnly), "the database " + readOnly + " can only be read (the file is write-protected)");
+    }
+    for (const Case& c : cases) {
+        std::string error = OpenError("sqlite:" + c.path);
+        EXPECT_NE(error.find(c.path), std::string::npos) << c.name << ": " << error;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
+    }
+}
+
+TEST(SqliteStore, ADatabaseAnotherProgramHoldsRefusesTheWriteAfterTheTimeoutAndTakesItAfterwards) {
+    TempDir folder("tvx_store");
+    std::string path = (folder / "results.db").string();
+    std::unique_ptr<ResultsStore> store = OpenStore("sqlite:" + path, {200});
+    Patient a = store->AddPatient("Anna Nowak");
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    TrainingRecord r = MakeTraining(a.id, 1798200000000);
+    try {
+        store->AddTraining(r);
+        ADD_FAILURE() << "the write went through a held database";
+    } catch (const StoreError& e) {
+        EXPECT_NE(std::string(e.what()).find("another program holds the database"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(r.id, 0);
+    ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    EXPECT_EQ(store->AddTraining(r), AddOutcome::Stored);
+    EXPECT_EQ(store->History(a.id).size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,228 @@
+// The results store's behaviour, the same on every engine: one fixture, run once per engine in
+// kEngines. Engine-specific failures (a damaged file, a locked database) are in store_sqlite_test.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "PgTestServer.h"
+#include "StoreTestSupport.h"
+#include "tests/common/TempDir.h"
+#include "store/OpenStore.h"
+#include "store/Schema.h"
+
+namespace {
+
+using tvxtest::MakeTraining;
+
+struct StoreEngine {
+    const char* name;
+    // The spec of a new, empty store for one test, kept in `folder` where the engine keeps files.
+    // Empty with a reason in `skip` when the engine cannot run on this machine.
+    std::function<std::string(const tvxtest::TempDir& folder, std::string& skip)> freshSpec;
+};
+
+void PrintTo(const StoreEngine& e, std::ostream* os) { *os << e.name; }
+
+const StoreEngine kEngines[] = {
+    {"sqlite", [](const tvxtest::TempDir& folder, std::string&) { return "sqlite:" + (folder / "results.db").string(); }},
+    // A database of its own on the test run's server (scripts/pg_test_server.sh).
+    {"postgresql", [](const tvxtest::TempDir&, std::string& skip) {
+         auto dir = pgtest::SharedServer(skip);
+         return dir ? pgtest::FreshDatabase(*dir) : std::string();
+     }},
+};
+
+class Store : public ::testing::TestWithParam<StoreEngine> {
+protected:
+    void SetUp() override {
+        std::string skip;
+        spec = GetParam().freshSpec(folder, skip);
+        if (spec.empty()) GTEST_SKIP() << skip;
+        StoreOptions options;
+        options.busyTimeoutMs = 2000;
+        store = OpenStore(spec, options);
+    }
+    // A second connection to the same store, as a second host would have.
+    std::unique_ptr<ResultsStore> Second() { return OpenStore(spec); }
+
+    tvxtest::TempDir folder{"tvx_store"};
+    std::string spec;
+    std::unique_ptr<ResultsStore> store;
+};
+
+std::vector<std::string> Names(const std::vector<Patient>& patients) {
+    std::vector<std::string> names;
+    for (const Patient& p : patients) names.push_back(p.name);
+    return names;
+}
+
+TEST_P(Store, ANewStoreHasTheCurrentSchemaAndOpeningAgainKeepsIt) {
+    EXPECT_EQ(store->SchemaVersion(), kStoreSchemaVersion);
+    Patient p = store->AddPatient("Anna Nowak");
+    store.reset();
+    store = OpenStore(spec);
+    EXPECT_EQ(store->SchemaVersion(), kStoreSchemaVersion);
+    ASSERT_TRUE(store->PatientById(p.id));
+    EXPECT_EQ(store->PatientById(p.id)->name, "Anna Nowak");
+}
+
+TEST_P(Store, PatientsAreListedByNameAndFoundIgnoringCase) {
+    store->AddPatient("  Zoë   Łęcka ");
+    store->AddPatient("anna nowak");
+    Patient b = store->AddPatient("Bartosz Żak");
+    EXPECT_EQ(Names(store->Patients()), (std::vector<std::string>{"anna nowak", "Bartosz Żak", "Zoë Łęcka"}));
+    EXPECT_EQ(Names(store->Patients("ŁĘC")), (std::vector<std::string>{"Zoë Łęcka"}));
+    EXPECT_EQ(Names(store->Patients("ak")), (std::vector<std::string>{"anna nowak", "Bartosz Żak"}));
+    EXPECT_TRUE(store->Patients("nobody").empty());
+    ASSERT_TRUE(store->FindPatient("BARTOSZ ŻAK"));
+    EXPECT_EQ(store->FindPatient("BARTOSZ ŻAK")->id, b.id);
+    EXPECT_FALSE(store->FindPatient("Bartosz"));
+    EXPECT_FALSE(store->PatientById(b.id + 100));
+    EXPECT_GT(b.createdUnixMs, 1700000000000);
+}
+
+TEST_P(Store, APatientNeedsANameNoOtherPatientHasIgnoringCase) {
+    Patient a = store->AddPatient("Anna Nowak");
+    Patient b = store->AddPatient("Ewa Kos");
+    struct Case {
+        const char* name;
+        bool rename;  // rename Ewa Kos instead of adding
+    };
+    const Case refused[] = {{"", false}, {"   ", false}, {"ANNA NOWAK", false}, {"anna  nowak", false},
+                            {"Anna Nowak", true},        {"", true}};
+    for (const Case& c : refused) {
+        if (c.rename) {
+            EXPECT_THROW(store->RenamePatient(b.id, c.name), StoreError) << c.name;
+        } else {
+            EXPECT_THROW(store->AddPatient(c.name), StoreError) << c.name;
+        }
+    }
+    EXPECT_EQ(Names(store->Patients()), (std::vector<std::string>{"Anna Nowak", "Ewa Kos"}));
+    store->RenamePatient(b.id, "Ewa Kosińska");
+    store->RenamePatient(a.id, "anna nowak");  // its own name in other letters is no clash
+    EXPECT_EQ(Names(store->Patients()), (std::vector<std::string>{"anna nowak", "Ewa Kosińska"}));
+    EXPECT_THROW(store->RenamePatient(b.id + a.id + 100, "Ktoś"), StoreError);
+}
+
+TEST_P(Store, AnArchivedPatientLeavesTheListButKeepsItsNameAndHistory) {
+    Patient a = store->AddPatient("Anna Nowak");
+    store->AddPatient("Ewa Kos");
+    TrainingRecord r = MakeTraining(a.id, 1798200000000);
+    store->AddTraining(r);
+    store->SetArchived(a.id, true);
+    EXPECT_EQ(Names(store->Patients()), (std::vector<std::string>{"Ewa Kos"}));
+    EXPECT_EQ(Names(store->Patients("", true)), (std::vector<std::string>{"Anna Nowak", "Ewa Kos"}));
+    EXPECT_TRUE(store->PatientById(a.id)->archived);
+    EXPECT_THROW(store->AddPatient("anna nowak"), StoreError);
+    EXPECT_EQ(store->History(a.id).size(), 1u);
+    store->SetArchived(a.id, false);
+    EXPECT_EQ(Names(store->Patients()), (std::vector<std::string>{"Anna Nowak", "Ewa Kos"}));
+    EXPECT_THROW(store->SetArchived(a.id + 100, true), StoreError);
+}
+
+TEST_P(Store, SettingsGrowAVersionAndALateWriterIsToldWhatItReplaced) {
+    Patient a = store->AddPatient("Anna Nowak");
+    EXPECT_FALSE(store->LoadSettings(a.id));
+    SettingsWrite first = store->SaveSettings(a.id, "TolvamirEPoziom=2; ", 0, "gabinet-1");
+    EXPECT_EQ(first.version, 1);
+    EXPECT_FALSE(first.overwritten);
+
+    // Two rooms read version 1; the first to write wins quietly, the second replaces it and is told.
+    std::unique_ptr<ResultsStore> other = Second();
+    ASSERT_EQ(other->LoadSettings(a.id)->version, 1);
+    SettingsWrite mine = store->SaveSettings(a.id, "TolvamirEPoziom=3; ", 1, "gabinet-1");
+    EXPECT_EQ(mine.version, 2);
+    EXPECT_FALSE(mine.overwritten);
+    SettingsWrite theirs = other->SaveSettings(a.id, "TolvamirEPoziom=5; ", 1, "gabinet-2");
+    EXPECT_EQ(theirs.version, 3);
+    ASSERT_TRUE(theirs.overwritten);
+    EXPECT_EQ(theirs.overwritten->text, "TolvamirEPoziom=3; ");
+    EXPECT_EQ(theirs.overwritten->workstation, "gabinet-1");
+    EXPECT_EQ(theirs.overwritten->version, 2);
+
+    std::optional<StoredSettings> now = store->LoadSettings(a.id);
+    ASSERT_TRUE(now);
+    EXPECT_EQ(now->text, "TolvamirEPoziom=5; ");
+    EXPECT_EQ(now->version, 3);
+    EXPECT_EQ(now->workstation, "gabinet-2");
+    EXPECT_THROW(store->SaveSettings(a.id + 100, "x", 0, "gabinet-1"), StoreError);
+}
+
+TEST_P(Store, ATrainingComesBackWithEveryFieldAndItsBytes) {
+    Patient a = store->AddPatient("Zoë Łęcka");
+    TrainingRecord r = MakeTraining(a.id, 1798200000123, 5);
+    r.importedFrom = "results.db.fallback.jsonl";
+    EXPECT_EQ(store->AddTraining(r), AddOutcome::Stored);
+    EXPECT_GT(r.id, 0);
+    // Through a second connection: what was committed is what another host reads.
+    std::vector<TrainingRecord> history = Second()->History(a.id);
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0], r);
+    EXPECT_EQ(history[0].propsRaw.substr(history[0].propsRaw.size() - 4), "\x81\x98" "5;");
+}
+
+TEST_P(Store, ATrainingOfferedAgainIsStoredOnce) {
+    Patient a = store->AddPatient("Anna Nowak");
+    TrainingRecord r = MakeTraining(a.id, 1798200000000);
+    ASSERT_EQ(store->AddTraining(r), AddOutcome::Stored);
+    TrainingRecord again = MakeTraining(a.id, 1798200000000);
+    EXPECT_EQ(Second()->AddTraining(again), AddOutcome::AlreadyStored);
+    EXPECT_EQ(again.id, r.id);
+    // Same start, other host values or other workstation: another training.
+    TrainingRecord otherRoom = MakeTraining(a.id, 1798200000000, 1, "gabinet-2");
+    TrainingRecord otherValues = MakeTraining(a.id, 1798200000000, 2);
+    EXPECT_EQ(store->AddTraining(otherRoom), AddOutcome::Stored);
+    EXPECT_EQ(store->AddTraining(otherValues), AddOutcome::Stored);
+    EXPECT_EQ(store->History(a.id).size(), 3u);
+}
+
+TEST_P(Store, HistoryIsOnePatientsOldestFirstWithinTheDates) {
+    Patient a = store->AddPatient("Anna Nowak");
+    Patient b = store->AddPatient("Ewa Kos");
+    const int64_t day = 86400000;
+    const int64_t t0 = 1798200000000;
+    for (int64_t start : {t0 + 2 * day, t0, t0 + day, t0 + 3 * day}) {
+        TrainingRecord r = MakeTraining(a.id, start);
+        store->AddTraining(r);
+    }
+    TrainingRecord theirs = MakeTraining(b.id, t0 + day);
+    store->AddTraining(theirs);
+
+    struct Case {
+        int64_t from, to;
+        std::vector<int64_t> starts;
+    };
+    const Case cases[] = {
+        {INT64_MIN, INT64_MAX, {t0, t0 + day, t0 + 2 * day, t0 + 3 * day}},
+        {t0 + day, t0 + 3 * day, {t0 + day, t0 + 2 * day}},  // from inclusive, to exclusive
+        {t0 + day + 1, INT64_MAX, {t0 + 2 * day, t0 + 3 * day}},
+        {t0 + 4 * day, INT64_MAX, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<int64_t> starts;
+        for (const TrainingRecord& r : store->History(a.id, {c.from, c.to})) {
+            EXPECT_EQ(r.patientId, a.id);
+            starts.push_back(r.startedUnixMs);
+        }
+        EXPECT_EQ(starts, c.starts) << c.from << ".." << c.to;
+    }
+    EXPECT_EQ(store->History(b.id).size(), 1u);
+}
+
+TEST_P(Store, ATrainingOfNoKnownPatientIsRefusedAndNothingIsStored) {
+    Patient a = store->AddPatient("Anna Nowak");
+    TrainingRecord r = MakeTraining(a.id + 100, 1798200000000);
+    EXPECT_THROW(store->AddTraining(r), StoreError);
+    EXPECT_EQ(r.id, 0);
+    // The key is free: the same training for a patient that exists is stored.
+    r.patientId = a.id;
+    EXPECT_EQ(store->AddTraining(r), AddOutcome::Stored);
+    EXPECT_EQ(store->History(a.id).size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, Store, ::testing::ValuesIn(kEngines),
+                         [](const ::testing::TestParamInfo<StoreEngine>& info) { return std::string(info.param.name); });
+
+}  // namespace
