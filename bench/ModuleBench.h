@@ -1,0 +1,95 @@
+#pragma once
+// Shared pieces of the module benchmarks: processor clocks, settings put through the settings
+// form's own controls, the pictures a task shows and their plain libjpeg-turbo decode (the floor a
+// new task is measured against). The module reads its archive beside the running program, so
+// bench/run.sh runs each program from a folder of its own holding the archive it needs.
+#include <jpeglib.h>
+#include <sys/resource.h>
+#include <time.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "settings/Panelcont.h"
+#include "toolkit/ComCtrls.h"
+#include "toolkit/Pictures.h"
+#include "toolkit/StdCtrls.h"
+#include "window/Tolvamirform.h"
+
+namespace tvxbench {
+
+inline double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+inline double WallMs() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+inline double PeakRssMb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
+}
+
+// Sets mode on a material kind (0 pairs, 1 collections) from a 1-based level of that kind, without
+// a reaction-time limit, so a task waits for its answer as long as it takes.
+inline void SetsMode(TTolvamirPanelForm& panel, int kind, int level) {
+    panel.CkZestawy->SetChecked(true);
+    (kind == 0 ? panel.RBPary : panel.RBKolekcje)->SetChecked(true);
+    panel.UDPoziomMaterial->SetPosition(level);
+    panel.EPoziomMaterial->SetText(std::to_string(level));
+    panel.CkCzasReakcji->SetChecked(false);
+}
+
+// The archive entries of the pictures the window shows now, in tile order.
+inline std::vector<std::vector<uint8_t>> ShownPictureBytes(TTolvamirMainForm& w, std::vector<int>& scales) {
+    std::vector<std::vector<uint8_t>> out;
+    scales.clear();
+    RESDATFILE& archive = w.engine.archive;
+    for (int k = 0; k < 6; ++k) {
+        if (!w.Image[static_cast<size_t>(k)]->Visible()) continue;
+        const auto* jpeg = dynamic_cast<const TJPEGImage*>(w.Image[static_cast<size_t>(k)]->Picture()->Graphic());
+        if (!jpeg) continue;
+        std::string name = "pic\\" + w.engine.exercise.pictures[static_cast<size_t>(k)] + ".jpg";
+        int32_t index = archive.FindEntry(name);
+        if (index < 0) index = archive.FindEntry("not_found (default).jpg");
+        if (index < 0) continue;
+        std::vector<uint8_t> bytes(static_cast<size_t>(archive.DeliverableSize(index)));
+        archive.ReadEntryData(index, bytes.data(), static_cast<int64_t>(bytes.size()));
+        out.push_back(std::move(bytes));
+        scales.push_back(jpeg->ScaleNumerator());
+    }
+    return out;
+}
+
+// The floor: libjpeg-turbo decoding the bytes at scale_num/8 into 32-bit pixels, nothing else.
+inline void DecodeAtScale(const std::vector<uint8_t>& bytes, int scaleNum, std::vector<uint8_t>& pixels) {
+    jpeg_decompress_struct ci{};
+    jpeg_error_mgr err{};
+    ci.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&ci);
+    jpeg_mem_src(&ci, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&ci, TRUE);
+    ci.out_color_space = JCS_EXT_BGRA;
+    ci.scale_num = static_cast<unsigned>(scaleNum);
+    ci.scale_denom = 8;
+    jpeg_start_decompress(&ci);
+    const size_t stride = static_cast<size_t>(ci.output_width) * 4;
+    pixels.resize(stride * ci.output_height);
+    while (ci.output_scanline < ci.output_height) {
+        JSAMPROW row = pixels.data() + stride * ci.output_scanline;
+        jpeg_read_scanlines(&ci, &row, 1);
+    }
+    jpeg_finish_decompress(&ci);
+    jpeg_destroy_decompress(&ci);
+}
+
+}  // namespace tvxbench

@@ -1,0 +1,135 @@
+// A new task in a real window: the processor time from drawing the task to the window showing it
+// (picture loading and scaling, layout, painting, presenting), against libjpeg-turbo decoding the
+// same pictures at the same DCT scale. Usage: module_task_bench TILES WIDTHxHEIGHT [benchmark flags]
+// with TILES 2 (pairs, level 1) or 6 (collections, level 3 of the sample). Needs the sample archive
+// beside the program and an X display (bench/run.sh gives it both). Prints the figures after the
+// benchmark's own table:
+//   new_task_<tiles>_<width>x<height> ratio=X        every picture decoded anew (the archive's
+//                                                    remembered pictures forgotten before each task)
+//   new_task_<tiles>_<width>x<height>_known ratio=X  as a training goes: pictures shown lately are
+//                                                    handed out again without decoding
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "bench/ModuleBench.h"
+#include "toolkit/Cp1250.h"
+#include "toolkit/ExtCtrls.h"
+#include "toolkit/Forms.h"
+#include "toolkit/SdlBackend.h"
+#include "toolkit/Testing.h"
+
+namespace {
+
+TTolvamirMainForm* g_window = nullptr;
+struct Figure {
+    double taskMs = 0, decodeMs = 0;
+    int tasks = 0;
+};
+Figure g_figures[2];  // [0] every picture decoded anew, [1] pictures shown lately remembered
+
+void NewTask(benchmark::State& state) {
+    TTolvamirMainForm& w = *g_window;
+    const bool remember = state.range(0) != 0;
+    if (!remember) w.engine.archive.ForgetDecodedPictures();
+    std::vector<int> scales;
+    std::vector<uint8_t> pixels;
+    double taskMs = 0, decodeMs = 0;
+    int tasks = 0;
+    for (auto _ : state) {
+        const double t0 = tvxbench::ThreadCpuMs();
+        w.ShowNewTask();
+        Application->ProcessMessages();  // the backend paints and presents what changed
+        const double t1 = tvxbench::ThreadCpuMs();
+        state.PauseTiming();
+        const auto pictures = tvxbench::ShownPictureBytes(w, scales);
+        const double d0 = tvxbench::ThreadCpuMs();
+        for (size_t i = 0; i < pictures.size(); ++i) tvxbench::DecodeAtScale(pictures[i], scales[i], pixels);
+        const double d1 = tvxbench::ThreadCpuMs();
+        if (!remember) w.engine.archive.ForgetDecodedPictures();
+        state.ResumeTiming();
+        taskMs += t1 - t0;
+        decodeMs += d1 - d0;
+        ++tasks;
+    }
+    state.counters["task_ms"] = taskMs / tasks;
+    state.counters["decode_ms"] = decodeMs / tasks;
+    state.counters["ratio"] = taskMs / decodeMs;
+    g_figures[remember ? 1 : 0] = {taskMs, decodeMs, tasks};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: module_task_bench TILES WIDTHxHEIGHT [benchmark flags]\n");
+        return 2;
+    }
+    const int tiles = std::atoi(argv[1]);
+    int width = 0, height = 0;
+    if ((tiles != 2 && tiles != 6) || std::sscanf(argv[2], "%dx%d", &width, &height) != 2) {
+        std::fprintf(stderr, "module_task_bench: TILES is 2 or 6, the size WIDTHxHEIGHT\n");
+        return 2;
+    }
+    int rest = argc - 2;
+    argv[2] = argv[0];
+    benchmark::Initialize(&rest, argv + 2);
+    try {
+        SdlBackend backend(width, height);
+        SetCurrentBackend(&backend);
+        auto* app = new TApplication(&backend);
+        auto* screen = new TScreen(nullptr);
+        TTolvamirPanelForm* panel = nullptr;
+        if (CreateModuleForms(app, screen, panel, g_window) != 0) {
+            std::fprintf(stderr, "module_task_bench: the sample archive beside the program could not be loaded\n");
+            return 1;
+        }
+        tvxbench::SetsMode(*panel, tiles == 6 ? 1 : 0, tiles == 6 ? 3 : 1);
+
+        // Once the first task waits for its answer, the benchmark runs inside the training's own
+        // loop, with the window's one-second timer stopped so nothing else happens meanwhile.
+        bool ran = false;
+        auto* start = new TTimer(g_window);
+        start->SetInterval(20);
+        start->OnTimer = [&](TObject*) {
+            TTolvamirMainForm& w = *g_window;
+            if (ran || !w.Visible() || w.engine.exercise.state != 0) return;
+            ran = true;
+            start->SetEnabled(false);
+            w.TimerSec->SetEnabled(false);
+            benchmark::RegisterBenchmark(("NewTask/" + std::to_string(tiles)).c_str(), NewTask)
+                ->Arg(0)
+                ->Arg(1)
+                ->ArgName("remembered")
+                ->Iterations(20)
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RunSpecifiedBenchmarks();
+            w.TimerSec->SetEnabled(true);
+            PressKey(w, vkEscape);
+            PressKey(w, vkEscape);
+        };
+        RunTraining(g_window, 1, 2);
+        DestroyModuleForms(panel, g_window);
+        delete app;
+        delete screen;
+        Application = nullptr;
+        Screen = nullptr;
+        if (!ran || g_figures[0].tasks == 0 || g_figures[1].tasks == 0) {
+            std::fprintf(stderr, "module_task_bench: the training never waited for an answer\n");
+            return 1;
+        }
+        for (int k = 0; k < 2; ++k) {
+            const Figure& f = g_figures[k];
+            std::fprintf(stderr, "new task%s: %.2f ms of processor time, the decode of its pictures %.2f ms\n",
+                         k ? " (pictures remembered)" : "", f.taskMs / f.tasks, f.decodeMs / f.tasks);
+            std::printf("new_task_%d_%dx%d%s ratio=%.2f\n", tiles, width, height, k ? "_known" : "",
+                        f.taskMs / f.decodeMs);
+        }
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "module_task_bench: %s\n", Cp1250ToUtf8(e.what()).c_str());
+        return 1;
+    }
+}

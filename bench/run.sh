@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Runs every speed and memory benchmark of the module against a build folder and prints one line
+# per figure, so runs can be compared:
+#   idle_wait_cpu_percent value=X     the host waiting in a task, 20 s, percent of one core
+#   new_task_6_1920x1080 ratio=X      a new task's processor time / decoding its pictures
+#   new_task_2_1024x768 ratio=X
+#   new_task_6_1920x1080_known ratio=X  the same with the pictures the archive remembers from the
+#   new_task_2_1024x768_known ratio=X   tasks before (the two lines above decode every picture anew)
+#   startup_10k_sets_ms value=X       InitializeScriptForms on 10,000 sets over 8,089 entries
+#   headless_30min_ms value=X         a 30-minute training on the headless backend, wall time
+#   headless_peak_rss_mb value=X      peak memory of a headless training with a 100 MB archive
+# Usage: bench/run.sh BUILD_DIR  (a release build: cmake --preset release)
+# The benchmarks' own tables go to BENCH_LOG (a folder; default: a temporary one, removed). The
+# large archives are packed with the build's tvxpack. Without a display an X server is started.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="${1:?usage: bench/run.sh BUILD_DIR}"
+build=$(cd "$build" && pwd)
+
+cmake --build "$build" --target tvxpack tevuno-host tvx_Tolvamir sample_archive module_task_bench \
+  module_startup_bench module_training_bench >/dev/null
+
+work=$(mktemp -d)
+logs="${BENCH_LOG:-$work/logs}"
+mkdir -p "$logs"
+cleanup() {
+  rm -rf "$work"
+  if [ -n "${_xvfb_pid:-}" ]; then kill "$_xvfb_pid" 2>/dev/null || true; fi
+}
+trap cleanup EXIT
+if [ -z "${DISPLAY:-}" ]; then
+  . scripts/xvfb.sh
+  start_private_x 1920x1080
+fi
+export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
+export APPDATA="$work/appdata"
+mkdir -p "$APPDATA/Quendel/Tevuno"
+
+# Runs a program from a folder of its own beside the archive it needs (the module reads the archive
+# beside the running program) and prints the figure lines of its output.
+run_beside() {
+  local name="$1" archive="$2" program="$3"
+  shift 3
+  local dir="$work/$name"
+  mkdir -p "$dir"
+  cp "$build/bench/$program" "$dir/"
+  ln -sf "$archive" "$dir/tvx_Tolvamir.dat"
+  if ! "$dir/$program" "$@" >"$logs/$name.out" 2>"$logs/$name.err"; then
+    echo "$name failed:" >&2
+    cat "$logs/$name.out" "$logs/$name.err" >&2
+    return 1
+  fi
+  grep -E '^[a-z0-9_]+ (value|ratio)=' "$logs/$name.out"
+}
+
+bench/idle_cpu.sh "$build" 20 task 2>"$logs/idle.err" | grep -E '^idle_wait_cpu_percent '
+
+sample="$build/tvx_Tolvamir.dat"
+run_beside task6 "$sample" module_task_bench 6 1920x1080
+run_beside task2 "$sample" module_task_bench 2 1024x768
+
+python3 bench/make_archives.py sets "$work/sets"
+"$build/tools/tvxpack" create "$work/sets.dat" "$work/sets" >/dev/null
+rm -rf "$work/sets"
+run_beside startup "$work/sets.dat" module_startup_bench --benchmark_min_time=1
+
+run_beside training "$sample" module_training_bench
+
+python3 bench/make_archives.py big "$work/big"
+"$build/tools/tvxpack" create "$work/big.dat" "$work/big" >/dev/null
+rm -rf "$work/big"
+run_beside rss "$work/big.dat" module_training_bench rss

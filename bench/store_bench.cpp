@@ -1,0 +1,102 @@
+// The results store's costs where a therapist waits for them: storing one training inside the
+// module's callback (one transaction, synced to the disk), the fallback append, reading a long
+// history, and writing the report.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "module/ScriptTypes.h"
+#include "report/Report.h"
+#include "store/Fallback.h"
+#include "store/OpenStore.h"
+#include "toolkit/Cp1250.h"
+
+namespace {
+
+// A private folder under the temporary folder, removed at the end.
+struct Folder {
+    std::string path;
+    Folder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tvx_bench_XXXXXX").string();
+        path = mkdtemp(pattern.data());
+    }
+    ~Folder() { std::filesystem::remove_all(path); }
+};
+
+TrainingRecord Training(int64_t patient, int64_t n) {
+    TRN_RESULTS in;
+    in.date = 46380.0 + n;
+    in.workTime = 0.0104;
+    in.levelStart = 1 + n % 5;
+    in.levelStop = 2 + n % 5;
+    in.total = in.correct = 20;
+    in.score = 55.5f;
+    in.props = AnsiString(Pl("TolvamirCBSzybkosc=normalne; TolvamirEPoziom=2; ") + std::string(900, 'x'));
+    TrainingRecord r;
+    r.patientId = patient;
+    r.patientName = "Anna Nowak";
+    r.workstation = "gabinet-1";
+    r.startedUnixMs = 1798200000000 + n * 1000;
+    r.endedUnixMs = r.startedUnixMs + 900000;
+    CopyResults(in, r);
+    r.idempotencyKey = MakeIdempotencyKey(r);
+    return r;
+}
+
+void BM_StoreOneTraining(benchmark::State& state) {
+    Folder folder;
+    std::unique_ptr<ResultsStore> store = OpenStore("sqlite:" + folder.path + "/results.db");
+    int64_t patient = store->AddPatient("Anna Nowak").id;
+    int64_t n = 0;
+    for (auto _ : state) {
+        TrainingRecord r = Training(patient, n++);
+        benchmark::DoNotOptimize(store->AddTraining(r));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_StoreOneTraining)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FallbackAppend(benchmark::State& state) {
+    Folder folder;
+    FallbackJournal journal(folder.path + "/results.db.fallback.jsonl", {});
+    int64_t n = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(journal.Append(Training(1, n++)));
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FallbackAppend)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A store with `count` trainings of one patient, filled in one go.
+struct Filled {
+    Folder folder;
+    std::unique_ptr<ResultsStore> store;
+    Patient patient;
+    explicit Filled(int64_t count) {
+        store = OpenStore("sqlite:" + folder.path + "/results.db");
+        patient = store->AddPatient("Anna Nowak");
+        for (int64_t n = 0; n < count; ++n) {
+            TrainingRecord r = Training(patient.id, n);
+            store->AddTraining(r);
+        }
+    }
+};
+
+void BM_History(benchmark::State& state) {
+    Filled filled(state.range(0));
+    for (auto _ : state) benchmark::DoNotOptimize(filled.store->History(filled.patient.id).size());
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_History)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_ReportPdf(benchmark::State& state) {
+    Filled filled(state.range(0));
+    ReportInput in{filled.patient, filled.store->History(filled.patient.id), 0};
+    std::string file = filled.folder.path + "/raport.pdf";
+    for (auto _ : state) benchmark::DoNotOptimize(WriteReportPdf(file, in));
+    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(file));
+}
+BENCHMARK(BM_ReportPdf)->Arg(40)->Arg(400)->Unit(benchmark::kMillisecond);
+
+}  // namespace
