@@ -112,7 +112,7 @@ int RunHostWindow(const HostOptions& options) {
         store = OpenStore(spec);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tevuno-host: cannot open the results store %s: %s\n",
-                     spec.empty() ? DefaultStorePath().c_str() : spec.c_str(), e.what());
+                     spec.empty() ? DefaultStorePath().c_str() : WithoutPassword(spec).c_str(), e.what());
         RemoveOwnStage();
         return kExitStore;
     }

@@ -624,7 +624,7 @@ int RunHeadless(int argc, char** argv) {
             journal->ImportInto(*store);
             patient = ChoosePatient(*store, o.patient);
         } catch (const std::exception& e) {
-            return Failure("results store " + (spec.empty() ? DefaultStorePath() : spec) + ": " + e.what());
+            return Failure("results store " + (spec.empty() ? DefaultStorePath() : WithoutPassword(spec)) + ": " + e.what());
         }
     }
 

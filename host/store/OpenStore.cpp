@@ -23,17 +23,37 @@ std::vector<Engine>& Engines() {
 
 bool StartsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
 
-// The address with any "user:password@" reduced to "user@", so no password lands in a file name.
-std::string WithoutPassword(const std::string& spec) {
-    size_t scheme = spec.find("://");
-    size_t at = spec.find('@');
-    if (scheme == std::string::npos || at == std::string::npos || at < scheme) return spec;
-    size_t colon = spec.find(':', scheme + 3);
-    if (colon == std::string::npos || colon > at) return spec;
-    return spec.substr(0, colon) + spec.substr(at);
-}
-
 }  // namespace
+
+std::string WithoutPassword(const std::string& spec) {
+    std::string out = spec;
+    // "scheme://user:password@host" -> "scheme://user@host".
+    size_t scheme = out.find("://");
+    if (scheme != std::string::npos) {
+        size_t at = out.find('@', scheme + 3);
+        size_t colon = out.find(':', scheme + 3);
+        size_t slash = out.find('/', scheme + 3);
+        if (at != std::string::npos && colon != std::string::npos && colon < at && (slash == std::string::npos || at < slash))
+            out.erase(colon, at - colon);
+    }
+    // A "password=..." parameter, in a URI's query ("?password=x&...") or a key=value connection
+    // string ("host=h password=x dbname=d"), goes with its value.
+    for (size_t from = 0;;) {
+        size_t key = out.find("password=", from);
+        if (key == std::string::npos) break;
+        bool starts = key == 0 || out[key - 1] == '?' || out[key - 1] == '&' || out[key - 1] == ' ';
+        if (!starts) {
+            from = key + 1;
+            continue;
+        }
+        char delimiter = key == 0 || out[key - 1] == ' ' ? ' ' : '&';
+        size_t end = out.find(delimiter, key);
+        if (end == std::string::npos) end = out.size();
+        out.replace(key + 9, end - key - 9, "***");
+        from = key + 12;
+    }
+    return out;
+}
 
 bool RegisterStoreEngine(const std::string& prefix, StoreOpener opener) {
     Engines().push_back({prefix, std::move(opener)});

@@ -34,6 +34,10 @@ std::string DefaultStorePath();
 // other engines.
 std::string SqlitePathOf(const std::string& spec);
 
+// The spec as it may be shown or written into a file name: "user:password@" becomes "user@" and
+// the value of a "password=" parameter becomes "***".
+std::string WithoutPassword(const std::string& spec);
+
 // Where records wait that the store named by `spec` could not take: beside the embedded database
 // ("results.db" -> "results.db.fallback.jsonl"); for a server, in the data folder under a name
 // made from the server's address without its password.

@@ -87,6 +87,27 @@ TEST(SqliteStoreSpec, SpecsNameTheirFileOrAreRefusedWithTheReason) {
     EXPECT_EQ(FallbackFileFor("postgresql://ala:tajne@serwer:5432/wyniki"),
               home.Path() + "/.local/share/tevuno/postgresql___ala_serwer_5432_wyniki.fallback.jsonl");
 
+    EXPECT_EQ(FallbackFileFor("postgresql://serwer/wyniki?password=tajne&sslmode=require"),
+              home.Path() + "/.local/share/tevuno/postgresql___serwer_wyniki_password_____sslmode_require.fallback.jsonl");
+
+    // What may be shown or named: no password in any form the server's address can take.
+    const struct {
+        const char* spec;
+        const char* shown;
+    } shown[] = {
+        {"postgresql://ala:tajne@serwer:5432/wyniki", "postgresql://ala@serwer:5432/wyniki"},
+        {"postgresql://ala@serwer/wyniki", "postgresql://ala@serwer/wyniki"},
+        {"postgresql://serwer/wyniki?password=tajne", "postgresql://serwer/wyniki?password=***"},
+        {"postgresql://serwer/wyniki?sslmode=require&password=tajne&user=ala",
+         "postgresql://serwer/wyniki?sslmode=require&password=***&user=ala"},
+        {"postgresql://ala:tajne@/wyniki?host=/run/pg", "postgresql://ala@/wyniki?host=/run/pg"},
+        {"host=serwer password=tajne dbname=wyniki", "host=serwer password=*** dbname=wyniki"},
+        {"password=tajne", "password=***"},
+        {"postgresql://serwer/wyniki?oldpassword=x", "postgresql://serwer/wyniki?oldpassword=x"},
+        {"sqlite:/a/c.db", "sqlite:/a/c.db"},
+    };
+    for (const auto& c : shown) EXPECT_EQ(WithoutPassword(c.spec), c.shown) << c.spec;
+
     EXPECT_EQ(OpenError("sqlite:"), "the store \"sqlite:\" names no file; use sqlite:FILE");
     EXPECT_EQ(OpenError("mysql://ala:tajne@serwer/wyniki"),
               "the store \"mysql://ala@serwer/wyniki\" is of no known kind; use sqlite:FILE or postgresql://HOST/DATABASE");
