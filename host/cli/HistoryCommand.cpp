@@ -14,6 +14,7 @@
 #include "store/Fallback.h"
 #include "store/OpenStore.h"
 #include "store/Schema.h"
+#include "store/StoreConfig.h"
 #include "store/Wording.h"
 #include "toolkit/SysUtils.h"
 
@@ -91,8 +92,11 @@ std::string Parse(const std::string& command, const std::vector<std::string>& ar
 // The patient and the history the arguments ask for, or an exit code with its message written.
 int Load(const std::string& command, const Args& a, ReportInput& in, std::FILE* err) {
     std::unique_ptr<ResultsStore> store;
+    // Without --store, the store this workstation's host uses (its setting, else its own file).
+    std::string spec;
     try {
-        store = OpenStore(a.store);
+        spec = ResolveStoreSpec(a.store);
+        store = OpenStore(spec);
         std::optional<Patient> p = store->FindPatient(a.patient);
         if (!p) {
             std::fprintf(err, "tevuno-host %s: there is no patient called \"%s\" in %s\n", command.c_str(),
@@ -105,7 +109,7 @@ int Load(const std::string& command, const Args& a, ReportInput& in, std::FILE* 
         std::fprintf(err, "tevuno-host %s: %s\n", command.c_str(), e.what());
         return kStoreFailed;
     }
-    for (const TrainingRecord& r : FallbackJournal::ForSpec(a.store).Waiting()) {
+    for (const TrainingRecord& r : FallbackJournal::ForSpec(spec).Waiting()) {
         bool same = r.patientId == in.patient.id ||
                     FoldPatientName(TidyPatientName(r.patientName)) == FoldPatientName(in.patient.name);
         if (same && r.startedUnixMs >= a.filter.fromUnixMs && r.startedUnixMs < a.filter.toUnixMs) ++in.waiting;

@@ -206,6 +206,25 @@ TEST_F(HistoryCommand, TrainingsWaitingInTheFallbackAreCounted) {
         << run.err;
 }
 
+TEST_F(HistoryCommand, WithoutStoreTheWorkstationsStoreSettingIsRead) {
+    // The workstation's setting names the store; export and report read it as the window does.
+    TempDir config{"tvx_history_conf"};
+    std::filesystem::create_directories(config / "tevuno");
+    config.Write("tevuno/store", spec + "\n");
+    const char* old = getenv("XDG_CONFIG_HOME");
+    std::string saved = old ? old : "";
+    setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    int code = RunExportCommand({"--patient", patient.name, "--format", "json"}, out, err);
+    std::string printed = Slurp(out), said = Slurp(err);
+    std::fclose(out);
+    std::fclose(err);
+    old ? setenv("XDG_CONFIG_HOME", saved.c_str(), 1) : unsetenv("XDG_CONFIG_HOME");
+    ASSERT_EQ(code, 0) << said;
+    EXPECT_EQ(json::parse(printed)["trainings"].size(), history.size());
+}
+
 // Runs a command line and answers its standard output.
 std::string Output(const std::string& command) {
     std::string out;
