@@ -44,15 +44,23 @@ put(dict(lines[1]), "Zofia Nowak", start + 7200 * 1000)
 PY
 
 start_private_x
-"$build/tevuno-host" --patient "Anna Kowalska" >"$work/out" 2>&1 &
-host=$!
-for _ in $(seq 1 100); do
-  window=$(xdotool search --name '^Tevuno' 2>/dev/null | head -1 || true)
-  [ -n "$window" ] && break
-  sleep 0.2
-done
-[ -n "$window" ] || { cat "$work/out"; echo "the host window did not come up"; exit 1; }
-sleep 1.5
+start_host() {
+  "$build/tevuno-host" --patient "Anna Kowalska" >"$work/out" 2>&1 &
+  host=$!
+  window=
+  for _ in $(seq 1 100); do
+    window=$(xdotool search --name '^Tevuno' 2>/dev/null | head -1 || true)
+    [ -n "$window" ] && break
+    sleep 0.2
+  done
+  [ -n "$window" ] || { cat "$work/out"; echo "the host window did not come up"; exit 1; }
+  sleep 1.5
+}
+# The first start imports the fallback file and says so in its status line; the pictures show the
+# second start, as a therapist sees the window on an ordinary day.
+start_host
+kill "$host" && wait "$host" 2>/dev/null || true
+start_host
 shot() {
   eval "$(xdotool getwindowgeometry --shell "$window")"
   import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$1"
