@@ -41,6 +41,17 @@ struct FaceKey {
     bool operator<(const FaceKey& o) const { return std::tie(file, em, ttfStyle) < std::tie(o.file, o.em, o.ttfStyle); }
 };
 
+// One run of text rendered: its coverage (0..255 per pixel, rows of `width`) and how far the
+// renderer shifted the line from its pen start and top.
+struct RunCoverage {
+    int width = 0, height = 0;
+    TPoint shift;
+    std::vector<uint8_t> coverage;
+};
+
+// The rendered runs kept at most: beyond this many bytes of coverage, all are forgotten.
+constexpr size_t kMaxCoverageBytes = 8u << 20;
+
 struct FontState {
     std::map<std::pair<std::string, unsigned>, ResolvedFace> resolved;  // (lower-case name, bold|italic)
     std::map<std::string, std::vector<uint8_t>> files;                  // font file bytes, never modified
@@ -51,6 +62,11 @@ struct FontState {
     // (style and kerning are set at opening), so a remembered width stays right.
     std::unordered_map<TTF_Font*, std::unordered_map<std::string, int>> runWidths;
     size_t measuredRuns = 0;
+    // By face, then CP1250 run (no tabs): the run as the renderer draws it, one coverage byte per
+    // pixel, whatever its colour. A caption painted again (a tile repainted, the same word in a
+    // later task) is blended from here instead of being shaped and rendered anew.
+    std::unordered_map<TTF_Font*, std::unordered_map<std::string, RunCoverage>> runCoverage;
+    size_t coverageBytes = 0;
 };
 
 // Allocated once and never destroyed: faces stay valid until the process ends, whatever order
@@ -302,41 +318,68 @@ int RunWidth(TTF_Font* face, const std::string& cp1250) {
     return w;
 }
 
-// Draws one run of text without tabs with its cell's top-left at x,y.
-void DrawRun(Raster& target, const TRect& area, int x, int y, TTF_Font* face, const std::string& cp1250,
-             uint32_t argb) {
+// The run as the renderer draws it in white: its coverage, rendered once and then remembered.
+// Answers null when the run has nothing drawable (for instance only characters without glyphs).
+const RunCoverage* CoverageOfRun(TTF_Font* face, const std::string& cp1250) {
+    FontState& st = State();
+    auto& known = st.runCoverage[face];
+    if (auto it = known.find(cp1250); it != known.end()) return &it->second;
     const std::string utf8 = Cp1250ToUtf8(cp1250);
     SDL_Surface* rendered = TTF_RenderUTF8_Blended(face, utf8.c_str(), SDL_Color{255, 255, 255, 255});
-    if (!rendered) return;  // nothing drawable (for instance only characters without glyphs)
+    if (!rendered) return nullptr;
     SDL_Surface* surface = rendered;
     if (rendered->format->format != SDL_PIXELFORMAT_ARGB8888) {
         surface = SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ARGB8888, 0);
         SDL_FreeSurface(rendered);
-        if (!surface) return;
+        if (!surface) return nullptr;
     }
+    RunCoverage run;
+    run.width = surface->w;
+    run.height = surface->h;
     // The renderer moves the whole line down when a glyph rises above the ascent (accented
-    // capitals) and right when one reaches left of the start; undo both so that the baseline and
-    // the start stay where the text cell puts them, whatever the characters.
-    TPoint shift = LineShift(face, utf8);
-    x -= shift.X;
-    y -= shift.Y;
-    TRect dst = TRect{x, y, x + surface->w, y + surface->h}.Intersect(area);
-    uint32_t colourAlpha = argb >> 24, rgb = argb & 0xFFFFFF;
-    if (!dst.IsEmpty() && SDL_LockSurface(surface) == 0) {
-        for (int ty = dst.Top; ty < dst.Bottom; ++ty) {
-            const auto* src = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(surface->pixels) +
-                                                                static_cast<size_t>(ty - y) * surface->pitch);
-            uint32_t* row = target.Row(ty);
-            for (int tx = dst.Left; tx < dst.Right; ++tx) {
-                uint32_t coverage = src[tx - x] >> 24;
-                if (coverage == 0) continue;
-                uint32_t a = (coverage * colourAlpha + 127) / 255;
-                row[tx] = BlendArgb(row[tx], (a << 24) | rgb);
-            }
-        }
-        SDL_UnlockSurface(surface);
+    // capitals) and right when one reaches left of the start; drawing undoes both so that the
+    // baseline and the start stay where the text cell puts them, whatever the characters.
+    run.shift = LineShift(face, utf8);
+    if (SDL_LockSurface(surface) != 0) {
+        SDL_FreeSurface(surface);
+        return nullptr;
     }
+    run.coverage.resize(static_cast<size_t>(run.width) * static_cast<size_t>(run.height));
+    for (int y = 0; y < run.height; ++y) {
+        const auto* src = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(surface->pixels) +
+                                                            static_cast<size_t>(y) * surface->pitch);
+        uint8_t* out = run.coverage.data() + static_cast<size_t>(y) * static_cast<size_t>(run.width);
+        for (int x = 0; x < run.width; ++x) out[x] = static_cast<uint8_t>(src[x] >> 24);
+    }
+    SDL_UnlockSurface(surface);
     SDL_FreeSurface(surface);
+    if (st.coverageBytes + run.coverage.size() > kMaxCoverageBytes) {
+        for (auto& [_, runs] : st.runCoverage) runs.clear();
+        st.coverageBytes = 0;
+    }
+    st.coverageBytes += run.coverage.size();
+    return &known.emplace(cp1250, std::move(run)).first->second;
+}
+
+// Draws one run of text without tabs with its cell's top-left at x,y.
+void DrawRun(Raster& target, const TRect& area, int x, int y, TTF_Font* face, const std::string& cp1250,
+             uint32_t argb) {
+    const RunCoverage* run = CoverageOfRun(face, cp1250);
+    if (!run) return;
+    x -= run->shift.X;
+    y -= run->shift.Y;
+    TRect dst = TRect{x, y, x + run->width, y + run->height}.Intersect(area);
+    uint32_t colourAlpha = argb >> 24, rgb = argb & 0xFFFFFF;
+    for (int ty = dst.Top; ty < dst.Bottom; ++ty) {
+        const uint8_t* src = run->coverage.data() + static_cast<size_t>(ty - y) * static_cast<size_t>(run->width);
+        uint32_t* row = target.Row(ty);
+        for (int tx = dst.Left; tx < dst.Right; ++tx) {
+            uint32_t coverage = src[tx - x];
+            if (coverage == 0) continue;
+            uint32_t a = (coverage * colourAlpha + 127) / 255;
+            row[tx] = BlendArgb(row[tx], (a << 24) | rgb);
+        }
+    }
 }
 
 }  // namespace
