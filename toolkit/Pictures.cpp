@@ -1,5 +1,6 @@
 #include "toolkit/Pictures.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdint>
@@ -81,9 +82,11 @@ constexpr J_COLOR_SPACE kArgbSpace = JCS_EXT_ARGB;
 constexpr J_COLOR_SPACE kArgbSpace = JCS_EXT_BGRA;  // bytes B,G,R,A: 0xAARRGGBB on little-endian
 #endif
 
+// The picture's rows are written whole by the decoder, so a raster of the right size that the
+// result already holds is used as it is.
 bool Allocate(JpegResult& out, int w, int h, bool cmyk) noexcept {
     try {
-        out.image = Raster(w, h, 0xFF000000u);
+        if (out.image.Width() != w || out.image.Height() != h) out.image = Raster(w, h, 0xFF000000u);
         if (cmyk) out.cmykRow.resize(static_cast<size_t>(w) * 4);
         return true;
     } catch (const std::bad_alloc&) {
@@ -148,6 +151,9 @@ bool DecodeJpeg(JpegSession& s, const uint8_t* data, size_t size, int displayW, 
         if (jpeg_read_scanlines(&ci, &target, 1) != 1) break;
         if (cmyk) CmykToArgb(out.cmykRow.data(), row, static_cast<int>(ci.output_width), ci.saw_Adobe_marker);
     }
+    // Rows the decoder did not deliver are black, whatever memory they were given.
+    for (int y = static_cast<int>(ci.output_scanline); y < out.image.Height(); ++y)
+        std::fill(out.image.Row(y), out.image.Row(y) + out.image.Width(), 0xFF000000u);
     out.naturalW = static_cast<int>(ci.image_width);
     out.naturalH = static_cast<int>(ci.image_height);
     out.scaleNum = static_cast<int>(ci.scale_num);
@@ -164,6 +170,21 @@ void TJPEGImage::LoadFromStream(TStream& stream) {
     JpegSession session;
     JpegResult result;
     if (!DecodeJpeg(session, bytes.data(), bytes.size(), displayW_, displayH_, result))
+        throw EJPEG(std::string("JPEG error: ") + session.message);
+    image_ = std::move(result.image);
+    width_ = result.naturalW;
+    height_ = result.naturalH;
+    scaleNum_ = result.scaleNum;
+}
+
+void TJPEGImage::LoadInPlace(const uint8_t* data, size_t size) {
+    JpegResult result;
+    result.image = std::move(image_);
+    image_ = Raster();
+    width_ = height_ = 0;
+    if (size == 0) throw EJPEG("JPEG error: empty picture data");
+    JpegSession session;
+    if (!DecodeJpeg(session, data, size, displayW_, displayH_, result))
         throw EJPEG(std::string("JPEG error: ") + session.message);
     image_ = std::move(result.image);
     width_ = result.naturalW;

@@ -45,6 +45,10 @@ protected:
 class TJPEGImage : public TGraphic {
 public:
     void LoadFromStream(TStream& s) override;
+    // Decodes bytes in memory into the memory of the picture before when the new one comes out
+    // of its size, so a run of pictures of one size allocates nothing. Unlike LoadFromStream, a
+    // failure leaves the picture empty, not as it was (the error propagates).
+    void LoadInPlace(const uint8_t* data, size_t size);
     int ScaleNumerator() const { return scaleNum_; }  // of the last decode; 8 = full size
 
 private:

@@ -240,7 +240,7 @@ int RESDATFILE::LoadJpegEntry(int32_t index, TImage* image) const {
         if (const TJPEGImage* known = decoded_->Find(bytes, size, displayW, displayH)) {
             jpeg = *known;
         } else {
-            jpeg.LoadFromStream(copy.bytes);
+            jpeg.LoadInPlace(bytes, size);
             decoded_->Add(bytes, size, displayW, displayH, jpeg);
         }
     } catch (...) {

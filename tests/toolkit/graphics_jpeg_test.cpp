@@ -191,6 +191,33 @@ TEST(JpegDecode, DamagedDataRaisesEJPEGAndKeepsThePreviousPicture) {
     }
 }
 
+TEST(JpegDecode, InPlaceTheNextPictureOfOneSizeTakesTheMemoryOfTheOneBefore) {
+    TJPEGImage img;
+    const Bytes red = SolidRgb(64, 48, 255, 0, 0), blue = SolidRgb(64, 48, 0, 0, 255);
+    img.LoadInPlace(red.data(), red.size());
+    ExpectNear(img.Image().Pixel(10, 10), 255, 0, 0);
+    const uint32_t* memory = img.Image().Pixels().data();
+    img.LoadInPlace(blue.data(), blue.size());
+    EXPECT_EQ(img.Image().Pixels().data(), memory);
+    for (int y : {0, 23, 47}) ExpectNear(img.Image().Pixel(63, y), 0, 0, 255);
+
+    // Another size gets memory of its own; the display size still chooses the scale.
+    img.SetDisplaySize(16, 12);
+    const Bytes grey = SolidRgb(128, 96, 128, 128, 128);
+    img.LoadInPlace(grey.data(), grey.size());
+    EXPECT_EQ(img.Width(), 128);
+    EXPECT_EQ(img.Image().Width(), 16);
+    EXPECT_EQ(img.ScaleNumerator(), 1);
+    ExpectNear(img.Image().Pixel(15, 11), 128, 128, 128);
+
+    // A damaged picture leaves it empty: nothing of the one before shows through.
+    const Bytes cut(grey.begin(), grey.begin() + static_cast<long>(grey.size() / 2));
+    EXPECT_THROW(img.LoadInPlace(cut.data(), cut.size()), EJPEG);
+    EXPECT_TRUE(img.Empty());
+    EXPECT_TRUE(img.Image().Empty());
+    EXPECT_THROW(img.LoadInPlace(nullptr, 0), EJPEG);
+}
+
 TEST(JpegDecode, AbsurdDimensionsAreRefusedBeforeDecoding) {
     Bytes b = SolidRgb(16, 16, 1, 2, 3);
     for (size_t i = 0; i + 8 < b.size(); ++i)
