@@ -38,12 +38,22 @@ void NewTask(benchmark::State& state) {
     std::vector<uint8_t> pixels;
     double taskMs = 0, decodeMs = 0;
     int tasks = 0;
+    int skipped = 0;
     for (auto _ : state) {
         const double t0 = tvxbench::ThreadCpuMs();
         w.ShowNewTask();
         Application->ProcessMessages();  // the backend paints and presents what changed
         const double t1 = tvxbench::ThreadCpuMs();
         state.PauseTiming();
+        // Without answers the engine runs out of the set now and then and draws no task: the
+        // window leaves its tiles hidden. That call is no new task and is not counted; the task
+        // after it, the first of a new set, shows the whole centre again and is.
+        if (w.engine.exercise.state != 0) {
+            ++skipped;
+            if (!remember) w.engine.archive.ForgetDecodedPictures();
+            state.ResumeTiming();
+            continue;
+        }
         const auto pictures = tvxbench::ShownPictureBytes(w, scales);
         const double d0 = tvxbench::ThreadCpuMs();
         for (size_t i = 0; i < pictures.size(); ++i) tvxbench::DecodeAtScale(pictures[i], scales[i], pixels);
@@ -54,6 +64,7 @@ void NewTask(benchmark::State& state) {
         decodeMs += d1 - d0;
         ++tasks;
     }
+    state.counters["skipped"] = skipped;
     state.counters["task_ms"] = taskMs / tasks;
     state.counters["decode_ms"] = decodeMs / tasks;
     state.counters["ratio"] = taskMs / decodeMs;
