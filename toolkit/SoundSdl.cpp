@@ -170,7 +170,7 @@ private:
         want.channels = static_cast<Uint8>(format.channels);
         want.samples = BufferFrames(format.freq);
         // No changes allowed: SDL converts to the hardware's format itself while it plays.
-        device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &spec_, 0);
+        device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &obtained_, 0);
         if (!device_) return false;
         open_ = format;
         SDL_PauseAudioDevice(device_, 0);
@@ -188,12 +188,12 @@ private:
         open_ = {};
     }
 
-    int64_t LatencyMs() const { return spec_.freq > 0 ? spec_.samples * 1000 / spec_.freq + 1 : 0; }
+    int64_t LatencyMs() const { return obtained_.freq > 0 ? obtained_.samples * 1000 / obtained_.freq + 1 : 0; }
 
     // How long the queued bytes play, rounded up.
     int64_t QueuedMs(Uint32 queued) const {
         const int64_t perSecond =
-            static_cast<int64_t>(spec_.freq) * spec_.channels * (SDL_AUDIO_BITSIZE(spec_.format) / 8);
+            static_cast<int64_t>(obtained_.freq) * obtained_.channels * (SDL_AUDIO_BITSIZE(obtained_.format) / 8);
         return perSecond > 0 ? (static_cast<int64_t>(queued) * 1000 + perSecond - 1) / perSecond : 0;
     }
 
@@ -240,7 +240,7 @@ private:
     bool initialized_ = false;  // false: no device, sounds are silent
     SDL_AudioDeviceID device_ = 0;  // 0: closed
     DeviceFormat open_;             // the format the open device was asked for
-    SDL_AudioSpec spec_{};
+    SDL_AudioSpec obtained_{};
     int64_t closeAtMs_ = 0;  // clockMs_() from which the open device may be closed
     std::thread closer_;     // closing the device after a silence, if it still runs
 };

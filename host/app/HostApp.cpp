@@ -105,18 +105,18 @@ int RunHostWindow(const HostOptions& options) {
     if (!PrepareModuleLogFolder(logProblem)) std::fprintf(stderr, "tevuno-host: warning: %s\n", logProblem.c_str());
 
     // The store, and what waited in its fallback file since the last run.
-    std::string spec;
+    std::string address;
     std::unique_ptr<ResultsStore> store;
     try {
-        spec = ResolveStoreSpec(o.store);
-        store = OpenStore(spec);
+        address = ResolveStoreAddress(o.store);
+        store = OpenStore(address);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tevuno-host: cannot open the results store %s: %s\n",
-                     spec.empty() ? DefaultStorePath().c_str() : WithoutPassword(spec).c_str(), e.what());
+                     address.empty() ? DefaultStorePath().c_str() : WithoutPassword(address).c_str(), e.what());
         RemoveOwnStage();
         return kExitStore;
     }
-    FallbackJournal journal = FallbackJournal::ForSpec(spec);
+    FallbackJournal journal = FallbackJournal::ForStore(address);
     ImportReport imported = journal.ImportInto(*store);
 
     std::optional<Patient> patient;

@@ -13,7 +13,7 @@ struct OptionHelp {
 const OptionHelp kOptions[] = {
     {"--patient", "NAME", "choose this patient (a new name adds a new patient)"},
     {"--material", "PATH", "train on this archive made with tvxpack instead of the sample material"},
-    {"--store", "SPEC", "where the results are kept: sqlite:FILE or postgresql://...; default the workstation's "
+    {"--store", "STORE", "where the results are kept: sqlite:FILE or postgresql://...; default the workstation's "
                         "setting, else the file $XDG_DATA_HOME/tevuno/results.db"},
     {"--results", "FILE", "also append every results record to FILE as one JSON line"},
     {"--window", "WxH", "run the exercise in a window of that size instead of the whole screen"},

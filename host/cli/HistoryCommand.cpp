@@ -19,8 +19,8 @@
 #include "toolkit/SysUtils.h"
 
 const char* const kExportCommandSynopsis =
-    "export --patient NAME [--format csv|json] [--from DATE] [--to DATE] [-o FILE] [--store SPEC]";
-const char* const kReportCommandSynopsis = "report --patient NAME -o FILE.pdf [--from DATE] [--to DATE] [--store SPEC]";
+    "export --patient NAME [--format csv|json] [--from DATE] [--to DATE] [-o FILE] [--store STORE]";
+const char* const kReportCommandSynopsis = "report --patient NAME -o FILE.pdf [--from DATE] [--to DATE] [--store STORE]";
 
 namespace {
 
@@ -93,10 +93,10 @@ std::string Parse(const std::string& command, const std::vector<std::string>& ar
 int Load(const std::string& command, const Args& a, ReportInput& in, std::FILE* err) {
     std::unique_ptr<ResultsStore> store;
     // Without --store, the store this workstation's host uses (its setting, else its own file).
-    std::string spec;
+    std::string address;
     try {
-        spec = ResolveStoreSpec(a.store);
-        store = OpenStore(spec);
+        address = ResolveStoreAddress(a.store);
+        store = OpenStore(address);
         std::optional<Patient> p = store->FindPatient(a.patient);
         if (!p) {
             std::fprintf(err, "tevuno-host %s: there is no patient called \"%s\" in %s\n", command.c_str(),
@@ -109,7 +109,7 @@ int Load(const std::string& command, const Args& a, ReportInput& in, std::FILE* 
         std::fprintf(err, "tevuno-host %s: %s\n", command.c_str(), e.what());
         return kStoreFailed;
     }
-    for (const TrainingRecord& r : FallbackJournal::ForSpec(spec).Waiting()) {
+    for (const TrainingRecord& r : FallbackJournal::ForStore(address).Waiting()) {
         bool same = r.patientId == in.patient.id ||
                     FoldPatientName(TidyPatientName(r.patientName)) == FoldPatientName(in.patient.name);
         if (same && r.startedUnixMs >= a.filter.fromUnixMs && r.startedUnixMs < a.filter.toUnixMs) ++in.waiting;

@@ -2,8 +2,8 @@
 // `tevuno-host export` and `tevuno-host report`: a patient's history out of the results store,
 // as CSV or JSON for other programs, or as a printable PDF report.
 //
-//   export --patient NAME [--format csv|json] [--from DATE] [--to DATE] [-o FILE] [--store SPEC]
-//   report --patient NAME -o FILE.pdf [--from DATE] [--to DATE] [--store SPEC]
+//   export --patient NAME [--format csv|json] [--from DATE] [--to DATE] [-o FILE] [--store STORE]
+//   report --patient NAME -o FILE.pdf [--from DATE] [--to DATE] [--store STORE]
 //
 // DATE is YYYY-MM-DD or DD.MM.YYYY, a local day; --to includes that whole day. The patient is
 // found by name ignoring case, archived ones too. Without -o the export goes to standard output.

@@ -9,7 +9,7 @@
 #include "store/Store.h"
 #include "store/StoreConfig.h"
 
-const char* const kStoreCommandSynopsis = "store migrate|check [--store SPEC] | store copy [--from SPEC] --to SPEC";
+const char* const kStoreCommandSynopsis = "store migrate|check [--store STORE] | store copy [--from STORE] --to STORE";
 const char* const kStoreCommandSummary =
     "bring a results store to this host's schema, check what it holds, or copy a workstation's "
     "history onto another store (sqlite:FILE, postgresql://...); copying again stores nothing twice";
@@ -22,10 +22,10 @@ constexpr int kStoreFailed = 6;
 
 void Usage(std::FILE* out) {
     std::fprintf(out,
-                 "usage: tevuno-host store migrate [--store SPEC]\n"
-                 "       tevuno-host store check [--store SPEC]\n"
-                 "       tevuno-host store copy [--from SPEC] --to SPEC\n"
-                 "SPEC: sqlite:FILE, or postgresql://[USER@]HOST[:PORT]/DATABASE (any libpq URI).\n"
+                 "usage: tevuno-host store migrate [--store STORE]\n"
+                 "       tevuno-host store check [--store STORE]\n"
+                 "       tevuno-host store copy [--from STORE] --to STORE\n"
+                 "STORE: sqlite:FILE, or postgresql://[USER@]HOST[:PORT]/DATABASE (any libpq URI).\n"
                  "Without --store: the store this workstation's host uses (its setting file, else its own\n"
                  "database file); without --from: this workstation's own database file.\n");
 }
@@ -51,7 +51,7 @@ std::string Parse(const std::vector<std::string>& args, Args& a) {
         if (i + 1 >= args.size()) return "store " + a.command + ": " + o + " needs a store (sqlite:FILE or postgresql://...)";
         *slot = args[++i];
     }
-    if (a.command == "copy" && !a.to) return "store copy needs --to SPEC, the store to copy into";
+    if (a.command == "copy" && !a.to) return "store copy needs --to STORE, the store to copy into";
     return "";
 }
 
@@ -73,22 +73,22 @@ Counts Count(ResultsStore& store) {
     return c;
 }
 
-int Migrate(const std::string& spec, std::FILE* out) {
+int Migrate(const std::string& address, std::FILE* out) {
     // Opening a store brings it to this host's schema, in one transaction.
-    auto store = OpenStore(spec);
+    auto store = OpenStore(address);
     std::fprintf(out, "%s: schema version %d, the newest this host knows\n", store->Describe().c_str(),
                  store->SchemaVersion());
     return kOk;
 }
 
-int Check(const std::string& spec, std::FILE* out) {
-    auto store = OpenStore(spec);
+int Check(const std::string& address, std::FILE* out) {
+    auto store = OpenStore(address);
     Counts c = Count(*store);
     std::fprintf(out, "%s: schema version %d; %d patients (%d archived), %d with settings, %zu trainings\n",
                  store->Describe().c_str(), store->SchemaVersion(), c.patients, c.archived, c.settings, c.trainings);
     // What this workstation kept while the store could not take it; the host sends it at its
     // next start, or as soon as the store takes a record again.
-    FallbackJournal journal = FallbackJournal::ForSpec(spec);
+    FallbackJournal journal = FallbackJournal::ForStore(address);
     int unreadable = 0;
     size_t waiting = journal.Waiting(&unreadable).size();
     if (waiting > 0 || unreadable > 0) {
@@ -102,9 +102,9 @@ int Check(const std::string& spec, std::FILE* out) {
     return kOk;
 }
 
-int Copy(const std::string& fromSpec, const std::string& toSpec, std::FILE* out) {
-    auto from = OpenStore(fromSpec);
-    auto to = OpenStore(toSpec);
+int Copy(const std::string& fromAddress, const std::string& toAddress, std::FILE* out) {
+    auto from = OpenStore(fromAddress);
+    auto to = OpenStore(toAddress);
     if (from->Describe() == to->Describe()) throw StoreError("store copy: --from and --to name the same store");
     int newPatients = 0, settingsCopied = 0, settingsKept = 0;
     size_t stored = 0, already = 0;
@@ -160,8 +160,8 @@ int RunStoreCommand(const std::vector<std::string>& args, std::FILE* out, std::F
     }
     try {
         // Without --store, the store this workstation's host uses; without --from, its own file.
-        if (a.command == "migrate") return Migrate(ResolveStoreSpec(a.store.value_or("")), out);
-        if (a.command == "check") return Check(ResolveStoreSpec(a.store.value_or("")), out);
+        if (a.command == "migrate") return Migrate(ResolveStoreAddress(a.store.value_or("")), out);
+        if (a.command == "check") return Check(ResolveStoreAddress(a.store.value_or("")), out);
         return Copy(a.from.value_or(""), *a.to, out);
     } catch (const StoreError& e) {
         std::fprintf(err, "tevuno-host: %s\n", e.what());

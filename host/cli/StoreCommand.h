@@ -1,15 +1,15 @@
 #pragma once
 // `tevuno-host store migrate|check|copy`: looking after a results store without the window.
 //
-//   store migrate [--store SPEC]          bring the store to this host's schema and say so
-//   store check [--store SPEC]            open it, count what it holds and what waits in its
+//   store migrate [--store STORE]          bring the store to this host's schema and say so
+//   store check [--store STORE]            open it, count what it holds and what waits in its
 //                                         fallback file; exit 6 when it cannot be used
-//   store copy [--from SPEC] --to SPEC    copy every patient, their settings and every training
+//   store copy [--from STORE] --to STORE    copy every patient, their settings and every training
 //                                         (a workstation's file onto the clinic server); run again,
 //                                         it copies nothing twice
 //
-// SPEC is a store as --store takes it (sqlite:FILE or postgresql://...). Without --store the
-// command works on the store the host uses (ResolveStoreSpec: the workstation's setting, else its
+// STORE is a store as --store takes it (sqlite:FILE or postgresql://...). Without --store the
+// command works on the store the host uses (ResolveStoreAddress: the workstation's setting, else its
 // own database file); --from defaults to the workstation's own database file, the history to move. Messages go to standard output, errors to standard error.
 #include <cstdio>
 #include <string>

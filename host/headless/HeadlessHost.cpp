@@ -37,10 +37,10 @@
 namespace {
 
 const char* const kUsage =
-    "usage: tevuno-host --headless [--simulate SPEC | --script FILE] [--seed N] [--settings \"NAME=VALUE;...\"]\n"
+    "usage: tevuno-host --headless [--simulate PROFILE | --script FILE] [--seed N] [--settings \"NAME=VALUE;...\"]\n"
     "                   [--screen WxH] [--trace] [--snapshot T:FILE.png]... [--results FILE]\n"
     "                   [--runs N] [--trainings N] [--plot FILE.png] [--stop-after T] [--module PATH]\n"
-    "                   [--material PATH] [--patient NAME [--store SPEC]]\n"
+    "                   [--material PATH] [--patient NAME [--store STORE]]\n"
     "\n"
     "Runs trainings without a screen on a virtual clock. The patient is simulated\n"
     "(--simulate accuracy=0.85,second=0.9,reaction=2.5s,jitter=0.8s,replays=0,late=0) or scripted\n"
@@ -69,7 +69,7 @@ struct Options {
     std::string plot;
     std::string material;   // --material PATH; empty: the archive beside the program
     std::string patient;    // --patient NAME: the trainings go into that patient's history
-    std::string store;      // --store SPEC, with --patient
+    std::string store;      // --store STORE, with --patient
     double stopAfter = -1;  // seconds; -1: the training time and five minutes
 };
 
@@ -616,15 +616,15 @@ int RunHeadless(int argc, char** argv) {
     std::unique_ptr<FallbackJournal> journal;
     std::optional<Patient> patient;
     if (!o.patient.empty()) {
-        std::string spec;
+        std::string address;
         try {
-            spec = ResolveStoreSpec(o.store);
-            store = OpenStore(spec);
-            journal = std::make_unique<FallbackJournal>(FallbackJournal::ForSpec(spec));
+            address = ResolveStoreAddress(o.store);
+            store = OpenStore(address);
+            journal = std::make_unique<FallbackJournal>(FallbackJournal::ForStore(address));
             journal->ImportInto(*store);
             patient = ChoosePatient(*store, o.patient);
         } catch (const std::exception& e) {
-            return Failure("results store " + (spec.empty() ? DefaultStorePath() : WithoutPassword(spec)) + ": " + e.what());
+            return Failure("results store " + (address.empty() ? DefaultStorePath() : WithoutPassword(address)) + ": " + e.what());
         }
     }
 

@@ -54,12 +54,12 @@ double ParseSeconds(const std::string& text) {
     return total;
 }
 
-bool ParsePatientProfile(const std::string& spec, PatientProfile& p, std::string& error) {
+bool ParsePatientProfile(const std::string& text, PatientProfile& p, std::string& error) {
     size_t start = 0;
-    while (start <= spec.size()) {
-        size_t comma = spec.find(',', start);
-        std::string item = spec.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        start = comma == std::string::npos ? spec.size() + 1 : comma + 1;
+    while (start <= text.size()) {
+        size_t comma = text.find(',', start);
+        std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        start = comma == std::string::npos ? text.size() + 1 : comma + 1;
         if (item.empty()) continue;
         size_t eq = item.find('=');
         if (eq == std::string::npos) {

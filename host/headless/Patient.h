@@ -43,7 +43,7 @@ struct PatientProfile {
 
 // "accuracy=0.85,second=0.9,reaction=2.5s,jitter=0.8s,replays=0.1,late=0.05"; any subset, the
 // rest keep their defaults. False with a one-line reason for an unknown name or a bad value.
-bool ParsePatientProfile(const std::string& spec, PatientProfile& profile, std::string& error);
+bool ParsePatientProfile(const std::string& text, PatientProfile& profile, std::string& error);
 // "2.5s", "800ms", "3m", "1m30s", "00:01:30", or a plain number of seconds; -1 when unreadable.
 double ParseSeconds(const std::string& text);
 

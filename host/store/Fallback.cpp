@@ -201,8 +201,8 @@ FallbackJournal::FallbackJournal(std::string primaryFile, std::vector<std::strin
     }
 }
 
-FallbackJournal FallbackJournal::ForSpec(const std::string& spec) {
-    return FallbackJournal(FallbackFileFor(spec), DefaultAlternateFolders());
+FallbackJournal FallbackJournal::ForStore(const std::string& address) {
+    return FallbackJournal(FallbackFileFor(address), DefaultAlternateFolders());
 }
 
 std::vector<std::string> FallbackJournal::DefaultAlternateFolders() {

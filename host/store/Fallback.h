@@ -32,8 +32,8 @@ struct ImportReport {
 class FallbackJournal {
 public:
     FallbackJournal(std::string primaryFile, std::vector<std::string> alternateFolders);
-    // The journal for the store a spec names, with the default alternate folders.
-    static FallbackJournal ForSpec(const std::string& spec);
+    // The journal for the store an address names, with the default alternate folders.
+    static FallbackJournal ForStore(const std::string& address);
     static std::vector<std::string> DefaultAlternateFolders();
 
     // Every file where lines may wait, the primary first; they need not exist.

@@ -25,8 +25,8 @@ bool StartsWith(const std::string& s, const std::string& prefix) { return s.comp
 
 }  // namespace
 
-std::string WithoutPassword(const std::string& spec) {
-    std::string out = spec;
+std::string WithoutPassword(const std::string& address) {
+    std::string out = address;
     // "scheme://user:password@host" -> "scheme://user@host".
     size_t scheme = out.find("://");
     if (scheme != std::string::npos) {
@@ -70,34 +70,34 @@ std::string DataFolder() {
 
 std::string DefaultStorePath() { return DataFolder() + "/results.db"; }
 
-std::string SqlitePathOf(const std::string& spec) {
-    if (spec.empty()) return DefaultStorePath();
-    if (!StartsWith(spec, "sqlite:")) return "";
-    std::string file = spec.substr(7);
+std::string SqlitePathOf(const std::string& address) {
+    if (address.empty()) return DefaultStorePath();
+    if (!StartsWith(address, "sqlite:")) return "";
+    std::string file = address.substr(7);
     if (file.empty()) return "";
     std::error_code ec;
     std::filesystem::path absolute = std::filesystem::absolute(file, ec);
     return ec ? file : absolute.lexically_normal().string();
 }
 
-std::string FallbackFileFor(const std::string& spec) {
-    std::string sqlite = SqlitePathOf(spec);
+std::string FallbackFileFor(const std::string& address) {
+    std::string sqlite = SqlitePathOf(address);
     if (!sqlite.empty()) return sqlite + ".fallback.jsonl";
     std::string name;
-    for (char c : WithoutPassword(spec)) {
+    for (char c : WithoutPassword(address)) {
         bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
         name.push_back(plain ? c : '_');
     }
     return DataFolder() + "/" + name + ".fallback.jsonl";
 }
 
-std::unique_ptr<ResultsStore> OpenStore(const std::string& spec, const StoreOptions& options) {
+std::unique_ptr<ResultsStore> OpenStore(const std::string& address, const StoreOptions& options) {
     for (const Engine& e : Engines())
-        if (StartsWith(spec, e.prefix)) return e.opener(spec, options);
-    std::string path = SqlitePathOf(spec);
+        if (StartsWith(address, e.prefix)) return e.opener(address, options);
+    std::string path = SqlitePathOf(address);
     if (path.empty()) {
-        if (spec == "sqlite:") throw StoreError("the store \"sqlite:\" names no file; use sqlite:FILE");
-        throw StoreError("the store \"" + WithoutPassword(spec) +
+        if (address == "sqlite:") throw StoreError("the store \"sqlite:\" names no file; use sqlite:FILE");
+        throw StoreError("the store \"" + WithoutPassword(address) +
                          "\" is of no known kind; use sqlite:FILE or postgresql://HOST/DATABASE");
     }
     std::error_code ec;

@@ -1,5 +1,5 @@
 #pragma once
-// Choosing and opening the results store from one text, the store's "spec":
+// Choosing and opening the results store from one text, the store's "address":
 //   ""                  the embedded database in the per-user data folder (DefaultStorePath)
 //   "sqlite:FILE"       the embedded database in FILE
 //   "postgresql://..."  (and any other scheme an engine registers) that engine
@@ -18,10 +18,10 @@ struct StoreOptions {
 };
 
 // Throws StoreError with a one-line reason when the store cannot be opened.
-std::unique_ptr<ResultsStore> OpenStore(const std::string& spec, const StoreOptions& options = {});
+std::unique_ptr<ResultsStore> OpenStore(const std::string& address, const StoreOptions& options = {});
 
-using StoreOpener = std::function<std::unique_ptr<ResultsStore>(const std::string& spec, const StoreOptions&)>;
-// Specs that start with `prefix` (for example "postgresql://") go to `opener`. Answers true, so
+using StoreOpener = std::function<std::unique_ptr<ResultsStore>(const std::string& address, const StoreOptions&)>;
+// Addresses that start with `prefix` (for example "postgresql://") go to `opener`. Answers true, so
 // that a registration can initialise a static variable.
 bool RegisterStoreEngine(const std::string& prefix, StoreOpener opener);
 
@@ -30,15 +30,15 @@ std::string DataFolder();
 // DataFolder() + "/results.db".
 std::string DefaultStorePath();
 
-// The file of the embedded database a spec names ("" and "sqlite:FILE", made absolute); empty for
+// The file of the embedded database an address names ("" and "sqlite:FILE", made absolute); empty for
 // other engines.
-std::string SqlitePathOf(const std::string& spec);
+std::string SqlitePathOf(const std::string& address);
 
-// The spec as it may be shown or written into a file name: "user:password@" becomes "user@" and
+// The address as it may be shown or written into a file name: "user:password@" becomes "user@" and
 // the value of a "password=" parameter becomes "***".
-std::string WithoutPassword(const std::string& spec);
+std::string WithoutPassword(const std::string& address);
 
-// Where records wait that the store named by `spec` could not take: beside the embedded database
+// Where records wait that the store named by `address` could not take: beside the embedded database
 // ("results.db" -> "results.db.fallback.jsonl"); for a server, in the data folder under a name
 // made from the server's address without its password.
-std::string FallbackFileFor(const std::string& spec);
+std::string FallbackFileFor(const std::string& address);

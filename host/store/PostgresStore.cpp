@@ -334,12 +334,12 @@ std::vector<TrainingRecord> PostgresStore::History(int64_t patientId, const Hist
 }
 
 // Linked into every program that links the host's core (see host/CMakeLists.txt), so that
-// "postgresql://" and "postgres://" specs, libpq's two spellings, reach this engine.
+// "postgresql://" and "postgres://" addresses, libpq's two spellings, reach this engine.
 extern "C" const bool tvx_postgres_engine_registered =
     RegisterStoreEngine("postgresql://",
-                        [](const std::string& spec, const StoreOptions& options) {
-                            return std::make_unique<PostgresStore>(spec, options);
+                        [](const std::string& address, const StoreOptions& options) {
+                            return std::make_unique<PostgresStore>(address, options);
                         }) &&
-    RegisterStoreEngine("postgres://", [](const std::string& spec, const StoreOptions& options) {
-        return std::make_unique<PostgresStore>(spec, options);
+    RegisterStoreEngine("postgres://", [](const std::string& address, const StoreOptions& options) {
+        return std::make_unique<PostgresStore>(address, options);
     });

@@ -12,11 +12,11 @@ const char* Agree(size_t n, const char* one, const char* few, const char* many) 
 
 }  // namespace
 
-SendReport SendWaiting(const std::string& spec, const StoreOptions& options, std::unique_ptr<ResultsStore>& store,
+SendReport SendWaiting(const std::string& address, const StoreOptions& options, std::unique_ptr<ResultsStore>& store,
                        FallbackJournal& journal) {
     SendReport report;
     try {
-        if (!store) store = OpenStore(spec, options);
+        if (!store) store = OpenStore(address, options);
         report.import = journal.ImportInto(*store);
         report.failure = report.import.failure;
     } catch (const StoreError& e) {

@@ -17,9 +17,9 @@ struct SendReport {
     std::string failure;    // why not everything went: the store cannot be opened or refused one
 };
 
-// When `store` is null (it could not be opened when the host started) opens `spec` first and, when
+// When `store` is null (it could not be opened when the host started) opens `address` first and, when
 // that works, hands the new store back in `store`. Never throws.
-SendReport SendWaiting(const std::string& spec, const StoreOptions& options, std::unique_ptr<ResultsStore>& store,
+SendReport SendWaiting(const std::string& address, const StoreOptions& options, std::unique_ptr<ResultsStore>& store,
                        FallbackJournal& journal);
 
 // The window's words (Polish, UTF-8) for the trainings that wait in `journal`: "" when none, else

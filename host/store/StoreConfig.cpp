@@ -16,7 +16,7 @@ std::string StoreConfigFile() {
     return std::string(home && *home ? home : ".") + "/.config/tevuno/store";
 }
 
-std::string ResolveStoreSpec(const std::string& given) {
+std::string ResolveStoreAddress(const std::string& given) {
     if (!given.empty()) return given;
     std::string file = StoreConfigFile();
     std::error_code ec;

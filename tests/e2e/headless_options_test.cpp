@@ -26,7 +26,7 @@ TEST(HeadlessOptions, AProfileSetsWhatItNamesAndRefusesWhatItCannotRead) {
     EXPECT_DOUBLE_EQ(p.second, PatientProfile{}.second) << "what is not named keeps its default";
 
     struct Bad {
-        const char* spec;
+        const char* address;
         const char* message;
     };
     const Bad bad[] = {{"accuracy=1.5", "not a probability"}, {"accuracy=", "not a probability"},
@@ -35,8 +35,8 @@ TEST(HeadlessOptions, AProfileSetsWhatItNamesAndRefusesWhatItCannotRead) {
     for (const Bad& b : bad) {
         PatientProfile q;
         std::string why;
-        EXPECT_FALSE(ParsePatientProfile(b.spec, q, why)) << b.spec;
-        EXPECT_NE(why.find(b.message), std::string::npos) << b.spec << ": " << why;
+        EXPECT_FALSE(ParsePatientProfile(b.address, q, why)) << b.address;
+        EXPECT_NE(why.find(b.message), std::string::npos) << b.address << ": " << why;
     }
 }
 

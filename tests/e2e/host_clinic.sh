@@ -23,7 +23,7 @@ bash "$src/scripts/pg_test_server.sh" start "$work/pg" >/dev/null
 if [ ! -f "$work/pg/socket_dir" ]; then echo "no PostgreSQL test server: $(cat "$work/pg/unavailable")"; exit 77; fi
 sock=$(cat "$work/pg/socket_dir")
 psql -qX "host=$sock user=postgres dbname=postgres" -c "CREATE DATABASE clinic" || exit 1
-spec="postgresql:///clinic?host=$sock&user=postgres"
+address="postgresql:///clinic?host=$sock&user=postgres"
 count() { psql -qXAt "host=$sock user=postgres dbname=clinic" -c "$1"; }
 
 # A room of its own: its own host name where a UTS namespace can be made (as root), so the
@@ -40,10 +40,10 @@ start_rooms() {
     set -m
     if [ $uts = 1 ]; then
       SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" unshare --uts sh -c "hostname gabinet-$room && exec \"\$0\" \"\$@\"" \
-        "$build/tevuno-host" --window 800x600 --patient "Jan Kos" --start --store "$spec" >"$work/room$room/out" 2>&1 &
+        "$build/tevuno-host" --window 800x600 --patient "Jan Kos" --start --store "$address" >"$work/room$room/out" 2>&1 &
     else
       SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" "$build/tevuno-host" --window 800x600 --patient "Jan Kos" --start \
-        --store "$spec" >"$work/room$room/out" 2>&1 &
+        --store "$address" >"$work/room$room/out" 2>&1 &
     fi
     hosts+=($!)
     set +m

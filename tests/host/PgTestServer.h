@@ -39,7 +39,7 @@ inline std::optional<std::string> SharedServer(std::string& why) {
     return std::nullopt;
 }
 
-inline std::string Spec(const std::string& socketDir, const std::string& database) {
+inline std::string Address(const std::string& socketDir, const std::string& database) {
     return "postgresql:///" + database + "?host=" + socketDir + "&user=postgres";
 }
 
@@ -50,9 +50,9 @@ inline std::string FreshDatabase(const std::string& socketDir) {
     // Built from numbers only, so the name needs no quoting rules.
     std::string name = "t" + std::to_string(getpid()) + "_" + std::to_string(counter++) + "_" +
                        std::to_string(random() % 1000000);
-    PgConnection admin(Spec(socketDir, "postgres"));
+    PgConnection admin(Address(socketDir, "postgres"));
     admin.Exec("CREATE DATABASE " + name);
-    return Spec(socketDir, name);
+    return Address(socketDir, name);
 }
 
 // A server of one test's own, for tests that stop and start it: the shared one keeps serving the

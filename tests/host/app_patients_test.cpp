@@ -14,13 +14,13 @@ namespace {
 
 TEST(ChoosePatient, RoomsAskingForTheSameNewPatientAtOnceAllGetTheOne) {
     TVX_PG_SERVER_OR_SKIP(dir);
-    const std::string spec = pgtest::FreshDatabase(dir);
-    OpenStore(spec);  // the schema, before the rooms race for the patient
+    const std::string address = pgtest::FreshDatabase(dir);
+    OpenStore(address);  // the schema, before the rooms race for the patient
     constexpr int kRooms = 6;
     for (int round = 0; round < 5; ++round) {
         const std::string name = "Jan Kos " + std::to_string(round);
         std::vector<std::unique_ptr<ResultsStore>> stores;
-        for (int i = 0; i < kRooms; ++i) stores.push_back(OpenStore(spec));
+        for (int i = 0; i < kRooms; ++i) stores.push_back(OpenStore(address));
         std::atomic<int> ready{0};
         std::vector<int64_t> ids(kRooms, 0);
         std::vector<std::string> errors(kRooms);
@@ -42,7 +42,7 @@ TEST(ChoosePatient, RoomsAskingForTheSameNewPatientAtOnceAllGetTheOne) {
             EXPECT_EQ(ids[i], ids[0]) << name;
         }
     }
-    EXPECT_EQ(OpenStore(spec)->Patients().size(), 5u);
+    EXPECT_EQ(OpenStore(address)->Patients().size(), 5u);
 }
 
 }  // namespace

@@ -22,9 +22,9 @@ using tvxtest::TempDir;
 
 class Fallback : public ::testing::Test {
 protected:
-    std::string Spec() const { return "sqlite:" + (folder / "results.db").string(); }
-    FallbackJournal Journal() const { return FallbackJournal(FallbackFileFor(Spec()), {(state / "").string()}); }
-    std::string Primary() const { return FallbackFileFor(Spec()); }
+    std::string Address() const { return "sqlite:" + (folder / "results.db").string(); }
+    FallbackJournal Journal() const { return FallbackJournal(FallbackFileFor(Address()), {(state / "").string()}); }
+    std::string Primary() const { return FallbackFileFor(Address()); }
 
     TempDir folder{"tvx_fallback"};
     TempDir state{"tvx_state"};
@@ -47,7 +47,7 @@ TEST_F(Fallback, LinesAreAppendedBesideTheDatabaseAndReadBackWhole) {
 }
 
 TEST_F(Fallback, AnImportStoresEachRecordOnceAndRenamesTheFile) {
-    std::unique_ptr<ResultsStore> store = OpenStore(Spec());
+    std::unique_ptr<ResultsStore> store = OpenStore(Address());
     Patient p = store->AddPatient("Zoë Łęcka");
     FallbackJournal journal = Journal();
     TrainingRecord stored = MakeTraining(p.id, 1798200000000, 1);
@@ -98,7 +98,7 @@ TEST_F(Fallback, ALineCutShortByACrashSpoilsNoOtherAndIsKept) {
     EXPECT_EQ(waiting[1], b);
     EXPECT_EQ(unreadable, 1);
 
-    std::unique_ptr<ResultsStore> store = OpenStore(Spec());
+    std::unique_ptr<ResultsStore> store = OpenStore(Address());
     ImportReport report = journal.ImportInto(*store);
     EXPECT_EQ(report.stored, 2);
     EXPECT_EQ(report.unreadable, 1);
@@ -107,7 +107,7 @@ TEST_F(Fallback, ALineCutShortByACrashSpoilsNoOtherAndIsKept) {
 }
 
 TEST_F(Fallback, AnImportedRecordFindsItsPatientByNumberElseByNameElseMakesThePatient) {
-    std::unique_ptr<ResultsStore> store = OpenStore(Spec());
+    std::unique_ptr<ResultsStore> store = OpenStore(Address());
     Patient anna = store->AddPatient("Anna Nowak");
     Patient ewa = store->AddPatient("Ewa Kos");
     struct Case {
@@ -139,7 +139,7 @@ TEST_F(Fallback, AnImportedRecordFindsItsPatientByNumberElseByNameElseMakesThePa
 
 TEST_F(Fallback, WhenTheStoreRefusesTheFileStaysAndTheNextImportGoesOn) {
     std::string path = (folder / "results.db").string();
-    std::unique_ptr<ResultsStore> store = OpenStore(Spec(), {100});
+    std::unique_ptr<ResultsStore> store = OpenStore(Address(), {100});
     Patient p = store->AddPatient("Anna Nowak");
     FallbackJournal journal = Journal();
     for (int n = 0; n < 3; ++n) journal.Append(MakeTraining(p.id, 1798200000000 + n, n));

@@ -34,15 +34,15 @@ struct Outcome {
 class HistoryCommand : public ::testing::Test {
 protected:
     void SetUp() override {
-        spec = "sqlite:" + (dir / "results.db").string();
-        std::unique_ptr<ResultsStore> store = OpenStore(spec);
+        address = "sqlite:" + (dir / "results.db").string();
+        std::unique_ptr<ResultsStore> store = OpenStore(address);
         patient = store->AddPatient("Kowalska, \"Ala\" Łucja");
         history = tvxtest::StoreClinicHistory(*store, patient, 40);
         history = store->History(patient.id);  // with the ids the store gave
     }
 
     Outcome Call(int (*command)(const std::vector<std::string>&, std::FILE*, std::FILE*), std::vector<std::string> args) {
-        args.insert(args.begin(), {"--store", spec});  // a --store of the case comes later and wins
+        args.insert(args.begin(), {"--store", address});  // a --store of the case comes later and wins
         std::FILE* out = std::tmpfile();
         std::FILE* err = std::tmpfile();
         Outcome run{command(args, out, err), Slurp(out), Slurp(err)};
@@ -60,7 +60,7 @@ protected:
     }
 
     TempDir dir{"tvx_history"};
-    std::string spec;
+    std::string address;
     Patient patient;
     std::vector<TrainingRecord> history;
 };
@@ -194,7 +194,7 @@ TEST_F(HistoryCommand, AWrongCommandLineOrAMissingPatientOrStoreIsAClearError) {
 }
 
 TEST_F(HistoryCommand, TrainingsWaitingInTheFallbackAreCounted) {
-    FallbackJournal journal = FallbackJournal::ForSpec(spec);
+    FallbackJournal journal = FallbackJournal::ForStore(address);
     TrainingRecord waiting = tvxtest::MakeTraining(patient.id, 1798200000000, 77);
     waiting.patientName = patient.name;
     std::string file = journal.Append(waiting);
@@ -210,7 +210,7 @@ TEST_F(HistoryCommand, WithoutStoreTheWorkstationsStoreSettingIsRead) {
     // The workstation's setting names the store; export and report read it as the window does.
     TempDir config{"tvx_history_conf"};
     std::filesystem::create_directories(config / "tevuno");
-    config.Write("tevuno/store", spec + "\n");
+    config.Write("tevuno/store", address + "\n");
     const char* old = getenv("XDG_CONFIG_HOME");
     std::string saved = old ? old : "";
     setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
@@ -318,7 +318,7 @@ TEST_F(HistoryCommand, TheReportIsAPdfWhosePagesShowTheTableAndThePlot) {
 }
 
 TEST_F(HistoryCommand, AReportWithoutTrainingsSaysSoOnOnePage) {
-    OpenStore(spec)->AddPatient("Jan Nowy");
+    OpenStore(address)->AddPatient("Jan Nowy");
     std::string pdf = (dir / "pusty.pdf").string();
     Outcome run = Call(RunReportCommand, {"--patient", "Jan Nowy", "-o", pdf});
     ASSERT_EQ(run.code, 0) << run.err;

@@ -115,7 +115,7 @@ TEST(PgConnection, NoServerBehindTheSocketIsAClearError) {
     char tmpl[] = "/tmp/tvx-nopg.XXXXXX";
     ASSERT_TRUE(mkdtemp(tmpl));
     try {
-        PgConnection c(pgtest::Spec(tmpl, "x"));
+        PgConnection c(pgtest::Address(tmpl, "x"));
         FAIL() << "connected to a folder without a server";
     } catch (const PgError& e) {
         EXPECT_TRUE(e.connectionLost);

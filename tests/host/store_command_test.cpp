@@ -64,7 +64,7 @@ TEST(StoreCommand, AWrongCommandLineIsNamedWithExitCode2) {
     }
     Outcome help = Store({"--help"});
     EXPECT_EQ(help.code, 0);
-    EXPECT_TRUE(Has(help.out, "store copy [--from SPEC] --to SPEC")) << help.out;
+    EXPECT_TRUE(Has(help.out, "store copy [--from STORE] --to STORE")) << help.out;
 }
 
 TEST(StoreCommand, AStoreThatCannotBeOpenedIsAClearErrorWithExitCode6) {
@@ -73,7 +73,7 @@ TEST(StoreCommand, AStoreThatCannotBeOpenedIsAClearErrorWithExitCode6) {
     EXPECT_EQ(noKind.code, 6);
     EXPECT_TRUE(Has(noKind.err, "is of no known kind")) << noKind.err;
     // A socket folder without a server behind it: refused at once, nothing else is contacted.
-    Outcome noServer = Store({"check", "--store", pgtest::Spec(folder.Path(), "tevuno")});
+    Outcome noServer = Store({"check", "--store", pgtest::Address(folder.Path(), "tevuno")});
     EXPECT_EQ(noServer.code, 6);
     EXPECT_TRUE(Has(noServer.err, "cannot connect to the database server")) << noServer.err;
     std::string file = (folder / "same.db").string();
@@ -118,7 +118,7 @@ TEST_F(StoreCommandOnServer, MigrateAndCheckSayWhatTheStoreIs) {
     setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
     setenv("XDG_STATE_HOME", (folder / "state").c_str(), 1);
     TrainingRecord kept = MakeTraining(1, 1798300000000);
-    FallbackJournal::ForSpec(server).Append(kept);
+    FallbackJournal::ForStore(server).Append(kept);
     check = Store({"check", "--store", server});
     EXPECT_TRUE(Has(check.out, "1 training waits in this workstation's fallback file")) << check.out;
     EXPECT_TRUE(Has(check.out, (folder / "data").string())) << check.out;

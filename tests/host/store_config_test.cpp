@@ -1,4 +1,4 @@
-// The workstation's store setting: --store wins, else the setting file's spec, else the default.
+// The workstation's store setting: --store wins, else the setting file's address, else the default.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -13,11 +13,11 @@ TEST(StoreConfig, TheCommandLineWinsThenTheSettingFileThenTheEmbeddedDefault) {
     tvxtest::TempDir config{"tvx_storeconf"};
     setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
     EXPECT_EQ(StoreConfigFile(), config.Path() + "/tevuno/store");
-    EXPECT_EQ(ResolveStoreSpec(""), "") << "no file: the embedded database";
+    EXPECT_EQ(ResolveStoreAddress(""), "") << "no file: the embedded database";
 
     struct Case {
         const char* file;
-        const char* spec;
+        const char* address;
     };
     const Case cases[] = {
         {"postgresql://terapia@serwer/tevuno\n", "postgresql://terapia@serwer/tevuno"},
@@ -28,8 +28,8 @@ TEST(StoreConfig, TheCommandLineWinsThenTheSettingFileThenTheEmbeddedDefault) {
     std::filesystem::create_directories(config / "tevuno");
     for (const Case& c : cases) {
         config.Write("tevuno/store", c.file);
-        EXPECT_EQ(ResolveStoreSpec(""), c.spec) << c.file;
-        EXPECT_EQ(ResolveStoreSpec("sqlite:/own.db"), "sqlite:/own.db");
+        EXPECT_EQ(ResolveStoreAddress(""), c.address) << c.file;
+        EXPECT_EQ(ResolveStoreAddress("sqlite:/own.db"), "sqlite:/own.db");
     }
     unsetenv("XDG_CONFIG_HOME");
 }

@@ -83,7 +83,7 @@ std::string InChild(const std::function<std::string()>& body) {
 struct World {
     std::string folder;  // the database's folder
     std::string state;   // the alternate folder
-    std::string spec;
+    std::string address;
     FallbackJournal journal;
     sqlite3* other = nullptr;  // another program's connection, for the held database
     rlimit fileSize{};
@@ -210,11 +210,11 @@ TEST_P(StoreFailure, TheRecordGoesToTheFallbackAndTheNextStartBringsItIn) {
     fs::create_directories(dir / "data");
     std::string result = InChild([&]() -> std::string {
         World w{(dir / "data").string(), state.Path(), "", FallbackJournal("", {})};
-        w.spec = "sqlite:" + w.folder + "/results.db";
-        w.journal = FallbackJournal(FallbackFileFor(w.spec), {state.Path()});
+        w.address = "sqlite:" + w.folder + "/results.db";
+        w.journal = FallbackJournal(FallbackFileFor(w.address), {state.Path()});
         if (std::string why = c.prepare(w); !why.empty()) return why;
 
-        std::unique_ptr<ResultsStore> store = OpenStore(w.spec, {200});
+        std::unique_ptr<ResultsStore> store = OpenStore(w.address, {200});
         Patient p = store->AddPatient("Anna Nowak");
         TrainingRecord first = MakeTraining(p.id, kT0, 1);
         first.patientName = p.name;
@@ -225,7 +225,7 @@ TEST_P(StoreFailure, TheRecordGoesToTheFallbackAndTheNextStartBringsItIn) {
         // What the host does with a training: the store when it opens, else the fallback.
         if (!store) {
             try {
-                store = OpenStore(w.spec, {200});
+                store = OpenStore(w.address, {200});
             } catch (const StoreError&) {
             }
         }
@@ -240,7 +240,7 @@ TEST_P(StoreFailure, TheRecordGoesToTheFallbackAndTheNextStartBringsItIn) {
         store.reset();
         c.mend(w);
 
-        store = OpenStore(w.spec, {200});
+        store = OpenStore(w.address, {200});
         ImportReport report = w.journal.ImportInto(*store);
         std::optional<Patient> again = store->FindPatient("Anna Nowak");
         std::ostringstream out;
@@ -264,8 +264,8 @@ INSTANTIATE_TEST_SUITE_P(Failures, StoreFailure, ::testing::ValuesIn(kFailures),
 TEST(StoreProcesses, FourProcessesWritingAtOnceLoseAndDoubleNothing) {
     TempDir dir("tvx_processes");
     TempDir state("tvx_state");
-    std::string spec = "sqlite:" + (dir / "results.db").string();
-    int64_t patient = OpenStore(spec)->AddPatient("Anna Nowak").id;
+    std::string address = "sqlite:" + (dir / "results.db").string();
+    int64_t patient = OpenStore(address)->AddPatient("Anna Nowak").id;
     const int kProcesses = 4, kOwn = 25, kShared = 5;
 
     int go[2];
@@ -280,8 +280,8 @@ TEST(StoreProcesses, FourProcessesWritingAtOnceLoseAndDoubleNothing) {
             close(out[0]);
             std::string answer;
             try {
-                std::unique_ptr<ResultsStore> store = OpenStore(spec);
-                FallbackJournal journal(FallbackFileFor(spec), {state.Path()});
+                std::unique_ptr<ResultsStore> store = OpenStore(address);
+                FallbackJournal journal(FallbackFileFor(address), {state.Path()});
                 char byte;
                 (void)read(go[0], &byte, 1);  // all start together when the parent closes the pipe
                 int counts[3] = {0, 0, 0};
@@ -317,8 +317,8 @@ TEST(StoreProcesses, FourProcessesWritingAtOnceLoseAndDoubleNothing) {
         waitpid(pid, &status, 0);
         EXPECT_TRUE(WIFEXITED(status));
     }
-    std::unique_ptr<ResultsStore> store = OpenStore(spec);
-    ImportReport report = FallbackJournal(FallbackFileFor(spec), {state.Path()}).ImportInto(*store);
+    std::unique_ptr<ResultsStore> store = OpenStore(address);
+    ImportReport report = FallbackJournal(FallbackFileFor(address), {state.Path()}).ImportInto(*store);
     EXPECT_EQ(report.failure, "");
     std::vector<TrainingRecord> history = store->History(patient);
     std::set<std::string> keys;
@@ -357,15 +357,15 @@ std::vector<int> WriteUntilKilled(const std::function<void(int)>& write, int fir
 
 TEST(StoreProcesses, AProcessKilledWhileStoringLosesNoCommittedTraining) {
     TempDir dir("tvx_kill");
-    std::string spec = "sqlite:" + (dir / "results.db").string();
-    int64_t patient = OpenStore(spec)->AddPatient("Anna Nowak").id;
+    std::string address = "sqlite:" + (dir / "results.db").string();
+    int64_t patient = OpenStore(address)->AddPatient("Anna Nowak").id;
     std::set<int> committed;
     int next = 0;
     for (int round = 0; round < 4; ++round) {
         std::vector<int> seen = WriteUntilKilled(
             [&](int n) {
                 // Opened once in each child; the parent never calls this.
-                static std::unique_ptr<ResultsStore> store = OpenStore(spec);
+                static std::unique_ptr<ResultsStore> store = OpenStore(address);
                 TrainingRecord r = MakeTraining(patient, kT0 + n * 1000, n);
                 store->AddTraining(r);
             },
@@ -374,7 +374,7 @@ TEST(StoreProcesses, AProcessKilledWhileStoringLosesNoCommittedTraining) {
         committed.insert(seen.begin(), seen.end());
         next = seen.back() + 2;  // the one after may have been committed without a report
     }
-    std::unique_ptr<ResultsStore> store = OpenStore(spec);  // opening checks the file's integrity
+    std::unique_ptr<ResultsStore> store = OpenStore(address);  // opening checks the file's integrity
     std::map<int64_t, TrainingRecord> byStart;
     for (TrainingRecord& r : store->History(patient)) byStart[r.startedUnixMs] = r;
     for (int n : committed) {
@@ -390,25 +390,25 @@ TEST(StoreProcesses, AProcessKilledWhileStoringLosesNoCommittedTraining) {
 TEST(StoreProcesses, AProcessKilledWhileAppendingToTheFallbackLosesNoWrittenLine) {
     TempDir dir("tvx_kill");
     TempDir state("tvx_state");
-    std::string spec = "sqlite:" + (dir / "results.db").string();
+    std::string address = "sqlite:" + (dir / "results.db").string();
     std::set<int> written;
     int next = 0;
     for (int round = 0; round < 4; ++round) {
         std::vector<int> seen = WriteUntilKilled(
-            [&](int n) { FallbackJournal(FallbackFileFor(spec), {state.Path()}).Append(MakeTraining(1, kT0 + n * 1000, n)); },
+            [&](int n) { FallbackJournal(FallbackFileFor(address), {state.Path()}).Append(MakeTraining(1, kT0 + n * 1000, n)); },
             next, 30 + 11 * round);
         ASSERT_FALSE(seen.empty());
         written.insert(seen.begin(), seen.end());
         next = seen.back() + 2;
     }
-    FallbackJournal journal(FallbackFileFor(spec), {state.Path()});
+    FallbackJournal journal(FallbackFileFor(address), {state.Path()});
     int unreadable = 0;
     std::set<int64_t> waiting;
     for (const TrainingRecord& r : journal.Waiting(&unreadable)) waiting.insert(r.startedUnixMs);
     for (int n : written) EXPECT_TRUE(waiting.count(kT0 + n * 1000)) << "line " << n << " was reported written";
     EXPECT_LE(unreadable, 4);  // at most one line cut short per kill
 
-    std::unique_ptr<ResultsStore> store = OpenStore(spec);
+    std::unique_ptr<ResultsStore> store = OpenStore(address);
     ImportReport report = journal.ImportInto(*store);
     EXPECT_EQ(report.failure, "");
     EXPECT_EQ(report.stored, static_cast<int>(waiting.size()));

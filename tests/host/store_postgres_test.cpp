@@ -29,23 +29,23 @@ protected:
         std::string why;
         auto dir = pgtest::SharedServer(why);
         if (!dir) GTEST_SKIP() << why;
-        spec = pgtest::FreshDatabase(*dir);
+        address = pgtest::FreshDatabase(*dir);
     }
-    std::string spec;
+    std::string address;
 };
 
-TEST_F(PostgresStoreTest, TheSpecReachesTheServerEngineAndNamesNoPassword) {
-    auto store = OpenStore(spec);
+TEST_F(PostgresStoreTest, TheAddressReachesTheServerEngineAndNamesNoPassword) {
+    auto store = OpenStore(address);
     EXPECT_EQ(store->SchemaVersion(), kStoreSchemaVersion);
     EXPECT_EQ(store->Describe().rfind("postgresql:///", 0), 0u) << store->Describe();
-    std::string withPassword = spec + "&password=geheim";
+    std::string withPassword = address + "&password=geheim";
     EXPECT_EQ(OpenStore(withPassword)->Describe().find("geheim"), std::string::npos);
 }
 
 // The server keeps UTF-8 texts only: a training with a name in another encoding is still stored
 // (never left to wait for ever), and a text the server would cut short is refused, not cut.
 TEST_F(PostgresStoreTest, TextsTheServerCannotKeepAsTheyAreAreStoredReadableOrRefused) {
-    auto store = OpenStore(spec);
+    auto store = OpenStore(address);
     Patient a = store->AddPatient("Anna Nowak");
     TrainingRecord r = MakeTraining(a.id, 1798200000000);
     r.materialName = "Materia\xb3y \xaf\xf3\xb3w.dat";  // CP1250 bytes, as a USB stick may name a file
@@ -60,10 +60,10 @@ TEST_F(PostgresStoreTest, TextsTheServerCannotKeepAsTheyAreAreStoredReadableOrRe
 }
 
 TEST_F(PostgresStoreTest, AHostOlderThanTheDatabaseRefusesToWriteAndSaysSo) {
-    auto running = OpenStore(spec);
+    auto running = OpenStore(address);
     Patient a = running->AddPatient("Anna Nowak");
     // A newer host takes the schema one step further while this one keeps running.
-    PgConnection(spec).Exec("INSERT INTO schema_migrations (version, description, applied_unix_ms) VALUES ($1, $2, 0)",
+    PgConnection(address).Exec("INSERT INTO schema_migrations (version, description, applied_unix_ms) VALUES ($1, $2, 0)",
                             {int64_t{kStoreSchemaVersion + 1}, std::string("a step of a newer host")});
 
     TrainingRecord r = MakeTraining(a.id, 1798200000000);
@@ -79,14 +79,14 @@ TEST_F(PostgresStoreTest, AHostOlderThanTheDatabaseRefusesToWriteAndSaysSo) {
     EXPECT_THROW(running->SetArchived(a.id, true), StoreError);
 
     try {
-        OpenStore(spec);
+        OpenStore(address);
         FAIL() << "an older host opened a newer schema";
     } catch (const StoreError& e) {
         std::string what = e.what();
         EXPECT_NE(what.find("schema version " + std::to_string(kStoreSchemaVersion + 1)), std::string::npos) << what;
         EXPECT_NE(what.find("newer than this host knows"), std::string::npos) << what;
     }
-    PgConnection check(spec);
+    PgConnection check(address);
     EXPECT_EQ(check.Exec("SELECT count(*) FROM trainings").Int(0, 0), 0);
     EXPECT_EQ(check.Exec("SELECT count(*) FROM patients").Int(0, 0), 1);
 }
@@ -94,10 +94,10 @@ TEST_F(PostgresStoreTest, AHostOlderThanTheDatabaseRefusesToWriteAndSaysSo) {
 // The server restarted while the host stood open (overnight, say): its connection is gone, and the
 // next call of every kind opens a new one and succeeds, as nothing of it had reached the server.
 TEST_F(PostgresStoreTest, EveryCallAfterTheConnectionWasCutOpensANewOneAndSucceeds) {
-    auto store = OpenStore(spec);
+    auto store = OpenStore(address);
     int64_t patient = store->AddPatient("Anna Nowak").id;
     auto cut = [&] {
-        PgConnection(spec).Exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+        PgConnection(address).Exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
                                 "WHERE datname = current_database() AND pid <> pg_backend_pid()");
     };
     const std::pair<const char*, std::function<void()>> calls[] = {
@@ -125,7 +125,7 @@ TEST_F(PostgresStoreTest, HostsOpeningANewDatabaseAtOnceApplyEachStepOnce) {
     for (int i = 0; i < 4; ++i) {
         hosts.emplace_back([&] {
             try {
-                OpenStore(spec);
+                OpenStore(address);
             } catch (const StoreError&) {
                 ++failures;
             }
@@ -133,11 +133,11 @@ TEST_F(PostgresStoreTest, HostsOpeningANewDatabaseAtOnceApplyEachStepOnce) {
     }
     for (auto& t : hosts) t.join();
     EXPECT_EQ(failures, 0);
-    EXPECT_EQ(PgConnection(spec).Exec("SELECT count(*) FROM schema_migrations").Int(0, 0), kStoreSchemaVersion);
+    EXPECT_EQ(PgConnection(address).Exec("SELECT count(*) FROM schema_migrations").Int(0, 0), kStoreSchemaVersion);
 }
 
 TEST_F(PostgresStoreTest, TwoRoomsSavingOnePatientsSettingsAtOnceAreServedInTurn) {
-    int64_t patient = OpenStore(spec)->AddPatient("Anna Nowak").id;
+    int64_t patient = OpenStore(address)->AddPatient("Anna Nowak").id;
     constexpr int kWrites = 25;
     std::vector<int64_t> versions[2];
     // A write is told it replaced another's exactly when a write came between its read and it.
@@ -145,7 +145,7 @@ TEST_F(PostgresStoreTest, TwoRoomsSavingOnePatientsSettingsAtOnceAreServedInTurn
     std::vector<std::thread> rooms;
     for (int room = 0; room < 2; ++room) {
         rooms.emplace_back([&, room] {
-            auto store = OpenStore(spec);
+            auto store = OpenStore(address);
             std::string workstation = "gabinet-" + std::to_string(room + 1);
             for (int i = 0; i < kWrites; ++i) {
                 auto loaded = store->LoadSettings(patient);
@@ -163,7 +163,7 @@ TEST_F(PostgresStoreTest, TwoRoomsSavingOnePatientsSettingsAtOnceAreServedInTurn
     all.insert(versions[1].begin(), versions[1].end());
     EXPECT_EQ(all.size(), 2u * kWrites);
     EXPECT_EQ(*all.rbegin(), 2 * kWrites);
-    auto last = OpenStore(spec)->LoadSettings(patient);
+    auto last = OpenStore(address)->LoadSettings(patient);
     ASSERT_TRUE(last);
     EXPECT_EQ(last->version, 2 * kWrites);
     int winner = std::find(versions[0].begin(), versions[0].end(), last->version) != versions[0].end() ? 0 : 1;
@@ -186,7 +186,7 @@ TEST_F(PostgresStoreTest, ThreeProcessesWritingAtOnceLoseAndDoubleNothing) {
         if (pid == 0) {
             int code = 0;
             try {
-                auto store = OpenStore(spec);
+                auto store = OpenStore(address);
                 // All three may add the patient at once; one wins, the others find it.
                 std::optional<Patient> patient;
                 try {
@@ -224,7 +224,7 @@ TEST_F(PostgresStoreTest, ThreeProcessesWritingAtOnceLoseAndDoubleNothing) {
         storedSum += stored;
     }
 
-    auto store = OpenStore(spec);
+    auto store = OpenStore(address);
     ASSERT_EQ(store->Patients().size(), 1u);
     std::vector<TrainingRecord> history = store->History(store->Patients()[0].id);
     EXPECT_EQ(history.size(), size_t{kProcesses * kOwn + kShared});
@@ -250,7 +250,7 @@ class ServerGoesAway : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!server.SocketDir()) GTEST_SKIP() << server.Why();
-        spec = pgtest::FreshDatabase(*server.SocketDir());
+        address = pgtest::FreshDatabase(*server.SocketDir());
         options.busyTimeoutMs = 2000;
     }
     void ExpectAllOnceAfterwards(int64_t patient, int count, int64_t t0, std::unique_ptr<ResultsStore>& store) {
@@ -268,14 +268,14 @@ protected:
     pgtest::PrivateServer server;
     tvxtest::TempDir folder{"tvx_pgdown"};
     FallbackJournal journal{(folder / "clinic.fallback.jsonl").string(), {}};
-    std::string spec;
+    std::string address;
     StoreOptions options;
 };
 
 TEST_F(ServerGoesAway, RecordsWaitWhileTheServerIsDownAndAreAllThereOnceAfterItsRestart) {
     constexpr int64_t t0 = 1798200000000;
     constexpr int kTrainings = 30, kDown = 10, kUp = 20;
-    std::unique_ptr<ResultsStore> store = OpenStore(spec, options);
+    std::unique_ptr<ResultsStore> store = OpenStore(address, options);
     int64_t patient = store->AddPatient("Anna Nowak").id;
     for (int i = 0; i < kTrainings; ++i) {
         if (i == kDown) {
@@ -293,7 +293,7 @@ TEST_F(ServerGoesAway, RecordsWaitWhileTheServerIsDownAndAreAllThereOnceAfterIts
             EXPECT_EQ(journal.Waiting().size(), size_t(i - kDown + 1));
         } else {
             // As the host does after every training the store took.
-            SendReport sent = SendWaiting(spec, options, store, journal);
+            SendReport sent = SendWaiting(address, options, store, journal);
             EXPECT_EQ(sent.stillWaiting, 0u) << sent.failure;
             if (i == kUp) {
                 EXPECT_EQ(sent.import.stored, kUp - kDown);
@@ -306,18 +306,18 @@ TEST_F(ServerGoesAway, RecordsWaitWhileTheServerIsDownAndAreAllThereOnceAfterIts
     EXPECT_TRUE(history[kUp].importedFrom.empty());
 
     // Sending again (another host's timer, a restart) finds nothing to send and doubles nothing.
-    SendReport again = SendWaiting(spec, options, store, journal);
+    SendReport again = SendWaiting(address, options, store, journal);
     EXPECT_EQ(again.import.stored, 0);
     EXPECT_EQ(store->History(patient).size(), size_t(kTrainings));
 }
 
 TEST_F(ServerGoesAway, AHostStartedWhileTheServerIsDownKeepsItsRecordsAndSendsThemWhenItComesUp) {
     constexpr int64_t t0 = 1798300000000;
-    int64_t patient = OpenStore(spec, options)->AddPatient("Anna Nowak").id;
+    int64_t patient = OpenStore(address, options)->AddPatient("Anna Nowak").id;
     ASSERT_TRUE(server.Pause());
     std::unique_ptr<ResultsStore> store;
     try {
-        store = OpenStore(spec, options);
+        store = OpenStore(address, options);
         FAIL() << "opened a store on a stopped server";
     } catch (const StoreError& e) {
         EXPECT_NE(std::string(e.what()).find("cannot connect to the database server"), std::string::npos) << e.what();
@@ -326,13 +326,13 @@ TEST_F(ServerGoesAway, AHostStartedWhileTheServerIsDownKeepsItsRecordsAndSendsTh
         TrainingRecord r = MakeTraining(patient, t0 + i * 1000, i);
         EXPECT_EQ(KeepTraining(nullptr, journal, r).where, KeptIn::Fallback);
     }
-    SendReport stillDown = SendWaiting(spec, options, store, journal);
+    SendReport stillDown = SendWaiting(address, options, store, journal);
     EXPECT_FALSE(store);
     EXPECT_EQ(stillDown.stillWaiting, 5u);
     EXPECT_NE(stillDown.failure.find("cannot connect"), std::string::npos) << stillDown.failure;
 
     ASSERT_TRUE(server.Resume());
-    SendReport sent = SendWaiting(spec, options, store, journal);
+    SendReport sent = SendWaiting(address, options, store, journal);
     ASSERT_TRUE(store) << sent.failure;
     EXPECT_EQ(sent.import.stored, 5);
     EXPECT_EQ(sent.stillWaiting, 0u);

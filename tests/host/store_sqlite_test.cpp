@@ -1,4 +1,4 @@
-// The embedded engine's own cases: which file a spec names, a newer schema, files that are no
+// The embedded engine's own cases: which file an address names, a newer schema, files that are no
 // database or a damaged one, and a database another program holds.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -45,16 +45,16 @@ void RunSql(const std::string& path, const char* sql) {
     sqlite3_close(db);
 }
 
-std::string OpenError(const std::string& spec) {
+std::string OpenError(const std::string& address) {
     try {
-        OpenStore(spec, {200});
+        OpenStore(address, {200});
     } catch (const StoreError& e) {
         return e.what();
     }
     return "";
 }
 
-TEST(SqliteStoreSpec, TheDefaultFileIsInTheUsersDataFolder) {
+TEST(SqliteStoreAddress, TheDefaultFileIsInTheUsersDataFolder) {
     TempDir home("tvx_home");
     EnvAt h("HOME", home.Path().c_str());
     {
@@ -75,7 +75,7 @@ TEST(SqliteStoreSpec, TheDefaultFileIsInTheUsersDataFolder) {
     }
 }
 
-TEST(SqliteStoreSpec, SpecsNameTheirFileOrAreRefusedWithTheReason) {
+TEST(SqliteStoreAddress, AddressesNameTheirFileOrAreRefusedWithTheReason) {
     TempDir home("tvx_home");
     EnvAt h("HOME", home.Path().c_str());
     EnvAt x("XDG_DATA_HOME", nullptr);
@@ -92,7 +92,7 @@ TEST(SqliteStoreSpec, SpecsNameTheirFileOrAreRefusedWithTheReason) {
 
     // What may be shown or named: no password in any form the server's address can take.
     const struct {
-        const char* spec;
+        const char* address;
         const char* shown;
     } shown[] = {
         {"postgresql://ala:tajne@serwer:5432/wyniki", "postgresql://ala@serwer:5432/wyniki"},
@@ -106,7 +106,7 @@ TEST(SqliteStoreSpec, SpecsNameTheirFileOrAreRefusedWithTheReason) {
         {"postgresql://serwer/wyniki?oldpassword=x", "postgresql://serwer/wyniki?oldpassword=x"},
         {"sqlite:/a/c.db", "sqlite:/a/c.db"},
     };
-    for (const auto& c : shown) EXPECT_EQ(WithoutPassword(c.spec), c.shown) << c.spec;
+    for (const auto& c : shown) EXPECT_EQ(WithoutPassword(c.address), c.shown) << c.address;
 
     EXPECT_EQ(OpenError("sqlite:"), "the store \"sqlite:\" names no file; use sqlite:FILE");
     EXPECT_EQ(OpenError("mysql://ala:tajne@serwer/wyniki"),
@@ -117,12 +117,12 @@ TEST(SqliteStoreSpec, SpecsNameTheirFileOrAreRefusedWithTheReason) {
     EXPECT_TRUE(std::filesystem::exists(deep));
 }
 
-TEST(SqliteStoreSpec, ARegisteredEngineTakesTheSpecsOfItsScheme) {
+TEST(SqliteStoreAddress, ARegisteredEngineTakesTheAddressesOfItsScheme) {
     TempDir folder("tvx_store");
     std::string seen;
     std::string file = (folder / "behind.db").string();
-    RegisterStoreEngine("test-engine:", [&](const std::string& spec, const StoreOptions& o) {
-        seen = spec;
+    RegisterStoreEngine("test-engine:", [&](const std::string& address, const StoreOptions& o) {
+        seen = address;
         return std::unique_ptr<ResultsStore>(std::make_unique<SqliteStore>(file, o.busyTimeoutMs));
     });
     std::unique_ptr<ResultsStore> store = OpenStore("test-engine://room-3");

@@ -18,9 +18,9 @@ using tvxtest::MakeTraining;
 
 struct StoreEngine {
     const char* name;
-    // The spec of a new, empty store for one test, kept in `folder` where the engine keeps files.
+    // The address of a new, empty store for one test, kept in `folder` where the engine keeps files.
     // Empty with a reason in `skip` when the engine cannot run on this machine.
-    std::function<std::string(const tvxtest::TempDir& folder, std::string& skip)> freshSpec;
+    std::function<std::string(const tvxtest::TempDir& folder, std::string& skip)> freshAddress;
 };
 
 void PrintTo(const StoreEngine& e, std::ostream* os) { *os << e.name; }
@@ -38,17 +38,17 @@ class Store : public ::testing::TestWithParam<StoreEngine> {
 protected:
     void SetUp() override {
         std::string skip;
-        spec = GetParam().freshSpec(folder, skip);
-        if (spec.empty()) GTEST_SKIP() << skip;
+        address = GetParam().freshAddress(folder, skip);
+        if (address.empty()) GTEST_SKIP() << skip;
         StoreOptions options;
         options.busyTimeoutMs = 2000;
-        store = OpenStore(spec, options);
+        store = OpenStore(address, options);
     }
     // A second connection to the same store, as a second host would have.
-    std::unique_ptr<ResultsStore> Second() { return OpenStore(spec); }
+    std::unique_ptr<ResultsStore> Second() { return OpenStore(address); }
 
     tvxtest::TempDir folder{"tvx_store"};
-    std::string spec;
+    std::string address;
     std::unique_ptr<ResultsStore> store;
 };
 
@@ -62,7 +62,7 @@ TEST_P(Store, ANewStoreHasTheCurrentSchemaAndOpeningAgainKeepsIt) {
     EXPECT_EQ(store->SchemaVersion(), kStoreSchemaVersion);
     Patient p = store->AddPatient("Anna Nowak");
     store.reset();
-    store = OpenStore(spec);
+    store = OpenStore(address);
     EXPECT_EQ(store->SchemaVersion(), kStoreSchemaVersion);
     ASSERT_TRUE(store->PatientById(p.id));
     EXPECT_EQ(store->PatientById(p.id)->name, "Anna Nowak");

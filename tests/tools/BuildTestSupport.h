@@ -129,13 +129,13 @@ inline std::string TwoHalvesJpegWithOrientation(int w, int h, uint32_t left, uin
 }
 
 // `seconds` of silence, a tone, and silence again, at `rate` with `channels` equal channels.
-struct ToneSpec {
+struct ToneShape {
     double leadSeconds = 0.3, toneSeconds = 0.8, tailSeconds = 0.3;
     double frequency = 440.0, amplitude = 0.3;
     int rate = 44100, channels = 1;
 };
 
-inline std::vector<float> ToneSamples(const ToneSpec& t) {
+inline std::vector<float> ToneSamples(const ToneShape& t) {
     const size_t lead = static_cast<size_t>(t.leadSeconds * t.rate), tone = static_cast<size_t>(t.toneSeconds * t.rate),
                  tail = static_cast<size_t>(t.tailSeconds * t.rate);
     std::vector<float> s;
@@ -151,7 +151,7 @@ inline std::vector<float> ToneSamples(const ToneSpec& t) {
 
 // Writes the tone with libsndfile in `format` (SF_FORMAT_WAV | SF_FORMAT_PCM_16, SF_FORMAT_FLAC |
 // SF_FORMAT_PCM_16, SF_FORMAT_OGG | SF_FORMAT_VORBIS, ...).
-inline void WriteTone(const std::filesystem::path& file, const ToneSpec& t, int format) {
+inline void WriteTone(const std::filesystem::path& file, const ToneShape& t, int format) {
     std::filesystem::create_directories(file.parent_path());
     SF_INFO info{};
     info.samplerate = t.rate;

@@ -43,19 +43,19 @@ protected:
         WriteFile(dir / "pictures/lis.webp", TwoHalvesWebp(500, 500, kBlue, kRed));
         for (const char* w : {"las", "lód"})
             WriteFile(dir / (std::string("pictures/") + w + ".jpg"), ReadFile(kSample + "/pic/" + w + ".jpg"));
-        ToneSpec stereo;
+        ToneShape stereo;
         stereo.channels = 2;
         WriteTone(dir / "recordings/kot.wav", stereo, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
-        ToneSpec flac;
+        ToneShape flac;
         flac.rate = 48000;
         flac.amplitude = 0.05;  // quiet: normalising must lift it
         WriteTone(dir / "recordings/kos.flac", flac, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
-        ToneSpec ogg;
+        ToneShape ogg;
         ogg.rate = 16000;
         ogg.frequency = 300;
         WriteTone(dir / "recordings/las.ogg", ogg, SF_FORMAT_OGG | SF_FORMAT_VORBIS);
-        WriteTone(dir / "recordings/lis.mp3", ToneSpec{}, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III);
-        WriteTone(dir / "recordings/Lód.wav", ToneSpec{}, SF_FORMAT_WAV | SF_FORMAT_PCM_24);
+        WriteTone(dir / "recordings/lis.mp3", ToneShape{}, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III);
+        WriteTone(dir / "recordings/Lód.wav", ToneShape{}, SF_FORMAT_WAV | SF_FORMAT_PCM_24);
     }
 
     tvxtest::TvxpackResult Build(std::vector<std::string> extra = {}) {
@@ -189,7 +189,7 @@ TEST_F(MaterialFolderTest, SpeakMissingSynthesisesAndCheckListsTheWord) {
 }
 
 TEST_F(MaterialFolderTest, TheFolderMayBringItsOwnStandardResources) {
-    ToneSpec ping;
+    ToneShape ping;
     ping.leadSeconds = 0;
     ping.tailSeconds = 0;
     ping.toneSeconds = 0.3;

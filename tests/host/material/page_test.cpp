@@ -23,7 +23,7 @@ const std::string kSample = std::string(TVX_SOURCE_DIR) + "/data/archive";
 
 // 0.4 s of silence, 0.8 s of a 440 Hz tone, 0.4 s of silence, at the recording rate.
 std::vector<float> SpokenWord(double amplitude = 0.2) {
-    ToneSpec t;
+    ToneShape t;
     t.rate = kRecordingRate;
     t.leadSeconds = 0.4;
     t.tailSeconds = 0.4;
@@ -137,7 +137,7 @@ TEST_F(MaterialPageTest, RecordingAWordWithTheMicrophoneKeepsATrimmedNormalisedW
 
     // A second take replaces the first, which is kept too.
     const std::string first = ReadFile(dir / "recordings/lis.wav");
-    ToneSpec other;
+    ToneShape other;
     other.rate = kRecordingRate;
     other.frequency = 330;
     script = ToneSamples(other);
