@@ -169,17 +169,7 @@ int RunHostWindow(const HostOptions& options) {
         return kExitMaterial;
     }
 
-    RecorderContext context;
-    context.store = store.get();
-    context.journal = &journal;
-    context.resultsFile = o.results;
-    context.workstation = WorkstationName();
-    context.moduleDescription = ModuleDescription(m);
-    context.materialName = check.name;
-    context.materialSha256 = check.sha256;
-    context.pairLevels = check.pairLevels;
-    context.collectionLevels = check.collectionLevels;
-    Recorder recorder(context);
+    Recorder recorder(HostRecorderContext(m, check, store.get(), &journal, o.results));
 
     HostWindowSetup setup;
     setup.app = app;

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <memory>
 
+#include "ModuleBinding.h"
+#include "app/Material.h"
 #include "module/ScriptTypes.h"
 
 void Recorder::Begin(const Patient& patient, int32_t hostValue1, int32_t hostValue2, int64_t startedUnixMs) {
@@ -131,4 +133,19 @@ std::string FileSha256(const std::string& path, std::string& error) {
         out += hex[digest[i] & 15];
     }
     return out;
+}
+
+RecorderContext HostRecorderContext(const ModuleBinding& module, const MaterialCheck& material, ResultsStore* store,
+                                    FallbackJournal* journal, const std::string& resultsFile) {
+    RecorderContext context;
+    context.store = store;
+    context.journal = journal;
+    context.resultsFile = resultsFile;
+    context.workstation = WorkstationName();
+    context.moduleDescription = ModuleDescription(module);
+    context.materialName = material.name;
+    context.materialSha256 = material.sha256;
+    context.pairLevels = material.pairLevels;
+    context.collectionLevels = material.collectionLevels;
+    return context;
 }

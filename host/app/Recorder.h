@@ -12,6 +12,8 @@
 #include "store/TrainingRecord.h"
 
 struct TRN_RESULTS;
+struct MaterialCheck;
+struct ModuleBinding;
 
 // What the host knows about every training it runs.
 struct RecorderContext {
@@ -62,6 +64,10 @@ bool AppendLine(const std::string& path, const std::string& line, std::string& e
 
 // This machine's host name ("localhost" when it cannot be told).
 std::string WorkstationName();
+
+// The context of a host on this workstation running `module` on the checked `material`.
+RecorderContext HostRecorderContext(const ModuleBinding& module, const MaterialCheck& material, ResultsStore* store,
+                                    FallbackJournal* journal, const std::string& resultsFile);
 
 // Lower-case hex SHA-256 of a file's bytes; empty with a reason when it cannot be read.
 std::string FileSha256(const std::string& path, std::string& error);

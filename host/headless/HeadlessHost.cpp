@@ -628,17 +628,7 @@ int RunHeadless(int argc, char** argv) {
         }
     }
 
-    RecorderContext context;
-    context.store = store.get();
-    context.journal = journal.get();
-    context.resultsFile = o.results;
-    context.workstation = WorkstationName();
-    context.moduleDescription = ModuleDescription(module);
-    context.materialName = check.name;
-    context.materialSha256 = check.sha256;
-    context.pairLevels = check.pairLevels;
-    context.collectionLevels = check.collectionLevels;
-    Recorder recorder(context);
+    Recorder recorder(HostRecorderContext(module, check, store.get(), journal.get(), o.results));
     Shared shared{o, module, vocabulary, script, recorder, store.get(), patient};
     std::vector<RunOutcome> outcomes;
     int status = 0;

@@ -10,6 +10,33 @@ const char* Agree(size_t n, const char* one, const char* few, const char* many) 
     return form == '1' ? one : form == '2' ? few : many;
 }
 
+// "czekają 3 treningi"
+std::string CountWaiting(size_t n) {
+    return std::string(Agree(n, "czeka", "czekają", "czeka")) + " " +
+           Plural(static_cast<long long>(n), "trening", "treningi", "treningów");
+}
+
+// The first `named` trainings by patient and start, then how many others.
+std::string FirstOfWaiting(const std::vector<TrainingRecord>& waiting, size_t named) {
+    std::string words;
+    for (size_t i = 0; i < waiting.size() && i < named; ++i)
+        words += (i ? ", " : "") + waiting[i].patientName + " " + StartWords(waiting[i]);
+    if (waiting.size() > named)
+        words += " i " + Plural(static_cast<long long>(waiting.size() - named), "inny", "inne", "innych");
+    return words;
+}
+
+// The trainings waiting in the journal; false with the words saying why when it cannot be read.
+bool ReadWaiting(const FallbackJournal& journal, std::vector<TrainingRecord>& waiting, std::string& why) {
+    try {
+        waiting = journal.Waiting();
+        return true;
+    } catch (const StoreError& e) {
+        why = std::string("Nie można odczytać pliku zapasowego: ") + e.what();
+        return false;
+    }
+}
+
 }  // namespace
 
 SendReport SendWaiting(const std::string& address, const StoreOptions& options, std::unique_ptr<ResultsStore>& store,
@@ -32,39 +59,20 @@ SendReport SendWaiting(const std::string& address, const StoreOptions& options, 
 
 std::string WaitingWords(const FallbackJournal& journal) {
     std::vector<TrainingRecord> waiting;
-    try {
-        waiting = journal.Waiting();
-    } catch (const StoreError& e) {
-        return std::string("Nie można odczytać pliku zapasowego: ") + e.what();
-    }
+    std::string why;
+    if (!ReadWaiting(journal, waiting, why)) return why;
     if (waiting.empty()) return "";
     const size_t n = waiting.size();
-    std::string words = std::string("Na zapis w bazie wyników ") + Agree(n, "czeka", "czekają", "czeka") + " " +
-                        Plural(static_cast<long long>(n), "trening", "treningi", "treningów") +
-                        " z pliku zapasowego: ";
-    constexpr size_t kNamed = 5;
-    for (size_t i = 0; i < n && i < kNamed; ++i)
-        words += (i ? ", " : "") + waiting[i].patientName + " " + StartWords(waiting[i]);
-    if (n > kNamed) words += " i " + Plural(static_cast<long long>(n - kNamed), "inny", "inne", "innych");
-    return words + "; " + Agree(n, "trafi", "trafią", "trafi") + " do bazy, gdy znów przyjmie trening.";
+    return "Na zapis w bazie wyników " + CountWaiting(n) + " z pliku zapasowego: " + FirstOfWaiting(waiting, 5) + "; " +
+           Agree(n, "trafi", "trafią", "trafi") + " do bazy, gdy znów przyjmie trening.";
 }
 
 std::string WaitingLine(const FallbackJournal& journal) {
     std::vector<TrainingRecord> waiting;
-    try {
-        waiting = journal.Waiting();
-    } catch (const StoreError& e) {
-        return std::string("Nie można odczytać pliku zapasowego: ") + e.what();
-    }
+    std::string why;
+    if (!ReadWaiting(journal, waiting, why)) return why;
     if (waiting.empty()) return "";
-    const size_t n = waiting.size();
-    std::string line = std::string("Poza bazą wyników ") + Agree(n, "czeka", "czekają", "czeka") + " " +
-                       Plural(static_cast<long long>(n), "trening", "treningi", "treningów") + ": ";
-    constexpr size_t kNamed = 2;
-    for (size_t i = 0; i < n && i < kNamed; ++i)
-        line += (i ? ", " : "") + waiting[i].patientName + " " + StartWords(waiting[i]);
-    if (n > kNamed) line += " i " + Plural(static_cast<long long>(n - kNamed), "inny", "inne", "innych");
-    return line;
+    return "Poza bazą wyników " + CountWaiting(waiting.size()) + ": " + FirstOfWaiting(waiting, 2);
 }
 
 SentWords SendWaitingWords(ResultsStore& store, FallbackJournal& journal) {
