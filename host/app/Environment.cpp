@@ -6,15 +6,9 @@
 #include <filesystem>
 #include <system_error>
 
-namespace fs = std::filesystem;
+#include "store/OpenStore.h"
 
-std::string UserDataHome() {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && xdg[0] == '/') return xdg;
-    const char* home = std::getenv("HOME");
-    if (home && *home) return std::string(home) + "/.local/share";
-    return "";
-}
+namespace fs = std::filesystem;
 
 bool PrepareModuleLogFolder(std::string& error) {
     const char* appData = std::getenv("APPDATA");

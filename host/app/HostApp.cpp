@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -16,7 +15,6 @@
 #include "app/Patients.h"
 #include "app/Recorder.h"
 #include "app/Signals.h"
-#include "app/WallClock.h"
 #include "store/Fallback.h"
 #include "store/OpenStore.h"
 #include "store/SendWaiting.h"

@@ -128,7 +128,6 @@ HostWindow::HostWindow(const HostWindowSetup& setup) : setup_(setup) {
     pages_ = std::make_unique<PageSwitcher>(form_, TRect{pagesLeft, kMargin, pagesLeft + pagesWidth, kMargin + kButtonHeight},
                                             TRect{pagesLeft, pagesTop, pagesLeft + pagesWidth, pagesTop + pagesHeight});
     BuildSettingsPage(pages_->AddPage("Ustawienia ćwiczenia"));
-    historyPage_ = pages_->Count();
     BuildHistoryPage(pages_->AddPage("Historia", [this] { RefreshHistory(); }));
     BuildMaterialPage(pages_->AddPage("Materiał"));
     BuildKeysPage(pages_->AddPage("Klawisze"));
@@ -285,7 +284,7 @@ void HostWindow::BuildMaterialPage(TPanel* page) {
     TButton* own = MakeButton(page, {4, top + 50, 204, top + 50 + kButtonHeight}, "&Materiał własny...");
     own->OnClick = [this](TObject*) {
         // "Trenuj" there: this patient trains on the archive just built.
-        ShowMaterialWindow(form_, {}, [this](const std::string& archive) {
+        ShowMaterialWindow(form_, [this](const std::string& archive) {
             materialPath_->SetText(Utf8ToCp1250(archive));
             UseMaterial();
         });

@@ -59,7 +59,6 @@ public:
     HostWindowOutcome Run();
 
     TForm* Form() const { return form_; }
-    PageSwitcher& Pages() { return *pages_; }
 
 private:
     static void Callback(TRN_RESULTS& results);
@@ -94,7 +93,6 @@ private:
     TForm* form_ = nullptr;
     TPanel* panel_ = nullptr;  // the module's
     std::unique_ptr<PageSwitcher> pages_;
-    int historyPage_ = -1;
 
     TEdit* search_ = nullptr;
     TCheckBox* showArchived_ = nullptr;

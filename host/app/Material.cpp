@@ -1,6 +1,7 @@
 #include "app/Material.h"
 
 #include <dirent.h>
+#include <openssl/evp.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,8 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 
-#include "app/Recorder.h"
 #include "store/Wording.h"
 #include "tools/archive_writer/ArchiveReader.h"
 #include "tools/tvxpack/MaterialCheck.h"
@@ -22,6 +24,39 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kStagePrefix = "tevuno-stage-";
+
+// Lower-case hex SHA-256 of a file's bytes; empty with a reason when it cannot be read.
+std::string FileSha256(const std::string& path, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot read " + path;
+        return "";
+    }
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) {
+        error = "no SHA-256 available";
+        return "";
+    }
+    char buffer[1 << 16];
+    while (in) {
+        in.read(buffer, sizeof buffer);
+        if (in.gcount() > 0) EVP_DigestUpdate(ctx.get(), buffer, static_cast<size_t>(in.gcount()));
+    }
+    if (in.bad()) {
+        error = "cannot read " + path;
+        return "";
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_DigestFinal_ex(ctx.get(), digest, &length);
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    for (unsigned int i = 0; i < length; ++i) {
+        out += hex[digest[i] >> 4];
+        out += hex[digest[i] & 15];
+    }
+    return out;
+}
 
 std::string StageParent() {
     for (const char* var : {"XDG_RUNTIME_DIR", "TMPDIR"}) {

@@ -19,11 +19,7 @@ public:
     // A new page with its button caption (UTF-8); `shown` runs each time the page comes up.
     TPanel* AddPage(const std::string& caption, std::function<void()> shown = {});
     void Show(int index);
-    int Current() const { return current_; }
     int Count() const { return static_cast<int>(pages_.size()); }
-    TPanel* Page(int index) const { return pages_.at(static_cast<size_t>(index)).panel; }
-    TButton* Button(int index) const { return pages_.at(static_cast<size_t>(index)).button; }
-    TRect Area() const { return area_; }
 
 private:
     struct Entry {

@@ -1,13 +1,11 @@
 #include "app/Recorder.h"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 
 #include "ModuleBinding.h"
@@ -56,12 +54,6 @@ Delivery Recorder::Receive(const TRN_RESULTS& results, int64_t endedUnixMs) {
         } catch (const std::exception& e) {
             d.problem = e.what();
         }
-    } else if (context_.store) {
-        try {
-            d.where = context_.store->AddTraining(r) == AddOutcome::Stored ? StoredIn::Store : StoredIn::StoreAlready;
-        } catch (const std::exception& e) {
-            d.problem = e.what();
-        }
     }
     if (!context_.resultsFile.empty()) {
         AppendLine(context_.resultsFile, ToJsonLine(r), d.resultsFileProblem);
@@ -101,38 +93,6 @@ std::string WorkstationName() {
     char name[256] = {};
     if (::gethostname(name, sizeof name - 1) != 0 || !name[0]) return "localhost";
     return name;
-}
-
-std::string FileSha256(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read " + path;
-        return "";
-    }
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) {
-        error = "no SHA-256 available";
-        return "";
-    }
-    char buffer[1 << 16];
-    while (in) {
-        in.read(buffer, sizeof buffer);
-        if (in.gcount() > 0) EVP_DigestUpdate(ctx.get(), buffer, static_cast<size_t>(in.gcount()));
-    }
-    if (in.bad()) {
-        error = "cannot read " + path;
-        return "";
-    }
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(ctx.get(), digest, &length);
-    static const char* hex = "0123456789abcdef";
-    std::string out;
-    for (unsigned int i = 0; i < length; ++i) {
-        out += hex[digest[i] >> 4];
-        out += hex[digest[i] & 15];
-    }
-    return out;
 }
 
 RecorderContext HostRecorderContext(const ModuleBinding& module, const MaterialCheck& material, ResultsStore* store,

@@ -18,7 +18,8 @@ struct ModuleBinding;
 // What the host knows about every training it runs.
 struct RecorderContext {
     ResultsStore* store = nullptr;       // null: the fallback takes every record
-    FallbackJournal* journal = nullptr;  // where a record the store refuses waits; null: none
+    FallbackJournal* journal = nullptr;  // where a record the store refuses waits; null (and then no
+                                         // store either): the record is only handed on
     std::string resultsFile;  // --results FILE; empty for none
     std::string workstation;  // this machine's host name
     std::string moduleDescription;
@@ -43,7 +44,6 @@ public:
     explicit Recorder(RecorderContext context) : context_(std::move(context)) {}
 
     const RecorderContext& Context() const { return context_; }
-    void SetStore(ResultsStore* store) { context_.store = store; }
 
     // Right before ShowExerForm: whose training it is, the two values handed to the module and
     // the wall-clock start.
@@ -68,6 +68,3 @@ std::string WorkstationName();
 // The context of a host on this workstation running `module` on the checked `material`.
 RecorderContext HostRecorderContext(const ModuleBinding& module, const MaterialCheck& material, ResultsStore* store,
                                     FallbackJournal* journal, const std::string& resultsFile);
-
-// Lower-case hex SHA-256 of a file's bytes; empty with a reason when it cannot be read.
-std::string FileSha256(const std::string& path, std::string& error);

@@ -1,6 +1,5 @@
 #include "headless/HeadlessHost.h"
 
-#include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -85,6 +84,7 @@ int Failure(const std::string& message) {
 }
 
 bool ParseOptions(int argc, char** argv, Options& o) {
+    bool simulateGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&](std::string& out) {
@@ -106,6 +106,7 @@ bool ParseOptions(int argc, char** argv, Options& o) {
             if (!ParsePatientProfile(v, o.profile, error)) return Fail(error);
             o.profileText = v;
             o.simulate = true;
+            simulateGiven = true;
         } else if (a == "--script") {
             if (!value(o.script)) return false;
             o.simulate = false;
@@ -158,9 +159,7 @@ bool ParseOptions(int argc, char** argv, Options& o) {
             return Fail("unknown option " + a);
         }
     }
-    bool simulated = false;
-    for (int i = 1; i < argc; ++i) simulated = simulated || std::strcmp(argv[i], "--simulate") == 0;
-    if (simulated && !o.script.empty()) return Fail("--simulate and --script exclude each other");
+    if (simulateGiven && !o.script.empty()) return Fail("--simulate and --script exclude each other");
     if (!o.patient.empty() && o.runs > 1)
         return Fail("--patient takes one run: the runs of a summary are no patient's trainings");
     if (!o.store.empty() && o.patient.empty()) return Fail("--store needs --patient NAME");

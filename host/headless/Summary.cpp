@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "store/Wording.h"
 #include "toolkit/Cp1250.h"
 #include "toolkit/Graphics.h"
 #include "toolkit/Png.h"
@@ -36,10 +37,7 @@ std::string OfAll(int part, int whole) {
 
 std::string RunSummary(const std::vector<RunOutcome>& runs, int levelCount, const std::string& patient) {
     const int n = static_cast<int>(runs.size());
-    // 1 trening, 2-4 treningi (but 12-14 treningów), otherwise treningów.
-    const bool few = n % 10 >= 2 && n % 10 <= 4 && (n % 100 < 12 || n % 100 > 14);
-    std::string out = "Symulacja: " + std::to_string(n) + (n == 1 ? " trening" : few ? " treningi" : " treningów") +
-                      ", pacjent: " + patient + "\n";
+    std::string out = "Symulacja: " + Plural(n, "trening", "treningi", "treningów") + ", pacjent: " + patient + "\n";
     out += "Poziom  dotarło            średnio zadań na poziomie\n";
     for (int level = 1; level <= levelCount; ++level) {
         int reached = 0, tasks = 0;

@@ -34,7 +34,6 @@ public:
     const std::vector<LevelPoint>& Levels() const { return levels_; }
     // Tasks shown per 1-based level (index 0 unused).
     const std::vector<int>& TasksPerLevel() const { return tasksPerLevel_; }
-    int LevelCount() const { return levelCount_; }
     TrainingEnd End() const;
 
 private:

@@ -5,8 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 
 #include "material/Tolvamirclasses.h"
 #include "toolkit/Backend.h"
@@ -29,6 +27,15 @@ constexpr TColor kMeterColor = 0x00A000;
 constexpr int kTileW = 140, kTileH = 128, kPicture = 90;
 constexpr int kSetsTop = 72, kSetRowH = 132;
 constexpr int kMaxStatusLines = 8;
+
+// The first kMaxStatusLines problems, a line each, then how many more there are.
+std::string FirstProblems(const std::vector<std::string>& problems) {
+    std::string said;
+    for (size_t i = 0; i < problems.size() && i < kMaxStatusLines; ++i) said += problems[i] + "\n";
+    if (problems.size() > kMaxStatusLines)
+        said += "... i jeszcze " + std::to_string(problems.size() - kMaxStatusLines) + "\n";
+    return said;
+}
 
 template <class T>
 T* Make(TComponent* owner, TWinControl* parent, const char* name, int left, int top, int width, int height,
@@ -234,14 +241,7 @@ void TMaterialPage::Reload() {
     }
     page_ = keepPage;
     FillTiles();
-    std::string said;
-    size_t lines = 0;
-    for (const std::string& p : folder_.problems) {
-        if (++lines > kMaxStatusLines) break;
-        said += p + "\n";
-    }
-    if (folder_.problems.size() > kMaxStatusLines)
-        said += "... i jeszcze " + std::to_string(folder_.problems.size() - kMaxStatusLines) + "\n";
+    std::string said = FirstProblems(folder_.problems);
     if (said.empty())
         said = "Słów: " + std::to_string(folder_.words.size()) +
                ", zestawów: " + std::to_string(folder_.table.sets.size()) + ". Kliknij obrazek, aby wybrać słowo.";
@@ -305,7 +305,6 @@ void TMaterialPage::LoadTilePicture(Tile& tile, const FolderWord& w) {
     auto it = pictureCache_.find(file.string());
     if (it == pictureCache_.end() || it->second.first != stamp) {
         std::string bytes, jpeg;
-        std::vector<std::string> notes;
         try {
             if (ReadWholeFile(file, bytes))
                 jpeg = EncodeBaselineJpeg(MiddleSquare(DecodePicture(bytes, kPicture), kPicture));
@@ -516,12 +515,7 @@ bool TMaterialPage::Build() {
     if (r.written) {
         for (const std::string& c : r.check) said += c + "\n";
     } else {
-        size_t lines = 0;
-        for (const std::string& p : r.problems)
-            if (++lines <= kMaxStatusLines) said += p + "\n";
-        if (r.problems.size() > kMaxStatusLines)
-            said += "... i jeszcze " + std::to_string(r.problems.size() - kMaxStatusLines) + "\n";
-        said += "Archiwum nie zostało zapisane.";
+        said = FirstProblems(r.problems) + "Archiwum nie zostało zapisane.";
     }
     Say(said, !r.written);
     UpdateButtons();

@@ -33,8 +33,7 @@ bool TrainOnArchive(const std::string& archive, std::string& why) {
     return true;
 }
 
-void ShowMaterialWindow(TComponent* owner, const std::string& folder,
-                        std::function<void(const std::string& archive)> train) {
+void ShowMaterialWindow(TComponent* owner, const std::function<void(const std::string& archive)>& train) {
     auto* form = new TForm(owner);
     form->SetCaption(Pl("Materiał własny"));
     form->SetBorderStyle(TFormBorderStyle::bsSingle);
@@ -49,19 +48,8 @@ void ShowMaterialWindow(TComponent* owner, const std::string& folder,
         chosen = archive;
         form->SetModalResult(mrOk);
     };
-    TMaterialPage* page = CreateMaterialPage(form, form, hooks);
-    if (!folder.empty()) page->OpenFolder(folder);
+    CreateMaterialPage(form, form, hooks);
     form->ShowModal();
     delete form;
-    if (chosen.empty()) return;
-    if (train) {
-        train(chosen);
-        return;
-    }
-    std::string why;
-    if (!TrainOnArchive(chosen, why)) {
-        std::string text;
-        Utf8ToCp1250("Trening się nie udał: " + why, text);  // a path may hold letters it cannot
-        MessageDlg(text, mtError, mbOK);
-    }
+    if (!chosen.empty()) train(chosen);
 }

@@ -5,10 +5,8 @@
 class TComponent;
 
 // The material page in a window of its own over the host's: shown modally, destroyed when closed.
-// `folder` (UTF-8) is opened at once when not empty. "Trenuj" closes the window and then calls
-// `train` with the archive just built (UTF-8); without `train` it trains with TrainOnArchive.
-void ShowMaterialWindow(TComponent* owner, const std::string& folder = {},
-                        std::function<void(const std::string& archive)> train = {});
+// "Trenuj" closes the window and then calls `train` with the archive just built (UTF-8).
+void ShowMaterialWindow(TComponent* owner, const std::function<void(const std::string& archive)>& train);
 
 // A training on `archive` (UTF-8) in a host program of its own (`tevuno-host --material ARCHIVE`,
 // the host beside this program), which checks the archive, stores the results as every host does,

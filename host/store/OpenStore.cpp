@@ -60,12 +60,18 @@ bool RegisterStoreEngine(const std::string& prefix, StoreOpener opener) {
     return true;
 }
 
-std::string DataFolder() {
+std::string UserDataHome() {
     const char* xdg = std::getenv("XDG_DATA_HOME");
     // An XDG variable that is not an absolute path is to be ignored.
-    if (xdg && xdg[0] == '/') return std::string(xdg) + "/tevuno";
+    if (xdg && xdg[0] == '/') return xdg;
     const char* home = std::getenv("HOME");
-    return std::string(home && *home ? home : ".") + "/.local/share/tevuno";
+    if (home && *home) return std::string(home) + "/.local/share";
+    return "";
+}
+
+std::string DataFolder() {
+    const std::string base = UserDataHome();
+    return (base.empty() ? "./.local/share" : base) + "/tevuno";
 }
 
 std::string DefaultStorePath() { return DataFolder() + "/results.db"; }

@@ -25,6 +25,9 @@ using StoreOpener = std::function<std::unique_ptr<ResultsStore>(const std::strin
 // that a registration can initialise a static variable.
 bool RegisterStoreEngine(const std::string& prefix, StoreOpener opener);
 
+// The per-user data folder: $XDG_DATA_HOME when it is set to an absolute path, else
+// $HOME/.local/share. Empty when neither can be told.
+std::string UserDataHome();
 // The host's per-user data folder: $XDG_DATA_HOME/tevuno, else $HOME/.local/share/tevuno. Not made.
 std::string DataFolder();
 // DataFolder() + "/results.db".

@@ -259,7 +259,7 @@ TEST_F(MaterialPageTest, TheMaterialWindowClosesOnTrenujAndHandsOverTheArchive) 
         Click(Find<TButton>(*window, "BuildButton"));
         Click(Find<TButton>(*window, "TrainButton"));
     });
-    ShowMaterialWindow(form, {}, [&](const std::string& archive) {
+    ShowMaterialWindow(form, [&](const std::string& archive) {
         chosen.push_back(archive);
         windowsAtTraining = windows();
     });
