@@ -260,8 +260,7 @@ void TControl::Invalidate() {
         b->Invalidate(*form, {0, 0, form->Width(), form->Height()});
         return;
     }
-    const TPoint o = ClientOrigin();
-    b->Invalidate(*form, {o.X, o.Y, o.X + Width(), o.Y + Height()});
+    b->Invalidate(*form, FormArea());
 }
 
 void TControl::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {

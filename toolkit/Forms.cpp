@@ -262,13 +262,18 @@ bool TForm::NoteVisibilityChange(TControl& c) {
     return true;
 }
 
+// What a control whose visibility changed needs painted: where it was painted, if it was, and
+// where it is, if it is shown.
+void TForm::AddVisibilityAreas(const TControl& c, std::vector<TRect>& areas) {
+    if (c.paintedVisible_) areas.push_back(c.paintedArea_);
+    if (c.visible_) areas.push_back(c.FormArea());
+}
+
 void TForm::TakeVisibilityChanges(std::vector<TRect>& areas) {
     for (TControl* c : visibilityChanged_) {
         c->visibilityNoted_ = false;
-        const TRect area = c->FormArea();
-        if (c->visible_ == c->paintedVisible_ && area == c->paintedArea_) continue;
-        if (c->paintedVisible_) areas.push_back(c->paintedArea_);
-        if (c->visible_) areas.push_back(area);
+        if (c->visible_ == c->paintedVisible_ && c->FormArea() == c->paintedArea_) continue;
+        AddVisibilityAreas(*c, areas);
     }
     visibilityChanged_.clear();
     *visibilityPending_ = false;
@@ -283,8 +288,7 @@ void TForm::FlushVisibilityChanges(const TControl& root) {
             continue;
         }
         c->visibilityNoted_ = false;
-        if (c->paintedVisible_) areas.push_back(c->paintedArea_);
-        if (c->visible_) areas.push_back(c->FormArea());
+        AddVisibilityAreas(*c, areas);
         visibilityChanged_.erase(visibilityChanged_.begin() + static_cast<ptrdiff_t>(i));
     }
     *visibilityPending_ = !visibilityChanged_.empty();
@@ -474,7 +478,7 @@ bool SameArea(const Raster& a, const std::vector<uint32_t>& saved, const TRect& 
 }  // namespace
 
 void FormFrame::Invalidate(const TRect& area) {
-    if (all_ || area.IsEmpty()) return;
+    if (all_ || painting_ || area.IsEmpty()) return;
     Absorb(area);
     // Beyond kMaxRects, the pair whose bounding box paints the fewest pixels beyond their own.
     while (dirty_.size() > kMaxRects) {
@@ -540,6 +544,11 @@ std::vector<TRect> FormFrame::Update(TForm& form) {
     dirty_.clear();
     painted_ = areas;
     std::vector<TRect> changed;
+    struct Painting {
+        bool& flag;
+        explicit Painting(bool& f) : flag(f) { flag = true; }
+        ~Painting() { flag = false; }
+    } painting(painting_);
     for (const TRect& r : areas) {
         // The old pixels are kept to tell whether anything changed: a control that asked for a
         // repaint may look just as before. A large part (a new task, a panel shown) is sent as it

@@ -105,6 +105,7 @@ public:
     void FlushVisibilityChanges(const TControl& root);
 
 protected:
+    static void AddVisibilityAreas(const TControl& c, std::vector<TRect>& areas);
     void ApplyPlacement();
     void DoAutoSize();
     void BoundsChanged() override;
@@ -138,6 +139,7 @@ private:
 class FormFrame {
 public:
     // A part of the form (form coordinates) to paint again at the next update.
+    // Ignored while the update paints: what the painting itself invalidates is painted already.
     void Invalidate(const TRect& area);
     void InvalidateAll() { all_ = true; }
     // Also while the form painted last has changes of visibility to take.
@@ -167,6 +169,7 @@ private:
     std::vector<TRect> painted_;
     std::vector<uint32_t> saved_;  // the pixels a compared part replaced
     bool all_ = true;
+    bool painting_ = false;
     std::shared_ptr<const bool> formPending_;
 };
 

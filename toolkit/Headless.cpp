@@ -78,22 +78,13 @@ void HeadlessBackend::AdvanceMs(int64_t ms) {
 
 void HeadlessBackend::Invalidate(TForm& form, const TRect& area) {
     ++invalidations_;
-    if (&form == painting_) return;
     if (auto it = frames_.find(&form); it != frames_.end()) it->second->Invalidate(area);
 }
 
 std::vector<TRect> HeadlessBackend::UpdateFrame(TForm& form) {
     std::unique_ptr<FormFrame>& frame = frames_[&form];
     if (!frame) frame = std::make_unique<FormFrame>();
-    painting_ = &form;
-    try {
-        std::vector<TRect> changed = frame->Update(form);
-        painting_ = nullptr;
-        return changed;
-    } catch (...) {
-        painting_ = nullptr;
-        throw;
-    }
+    return frame->Update(form);
 }
 
 const Raster& HeadlessBackend::Frame(TForm& form) {

@@ -103,7 +103,6 @@ private:
     std::vector<TForm*> shown_;
     HeadlessSoundDevice sound_;
     std::map<const TForm*, std::unique_ptr<FormFrame>> frames_;  // only for forms someone looked at
-    const TForm* painting_ = nullptr;                             // its invalidations while painting are moot
     int screenWidth_ = 1024, screenHeight_ = 768, ppi_ = 96;
     bool cursorHidden_ = false;
     int invalidations_ = 0;

@@ -164,12 +164,12 @@ bool DecodeJpeg(JpegSession& s, const uint8_t* data, size_t size, int displayW, 
 
 }  // namespace
 
-void TJPEGImage::LoadFromStream(TStream& stream) {
-    std::vector<uint8_t> bytes = stream.ReadAll();
-    if (bytes.empty()) throw EJPEG("JPEG error: empty picture data");
+void TJPEGImage::Decode(const uint8_t* data, size_t size, Raster memory) {
+    if (size == 0) throw EJPEG("JPEG error: empty picture data");
     JpegSession session;
     JpegResult result;
-    if (!DecodeJpeg(session, bytes.data(), bytes.size(), displayW_, displayH_, result))
+    result.image = std::move(memory);
+    if (!DecodeJpeg(session, data, size, displayW_, displayH_, result))
         throw EJPEG(std::string("JPEG error: ") + session.message);
     image_ = std::move(result.image);
     width_ = result.naturalW;
@@ -177,19 +177,16 @@ void TJPEGImage::LoadFromStream(TStream& stream) {
     scaleNum_ = result.scaleNum;
 }
 
+void TJPEGImage::LoadFromStream(TStream& stream) {
+    const std::vector<uint8_t> bytes = stream.ReadAll();
+    Decode(bytes.data(), bytes.size(), Raster());
+}
+
 void TJPEGImage::LoadInPlace(const uint8_t* data, size_t size) {
-    JpegResult result;
-    result.image = std::move(image_);
+    Raster memory = std::move(image_);
     image_ = Raster();
     width_ = height_ = 0;
-    if (size == 0) throw EJPEG("JPEG error: empty picture data");
-    JpegSession session;
-    if (!DecodeJpeg(session, data, size, displayW_, displayH_, result))
-        throw EJPEG(std::string("JPEG error: ") + session.message);
-    image_ = std::move(result.image);
-    width_ = result.naturalW;
-    height_ = result.naturalH;
-    scaleNum_ = result.scaleNum;
+    Decode(data, size, std::move(memory));
 }
 
 // ---------------------------------------------------------------------------------------------

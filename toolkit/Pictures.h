@@ -52,6 +52,9 @@ public:
     int ScaleNumerator() const { return scaleNum_; }  // of the last decode; 8 = full size
 
 private:
+    // Decodes into `memory` when it has the picture's size (else into new memory) and takes the
+    // result; on failure the picture stays as it is and EJPEG propagates.
+    void Decode(const uint8_t* data, size_t size, Raster memory);
     int scaleNum_ = 8;
 };
 

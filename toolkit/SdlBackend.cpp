@@ -344,7 +344,6 @@ void SdlBackend::FocusTopmost() {
 }
 
 void SdlBackend::Invalidate(TForm& form, const TRect& area) {
-    if (&form == painting_) return;
     if (Window* w = Find(form)) w->frame.Invalidate(area);
 }
 
@@ -403,16 +402,8 @@ void SdlBackend::Refresh() {
         if (!w.form->Visible()) continue;
         if (w.frame.Dirty()) {
             Sync(w);
-            painting_ = w.form;
-            std::vector<TRect> changed;
-            try {
-                changed = w.frame.Update(*w.form);
-                ++renderCount_;
-            } catch (...) {
-                painting_ = nullptr;
-                throw;
-            }
-            painting_ = nullptr;
+            const std::vector<TRect> changed = w.frame.Update(*w.form);
+            ++renderCount_;
             w.unsent.insert(w.unsent.end(), changed.begin(), changed.end());
         }
         if (w.sendAll || !w.unsent.empty()) Present(w);

@@ -106,7 +106,6 @@ private:
     bool fullScreen_ = true;
     std::unique_ptr<SdlSoundDevice> sound_;
     std::vector<std::unique_ptr<Window>> windows_;  // in the order the forms were last shown
-    const TForm* painting_ = nullptr;               // the form being painted: its Invalidates are moot
     int renderCount_ = 0;
     int presentCount_ = 0;
     std::vector<TRect> lastPresented_;
