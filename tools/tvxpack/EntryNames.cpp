@@ -115,3 +115,18 @@ bool Utf8ToEntryPath(std::string_view utf8, std::string& cp1250, std::string& wh
     }
     return true;
 }
+
+std::string UnholdableCharacters(const std::string& utf8) {
+    std::string bad, tmp;
+    for (size_t i = 0; i < utf8.size();) {
+        unsigned char lead = static_cast<unsigned char>(utf8[i]);
+        size_t len = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        std::string one = utf8.substr(i, len);
+        if (!Utf8ToCp1250(one, tmp)) {
+            if (!bad.empty()) bad += " ";
+            bad += one;
+        }
+        i += len;
+    }
+    return bad;
+}

@@ -26,3 +26,7 @@ bool Utf8ToEntryPath(std::string_view utf8, std::string& cp1250, std::string& wh
 
 // Whether the byte is written as an escape.
 bool IsEscapedEntryByte(unsigned char b);
+
+// The characters of a UTF-8 text that code page 1250 cannot hold, separated by spaces (for an
+// error message).
+std::string UnholdableCharacters(const std::string& utf8);

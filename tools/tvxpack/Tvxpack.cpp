@@ -103,22 +103,6 @@ std::string Quoted(const fs::path& p) {
     return "\"" + p.string() + "\"";
 }
 
-// The characters of a UTF-8 text that code page 1250 cannot hold, for the error message.
-std::string UnholdableCharacters(const std::string& utf8) {
-    std::string bad, tmp;
-    for (size_t i = 0; i < utf8.size();) {
-        unsigned char lead = static_cast<unsigned char>(utf8[i]);
-        size_t len = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-        std::string one = utf8.substr(i, len);
-        if (!Utf8ToCp1250(one, tmp)) {
-            if (!bad.empty()) bad += " ";
-            bad += one;
-        }
-        i += len;
-    }
-    return bad;
-}
-
 int Usage(TvxpackIo& io, const std::string& message, const char* command) {
     io.err << "tvxpack: " << message << "\nTry 'tvxpack " << command << "--help'.\n";
     return kUsage;

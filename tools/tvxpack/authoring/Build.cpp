@@ -89,33 +89,6 @@ bool ReadStandardSource(const std::string& source, std::map<std::string, std::st
     return true;
 }
 
-// True when the module's own readers take the bytes as the kind the entry name says.
-bool DecodesAsModuleDoes(const std::string& cp1250Name, const std::string& bytes, std::string& why) {
-    const uint8_t type = TypeFromName(cp1250Name);
-    try {
-        TMemoryStream s;
-        s.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
-        s.Seek(0, TSeekOrigin::soBeginning);
-        if (type == 2) {
-            TJPEGImage jpeg;
-            jpeg.LoadFromStream(s);
-        } else if (type == 4) {
-            TBitmap bmp;
-            bmp.LoadFromStream(s);
-        } else if (type == 3) {
-            WaveInfo info;
-            if (!ParseWave(bytes.data(), bytes.size(), info)) {
-                why = "not a WAV sound the exercise can play";
-                return false;
-            }
-        }
-    } catch (const std::exception& e) {
-        why = e.what();
-        return false;
-    }
-    return true;
-}
-
 struct Builder {
     const BuildOptions& options;
     BuildResult result;
@@ -174,32 +147,31 @@ struct Builder {
         if (options.progress) options.progress(total, total);
     }
 
-    void ConvertPictureOf(const FolderWord& w) {
-        const fs::path& file = w.pictures.front();
+    // Reads a word's file, converts it and adds the entry; what goes wrong is the word's problem.
+    template <class Convert>
+    void ConvertFileOf(const FolderWord& w, const fs::path& file, std::string entry, uint8_t type, Convert convert) {
         std::string bytes;
         if (!ReadWholeFile(file, bytes)) return Problem(Rel(folder.root, file) + ": cannot be read");
         try {
             std::vector<std::string> notes;
-            std::string jpeg = ConvertPicture(bytes, notes);
+            std::string converted = convert(bytes, notes);
             for (const std::string& n : notes) Note(Rel(folder.root, file) + ": " + n);
-            entries.push_back({w.PictureEntry(), std::move(jpeg), 2});
+            entries.push_back({std::move(entry), std::move(converted), type});
         } catch (const std::exception& e) {
             Problem(Rel(folder.root, file) + " (" + Place(w) + "): " + e.what());
         }
     }
 
+    void ConvertPictureOf(const FolderWord& w) {
+        ConvertFileOf(w, w.pictures.front(), w.PictureEntry(), 2,
+                      [](const std::string& bytes, std::vector<std::string>& notes) { return ConvertPicture(bytes, notes); });
+    }
+
     void ConvertRecordingOf(const FolderWord& w) {
-        const fs::path& file = w.recordings.front();
-        std::string bytes;
-        if (!ReadWholeFile(file, bytes)) return Problem(Rel(folder.root, file) + ": cannot be read");
-        try {
-            std::vector<std::string> notes;
-            std::string wav = ConvertRecording(bytes, options.slow, notes);
-            for (const std::string& n : notes) Note(Rel(folder.root, file) + ": " + n);
-            entries.push_back({w.RecordingEntry(), std::move(wav), 3});
-        } catch (const std::exception& e) {
-            Problem(Rel(folder.root, file) + " (" + Place(w) + "): " + e.what());
-        }
+        ConvertFileOf(w, w.recordings.front(), w.RecordingEntry(), 3,
+                      [this](const std::string& bytes, std::vector<std::string>& notes) {
+                          return ConvertRecording(bytes, options.slow, notes);
+                      });
     }
 
     void SpeakWord(const FolderWord& w) {
@@ -272,10 +244,7 @@ struct Builder {
         findings.insert(findings.end(), material.findings.begin(), material.findings.end());
         for (const std::string& m : material.missing) findings.push_back("missing: " + m);
         for (const std::string& f : CheckFixedEntries(archive)) findings.push_back(f);
-        for (const ArchiveEntryIn& e : entries) {
-            std::string why;
-            if (!DecodesAsModuleDoes(e.name, e.data, why)) findings.push_back(Cp1250ToUtf8(e.name) + ": " + why);
-        }
+        for (const std::string& f : CheckMedia(archive)) findings.push_back(f);
         for (const std::string& f : findings) Problem("the built archive fails its check: " + f);
         if (findings.empty()) {
             result.check = BuildNotes(archive);

@@ -6,6 +6,7 @@
 #include "material/Loader.h"
 #include "material/Tolvamirclasses.h"
 #include "toolkit/Cp1250.h"
+#include "tools/tvxpack/EntryNames.h"
 
 namespace {
 
@@ -53,19 +54,6 @@ std::string Lower(std::string_view utf8) {
     std::string cp;
     Utf8ToCp1250(utf8, cp);
     return Cp1250LowerCase(cp);
-}
-
-// The characters of a UTF-8 text that code page 1250 cannot hold, separated by spaces.
-std::string Unholdable(const std::string& utf8) {
-    std::string bad, tmp;
-    for (size_t i = 0; i < utf8.size();) {
-        const unsigned char lead = static_cast<unsigned char>(utf8[i]);
-        const size_t len = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-        const std::string one = utf8.substr(i, len);
-        if (!Utf8ToCp1250(one, tmp)) bad += (bad.empty() ? "" : " ") + one;
-        i += len;
-    }
-    return bad;
 }
 
 struct RawCell {
@@ -260,7 +248,7 @@ private:
                 std::any_of(w.text.begin(), w.text.end(), [](char c) { return static_cast<unsigned char>(c) < 32; });
             if (!Utf8ToCp1250(w.text, cp)) {
                 Problem(line, w.column,
-                        "the word " + Quote(w.text) + " holds " + Unholdable(w.text) +
+                        "the word " + Quote(w.text) + " holds " + UnholdableCharacters(w.text) +
                             ", which the exercise's code page 1250 cannot hold");
                 good = false;
             } else if (bad != std::string::npos || control) {
