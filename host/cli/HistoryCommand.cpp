@@ -121,13 +121,7 @@ int Load(const std::string& command, const Args& a, ReportInput& in, std::FILE* 
 }
 
 std::string LocalStart(const TrainingRecord& r) {
-    TDateTime when = StartDate(r);
-    int y, mo, d, h, mi, s, ms;
-    DecodeDate(when, y, mo, d);
-    DecodeTime(when, h, mi, s, ms);
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", y, mo, d, h, mi, s);
-    return buf;
+    return DateTimeToStr(StartDate(r));
 }
 
 std::string CsvCell(const std::string& text) {

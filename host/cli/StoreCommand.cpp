@@ -5,7 +5,6 @@
 
 #include "store/Fallback.h"
 #include "store/OpenStore.h"
-#include "store/Schema.h"
 #include "store/Store.h"
 #include "store/StoreConfig.h"
 

@@ -125,7 +125,6 @@ PlotModel MakePlotModel(const std::vector<TrainingRecord>& history, int maxDateT
         p.level = levelY(r.levelStop);
         p.levelFrom = levelY(r.levelStart);
         p.broken = r.userBreak != 0;
-        p.trainingId = r.id;
         model.points.push_back(p);
     }
     return model;

@@ -26,7 +26,6 @@ struct PlotPoint {
     double level = 0;      // y of the level reached (levelStop)
     double levelFrom = 0;  // y of the level it started at (levelStart)
     bool broken = false;   // the training was broken off
-    int64_t trainingId = 0;
 };
 
 struct PlotModel {

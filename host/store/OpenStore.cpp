@@ -1,6 +1,5 @@
 #include "store/OpenStore.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>

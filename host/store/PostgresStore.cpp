@@ -1,6 +1,5 @@
 #include "store/PostgresStore.h"
 
-#include <type_traits>
 #include <utility>
 
 #include "store/PgConnection.h"

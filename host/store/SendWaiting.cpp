@@ -6,8 +6,7 @@ namespace {
 
 // The verb's form for a count, as Plural chooses the noun's.
 const char* Agree(size_t n, const char* one, const char* few, const char* many) {
-    char form = Plural(static_cast<long long>(n), "1", "2", "5").back();
-    return form == '1' ? one : form == '2' ? few : many;
+    return PluralForm(static_cast<long long>(n), one, few, many);
 }
 
 // "czekają 3 treningi"
@@ -26,17 +25,6 @@ std::string FirstOfWaiting(const std::vector<TrainingRecord>& waiting, size_t na
     return words;
 }
 
-// The trainings waiting in the journal; false with the words saying why when it cannot be read.
-bool ReadWaiting(const FallbackJournal& journal, std::vector<TrainingRecord>& waiting, std::string& why) {
-    try {
-        waiting = journal.Waiting();
-        return true;
-    } catch (const StoreError& e) {
-        why = std::string("Nie można odczytać pliku zapasowego: ") + e.what();
-        return false;
-    }
-}
-
 }  // namespace
 
 SendReport SendWaiting(const std::string& address, const StoreOptions& options, std::unique_ptr<ResultsStore>& store,
@@ -49,18 +37,12 @@ SendReport SendWaiting(const std::string& address, const StoreOptions& options, 
     } catch (const StoreError& e) {
         report.failure = e.what();
     }
-    try {
-        report.stillWaiting = journal.Waiting().size();
-    } catch (const StoreError& e) {
-        if (report.failure.empty()) report.failure = e.what();
-    }
+    report.stillWaiting = journal.Waiting().size();
     return report;
 }
 
 std::string WaitingWords(const FallbackJournal& journal) {
-    std::vector<TrainingRecord> waiting;
-    std::string why;
-    if (!ReadWaiting(journal, waiting, why)) return why;
+    const std::vector<TrainingRecord> waiting = journal.Waiting();
     if (waiting.empty()) return "";
     const size_t n = waiting.size();
     return "Na zapis w bazie wyników " + CountWaiting(n) + " z pliku zapasowego: " + FirstOfWaiting(waiting, 5) + "; " +
@@ -68,17 +50,14 @@ std::string WaitingWords(const FallbackJournal& journal) {
 }
 
 std::string WaitingLine(const FallbackJournal& journal) {
-    std::vector<TrainingRecord> waiting;
-    std::string why;
-    if (!ReadWaiting(journal, waiting, why)) return why;
+    const std::vector<TrainingRecord> waiting = journal.Waiting();
     if (waiting.empty()) return "";
     return "Poza bazą wyników " + CountWaiting(waiting.size()) + ": " + FirstOfWaiting(waiting, 2);
 }
 
 SentWords SendWaitingWords(ResultsStore& store, FallbackJournal& journal) {
     SentWords out;
-    std::string before = WaitingWords(journal);
-    if (before.empty()) return out;
+    if (journal.Waiting().empty()) return out;
     ImportReport sent = journal.ImportInto(store);
     if (sent.stored > 0)
         out.words = "Wysłano do bazy wyników " + Plural(sent.stored, "trening", "treningi", "treningów") +

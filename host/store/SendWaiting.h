@@ -25,7 +25,7 @@ SendReport SendWaiting(const std::string& address, const StoreOptions& options, 
 // The window's words (Polish, UTF-8) for the trainings that wait in `journal`: "" when none, else
 // "Na zapis w bazie wyników czekają 2 treningi z pliku zapasowego: Anna Nowak 24.12.2026 14:05,
 // Ewa Kos 24.12.2026 15:10; trafią do bazy, gdy znów przyjmie trening." (the first five named).
-// Never throws: a journal that cannot be read is said so.
+// A file of the journal that cannot be read counts as holding nothing (FallbackJournal::Waiting).
 std::string WaitingWords(const FallbackJournal& journal);
 
 // The same, short, for a line that stays in the window while records wait: "" when none, else

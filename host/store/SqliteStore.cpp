@@ -2,7 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <type_traits>
 #include <utility>
 
 #include "store/Schema.h"
@@ -73,7 +72,6 @@ public:
         Read(i, v);
         return v;
     }
-    bool IsNull(int i) const { return sqlite3_column_type(stmt_, i) == SQLITE_NULL; }
 
 private:
     Statement& Check(int rc) {

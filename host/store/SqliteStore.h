@@ -22,7 +22,6 @@ public:
     SqliteStore(const SqliteStore&) = delete;
     SqliteStore& operator=(const SqliteStore&) = delete;
 
-    const std::string& Path() const { return path_; }
 
     std::string Describe() const override;
     int SchemaVersion() override;

@@ -40,15 +40,15 @@ double StartDate(const TrainingRecord& r) {
     return DateTimeFromUnix(static_cast<double>(seconds) + static_cast<double>(local.tm_gmtoff));
 }
 
+const char* PluralForm(long long n, const char* one, const char* few, const char* many) {
+    const long long a = n < 0 ? -n : n;
+    if (a == 1) return one;
+    if (a % 10 >= 2 && a % 10 <= 4 && (a % 100 < 12 || a % 100 > 14)) return few;
+    return many;
+}
+
 std::string Plural(long long n, const char* one, const char* few, const char* many) {
-    long long a = n < 0 ? -n : n;
-    const char* word = many;
-    if (a == 1) {
-        word = one;
-    } else if (a % 10 >= 2 && a % 10 <= 4 && (a % 100 < 12 || a % 100 > 14)) {
-        word = few;
-    }
-    return std::to_string(n) + " " + word;
+    return std::to_string(n) + " " + PluralForm(n, one, few, many);
 }
 
 std::string SecondsWords(long long seconds) {

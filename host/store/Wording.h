@@ -11,6 +11,8 @@
 // Polish number agreement: `one` for 1, `few` for 2-4, 22-24, ... (not 12-14), `many` otherwise.
 // Plural(5, "odpowiedź", "odpowiedzi", "odpowiedzi") == "5 odpowiedzi".
 std::string Plural(long long n, const char* one, const char* few, const char* many);
+// The form alone: PluralForm(3, "czeka", "czekają", "czeka") == "czekają".
+const char* PluralForm(long long n, const char* one, const char* few, const char* many);
 
 // Whole seconds as "45 s", "2 min 05 s", "1 h 02 min 05 s".
 std::string SecondsWords(long long seconds);
