@@ -98,6 +98,8 @@ int RunHostWindow(const HostOptions& options) {
         return kExitMaterial;
     }
     if (!o.material.empty() && !ModuleReadsArchive(o.material)) return RunOnMaterial(o, o.material, o.patient);
+    // From here on every ending removes this run's staging folder, if it runs from one.
+    OwnStageRemover stage;
 
     std::string logProblem;
     if (!PrepareModuleLogFolder(logProblem)) std::fprintf(stderr, "tevuno-host: warning: %s\n", logProblem.c_str());
@@ -111,7 +113,6 @@ int RunHostWindow(const HostOptions& options) {
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tevuno-host: cannot open the results store %s: %s\n",
                      address.empty() ? DefaultStorePath().c_str() : WithoutPassword(address).c_str(), e.what());
-        RemoveOwnStage();
         return kExitStore;
     }
     FallbackJournal journal = FallbackJournal::ForStore(address);
@@ -120,7 +121,6 @@ int RunHostWindow(const HostOptions& options) {
     std::optional<Patient> patient;
     if (o.start && o.patient.empty() && store->Patients().empty()) {
         std::fprintf(stderr, "tevuno-host: --start needs a patient: there is none yet, name one with --patient NAME\n");
-        RemoveOwnStage();
         return kExitUsage;
     }
     if (!o.patient.empty()) {
@@ -128,8 +128,7 @@ int RunHostWindow(const HostOptions& options) {
             patient = ChoosePatient(*store, o.patient);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "tevuno-host: %s\n", e.what());
-            RemoveOwnStage();
-            return kExitUsage;
+                return kExitUsage;
         }
     }
 
@@ -138,14 +137,12 @@ int RunHostWindow(const HostOptions& options) {
     std::string error;
     if (!LoadModule(modulePath, m, error)) {
         std::fprintf(stderr, "tevuno-host: %s\n", error.c_str());
-        RemoveOwnStage();
         return kExitModule;
     }
 
     int exitCode = kExitOk;
     std::unique_ptr<SdlBackend> backend = OpenScreen(o, exitCode);
     if (!backend) {
-        RemoveOwnStage();
         return exitCode;
     }
     InstallEndingSignals();
@@ -163,7 +160,6 @@ int RunHostWindow(const HostOptions& options) {
         delete app;
         delete screen;
         SetCurrentBackend(nullptr);
-        RemoveOwnStage();
         return kExitMaterial;
     }
 
@@ -200,7 +196,6 @@ int RunHostWindow(const HostOptions& options) {
     store.reset();
     if (outcome.trainingFailed) exitCode = kExitFailure;
     if (EndingSignal() != 0) {
-        RemoveOwnStage();
         return kExitSignalBase + EndingSignal();
     }
     if (!outcome.switchToMaterial.empty()) {
@@ -208,8 +203,8 @@ int RunHostWindow(const HostOptions& options) {
         HostOptions again = o;
         again.start = again.quitAfterTraining = false;
         // This run's staging folder goes when the next run sweeps (it is still the program).
+        stage.Keep();
         return RunOnMaterial(again, outcome.switchToMaterial, outcome.patientName);
     }
-    RemoveOwnStage();
     return exitCode;
 }

@@ -53,3 +53,18 @@ void ExecProgram(const std::string& program, const std::vector<std::string>& arg
 // folders of hosts that are no longer running.
 void RemoveOwnStage();
 void SweepOldStages();
+
+// Removes this program's staging folder when it goes out of scope, unless told to keep it.
+class OwnStageRemover {
+public:
+    OwnStageRemover() = default;
+    OwnStageRemover(const OwnStageRemover&) = delete;
+    OwnStageRemover& operator=(const OwnStageRemover&) = delete;
+    ~OwnStageRemover() {
+        if (!keep_) RemoveOwnStage();
+    }
+    void Keep() { keep_ = true; }
+
+private:
+    bool keep_ = false;
+};

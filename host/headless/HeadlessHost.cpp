@@ -578,9 +578,7 @@ int RunHeadless(int argc, char** argv) {
     // The material is checked first; another archive than the one beside the program is trained
     // on from a staging folder where the module finds it, as the window host does.
     SweepOldStages();
-    struct StageGuard {
-        ~StageGuard() { RemoveOwnStage(); }
-    } stageGuard;
+    OwnStageRemover stage;
     const std::string material = o.material.empty() ? ArchiveBesideProgram() : o.material;
     const MaterialCheck check = CheckMaterialArchive(material);
     if (!check.opened) return Failure("cannot read the material archive " + material + ": " + check.error);
