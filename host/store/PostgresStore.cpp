@@ -278,7 +278,7 @@ SettingsWrite PostgresStore::SaveSettings(int64_t patientId, const std::string& 
 AddOutcome PostgresStore::AddTraining(TrainingRecord& record) {
     if (record.idempotencyKey.empty()) record.idempotencyKey = MakeIdempotencyKey(record);
     std::vector<PgParam> params;
-    VisitTrainingColumns(std::as_const(record), [&](const char*, const auto& field) { params.push_back(Param(field)); });
+    VisitTrainingColumns(std::as_const(record), [&](const char*, const char*, const auto& field) { params.push_back(Param(field)); });
     params.push_back(PgParam::Bytes(record.scriptRaw));
     params.push_back(PgParam::Bytes(record.propsRaw));
     std::string marks;
@@ -323,7 +323,7 @@ std::vector<TrainingRecord> PostgresStore::History(int64_t patientId, const Hist
             TrainingRecord t;
             int column = 0;
             t.id = r.Int(row, column++);
-            VisitTrainingColumns(t, [&](const char*, auto& field) { Read(r, row, column++, field); });
+            VisitTrainingColumns(t, [&](const char*, const char*, auto& field) { Read(r, row, column++, field); });
             t.scriptRaw = r.Bytes(row, column++);
             t.propsRaw = r.Bytes(row, column++);
             out.push_back(std::move(t));

@@ -25,7 +25,7 @@ locale_t Utf8Locale() {
 std::string TrainingColumnList() {
     std::string list;
     TrainingRecord r;
-    VisitTrainingColumns(r, [&](const char* name, auto&) {
+    VisitTrainingColumns(r, [&](const char* name, const char*, auto&) {
         list += name;
         list += ", ";
     });

@@ -13,44 +13,45 @@
 constexpr int kStoreSchemaVersion = 1;
 
 // Every column of the `trainings` table except `id`, `stored_unix_ms` and the raw texts
-// (`script_raw`, `props_raw`, kept as bytes), with the record's member it holds. `Record` is
-// TrainingRecord or const TrainingRecord.
+// (`script_raw`, `props_raw`, kept as bytes): its column name, the record's JSON key (results lines,
+// the fallback file, exports) and the record's member it holds, so the store and the JSON lines
+// cannot drift apart. `Record` is TrainingRecord or const TrainingRecord.
 template <class Record, class Visit>
 void VisitTrainingColumns(Record& r, Visit&& v) {
-    v("idempotency_key", r.idempotencyKey);
-    v("patient_id", r.patientId);
-    v("patient_name", r.patientName);
-    v("workstation", r.workstation);
-    v("module_description", r.moduleDescription);
-    v("material_name", r.materialName);
-    v("material_sha256", r.materialSha256);
-    v("material_pair_levels", r.pairLevels);
-    v("material_collection_levels", r.collectionLevels);
-    v("started_unix_ms", r.startedUnixMs);
-    v("ended_unix_ms", r.endedUnixMs);
-    v("date", r.date);
-    v("work_time", r.workTime);
-    v("pause_time", r.pauseTime);
-    v("host_value1", r.hostValue1);
-    v("host_value2", r.hostValue2);
-    v("level_start", r.levelStart);
-    v("level_stop", r.levelStop);
-    v("correct", r.correct);
-    v("incorrect", r.incorrect);
-    v("total", r.total);
-    v("time_exp", r.timeExp);
-    v("pauses_used", r.pausesUsed);
-    v("repet_used", r.repetUsed);
-    v("correction_used", r.correctionUsed);
-    v("score", r.score);
-    v("min_reaction", r.minReaction);
-    v("max_reaction", r.maxReaction);
-    v("mean_reaction", r.meanReaction);
-    v("script", r.script);
-    v("props", r.props);
-    v("percent", r.percent);
-    v("user_break", r.userBreak);
-    v("imported_from", r.importedFrom);
+    v("idempotency_key", "idempotencyKey", r.idempotencyKey);
+    v("patient_id", "patientId", r.patientId);
+    v("patient_name", "patientName", r.patientName);
+    v("workstation", "workstation", r.workstation);
+    v("module_description", "moduleDescription", r.moduleDescription);
+    v("material_name", "materialName", r.materialName);
+    v("material_sha256", "materialSha256", r.materialSha256);
+    v("material_pair_levels", "pairLevels", r.pairLevels);
+    v("material_collection_levels", "collectionLevels", r.collectionLevels);
+    v("started_unix_ms", "startedUnixMs", r.startedUnixMs);
+    v("ended_unix_ms", "endedUnixMs", r.endedUnixMs);
+    v("date", "date", r.date);
+    v("work_time", "workTime", r.workTime);
+    v("pause_time", "pauseTime", r.pauseTime);
+    v("host_value1", "hostValue1", r.hostValue1);
+    v("host_value2", "hostValue2", r.hostValue2);
+    v("level_start", "levelStart", r.levelStart);
+    v("level_stop", "levelStop", r.levelStop);
+    v("correct", "correct", r.correct);
+    v("incorrect", "incorrect", r.incorrect);
+    v("total", "total", r.total);
+    v("time_exp", "timeExp", r.timeExp);
+    v("pauses_used", "pausesUsed", r.pausesUsed);
+    v("repet_used", "repetUsed", r.repetUsed);
+    v("correction_used", "correctionUsed", r.correctionUsed);
+    v("score", "score", r.score);
+    v("min_reaction", "minReaction", r.minReaction);
+    v("max_reaction", "maxReaction", r.maxReaction);
+    v("mean_reaction", "meanReaction", r.meanReaction);
+    v("script", "script", r.script);
+    v("props", "props", r.props);
+    v("percent", "percent", r.percent);
+    v("user_break", "userBreak", r.userBreak);
+    v("imported_from", "importedFrom", r.importedFrom);
 }
 
 // The names of VisitTrainingColumns joined with ", ", then "script_raw, props_raw": the column list

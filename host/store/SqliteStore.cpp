@@ -327,13 +327,13 @@ AddOutcome SqliteStore::AddTraining(TrainingRecord& record) {
     std::string columns = TrainingColumnList();
     std::string marks;
     int count = 0;
-    VisitTrainingColumns(record, [&](const char*, auto&) { ++count; });
+    VisitTrainingColumns(record, [&](const char*, const char*, auto&) { ++count; });
     for (int i = 0; i < count + 2; ++i) marks += "?, ";
     Statement s(db_,
                 "INSERT INTO trainings (" + columns + ", stored_unix_ms) VALUES (" + marks + kNowMs + ") RETURNING id",
                 path_);
     int i = 0;
-    VisitTrainingColumns(std::as_const(record), [&](const char*, const auto& field) { s.Bind(++i, field); });
+    VisitTrainingColumns(std::as_const(record), [&](const char*, const char*, const auto& field) { s.Bind(++i, field); });
     s.BindBlob(++i, record.scriptRaw);
     s.BindBlob(++i, record.propsRaw);
     s.Step();
@@ -357,7 +357,7 @@ std::vector<TrainingRecord> SqliteStore::History(int64_t patientId, const Histor
         TrainingRecord r;
         int i = 0;
         s.Read(i++, r.id);
-        VisitTrainingColumns(r, [&](const char*, auto& field) { s.Read(i++, field); });
+        VisitTrainingColumns(r, [&](const char*, const char*, auto& field) { s.Read(i++, field); });
         s.Read(i++, r.scriptRaw);
         s.Read(i++, r.propsRaw);
         out.push_back(std::move(r));

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "module/ScriptTypes.h"
+#include "store/Schema.h"
 #include "toolkit/Cp1250.h"
 
 namespace {
@@ -37,44 +38,11 @@ bool Unhex(const std::string& hex, std::string& out) {
     return true;
 }
 
-// One table of the fields that travel as plain JSON values, so writing and reading cannot drift.
+// The fields that travel as plain JSON values: the record's id and every column of the store.
 template <class Visit>
 void VisitFields(TrainingRecord& r, Visit&& v) {
     v("id", r.id);
-    v("patientId", r.patientId);
-    v("patientName", r.patientName);
-    v("idempotencyKey", r.idempotencyKey);
-    v("workstation", r.workstation);
-    v("moduleDescription", r.moduleDescription);
-    v("materialName", r.materialName);
-    v("materialSha256", r.materialSha256);
-    v("pairLevels", r.pairLevels);
-    v("collectionLevels", r.collectionLevels);
-    v("startedUnixMs", r.startedUnixMs);
-    v("endedUnixMs", r.endedUnixMs);
-    v("date", r.date);
-    v("workTime", r.workTime);
-    v("pauseTime", r.pauseTime);
-    v("hostValue1", r.hostValue1);
-    v("hostValue2", r.hostValue2);
-    v("levelStart", r.levelStart);
-    v("levelStop", r.levelStop);
-    v("correct", r.correct);
-    v("incorrect", r.incorrect);
-    v("total", r.total);
-    v("timeExp", r.timeExp);
-    v("pausesUsed", r.pausesUsed);
-    v("repetUsed", r.repetUsed);
-    v("correctionUsed", r.correctionUsed);
-    v("score", r.score);
-    v("minReaction", r.minReaction);
-    v("maxReaction", r.maxReaction);
-    v("meanReaction", r.meanReaction);
-    v("script", r.script);
-    v("props", r.props);
-    v("percent", r.percent);
-    v("userBreak", r.userBreak);
-    v("importedFrom", r.importedFrom);
+    VisitTrainingColumns(r, [&](const char*, const char* key, auto& field) { v(key, field); });
 }
 
 }  // namespace
