@@ -86,7 +86,7 @@ public:
             SaySilentOnce(reason);
             return;
         }
-        Close();
+        CloseInBackground();
     }
 
     ~SdlAudio() override {
@@ -146,14 +146,7 @@ public:
             closeAtMs_ = now + QueuedMs(queued) + LatencyMs() + kCloseAfterSilenceMs;
             return;
         }
-        // Closing waits for the audio thread's current write to the sound server, which can take a
-        // device period or, on some servers, more than a second; the window must not stand still
-        // meanwhile, so the device is closed on a thread of its own. Every later call that reaches
-        // SDL's audio first waits for that thread, so only one thread ever works on audio at a time.
-        const SDL_AudioDeviceID closing = device_;
-        device_ = 0;
-        open_ = {};
-        closer_ = std::thread([closing] { SDL_CloseAudioDevice(closing); });
+        CloseInBackground();
     }
 
     bool DeviceOpen() override {
@@ -162,6 +155,18 @@ public:
     }
 
 private:
+    // Closing waits for the audio thread's current write to the sound server, which can take a
+    // device period or, on some servers, more than a second; the window must not stand still
+    // meanwhile (nor the start-up after the first probe), so the device is closed on a thread of
+    // its own. Every later call that reaches SDL's audio first waits for that thread, so only one
+    // thread ever works on audio at a time.
+    void CloseInBackground() {
+        const SDL_AudioDeviceID closing = device_;
+        device_ = 0;
+        open_ = {};
+        closer_ = std::thread([closing] { SDL_CloseAudioDevice(closing); });
+    }
+
     bool Open(const DeviceFormat& format) {
         FinishClosing();
         SDL_AudioSpec want{};
