@@ -181,6 +181,14 @@ std::string Cp1250ToUtf8(std::string_view text) {
     return out;
 }
 
+bool IsUtf8(std::string_view text) {
+    for (size_t i = 0; i < text.size();) {
+        const char32_t cp = DecodeUtf8(text, i);
+        if (cp == 0xFFFFFFFF || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    }
+    return true;
+}
+
 bool Utf8ToCp1250(std::string_view utf8, std::string& out) {
     out.clear();
     out.reserve(utf8.size());

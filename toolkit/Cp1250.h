@@ -11,6 +11,9 @@ std::string Cp1250ToUtf8(std::string_view text);
 // Characters the code page cannot hold make the result false and are written as '?'.
 // Malformed UTF-8 counts as such a character.
 bool Utf8ToCp1250(std::string_view utf8, std::string& out);
+// Whether the bytes are well-formed UTF-8: no overlong form, no UTF-16 surrogate, nothing past
+// U+10FFFF (what a database server that keeps UTF-8 takes).
+bool IsUtf8(std::string_view text);
 // Throws EConvertError naming the text when a character cannot be held.
 std::string Utf8ToCp1250(std::string_view utf8);
 
