@@ -4,8 +4,8 @@
 // both engines fold names alike whatever the server's collation.
 #include "store/PostgresSchema.h"
 
-const std::vector<PostgresMigration>& PostgresMigrations() {
-    static const std::vector<PostgresMigration> migrations = {
+const std::vector<SchemaStep>& PostgresMigrations() {
+    static const std::vector<SchemaStep> migrations = {
         {1, "patients, their settings and their trainings",
          R"sql(
 CREATE TABLE patients (

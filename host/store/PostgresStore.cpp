@@ -98,7 +98,7 @@ void PostgresStore::Migrate() {
         throw StoreError("the database " + describe_ + " has schema version " + std::to_string(version) +
                          ", newer than this host knows (" + std::to_string(kStoreSchemaVersion) +
                          "); it was written by a newer host, use that one");
-    for (const PostgresMigration& m : PostgresMigrations()) {
+    for (const SchemaStep& m : PostgresMigrations()) {
         if (m.version <= version) continue;
         db_->ExecScript(m.sql);
         db_->Exec(std::string("INSERT INTO schema_migrations (version, description, applied_unix_ms) VALUES ($1, $2, ") +

@@ -12,6 +12,13 @@
 // this one refuses to write to it.
 constexpr int kStoreSchemaVersion = 1;
 
+// One numbered step of the schema, as each engine writes it in its own types.
+struct SchemaStep {
+    int version;              // the schema version the database has after this step
+    const char* description;  // one line, kept in schema_migrations; the same on every engine
+    const char* sql;          // statements run inside the migration's transaction
+};
+
 // Every column of the `trainings` table except `id`, `stored_unix_ms` and the raw texts
 // (`script_raw`, `props_raw`, kept as bytes): its column name, the record's JSON key (results lines,
 // the fallback file, exports) and the record's member it holds, so the store and the JSON lines

@@ -40,8 +40,8 @@
 //                       index trainings_by_patient (patient_id, started_unix_ms)
 #include "store/SqliteSchema.h"
 
-const std::vector<SqliteMigration>& SqliteMigrations() {
-    static const std::vector<SqliteMigration> migrations = {
+const std::vector<SchemaStep>& SqliteMigrations() {
+    static const std::vector<SchemaStep> migrations = {
         {1, "patients, their settings and their trainings",
          R"sql(
 CREATE TABLE patients (

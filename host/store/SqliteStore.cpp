@@ -189,7 +189,7 @@ void SqliteStore::Migrate() {
         throw StoreError("the database " + path_ + " has schema version " + std::to_string(version) +
                          ", newer than this host knows (" + std::to_string(kStoreSchemaVersion) +
                          "); it was written by a newer host, use that one");
-    for (const SqliteMigration& m : SqliteMigrations()) {
+    for (const SchemaStep& m : SqliteMigrations()) {
         if (m.version <= version) continue;
         Exec(db_, m.sql, path_);
         Statement s(db_,
