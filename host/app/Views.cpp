@@ -8,6 +8,14 @@
 
 namespace {
 
+// A white ground in the control's font: where every view starts painting.
+void Clear(TCanvas& c, const TFont& font, const TRect& r) {
+    c.Font.Assign(font);
+    c.Brush.Style = TBrushStyle::bsSolid;
+    c.Brush.Color = clWhite;
+    c.FillRect(r);
+}
+
 void Frame(TCanvas& c, const TRect& r) {
     c.Brush.Style = TBrushStyle::bsSolid;
     c.Brush.Color = clGray;
@@ -54,10 +62,7 @@ void TRowList::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
 
 void TRowList::Paint() {
     TCanvas& c = *Canvas();
-    c.Font.Assign(*Font());
-    c.Brush.Style = TBrushStyle::bsSolid;
-    c.Brush.Color = clWhite;
-    c.FillRect(ClientRect());
+    Clear(c, *Font(), ClientRect());
     const int first = FirstShown();
     for (int i = first; i < static_cast<int>(rows_.size()); ++i) {
         const int top = 1 + (i - first) * kRowHeight;
@@ -93,10 +98,7 @@ int TTable::RowsShown() const {
 
 void TTable::Paint() {
     TCanvas& c = *Canvas();
-    c.Font.Assign(*Font());
-    c.Brush.Style = TBrushStyle::bsSolid;
-    c.Brush.Color = clWhite;
-    c.FillRect(ClientRect());
+    Clear(c, *Font(), ClientRect());
     c.Brush.Color = clSilver;
     c.FillRect({1, 1, Width() - 1, 1 + kRowHeight});
     auto drawRow = [&](const std::vector<std::string>& cells, int top, TFontStyles style) {
@@ -151,10 +153,7 @@ void TPlotView::SetModel(PlotModel model) {
 
 void TPlotView::Paint() {
     TCanvas& c = *Canvas();
-    c.Font.Assign(*Font());
-    c.Brush.Style = TBrushStyle::bsSolid;
-    c.Brush.Color = clWhite;
-    c.FillRect(ClientRect());
+    Clear(c, *Font(), ClientRect());
     Frame(c, ClientRect());
     const int textH = c.TextHeight("0");
     const TRect area{44, 8 + textH, Width() - 44, Height() - 10 - 2 * textH};

@@ -79,9 +79,9 @@ bool ReadStandardSource(const std::string& source, std::map<std::string, std::st
     }
     try {
         ArchiveFile archive = ArchiveFile::Open(source);
-        for (const ArchiveRecord& r : archive.Directory().records)
-            if (wanted.count(r.key) && !out.count(r.key))
-                out[r.key] = archive.ReadData(static_cast<size_t>(archive.Directory().Find(r.name)));
+        const std::vector<ArchiveRecord>& records = archive.Directory().records;
+        for (size_t i = 0; i < records.size(); ++i)
+            if (wanted.count(records[i].key) && !out.count(records[i].key)) out[records[i].key] = archive.ReadData(i);
     } catch (const std::exception& e) {
         why = e.what();
         return false;
@@ -337,20 +337,19 @@ int RunBuild(const std::vector<std::string>& args, TvxpackIo& io) {
     BuildOptions options;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
-        auto value = [&](const char* what) -> std::optional<std::string> {
+        auto value = [&]() -> std::optional<std::string> {
             if (i + 1 == args.size()) return std::nullopt;
-            (void)what;
             return args[++i];
         };
         if (a == "--help" || a == "-h") {
             io.out << kBuildHelp;
             return 0;
         } else if (a == "-o") {
-            auto v = value("-o");
+            auto v = value();
             if (!v) break;
             options.archive = *v;
         } else if (a == "--slow") {
-            auto v = value("--slow");
+            auto v = value();
             char* end = nullptr;
             options.slow = v ? std::strtod(v->c_str(), &end) : 0;
             if (!v || end == v->c_str() || *end != '\0') {
@@ -358,7 +357,7 @@ int RunBuild(const std::vector<std::string>& args, TvxpackIo& io) {
                 return 2;
             }
         } else if (a == "--standard") {
-            auto v = value("--standard");
+            auto v = value();
             if (!v) break;
             options.standard = *v;
         } else if (a == "--speak-missing") {
