@@ -207,13 +207,8 @@ FallbackJournal FallbackJournal::ForStore(const std::string& address) {
 
 std::vector<std::string> FallbackJournal::DefaultAlternateFolders() {
     std::vector<std::string> folders;
-    const char* state = std::getenv("XDG_STATE_HOME");
-    const char* home = std::getenv("HOME");
-    if (state && state[0] == '/') {
-        folders.push_back(std::string(state) + "/tevuno");
-    } else if (home && *home) {
-        folders.push_back(std::string(home) + "/.local/state/tevuno");
-    }
+    if (const std::string state = XdgBase("XDG_STATE_HOME", ".local/state"); !state.empty())
+        folders.push_back(state + "/tevuno");
     const char* tmp = std::getenv("TMPDIR");
     folders.push_back(std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/tevuno-" + std::to_string(getuid()));
     return folders;

@@ -59,14 +59,16 @@ bool RegisterStoreEngine(const std::string& prefix, StoreOpener opener) {
     return true;
 }
 
-std::string UserDataHome() {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
+std::string XdgBase(const char* variable, const char* underHome) {
+    const char* xdg = std::getenv(variable);
     // An XDG variable that is not an absolute path is to be ignored.
     if (xdg && xdg[0] == '/') return xdg;
     const char* home = std::getenv("HOME");
-    if (home && *home) return std::string(home) + "/.local/share";
+    if (home && *home) return std::string(home) + "/" + underHome;
     return "";
 }
+
+std::string UserDataHome() { return XdgBase("XDG_DATA_HOME", ".local/share"); }
 
 std::string DataFolder() {
     const std::string base = UserDataHome();

@@ -25,8 +25,10 @@ using StoreOpener = std::function<std::unique_ptr<ResultsStore>(const std::strin
 // that a registration can initialise a static variable.
 bool RegisterStoreEngine(const std::string& prefix, StoreOpener opener);
 
-// The per-user data folder: $XDG_DATA_HOME when it is set to an absolute path, else
-// $HOME/.local/share. Empty when neither can be told.
+// A per-user base folder: $`variable` when it is set to an absolute path, else $HOME/`underHome`
+// (XdgBase("XDG_STATE_HOME", ".local/state")). Empty when neither can be told.
+std::string XdgBase(const char* variable, const char* underHome);
+// XdgBase("XDG_DATA_HOME", ".local/share").
 std::string UserDataHome();
 // The host's per-user data folder: $XDG_DATA_HOME/tevuno, else $HOME/.local/share/tevuno. Not made.
 std::string DataFolder();

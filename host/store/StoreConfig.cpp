@@ -6,14 +6,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "store/OpenStore.h"
 #include "store/Store.h"
 
 std::string StoreConfigFile() {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    // An XDG variable that is not an absolute path is to be ignored.
-    if (xdg && xdg[0] == '/') return std::string(xdg) + "/tevuno/store";
-    const char* home = std::getenv("HOME");
-    return std::string(home && *home ? home : ".") + "/.config/tevuno/store";
+    const std::string base = XdgBase("XDG_CONFIG_HOME", ".config");
+    return (base.empty() ? "./.config" : base) + "/tevuno/store";
 }
 
 std::string ResolveStoreAddress(const std::string& given) {
