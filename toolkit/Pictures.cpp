@@ -22,6 +22,26 @@ namespace {
 constexpr uint64_t kMaxPixels = 64ull * 1024 * 1024;
 }  // namespace
 
+const Raster& TGraphic::Image() const {
+    static const Raster none;
+    return image_ ? *image_ : none;
+}
+
+Raster& TGraphic::OwnImage() {
+    if (!image_)
+        image_ = std::make_shared<Raster>();
+    else if (image_.use_count() > 1)
+        image_ = std::make_shared<Raster>(*image_);
+    return *image_;
+}
+
+Raster TGraphic::TakeImage() {
+    Raster taken;
+    if (image_ && image_.use_count() == 1) taken = std::move(*image_);
+    image_.reset();
+    return taken;
+}
+
 void TGraphic::LoadFromFile(const std::string& cp1250Path) {
     TMemoryStream stream;
     stream.LoadFromFile(Cp1250ToUtf8(cp1250Path));
@@ -171,7 +191,7 @@ void TJPEGImage::Decode(const uint8_t* data, size_t size, Raster memory) {
     result.image = std::move(memory);
     if (!DecodeJpeg(session, data, size, displayW_, displayH_, result))
         throw EJPEG(std::string("JPEG error: ") + session.message);
-    image_ = std::move(result.image);
+    SetImage(std::move(result.image));
     width_ = result.naturalW;
     height_ = result.naturalH;
     scaleNum_ = result.scaleNum;
@@ -183,8 +203,7 @@ void TJPEGImage::LoadFromStream(TStream& stream) {
 }
 
 void TJPEGImage::LoadInPlace(const uint8_t* data, size_t size) {
-    Raster memory = std::move(image_);
-    image_ = Raster();
+    Raster memory = TakeImage();
     width_ = height_ = 0;
     Decode(data, size, std::move(memory));
 }
@@ -227,9 +246,9 @@ struct Channel {
 }  // namespace
 
 TBitmap::TBitmap(int w, int h, uint32_t argb) {
-    image_ = Raster(w, h, argb);
-    width_ = image_.Width();
-    height_ = image_.Height();
+    SetImage(Raster(w, h, argb));
+    width_ = Image().Width();
+    height_ = Image().Height();
 }
 
 void TBitmap::LoadFromStream(TStream& stream) {
@@ -325,9 +344,9 @@ void TBitmap::LoadFromStream(TStream& stream) {
     if (bpp == 32 && !anyAlpha)
         for (uint32_t& p : out.Pixels()) p |= 0xFF000000u;
 
-    image_ = std::move(out);
-    width_ = image_.Width();
-    height_ = image_.Height();
+    width_ = out.Width();
+    height_ = out.Height();
+    SetImage(std::move(out));
 }
 
 // ---------------------------------------------------------------------------------------------

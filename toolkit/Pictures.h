@@ -21,7 +21,8 @@ public:
     virtual int Height() const { return height_; }
     bool Empty() const { return Width() <= 0 || Height() <= 0; }
     // Decoded pixels; may be smaller than Width x Height for a JPEG decoded at a reduced scale.
-    const Raster& Image() const { return image_; }
+    // Copies of a graphic share them: copying a decoded picture copies no pixels.
+    const Raster& Image() const;
     // The size the picture will be shown at; 0,0 (or any size not above 0 in both directions) is
     // the natural size. Set before loading: it only steers decoding.
     void SetDisplaySize(int w, int h) {
@@ -32,7 +33,14 @@ public:
     int DisplayHeight() const { return displayH_; }
 
 protected:
-    Raster image_;
+    // Pixels of this graphic alone, to write into: shared ones are copied first.
+    Raster& OwnImage();
+    void SetImage(Raster r) { image_ = std::make_shared<Raster>(std::move(r)); }
+    // The pixels, if this graphic alone holds them; empty otherwise (and the graphic is left
+    // without pixels either way).
+    Raster TakeImage();
+
+    std::shared_ptr<Raster> image_;  // null: no pixels
     int width_ = 0, height_ = 0, displayW_ = 0, displayH_ = 0;
 };
 
@@ -46,7 +54,8 @@ class TJPEGImage : public TGraphic {
 public:
     void LoadFromStream(TStream& s) override;
     // Decodes bytes in memory into the memory of the picture before when the new one comes out
-    // of its size, so a run of pictures of one size allocates nothing. Unlike LoadFromStream, a
+    // of its size and no copy shares that memory, so a run of pictures of one size allocates
+    // nothing. Unlike LoadFromStream, a
     // failure leaves the picture empty, not as it was (the error propagates).
     void LoadInPlace(const uint8_t* data, size_t size);
     int ScaleNumerator() const { return scaleNum_; }  // of the last decode; 8 = full size
@@ -70,9 +79,9 @@ public:
     TBitmap(int w, int h, uint32_t argb = 0xFFFFFFFF);
     void LoadFromStream(TStream& s) override;
     // The bitmap's size is the size of its pixels.
-    int Width() const override { return image_.Width(); }
-    int Height() const override { return image_.Height(); }
-    Raster& Pixels() { return image_; }
+    int Width() const override { return Image().Width(); }
+    int Height() const override { return Image().Height(); }
+    Raster& Pixels() { return OwnImage(); }
 };
 
 // Holds one graphic (or none).

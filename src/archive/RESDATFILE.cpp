@@ -54,8 +54,7 @@ struct RESDATFILE::DecodedPictures {
         uint64_t lastUse = 0;
         size_t cost = 0;
     };
-    // Each picture on its own: a graphic copies its pixels (it has no move), so a growing vector
-    // must not move them around.
+    // A picture handed out shares its pixels with the one kept here.
     std::vector<std::unique_ptr<Picture>> pictures;
     uint64_t uses = 0;
     size_t heldBytes = 0;
@@ -226,7 +225,8 @@ int RESDATFILE::LoadJpegEntry(int32_t index, TImage* image) const {
     CopyEntry(*this, index, copy);
     TPicture& picture = *image->Picture();
     // A JPEG the image already holds takes the new picture in its place, so a picture of the size
-    // of the one before fills the memory that one had; anything else gives way to a new JPEG.
+    // of the one before fills the memory that one had unless the pictures remembered here still
+    // share it; anything else gives way to a new JPEG.
     const bool reused = dynamic_cast<TJPEGImage*>(picture.Graphic()) != nullptr;
     if (!reused) picture.SetGraphic(std::make_unique<TJPEGImage>());
     auto& jpeg = static_cast<TJPEGImage&>(*picture.Graphic());

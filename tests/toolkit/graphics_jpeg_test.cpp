@@ -218,6 +218,26 @@ TEST(JpegDecode, InPlaceTheNextPictureOfOneSizeTakesTheMemoryOfTheOneBefore) {
     EXPECT_THROW(img.LoadInPlace(nullptr, 0), EJPEG);
 }
 
+TEST(JpegDecode, ACopySharesThePixelsAndKeepsThemWhenTheOriginalDecodesInPlace) {
+    TJPEGImage img;
+    const Bytes red = SolidRgb(64, 48, 255, 0, 0), blue = SolidRgb(64, 48, 0, 0, 255);
+    img.LoadInPlace(red.data(), red.size());
+    TJPEGImage copy;
+    copy = img;
+    EXPECT_EQ(copy.Image().Pixels().data(), img.Image().Pixels().data());
+    // The next picture of the same size must not land in the memory the copy still shows.
+    img.LoadInPlace(blue.data(), blue.size());
+    ExpectNear(img.Image().Pixel(10, 10), 0, 0, 255);
+    ExpectNear(copy.Image().Pixel(10, 10), 255, 0, 0);
+    EXPECT_EQ(copy.Width(), 64);
+
+    TBitmap bitmap(4, 4, 0xFF00FF00u);
+    TBitmap painted = bitmap;
+    painted.Pixels().SetPixel(1, 1, 0xFFFF0000u);
+    EXPECT_EQ(bitmap.Image().Pixel(1, 1), 0xFF00FF00u);
+    EXPECT_EQ(painted.Image().Pixel(1, 1), 0xFFFF0000u);
+}
+
 TEST(JpegDecode, AbsurdDimensionsAreRefusedBeforeDecoding) {
     Bytes b = SolidRgb(16, 16, 1, 2, 3);
     for (size_t i = 0; i + 8 < b.size(); ++i)
