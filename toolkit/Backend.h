@@ -39,6 +39,10 @@ public:
     virtual void FormHidden(TForm& form) = 0;
     virtual void FormDestroyed(TForm& form) = 0;
     virtual void Invalidate(TForm& form, const TRect& area) = 0;
+    // What was invalidated of a shown form painted and on the screen now, before the loop runs
+    // again: the thread may block next (a synchronous sound) and the user must see the form as it
+    // stands meanwhile. A backend without a screen paints only what a test already watches.
+    virtual void UpdateForm(TForm& form) {}
     // The mouse cursor hidden (true) or shown over every window.
     virtual void SetCursorHidden(bool hidden) = 0;
 

@@ -263,6 +263,12 @@ void TControl::Invalidate() {
     b->Invalidate(*form, FormArea());
 }
 
+void TControl::Update() {
+    TForm* form = ParentForm();
+    if (!form || !form->Visible()) return;
+    if (Backend* b = CurrentBackendOrNull()) b->UpdateForm(*form);
+}
+
 void TControl::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
     if (OnMouseDown) OnMouseDown(this, button, shift, x, y);
 }

@@ -181,9 +181,15 @@ public:
 
     // Asks for a repaint of the control's form.
     void Invalidate();
-    void Repaint() { Invalidate(); }
-    void Refresh() { Invalidate(); }
-    void Update() {}
+    // Brings the control's form on the screen up to date at once (what is invalidated is painted
+    // and shown) instead of at the next round of the loop.
+    void Update();
+    // The control painted again and shown at once.
+    void Repaint() {
+        Invalidate();
+        Update();
+    }
+    void Refresh() { Repaint(); }
 
     // Paints the control itself into a canvas whose origin is the control's top-left corner and
     // whose clip is the control's visible part. Children are painted by the caller afterwards.

@@ -144,6 +144,8 @@ public:
     void InvalidateAll() { all_ = true; }
     // Also while the form painted last has changes of visibility to take.
     bool Dirty() const { return all_ || !dirty_.empty() || (formPending_ && *formPending_); }
+    // An update is painting the form right now.
+    bool Painting() const { return painting_; }
     // Paints what was invalidated and answers the rectangles whose pixels changed (clipped to the
     // frame, not overlapping one another; see kCompareUpTo); empty when nothing changed.
     std::vector<TRect> Update(TForm& form);

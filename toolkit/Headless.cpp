@@ -84,7 +84,25 @@ void HeadlessBackend::Invalidate(TForm& form, const TRect& area) {
 std::vector<TRect> HeadlessBackend::UpdateFrame(TForm& form) {
     std::unique_ptr<FormFrame>& frame = frames_[&form];
     if (!frame) frame = std::make_unique<FormFrame>();
-    return frame->Update(form);
+    std::vector<TRect> changed = frame->Update(form);
+    if (auto shown = shownChanges_.find(&form); shown != shownChanges_.end()) {
+        changed.insert(changed.begin(), shown->second.begin(), shown->second.end());
+        shownChanges_.erase(shown);
+    }
+    return changed;
+}
+
+void HeadlessBackend::UpdateForm(TForm& form) {
+    auto it = frames_.find(&form);
+    if (it == frames_.end() || it->second->Painting() || !it->second->Dirty()) return;
+    const std::vector<TRect> changed = it->second->Update(form);
+    std::vector<TRect>& shown = shownChanges_[&form];
+    shown.insert(shown.end(), changed.begin(), changed.end());
+}
+
+bool HeadlessBackend::Unpainted(const TForm& form) const {
+    auto it = frames_.find(&form);
+    return it != frames_.end() && it->second->Dirty();
 }
 
 const Raster& HeadlessBackend::Frame(TForm& form) {
@@ -108,6 +126,7 @@ void HeadlessBackend::FormHidden(TForm& form) { shown_.erase(std::remove(shown_.
 void HeadlessBackend::FormDestroyed(TForm& form) {
     FormHidden(form);
     frames_.erase(&form);
+    shownChanges_.erase(&form);
 }
 
 bool HeadlessBackend::AnswerMessageBox(BoxKind kind, const std::string& caption, const std::string& text, int buttons,

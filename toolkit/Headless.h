@@ -28,6 +28,9 @@ public:
     void FormHidden(TForm& form) override;
     void FormDestroyed(TForm& form) override;
     void Invalidate(TForm& form, const TRect& area) override;
+    // A form whose pixels a test watches (see UpdateFrame) is painted, as the SDL backend would
+    // show it; what changed is answered by the next UpdateFrame.
+    void UpdateForm(TForm& form) override;
     void SetCursorHidden(bool hidden) override { cursorHidden_ = hidden; }
     int ScreenWidth() override { return screenWidth_; }
     int ScreenHeight() override { return screenHeight_; }
@@ -76,6 +79,8 @@ public:
     const Raster& Frame(TForm& form);
     // The rectangles the last UpdateFrame of the form painted, changed or not.
     std::vector<TRect> LastPainted(const TForm& form) const;
+    // Something of a watched form waits to be painted: the screen would not show it yet.
+    bool Unpainted(const TForm& form) const;
 
     HeadlessSoundDevice& Sounds() { return sound_; }
     bool CursorHidden() const { return cursorHidden_; }
@@ -103,6 +108,8 @@ private:
     std::vector<TForm*> shown_;
     HeadlessSoundDevice sound_;
     std::map<const TForm*, std::unique_ptr<FormFrame>> frames_;  // only for forms someone looked at
+    // Changes UpdateForm painted that the next UpdateFrame has not answered yet.
+    std::map<const TForm*, std::vector<TRect>> shownChanges_;
     int screenWidth_ = 1024, screenHeight_ = 768, ppi_ = 96;
     bool cursorHidden_ = false;
     int invalidations_ = 0;

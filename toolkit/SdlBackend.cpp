@@ -397,17 +397,23 @@ void SdlBackend::Sync(Window& w) {
 
 void SdlBackend::Refresh() {
     // By index: painting can add nothing, but a form's painting must not keep an iterator alive.
-    for (size_t i = 0; i < windows_.size(); ++i) {
-        Window& w = *windows_[i];
-        if (!w.form->Visible()) continue;
-        if (w.frame.Dirty()) {
-            Sync(w);
-            const std::vector<TRect> changed = w.frame.Update(*w.form);
-            ++renderCount_;
-            w.unsent.insert(w.unsent.end(), changed.begin(), changed.end());
-        }
-        if (w.sendAll || !w.unsent.empty()) Present(w);
+    for (size_t i = 0; i < windows_.size(); ++i) RefreshWindow(*windows_[i]);
+}
+
+void SdlBackend::RefreshWindow(Window& w) {
+    // A control that asks for an update while the form paints is painted by that painting.
+    if (!w.form->Visible() || w.frame.Painting()) return;
+    if (w.frame.Dirty()) {
+        Sync(w);
+        const std::vector<TRect> changed = w.frame.Update(*w.form);
+        ++renderCount_;
+        w.unsent.insert(w.unsent.end(), changed.begin(), changed.end());
     }
+    if (w.sendAll || !w.unsent.empty()) Present(w);
+}
+
+void SdlBackend::UpdateForm(TForm& form) {
+    if (Window* w = Find(form)) RefreshWindow(*w);
 }
 
 Raster SdlBackend::Compose(const Window& w) const {

@@ -49,6 +49,7 @@ public:
     void FormHidden(TForm& form) override;
     void FormDestroyed(TForm& form) override;
     void Invalidate(TForm& form, const TRect& area) override;
+    void UpdateForm(TForm& form) override;
     void SetCursorHidden(bool hidden) override;
     int ScreenWidth() override { return screenWidth_; }
     int ScreenHeight() override { return screenHeight_; }
@@ -81,6 +82,8 @@ private:
     Window* Topmost() const;
     // Repaints what needs it: invalidated parts are painted, changed parts sent to the windows.
     void Refresh();
+    // Paints what is invalid of the window and presents what changed.
+    void RefreshWindow(Window& w);
     void Sync(Window& w);
     void Present(Window& w);
     Raster Compose(const Window& w) const;

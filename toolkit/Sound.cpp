@@ -73,6 +73,7 @@ void HeadlessSoundDevice::Record(Event::Kind kind, bool async, int64_t duration,
     Event e{kind, async, clock_.TickMs(), duration, {}, size, WaveDigest(data, size)};
     if (data) e.bytes.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
     events_.push_back(std::move(e));
+    if (OnEvent) OnEvent(events_.back());
     // Older images go; the event itself, with the image's size and digest, stays.
     size_t images = 0;
     for (size_t i = events_.size(); i > keptFrom_; --i) {

@@ -58,6 +58,8 @@ public:
     bool IsPlaying() override;
     const std::vector<Event>& Events() const;
     void ClearEvents();
+    // Called with every event as it is recorded, before a synchronous sound blocks the thread.
+    std::function<void(const Event&)> OnEvent;
 
 private:
     Backend& clock_;

@@ -109,7 +109,8 @@ void TTolvamirMainForm::ShowNewTask() {
     for (TShape* frame : SRamkaOdpowiedzi) frame->Hide();
     SKursor->Hide();
 
-    // Every control above repaints what it changed; the rest of the screen stays as it is.
+    // The new task on the screen before its word blocks the thread; only what changed is painted.
+    Update();
     userBreak = false;
     secondsSincePlay = 0;
     autoRepeatPending = true;

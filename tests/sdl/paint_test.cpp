@@ -267,6 +267,40 @@ TEST_F(SdlPaint, PaintsOnlyWhenSomethingHappened) {
         << "the timer's change never reached the window";
 }
 
+// An update sends what changed to the window at once, without the loop running: the thread may
+// block next (a synchronous sound), and the window must show the change meanwhile. An update with
+// nothing changed sends nothing.
+TEST_F(SdlPaint, AnUpdateSendsTheChangeAtOnce) {
+    TForm* form = nullptr;
+    app->CreateForm(form);
+    form->SetBorderStyle(TFormBorderStyle::bsNone);
+    form->SetBounds(30, 30, 200, 120);
+    form->SetColor(clWhite);
+    auto* lamp = Add<TShape>(form, 20, 20, 40, 40);
+    lamp->Brush()->Color = clGreen;
+    ShowAndWait(*form);
+    PumpFor(300);
+
+    int presents = backend->PresentCount();
+    form->Update();
+    EXPECT_EQ(backend->PresentCount(), presents);
+
+    lamp->Brush()->Color = clRed;
+    lamp->Update();
+    EXPECT_EQ(backend->PresentCount(), presents + 1);
+    EXPECT_EQ(backend->Presented(*form).Pixel(40, 40), 0xFFFF0000u);
+    ASSERT_EQ(backend->LastPresented().size(), 1u);
+    EXPECT_EQ(backend->LastPresented()[0], (TRect{20, 20, 60, 60}));
+    EXPECT_EQ(Screenshot(*form).Pixel(40, 40), 0xFFFF0000u) << "the X server's copy of the window";
+
+    // Repaint is an invalidation and an update in one.
+    presents = backend->PresentCount();
+    lamp->Brush()->Color = clBlue;
+    lamp->Repaint();
+    EXPECT_EQ(backend->PresentCount(), presents + 1);
+    EXPECT_EQ(Screenshot(*form).Pixel(40, 40), 0xFF0000FFu);
+}
+
 // A timer ticking with nothing to show sends nothing; a tick that changes a label sends the label's
 // rectangle, not the window, and the window then shows what a full painting gives.
 // A panel hidden and shown again before the window is painted sends the window nothing; a hide

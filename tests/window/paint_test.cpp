@@ -87,6 +87,37 @@ TEST(WindowFrame, RepaintedPartsAlwaysMatchAFullPainting) {
     EXPECT_GT(checks, 20);
 }
 
+// A synchronous sound blocks the thread until it ends: the word of a new task and the ping of the
+// feedback must find the window showing what goes with them (the new pictures, the bar's "DOBRZE"),
+// not the screen before. The frame is watched from the moment the window shows.
+TEST(WindowFrame, ASoundThatBlocksTheThreadFindsTheWindowPainted) {
+    Training t;
+    t.CreateWithSample();
+    t.ReactionTime(30);
+    t.Panel().CkInformacjaWzrokowa->SetChecked(true);
+    t.Panel().CkInformacjaSluchowa->SetChecked(true);
+    t.app.backend.OnFormShown = [&](TForm& form) {
+        if (&form == &t.Window()) t.app.backend.Frame(form);
+    };
+    std::vector<int> blockingAt, unpaintedAt;
+    t.app.Sound().OnEvent = [&](const HeadlessSoundDevice::Event& e) {
+        if (e.kind != HeadlessSoundDevice::Event::Played || e.async || !t.Window().Visible()) return;
+        blockingAt.push_back(t.State());
+        if (t.app.backend.Unpainted(t.Window())) unpaintedAt.push_back(t.State());
+    };
+    t.WhenWaiting([&] { t.ClickTarget(); });
+    t.WhenWaiting([&] { t.PressEscTwice(); });
+    EXPECT_EQ(t.Run(), 0);
+    EXPECT_FALSE(t.StepsLeft());
+    // The first word, the ping of the right answer (played in state 2) and the next task's word.
+    ASSERT_GE(blockingAt.size(), 3u);
+    EXPECT_NE(std::find(blockingAt.begin(), blockingAt.end(), 2), blockingAt.end());
+    std::string states;
+    for (int state : unpaintedAt) states += " " + std::to_string(state);
+    EXPECT_TRUE(unpaintedAt.empty()) << "blocking sounds that started before the window showed its change, in states"
+                                     << states;
+}
+
 // While a task waits for its answer, a tick of the one-second timer repaints the reaction clock and
 // the bar's texts that changed, nothing else, and a new task repaints the tiles, not the screen.
 TEST(WindowFrame, AWaitingTickRepaintsOnlyTheClockAndTheBarTexts) {
