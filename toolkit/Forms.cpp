@@ -553,7 +553,8 @@ std::vector<TRect> FormFrame::Update(TForm& form) {
         // The old pixels are kept to tell whether anything changed: a control that asked for a
         // repaint may look just as before. A large part (a new task, a panel shown) is sent as it
         // is: telling would cost more than sending.
-        const bool compare = !first && static_cast<int64_t>(r.Width()) * r.Height() * kCompareUpTo <= static_cast<int64_t>(w) * h;
+        const int64_t pixels = static_cast<int64_t>(r.Width()) * r.Height();
+        const bool compare = !first && pixels <= kComparePixels && pixels * kCompareUpTo <= static_cast<int64_t>(w) * h;
         if (compare) {
             // The memory is kept from update to update and only ever grows.
             const size_t n = static_cast<size_t>(r.Width()) * static_cast<size_t>(r.Height());

@@ -158,9 +158,13 @@ public:
     // Invalidated rectangles are merged as they come: overlapping ones into one; beyond this many,
     // the two whose bounding box adds the least area beyond their own into that box.
     static constexpr size_t kMaxRects = 8;
-    // A painted part of at most 1/kCompareUpTo of the frame is compared with what it replaced and
-    // left out of the answer when it came out the same; a larger part always counts as changed.
+    // A painted part of at most 1/kCompareUpTo of the frame and at most kComparePixels is compared
+    // with what it replaced and left out of the answer when it came out the same; a larger part
+    // always counts as changed. What repaints itself unchanged is small (a clock, a label whose
+    // text stayed); a large part is a picture or a panel that did change, and keeping its old
+    // pixels to compare would cost as much as sending it.
     static constexpr int kCompareUpTo = 4;
+    static constexpr int64_t kComparePixels = 65536;
 
 private:
     // Adds a rectangle to the dirty ones, merged with those it overlaps.
