@@ -8,11 +8,16 @@
 //                                                    remembered pictures forgotten before each task)
 //   new_task_<tiles>_<width>x<height>_known ratio=X  as a training goes: pictures shown lately are
 //                                                    handed out again without decoding
+//   full_frame_<width>x<height> ratio=X              the whole window painted anew (what every
+//                                                    frame cost before only changed parts were
+//                                                    painted) against a memcpy of the frame
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "bench/ModuleBench.h"
 #include "toolkit/Cp1250.h"
@@ -29,6 +34,7 @@ struct Figure {
     int tasks = 0;
 };
 Figure g_figures[2];  // [0] every picture decoded anew, [1] pictures shown lately remembered
+Figure g_fullFrame;   // taskMs: the painting, decodeMs: the memcpy
 
 void NewTask(benchmark::State& state) {
     TTolvamirMainForm& w = *g_window;
@@ -69,6 +75,35 @@ void NewTask(benchmark::State& state) {
     state.counters["decode_ms"] = decodeMs / tasks;
     state.counters["ratio"] = taskMs / decodeMs;
     g_figures[remember ? 1 : 0] = {taskMs, decodeMs, tasks};
+}
+
+// The whole window painted into a frame of its own, as the first painting after the window shows
+// paints it, against copying a frame of that size.
+void FullFrame(benchmark::State& state) {
+    TTolvamirMainForm& w = *g_window;
+    FormFrame frame;
+    frame.Update(w);
+    const std::vector<uint32_t>& pixels = frame.Pixels().Pixels();
+    std::vector<uint32_t> copy(pixels.size());
+    double paintMs = 0, copyMs = 0;
+    int frames = 0;
+    for (auto _ : state) {
+        const double t0 = tvxbench::ThreadCpuMs();
+        frame.InvalidateAll();
+        frame.Update(w);
+        const double t1 = tvxbench::ThreadCpuMs();
+        std::memcpy(copy.data(), pixels.data(), pixels.size() * sizeof(uint32_t));
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+        const double t2 = tvxbench::ThreadCpuMs();
+        paintMs += t1 - t0;
+        copyMs += t2 - t1;
+        ++frames;
+    }
+    state.counters["paint_ms"] = paintMs / frames;
+    state.counters["memcpy_ms"] = copyMs / frames;
+    state.counters["ratio"] = paintMs / copyMs;
+    g_fullFrame = {paintMs, copyMs, frames};
 }
 
 }  // namespace
@@ -116,6 +151,9 @@ int main(int argc, char** argv) {
                 ->ArgName("remembered")
                 ->Iterations(20)
                 ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("FullFrame/" + std::to_string(tiles)).c_str(), FullFrame)
+                ->Iterations(50)
+                ->Unit(benchmark::kMillisecond);
             benchmark::RunSpecifiedBenchmarks();
             w.TimerSec->SetEnabled(true);
             PressKey(w, vkEscape);
@@ -127,7 +165,7 @@ int main(int argc, char** argv) {
         delete screen;
         Application = nullptr;
         Screen = nullptr;
-        if (!ran || g_figures[0].tasks == 0 || g_figures[1].tasks == 0) {
+        if (!ran || g_figures[0].tasks == 0 || g_figures[1].tasks == 0 || g_fullFrame.tasks == 0) {
             std::fprintf(stderr, "module_task_bench: the training never waited for an answer\n");
             return 1;
         }
@@ -138,6 +176,9 @@ int main(int argc, char** argv) {
             std::printf("new_task_%d_%dx%d%s ratio=%.2f\n", tiles, width, height, k ? "_known" : "",
                         f.taskMs / f.decodeMs);
         }
+        std::fprintf(stderr, "full frame: painting %.2f ms, a memcpy of it %.3f ms\n",
+                     g_fullFrame.taskMs / g_fullFrame.tasks, g_fullFrame.decodeMs / g_fullFrame.tasks);
+        std::printf("full_frame_%dx%d ratio=%.2f\n", width, height, g_fullFrame.taskMs / g_fullFrame.decodeMs);
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "module_task_bench: %s\n", Cp1250ToUtf8(e.what()).c_str());

@@ -6,6 +6,8 @@
 #   new_task_2_1024x768 ratio=X
 #   new_task_6_1920x1080_known ratio=X  the same with the pictures the archive remembers from the
 #   new_task_2_1024x768_known ratio=X   tasks before (the two lines above decode every picture anew)
+#   full_frame_1920x1080 ratio=X      the whole window painted anew / a memcpy of the frame (what
+#   full_frame_1024x768 ratio=X       every frame cost before only the changed parts were painted)
 #   startup_10k_sets_ms value=X       InitializeScriptForms on 10,000 sets over 8,089 entries
 #   headless_30min_ms value=X         a 30-minute training on the headless backend, wall time
 #   headless_peak_rss_mb value=X      peak memory of a headless training with a 100 MB archive
