@@ -204,6 +204,9 @@ public:
     virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
     virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
     virtual void MouseMove(TShiftState shift, int x, int y);
+    // The mouse wheel turned over the control by whole notches, positive away from the user.
+    // Answers whether the control used it; if not, its parent is offered the turn. Unused here.
+    virtual bool MouseWheel(TShiftState shift, int notches, int x, int y) { return false; }
     // A completed click (left button released over the control).
     virtual void Click();
 

@@ -367,6 +367,15 @@ void TForm::DispatchMouseMove(int x, int y, TShiftState shift) {
     target->MouseMove(shift, lx, ly);
 }
 
+void TForm::DispatchMouseWheel(int x, int y, int notches, TShiftState shift) {
+    // An open popup keeps the wheel from what lies under it.
+    if (InputBlocked(this) || !Visible() || popup_ || notches == 0) return;
+    for (TControl* c = ControlAtPos(x, y); c; c = c->Parent()) {
+        const TPoint o = c->ClientOrigin();
+        if (c->Enabled() && c->MouseWheel(shift, notches, x - o.X, y - o.Y)) return;
+    }
+}
+
 void TForm::DispatchKeyDown(uint16_t key, TShiftState shift) {
     if (InputBlocked(this) || !Visible()) return;
     if (popup_) {

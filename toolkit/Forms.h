@@ -70,6 +70,7 @@ public:
     void DispatchMouseDown(int x, int y, TMouseButton button, TShiftState shift);
     void DispatchMouseUp(int x, int y, TMouseButton button, TShiftState shift);
     void DispatchMouseMove(int x, int y, TShiftState shift);
+    void DispatchMouseWheel(int x, int y, int notches, TShiftState shift);
     void DispatchKeyDown(uint16_t key, TShiftState shift);
     void DispatchKeyUp(uint16_t key, TShiftState shift);
     void DispatchText(const std::string& cp1250);

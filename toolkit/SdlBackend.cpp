@@ -590,6 +590,15 @@ void SdlBackend::Dispatch(const SDL_Event& e) {
             }
             break;
         }
+        case SDL_MOUSEWHEEL: {
+            Window* w = FindById(e.wheel.windowID);
+            if (!w || (Application && Application->ModalForm() && Application->ModalForm() != w->form)) break;
+            HintCancel();
+            const int notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+            w->form->DispatchMouseWheel(e.wheel.mouseX, e.wheel.mouseY, notches,
+                                        ShiftOfMods(SDL_GetModState()) | ShiftOfButtons(SDL_GetMouseState(nullptr, nullptr)));
+            break;
+        }
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             const uint16_t key = SdlKeyToVirtualKey(e.key.keysym.sym, e.key.keysym.scancode);

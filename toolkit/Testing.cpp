@@ -84,6 +84,11 @@ void Click(TControl& c, TMouseButton button, TShiftState shift) {
     ClickAt(c, c.Width() / 2, c.Height() / 2, button, shift);
 }
 
+void Wheel(TControl& c, int notches, TShiftState shift) {
+    const TPoint p = FormPoint(c, c.Width() / 2, c.Height() / 2);
+    FormOf(c).DispatchMouseWheel(p.X, p.Y, notches, shift);
+}
+
 void KeyDown(TForm& form, uint16_t key, TShiftState shift) { form.DispatchKeyDown(key, shift); }
 void KeyUp(TForm& form, uint16_t key, TShiftState shift) { form.DispatchKeyUp(key, shift); }
 

@@ -58,6 +58,8 @@ void Click(TControl& c, TMouseButton button = TMouseButton::mbLeft, TShiftState 
 void ClickAt(TControl& c, int x, int y, TMouseButton button = TMouseButton::mbLeft, TShiftState shift = 0);
 void MouseDownAt(TControl& c, int x, int y, TMouseButton button = TMouseButton::mbLeft, TShiftState shift = 0);
 void MouseUpAt(TControl& c, int x, int y, TMouseButton button = TMouseButton::mbLeft, TShiftState shift = 0);
+// The mouse wheel turned by notches (positive away from the user) over the control's centre.
+void Wheel(TControl& c, int notches, TShiftState shift = 0);
 // Keys to a form: down and up.
 void PressKey(TForm& form, uint16_t key, TShiftState shift = 0);
 void KeyDown(TForm& form, uint16_t key, TShiftState shift = 0);

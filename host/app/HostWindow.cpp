@@ -252,6 +252,7 @@ void HostWindow::BuildHistoryPage(TPanel* page) {
                                {Pl("reakcja"), 46},
                                {Pl("koniec"), 62}});
     historyTable_->SetEmptyText(Pl("Ten pacjent nie ma jeszcze treningów."));
+    historyTable_->OnScroll = [this](TObject*) { ShowHistoryTitle(); };
     plot_ = new TPlotView(page);
     plot_->SetParent(page);
     const int plotTop = historyTable_->Top() + historyTable_->Height() + 8;
@@ -408,11 +409,21 @@ void HostWindow::RefreshHistory() {
     }
     historyTable_->SetRows(rows);
     plot_->SetModel(MakePlotModel(history));
+    historyCount_ = history.size();
+    ShowHistoryTitle();
+}
+
+void HostWindow::ShowHistoryTitle() {
     std::string title = patient_ ? "Historia: " + patient_->name + ", " +
-                                       Plural(static_cast<long long>(history.size()), "trening", "treningi", "treningów")
+                                       Plural(static_cast<long long>(historyCount_), "trening", "treningi", "treningów")
                                  : "Historia";
-    if (historyTable_->RowsShown() < static_cast<int>(history.size()))
-        title += " (w tabeli ostatnie " + std::to_string(historyTable_->RowsShown()) + ")";
+    // The trainings are numbered from the patient's first, as the table lists them.
+    const int shown = historyTable_->RowsShown();
+    if (shown < static_cast<int>(historyCount_)) {
+        const int first = historyTable_->FirstShown() + 1;
+        title += " (w tabeli treningi " + std::to_string(first) + "–" + std::to_string(first + shown - 1) + " z " +
+                 std::to_string(historyCount_) + "; kółko myszy przewija)";
+    }
     historyTitle_->SetCaption(Utf8ToCp1250(title));
 }
 

@@ -77,6 +77,8 @@ private:
     // Shows what waits in the fallback file; with `send`, first offers it to the store.
     void UpdateWaiting(bool send);
     void RefreshHistory();
+    // The history page's title: the patient, the number of trainings and which the table shows.
+    void ShowHistoryTitle();
     void StartTraining();
     // A name typed into a small box, cleaned; empty when cancelled or refused (then told why,
     // after `refused`).
@@ -104,6 +106,7 @@ private:
     TLabel* status_ = nullptr;
     TLabel* waiting_ = nullptr;  // the trainings that wait in the fallback file, while there are any
     TLabel* historyTitle_ = nullptr;
+    size_t historyCount_ = 0;
     TTable* historyTable_ = nullptr;
     TPlotView* plot_ = nullptr;
     TEdit* materialPath_ = nullptr;

@@ -88,12 +88,31 @@ void TTable::SetColumns(std::vector<Column> columns) {
 
 void TTable::SetRows(std::vector<std::vector<std::string>> rows) {
     rows_ = std::move(rows);
+    back_ = 0;
     Invalidate();
 }
 
 int TTable::RowsShown() const {
     const int fit = std::max(0, (Height() - 2) / kRowHeight - 1);
     return std::min(fit, static_cast<int>(rows_.size()));
+}
+
+int TTable::FirstShown() const {
+    const int hidden = static_cast<int>(rows_.size()) - RowsShown();
+    return hidden - std::clamp(back_, 0, hidden);
+}
+
+bool TTable::MouseWheel(TShiftState, int notches, int, int) {
+    const int hidden = static_cast<int>(rows_.size()) - RowsShown();
+    if (hidden <= 0) return false;
+    constexpr int kRowsPerNotch = 3;
+    const int before = std::clamp(back_, 0, hidden);
+    back_ = std::clamp(before + notches * kRowsPerNotch, 0, hidden);
+    if (back_ != before) {
+        Invalidate();
+        if (OnScroll) OnScroll(this);
+    }
+    return true;
 }
 
 void TTable::Paint() {
@@ -116,7 +135,7 @@ void TTable::Paint() {
     for (const Column& col : columns_) titles.push_back(col.title);
     drawRow(titles, 1, fsBold);
     const int shown = RowsShown();
-    const int first = static_cast<int>(rows_.size()) - shown;
+    const int first = FirstShown();
     for (int i = 0; i < shown; ++i) {
         const int top = 1 + (i + 1) * kRowHeight;
         if ((first + i) % 2 == 1) {

@@ -31,7 +31,8 @@ private:
     int selected_ = -1;
 };
 
-// A table with a header row; the newest rows (the last ones) are shown when not all fit.
+// A table with a header row; the newest rows (the last ones) are shown when not all fit, and the
+// mouse wheel turns back to older ones (three rows a notch) and forward again.
 class TTable : public TGraphicControl {
 public:
     struct Column {
@@ -43,6 +44,11 @@ public:
     void SetRows(std::vector<std::vector<std::string>> rows);  // CP1250 cells
     void SetEmptyText(const std::string& text) { empty_ = text; }
     int RowsShown() const;
+    // The index of the first row shown (0 when all fit); new rows show the newest again.
+    int FirstShown() const;
+    bool MouseWheel(TShiftState shift, int notches, int x, int y) override;
+    // After the wheel moved the rows shown.
+    TNotifyEvent OnScroll;
 
     static constexpr int kRowHeight = 17;
 
@@ -53,6 +59,7 @@ private:
     std::vector<Column> columns_;
     std::vector<std::vector<std::string>> rows_;
     std::string empty_;
+    int back_ = 0;  // rows left out below the ones shown, towards the newest
 };
 
 // Score (left axis, -100..100) and level reached (right axis) per training, dates below.

@@ -153,3 +153,43 @@ TEST_F(HostWindowTest, ATrainingTheStoreRefusesWaitsInTheFallbackAndTheWindowSay
     ASSERT_NE(warning, nullptr);
     EXPECT_EQ(warning->Font()->Color(), clMaroon);
 }
+
+// More trainings than the history table holds: it shows the newest, the mouse wheel over it turns
+// back to older ones and forward again, never beyond the first or the last, and the title says
+// which trainings the table shows.
+TEST_F(HostWindowTest, TheWheelTurnsTheHistoryTableBackToOlderTrainings) {
+    Open(ola);
+    TButton* start = FindChild<TButton>(window->Form(), [](TButton* b) { return b->Caption() == Pl("&Rozpocznij trening"); });
+    ASSERT_NE(start, nullptr);
+    for (int i = 0; i < 14; ++i) start->Click();
+    ASSERT_EQ(store->History(ola.id).size(), 14u);
+    TButton* historyPage = FindChild<TButton>(window->Form(), [](TButton* b) { return b->Caption() == Pl("Historia"); });
+    ASSERT_NE(historyPage, nullptr);
+    historyPage->Click();
+    TTable* table = FindChild<TTable>(window->Form(), [](TTable*) { return true; });
+    TLabel* title = FindChild<TLabel>(window->Form(), [](TLabel* l) {
+        return Cp1250ToUtf8(l->Caption()).rfind("Historia: ", 0) == 0;
+    });
+    ASSERT_NE(table, nullptr);
+    ASSERT_NE(title, nullptr);
+    ASSERT_TRUE(table->Visible());
+    ASSERT_EQ(table->RowsShown(), 10);
+    const std::string head = "Historia: Ola Lis, 14 treningów (w tabeli treningi ";
+    EXPECT_EQ(Cp1250ToUtf8(title->Caption()), head + "5–14 z 14; kółko myszy przewija)");
+    struct Turn {
+        int notches;
+        int first;  // 0-based index of the first row shown
+        const char* shown;
+    };
+    for (const Turn& t : {Turn{1, 1, "2–11"}, Turn{5, 0, "1–10"}, Turn{-1, 3, "4–13"}, Turn{-9, 4, "5–14"}}) {
+        SCOPED_TRACE(t.notches);
+        Wheel(*table, t.notches);
+        EXPECT_EQ(table->FirstShown(), t.first);
+        EXPECT_EQ(Cp1250ToUtf8(title->Caption()), head + t.shown + " z 14; kółko myszy przewija)");
+    }
+    // A new training shows the newest again.
+    Wheel(*table, 2);
+    start->Click();
+    EXPECT_EQ(table->FirstShown(), 5);
+    EXPECT_EQ(Cp1250ToUtf8(title->Caption()), "Historia: Ola Lis, 15 treningów (w tabeli treningi 6–15 z 15; kółko myszy przewija)");
+}

@@ -6,6 +6,7 @@
 #include "tests/sdl/SdlWorld.h"
 #include "toolkit/Buttons.h"
 #include "toolkit/Cp1250.h"
+#include "toolkit/ExtCtrls.h"
 #include "toolkit/StdCtrls.h"
 
 class SdlInput : public SdlWorld {
@@ -58,6 +59,50 @@ TEST_F(SdlInput, ClickReachesTheControlUnderThePointer) {
     ClickAt(ScreenPoint(*form, 180, 120));
     EXPECT_TRUE(PumpUntil([&] { return formClicked; }));
     EXPECT_TRUE(clicked.empty());
+}
+
+namespace {
+// A panel that keeps the wheel's turns it is offered, with where they landed.
+class WheelPanel : public TPanel {
+public:
+    using TPanel::TPanel;
+    bool MouseWheel(TShiftState, int notches, int x, int y) override {
+        turns.push_back({notches, x, y});
+        return true;
+    }
+    struct Turn {
+        int notches, x, y;
+    };
+    std::vector<Turn> turns;
+};
+}  // namespace
+
+// The wheel turned over a control reaches the control under the pointer, or its parent when the
+// control itself does not use it, in the taker's coordinates; away from the user counts positive.
+TEST_F(SdlInput, TheWheelReachesTheControlUnderThePointerOrItsParent) {
+    TForm* form = MakeForm(60, 60, 300, 160);
+    auto* panel = new WheelPanel(form);
+    panel->SetParent(form);
+    panel->SetBounds(20, 20, 200, 100);
+    auto* label = new TLabel(form);
+    label->SetParent(panel);
+    label->SetBounds(10, 10, 80, 20);
+    label->SetCaption("Etykieta");
+    ShowAndWait(*form);
+
+    MoveTo(ScreenPoint(*panel, 150, 60));
+    Xdo("click 4");
+    ASSERT_TRUE(PumpUntil([&] { return !panel->turns.empty(); })) << "the wheel never reached the panel";
+    EXPECT_EQ(panel->turns[0].notches, 1);
+    EXPECT_EQ(panel->turns[0].x, 150);
+    EXPECT_EQ(panel->turns[0].y, 60);
+
+    MoveTo(ScreenPoint(*label, 5, 5));
+    Xdo("click 5");
+    ASSERT_TRUE(PumpUntil([&] { return panel->turns.size() >= 2; })) << "the turn over the label never reached its panel";
+    EXPECT_EQ(panel->turns[1].notches, -1);
+    EXPECT_EQ(panel->turns[1].x, 15);
+    EXPECT_EQ(panel->turns[1].y, 15);
 }
 
 TEST_F(SdlInput, KeysArriveWithTheirCodeAndShiftState) {
