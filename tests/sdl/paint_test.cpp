@@ -44,7 +44,17 @@ struct Sample {
 
 }  // namespace
 
-class SdlPaint : public SdlWorld {};
+class SdlPaint : public SdlWorld {
+protected:
+    // A borderless form of 200 x 120 at 30,30, not shown yet.
+    TForm* SmallForm() {
+        TForm* form = nullptr;
+        app->CreateForm(form);
+        form->SetBorderStyle(TFormBorderStyle::bsNone);
+        form->SetBounds(30, 30, 200, 120);
+        return form;
+    }
+};
 
 // One of every control kind, shown in a real window: the X server's copy of the window equals the
 // form's rendering, and the screenshot is kept for the documentation.
@@ -241,10 +251,7 @@ TEST_F(SdlPaint, BorderStyleAndMaximizedStateShapeTheWindow) {
 
 // Nothing happening means no painting at all; a timer that changes a picture gets it painted.
 TEST_F(SdlPaint, PaintsOnlyWhenSomethingHappened) {
-    TForm* form = nullptr;
-    app->CreateForm(form);
-    form->SetBorderStyle(TFormBorderStyle::bsNone);
-    form->SetBounds(30, 30, 200, 120);
+    TForm* form = SmallForm();
     auto* lamp = Add<TShape>(form, 20, 20, 40, 40);
     lamp->Brush()->Color = clGreen;
     ShowAndWait(*form);
@@ -271,10 +278,7 @@ TEST_F(SdlPaint, PaintsOnlyWhenSomethingHappened) {
 // block next (a synchronous sound), and the window must show the change meanwhile. An update with
 // nothing changed sends nothing.
 TEST_F(SdlPaint, AnUpdateSendsTheChangeAtOnce) {
-    TForm* form = nullptr;
-    app->CreateForm(form);
-    form->SetBorderStyle(TFormBorderStyle::bsNone);
-    form->SetBounds(30, 30, 200, 120);
+    TForm* form = SmallForm();
     form->SetColor(clWhite);
     auto* lamp = Add<TShape>(form, 20, 20, 40, 40);
     lamp->Brush()->Color = clGreen;
@@ -306,10 +310,7 @@ TEST_F(SdlPaint, AnUpdateSendsTheChangeAtOnce) {
 // A panel hidden and shown again before the window is painted sends the window nothing; a hide
 // that stands reaches it. The panel is large, so a repaint of it would be sent without comparing.
 TEST_F(SdlPaint, AHideUndoneSendsNothingAndAHideThatStandsReachesTheWindow) {
-    TForm* form = nullptr;
-    app->CreateForm(form);
-    form->SetBorderStyle(TFormBorderStyle::bsNone);
-    form->SetBounds(30, 30, 200, 120);
+    TForm* form = SmallForm();
     form->SetColor(clWhite);
     auto* panel = Add<TPanel>(form, 10, 10, 170, 100);
     panel->SetColor(clBlue);
