@@ -592,7 +592,7 @@ void SdlBackend::Dispatch(const SDL_Event& e) {
         }
         case SDL_MOUSEWHEEL: {
             Window* w = FindById(e.wheel.windowID);
-            if (!w || (Application && Application->ModalForm() && Application->ModalForm() != w->form)) break;
+            if (!w) break;
             HintCancel();
             const int notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
             w->form->DispatchMouseWheel(e.wheel.mouseX, e.wheel.mouseY, notches,

@@ -409,20 +409,19 @@ void HostWindow::RefreshHistory() {
     }
     historyTable_->SetRows(rows);
     plot_->SetModel(MakePlotModel(history));
-    historyCount_ = history.size();
     ShowHistoryTitle();
 }
 
 void HostWindow::ShowHistoryTitle() {
-    std::string title = patient_ ? "Historia: " + patient_->name + ", " +
-                                       Plural(static_cast<long long>(historyCount_), "trening", "treningi", "treningów")
+    // One row per training, numbered from the patient's first, as the table lists them.
+    const int count = historyTable_->RowCount();
+    std::string title = patient_ ? "Historia: " + patient_->name + ", " + Plural(count, "trening", "treningi", "treningów")
                                  : "Historia";
-    // The trainings are numbered from the patient's first, as the table lists them.
     const int shown = historyTable_->RowsShown();
-    if (shown < static_cast<int>(historyCount_)) {
+    if (shown < count) {
         const int first = historyTable_->FirstShown() + 1;
         title += " (w tabeli treningi " + std::to_string(first) + "–" + std::to_string(first + shown - 1) + " z " +
-                 std::to_string(historyCount_) + "; kółko myszy przewija)";
+                 std::to_string(count) + "; kółko myszy przewija)";
     }
     historyTitle_->SetCaption(Utf8ToCp1250(title));
 }

@@ -106,7 +106,6 @@ private:
     TLabel* status_ = nullptr;
     TLabel* waiting_ = nullptr;  // the trainings that wait in the fallback file, while there are any
     TLabel* historyTitle_ = nullptr;
-    size_t historyCount_ = 0;
     TTable* historyTable_ = nullptr;
     TPlotView* plot_ = nullptr;
     TEdit* materialPath_ = nullptr;

@@ -43,6 +43,7 @@ public:
     void SetColumns(std::vector<Column> columns);
     void SetRows(std::vector<std::vector<std::string>> rows);  // CP1250 cells
     void SetEmptyText(const std::string& text) { empty_ = text; }
+    int RowCount() const { return static_cast<int>(rows_.size()); }
     int RowsShown() const;
     // The index of the first row shown (0 when all fit); new rows show the newest again.
     int FirstShown() const;

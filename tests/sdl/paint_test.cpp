@@ -46,12 +46,12 @@ struct Sample {
 
 class SdlPaint : public SdlWorld {
 protected:
-    // A borderless form of 200 x 120 at 30,30, not shown yet.
-    TForm* SmallForm() {
+    // A borderless form at left,top of width x height, not shown yet.
+    TForm* BareForm(int left, int top, int width, int height) {
         TForm* form = nullptr;
         app->CreateForm(form);
         form->SetBorderStyle(TFormBorderStyle::bsNone);
-        form->SetBounds(30, 30, 200, 120);
+        form->SetBounds(left, top, width, height);
         return form;
     }
 };
@@ -59,10 +59,7 @@ protected:
 // One of every control kind, shown in a real window: the X server's copy of the window equals the
 // form's rendering, and the screenshot is kept for the documentation.
 TEST_F(SdlPaint, EveryControlKindShowsOnScreenAsRendered) {
-    TForm* form = nullptr;
-    app->CreateForm(form);
-    form->SetBorderStyle(TFormBorderStyle::bsNone);
-    form->SetBounds(20, 20, 520, 380);
+    TForm* form = BareForm(20, 20, 520, 380);
     form->SetColor(clBtnFace);
 
     auto* panel = Add<TPanel>(form, 8, 8, 504, 44, "Panel: wypukły z wklęsłym środkiem");
@@ -195,10 +192,7 @@ TEST_F(SdlPaint, EveryControlKindShowsOnScreenAsRendered) {
 }
 
 TEST_F(SdlPaint, WindowFollowsTheFormsBoundsAndCaption) {
-    TForm* form = nullptr;
-    app->CreateForm(form);
-    form->SetBorderStyle(TFormBorderStyle::bsNone);
-    form->SetBounds(40, 30, 200, 150);
+    TForm* form = BareForm(40, 30, 200, 150);
     form->SetCaption("Tolvamir");
     ShowAndWait(*form);
     SDL_Window* w = backend->WindowOf(*form);
@@ -251,7 +245,7 @@ TEST_F(SdlPaint, BorderStyleAndMaximizedStateShapeTheWindow) {
 
 // Nothing happening means no painting at all; a timer that changes a picture gets it painted.
 TEST_F(SdlPaint, PaintsOnlyWhenSomethingHappened) {
-    TForm* form = SmallForm();
+    TForm* form = BareForm(30, 30, 200, 120);
     auto* lamp = Add<TShape>(form, 20, 20, 40, 40);
     lamp->Brush()->Color = clGreen;
     ShowAndWait(*form);
@@ -278,7 +272,7 @@ TEST_F(SdlPaint, PaintsOnlyWhenSomethingHappened) {
 // block next (a synchronous sound), and the window must show the change meanwhile. An update with
 // nothing changed sends nothing.
 TEST_F(SdlPaint, AnUpdateSendsTheChangeAtOnce) {
-    TForm* form = SmallForm();
+    TForm* form = BareForm(30, 30, 200, 120);
     form->SetColor(clWhite);
     auto* lamp = Add<TShape>(form, 20, 20, 40, 40);
     lamp->Brush()->Color = clGreen;
@@ -310,7 +304,7 @@ TEST_F(SdlPaint, AnUpdateSendsTheChangeAtOnce) {
 // A panel hidden and shown again before the window is painted sends the window nothing; a hide
 // that stands reaches it. The panel is large, so a repaint of it would be sent without comparing.
 TEST_F(SdlPaint, AHideUndoneSendsNothingAndAHideThatStandsReachesTheWindow) {
-    TForm* form = SmallForm();
+    TForm* form = BareForm(30, 30, 200, 120);
     form->SetColor(clWhite);
     auto* panel = Add<TPanel>(form, 10, 10, 170, 100);
     panel->SetColor(clBlue);
@@ -330,10 +324,7 @@ TEST_F(SdlPaint, AHideUndoneSendsNothingAndAHideThatStandsReachesTheWindow) {
 }
 
 TEST_F(SdlPaint, TimerTicksSendOnlyWhatChanged) {
-    TForm* form = nullptr;
-    app->CreateForm(form);
-    form->SetBorderStyle(TFormBorderStyle::bsNone);
-    form->SetBounds(30, 30, 300, 160);
+    TForm* form = BareForm(30, 30, 300, 160);
     auto* clock = Add<TLabel>(form, 200, 20, 60, 20, "00:00");
     clock->SetAutoSize(false);
     Add<TShape>(form, 20, 20, 40, 40)->Brush()->Color = clGreen;
@@ -365,10 +356,7 @@ TEST_F(SdlPaint, TimerTicksSendOnlyWhatChanged) {
 
 // Hints appear after the mouse rests over a control that asks for them, and go on a click.
 TEST_F(SdlPaint, HintAppearsWhenTheMouseRestsAndGoesOnClick) {
-    TForm* form = nullptr;
-    app->CreateForm(form);
-    form->SetBorderStyle(TFormBorderStyle::bsNone);
-    form->SetBounds(50, 50, 400, 200);
+    TForm* form = BareForm(50, 50, 400, 200);
     auto* silent = Add<TButton>(form, 20, 20, 100, 30, "Bez dymka");
     silent->SetHint(Pl("Nie pokazuj"));
     auto* panel = Add<TPanel>(form, 150, 10, 240, 100, "");
