@@ -62,6 +62,15 @@ protected:
         tempDir_.reset();
     }
 
+    // A borderless form at left,top of width x height, not shown yet.
+    TForm* BareForm(int left, int top, int width, int height) {
+        TForm* form = nullptr;
+        app->CreateForm(form);
+        form->SetBorderStyle(TFormBorderStyle::bsNone);
+        form->SetBounds(left, top, width, height);
+        return form;
+    }
+
     // A fixed screen area unless a fixture wants the whole screen.
     virtual std::unique_ptr<SdlBackend> MakeBackend() {
         return std::make_unique<SdlBackend>(kScreenWidth, kScreenHeight);

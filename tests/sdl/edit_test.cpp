@@ -11,9 +11,7 @@ protected:
     void SetUp() override {
         SdlWorld::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        app->CreateForm(form);
-        form->SetBorderStyle(TFormBorderStyle::bsNone);
-        form->SetBounds(100, 100, 320, 130);
+        form = BareForm(100, 100, 320, 130);
         level = AddEdit(10, "30");
         words = AddEdit(50, "ala ma kota");
         third = AddEdit(90, "");

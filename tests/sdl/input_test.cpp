@@ -9,19 +9,10 @@
 #include "toolkit/ExtCtrls.h"
 #include "toolkit/StdCtrls.h"
 
-class SdlInput : public SdlWorld {
-protected:
-    TForm* MakeForm(int left, int top, int width, int height) {
-        TForm* form = nullptr;
-        app->CreateForm(form);
-        form->SetBorderStyle(TFormBorderStyle::bsNone);
-        form->SetBounds(left, top, width, height);
-        return form;
-    }
-};
+class SdlInput : public SdlWorld {};
 
 TEST_F(SdlInput, ClickReachesTheControlUnderThePointer) {
-    TForm* form = MakeForm(60, 60, 360, 160);
+    TForm* form = BareForm(60, 60, 360, 160);
     std::vector<std::string> clicked;
     auto* left = new TButton(form);
     left->SetParent(form);
@@ -80,7 +71,7 @@ public:
 // The wheel turned over a control reaches the control under the pointer, or its parent when the
 // control itself does not use it, in the taker's coordinates; away from the user counts positive.
 TEST_F(SdlInput, TheWheelReachesTheControlUnderThePointerOrItsParent) {
-    TForm* form = MakeForm(60, 60, 300, 160);
+    TForm* form = BareForm(60, 60, 300, 160);
     auto* panel = new WheelPanel(form);
     panel->SetParent(form);
     panel->SetBounds(20, 20, 200, 100);
@@ -106,7 +97,7 @@ TEST_F(SdlInput, TheWheelReachesTheControlUnderThePointerOrItsParent) {
 }
 
 TEST_F(SdlInput, KeysArriveWithTheirCodeAndShiftState) {
-    TForm* form = MakeForm(80, 80, 240, 120);
+    TForm* form = BareForm(80, 80, 240, 120);
     form->SetKeyPreview(true);
     struct Got {
         uint16_t key;
@@ -165,7 +156,7 @@ TEST_F(SdlInput, KeysArriveWithTheirCodeAndShiftState) {
 }
 
 TEST_F(SdlInput, TypedTextArrivesInTheEditAndTabLeavesIt) {
-    TForm* form = MakeForm(100, 100, 300, 100);
+    TForm* form = BareForm(100, 100, 300, 100);
     auto* first = new TEdit(form);
     first->SetParent(form);
     first->SetBounds(10, 10, 200, 21);
@@ -196,7 +187,7 @@ TEST_F(SdlInput, TypedTextArrivesInTheEditAndTabLeavesIt) {
 
 // The window's close button asks the form to close, as a click on a frame's cross would.
 TEST_F(SdlInput, CloseRequestClosesTheForm) {
-    TForm* form = MakeForm(120, 120, 200, 100);
+    TForm* form = BareForm(120, 120, 200, 100);
     form->SetBorderStyle(TFormBorderStyle::bsSingle);
     bool asked = false;
     form->OnClose = [&](TObject*, TCloseAction&) { asked = true; };

@@ -85,20 +85,14 @@ TEST_F(SdlModal, MessageBoxKeepsTimersTickingAndTheUserAnswersIt) {
 // A form shown modally from a timer of the main window: both windows stay painted and the timer of
 // the main window keeps changing it while the modal loop runs.
 TEST_F(SdlModal, MainWindowKeepsRepaintingUnderAModalForm) {
-    TForm* main = nullptr;
-    app->CreateForm(main);
-    main->SetBorderStyle(TFormBorderStyle::bsNone);
-    main->SetBounds(0, 0, 400, 300);
+    TForm* main = BareForm(0, 0, 400, 300);
     auto* lamp = new TShape(main);
     lamp->SetParent(main);
     lamp->SetBounds(10, 10, 40, 40);
     lamp->Brush()->Color = clBlue;
     ShowAndWait(*main);
 
-    TForm* dialog = nullptr;
-    app->CreateForm(dialog);
-    dialog->SetBorderStyle(TFormBorderStyle::bsNone);
-    dialog->SetBounds(150, 100, 200, 120);
+    TForm* dialog = BareForm(150, 100, 200, 120);
     auto* timer = new TTimer(main);
     timer->SetInterval(100);
     int ticks = 0;

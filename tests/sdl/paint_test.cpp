@@ -44,17 +44,7 @@ struct Sample {
 
 }  // namespace
 
-class SdlPaint : public SdlWorld {
-protected:
-    // A borderless form at left,top of width x height, not shown yet.
-    TForm* BareForm(int left, int top, int width, int height) {
-        TForm* form = nullptr;
-        app->CreateForm(form);
-        form->SetBorderStyle(TFormBorderStyle::bsNone);
-        form->SetBounds(left, top, width, height);
-        return form;
-    }
-};
+class SdlPaint : public SdlWorld {};
 
 // One of every control kind, shown in a real window: the X server's copy of the window equals the
 // form's rendering, and the screenshot is kept for the documentation.

@@ -24,10 +24,7 @@ protected:
 };
 
 TEST_F(SdlLoopSound, TheWaitingLoopClosesTheDeviceAfterTheLastSound) {
-    TForm* main = nullptr;
-    app->CreateForm(main);
-    main->SetBorderStyle(TFormBorderStyle::bsNone);
-    main->SetBounds(0, 0, 200, 100);
+    TForm* main = BareForm(0, 0, 200, 100);
     ShowAndWait(*main);
 
     const std::vector<uint8_t> wave = tvxtest::PcmWave(1, 1, 22050, 16, std::vector<uint8_t>(22050 / 5 * 2, 0x11));
