@@ -60,8 +60,8 @@ std::vector<ArchiveEntryIn> Material() {
     const auto wave = [](int ms, uint8_t v) {
         return Bytes(tvxtest::PcmWave(1, 1, 8000, 8, std::vector<uint8_t>(static_cast<size_t>(8 * ms), v)));
     };
-    for (const char* fixed : {"wav\\_ping_dobrze.wav", "wav\\_ping_zle.wav", "std\\wav\\_saytimeexp.wav",
-                              "not_found.wav"})
+    for (const char* fixed :
+         {"wav\\_ping_dobrze.wav", "wav\\_ping_zle.wav", "std\\wav\\_saytimeexp.wav", "not_found.wav"})
         e.push_back({fixed, wave(100, 1), 255});
     e.push_back({Pl("std\\wav\\proszę wskazać właściwy obrazek.wav"), wave(2000, 2), 255});
     uint8_t v = 40;
@@ -135,8 +135,8 @@ void BM_SoakDayOfTraining(benchmark::State& state) {
         while (app.backend.TickMs() < kDayMs) {
             patient.NewTraining();
             if (RunTraining(window, 1, 2) != 0) {
-                const std::string why = "training " + std::to_string(trainings + 1) + " failed: " +
-                                        Cp1250ToUtf8(app.LastMessage());
+                const std::string why =
+                    "training " + std::to_string(trainings + 1) + " failed: " + Cp1250ToUtf8(app.LastMessage());
                 state.SkipWithError(why.c_str());
                 break;
             }

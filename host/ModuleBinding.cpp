@@ -42,7 +42,9 @@ bool LoadModule(const std::string& path, ModuleBinding& m, std::string& error) {
     return ok;
 }
 
-std::string DefaultModulePath() { return ProgramDirectory() + "/tvx_Tolvamir.so"; }
+std::string DefaultModulePath() {
+    return ProgramDirectory() + "/tvx_Tolvamir.so";
+}
 
 std::string ModuleDescription(const ModuleBinding& m) {
     SCRIPT_INIT info{};

@@ -15,6 +15,7 @@ packages=(
   libsndfile1-dev libsoxr-dev libebur128-dev librubberband-dev libwebp-dev libexif-dev libheif-dev
   libespeak-ng-dev espeak-ng-data
   poppler-utils openbox
+  clang-format
   libssl-dev
 )
 

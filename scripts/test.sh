@@ -8,7 +8,10 @@ cd "$(dirname "$0")/.."
 preset="${1:-debug}"
 bash scripts/setup.sh
 
-cmake --preset "$preset" >/dev/null
+# CI builds with warnings as errors, so a new warning fails the run instead of scrolling past.
+werror=OFF
+[ "${CI:-}" = true ] && werror=ON
+cmake --preset "$preset" -DTVX_WERROR="$werror" >/dev/null
 cmake --build --preset "$preset"
 
 if [ "${TVX_TEST_DISPLAY:-}" != 1 ] || [ -z "${DISPLAY:-}" ]; then

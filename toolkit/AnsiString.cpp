@@ -17,7 +17,9 @@ namespace {
 // characters.
 constexpr std::size_t kHeader = 8;
 
-int32_t* RefCount(char* data) { return reinterpret_cast<int32_t*>(data - kHeader); }
+int32_t* RefCount(char* data) {
+    return reinterpret_cast<int32_t*>(data - kHeader);
+}
 const int32_t* LengthField(const char* data) {
     return reinterpret_cast<const int32_t*>(data - kHeader + 4);
 }
@@ -42,12 +44,15 @@ void AddRef(char* data) {
 
 AnsiString::AnsiString(const std::string& text) : data_(Allocate(text.data(), text.size())) {}
 
-AnsiString::AnsiString(const char* text)
-    : data_(text ? Allocate(text, std::strlen(text)) : nullptr) {}
+AnsiString::AnsiString(const char* text) : data_(text ? Allocate(text, std::strlen(text)) : nullptr) {}
 
-AnsiString::AnsiString(const AnsiString& other) : data_(other.data_) { AddRef(data_); }
+AnsiString::AnsiString(const AnsiString& other) : data_(other.data_) {
+    AddRef(data_);
+}
 
-AnsiString::AnsiString(AnsiString&& other) noexcept : data_(other.data_) { other.data_ = nullptr; }
+AnsiString::AnsiString(AnsiString&& other) noexcept : data_(other.data_) {
+    other.data_ = nullptr;
+}
 
 AnsiString& AnsiString::operator=(const AnsiString& other) {
     // Counting the new block before releasing the old one keeps self-assignment safe; other.data_
@@ -68,7 +73,9 @@ AnsiString& AnsiString::operator=(AnsiString&& other) noexcept {
     return *this;
 }
 
-AnsiString::~AnsiString() { Release(); }
+AnsiString::~AnsiString() {
+    Release();
+}
 
 void AnsiString::Release() noexcept {
     if (!data_) return;
@@ -77,7 +84,9 @@ void AnsiString::Release() noexcept {
     data_ = nullptr;
 }
 
-int AnsiString::Length() const { return data_ ? *LengthField(data_) : 0; }
+int AnsiString::Length() const {
+    return data_ ? *LengthField(data_) : 0;
+}
 
 std::string AnsiString::str() const {
     return data_ ? std::string(data_, static_cast<std::size_t>(Length())) : std::string();

@@ -20,7 +20,7 @@ public:
     int Length() const;
     bool IsEmpty() const { return data_ == nullptr; }
     const char* c_str() const { return data_ ? data_ : ""; }  // never null
-    const char* Data() const { return data_; }                 // null when empty
+    const char* Data() const { return data_; }                // null when empty
     std::string str() const;
     bool operator==(const AnsiString& other) const;
 

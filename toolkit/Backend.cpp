@@ -11,6 +11,10 @@ Backend& CurrentBackend() {
     return *g_backend;
 }
 
-Backend* CurrentBackendOrNull() { return g_backend; }
+Backend* CurrentBackendOrNull() {
+    return g_backend;
+}
 
-void SetCurrentBackend(Backend* backend) { g_backend = backend; }
+void SetCurrentBackend(Backend* backend) {
+    g_backend = backend;
+}

@@ -54,8 +54,8 @@ public:
     // Message boxes. The headless backend answers them through its test responder; a backend
     // that returns false here lets the toolkit show its own modal dialog form instead.
     enum class BoxKind { Plain, Error, Information, Confirmation };
-    virtual bool AnswerMessageBox(BoxKind kind, const std::string& caption, const std::string& text,
-                                  int buttons, int& result) {
+    virtual bool AnswerMessageBox(BoxKind kind, const std::string& caption, const std::string& text, int buttons,
+                                  int& result) {
         return false;
     }
 

@@ -105,8 +105,12 @@ void TControl::SetBounds(int left, int top, int width, int height) {
     Invalidate();
 }
 
-void TControl::SetClientWidth(int w) { SetWidth(w + (Width() - ClientWidth())); }
-void TControl::SetClientHeight(int h) { SetHeight(h + (Height() - ClientHeight())); }
+void TControl::SetClientWidth(int w) {
+    SetWidth(w + (Width() - ClientWidth()));
+}
+void TControl::SetClientHeight(int h) {
+    SetHeight(h + (Height() - ClientHeight()));
+}
 
 TPoint TControl::ClientOrigin() const {
     TPoint p{0, 0};
@@ -322,7 +326,8 @@ void TWinControl::InsertControl(TControl* c) {
     if (c->IsWindowed()) {
         controls_.push_back(c);
     } else {
-        auto firstWindowed = std::find_if(controls_.begin(), controls_.end(), [](TControl* x) { return x->IsWindowed(); });
+        auto firstWindowed =
+            std::find_if(controls_.begin(), controls_.end(), [](TControl* x) { return x->IsWindowed(); });
         controls_.insert(firstWindowed, c);
     }
 }
@@ -357,7 +362,9 @@ void TWinControl::DestroyHandleTree() {
     }
 }
 
-bool TWinControl::CanFocus() const { return AcceptsFocus() && Showing() && EffectivelyEnabled(); }
+bool TWinControl::CanFocus() const {
+    return AcceptsFocus() && Showing() && EffectivelyEnabled();
+}
 
 bool TWinControl::Focused() const {
     TForm* f = ParentForm();
@@ -391,7 +398,9 @@ void TWinControl::DoExit() {
     if (OnExit) OnExit(this);
 }
 
-void TWinControl::BoundsChanged() { Realign(); }
+void TWinControl::BoundsChanged() {
+    Realign();
+}
 
 void TWinControl::SetBorderWidth(int w) {
     borderWidth_ = w;
@@ -456,7 +465,9 @@ void TWinControl::ParentColorChanged() {
     NotifyChildrenColour();
 }
 
-void TWinControl::ParentFontChanged() { TControl::ParentFontChanged(); }
+void TWinControl::ParentFontChanged() {
+    TControl::ParentFontChanged();
+}
 
 void TWinControl::NotifyChildrenColour() {
     for (TControl* c : controls_) c->ParentColorChanged();

@@ -231,7 +231,10 @@ protected:
     void SetParentColorDefault(bool p) { parentColor_ = p; }
     void SetParentFontDefault(bool p) { parentFont_ = p; }
     // Sets the size without the bounds-change path (used by auto-sizing).
-    void SetSizeSilently(int w, int h) { width_ = w; height_ = h; }
+    void SetSizeSilently(int w, int h) {
+        width_ = w;
+        height_ = h;
+    }
 
 private:
     friend class TWinControl;

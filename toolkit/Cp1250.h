@@ -19,7 +19,9 @@ std::string Utf8ToCp1250(std::string_view utf8);
 
 // Literals in source files are UTF-8; this turns one into the module's text. Text that CP1250
 // cannot hold is a programming error and throws.
-inline std::string Pl(std::string_view utf8) { return Utf8ToCp1250(utf8); }
+inline std::string Pl(std::string_view utf8) {
+    return Utf8ToCp1250(utf8);
+}
 
 char Cp1250Lower(char c);
 char Cp1250Upper(char c);

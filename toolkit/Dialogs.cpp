@@ -14,8 +14,12 @@ struct ButtonKind {
     TModalResult result;
 };
 const ButtonKind kButtons[] = {
-    {mbYes, "&Tak", mrYes},         {mbNo, "&Nie", mrNo},          {mbOK, "OK", mrOk},
-    {mbCancel, "Anuluj", mrCancel}, {mbAbort, "&Przerwij", mrAbort}, {mbRetry, "&Ponów", mrRetry},
+    {mbYes, "&Tak", mrYes},
+    {mbNo, "&Nie", mrNo},
+    {mbOK, "OK", mrOk},
+    {mbCancel, "Anuluj", mrCancel},
+    {mbAbort, "&Przerwij", mrAbort},
+    {mbRetry, "&Ponów", mrRetry},
     {mbIgnore, "&Zignoruj", mrIgnore},
 };
 

@@ -92,7 +92,9 @@ void TForm::DoAutoSize() {
     SetBounds(Left(), Top(), right + BorderWidth(), bottom + BorderWidth());
 }
 
-void TForm::BoundsChanged() { TWinControl::BoundsChanged(); }
+void TForm::BoundsChanged() {
+    TWinControl::BoundsChanged();
+}
 
 void TForm::ApplyPlacement() {
     if (!Screen) return;
@@ -230,7 +232,9 @@ void TForm::SelectNext(bool forward) {
     SetActiveControl(order[i]);
 }
 
-TButton* TForm::FindDefaultButton(bool cancel) const { return FindButton(const_cast<TForm*>(this), cancel); }
+TButton* TForm::FindDefaultButton(bool cancel) const {
+    return FindButton(const_cast<TForm*>(this), cancel);
+}
 
 void TForm::SetPopup(TControl* popup) {
     if (popup == popup_) return;
@@ -352,7 +356,8 @@ void TForm::DispatchMouseUp(int x, int y, TMouseButton button, TShiftState shift
 
 void TForm::DispatchMouseMove(int x, int y, TShiftState shift) {
     if (InputBlocked(this) || !Visible()) return;
-    TControl* target = capture_ ? capture_ : (popup_ && popup_->BoundsRect().Contains(x, y) ? popup_ : ControlAtPos(x, y));
+    TControl* target =
+        capture_ ? capture_ : (popup_ && popup_->BoundsRect().Contains(x, y) ? popup_ : ControlAtPos(x, y));
     if (!target) return;
     hover_ = target;
     int lx = x, ly = y;
@@ -449,7 +454,8 @@ void TForm::PaintArea(Raster& target, const TRect& area) {
     // the form's own size (a raster of a larger size) is filled here.
     const uint32_t back = ColorToArgb(Color());
     if (clip.Intersect(ClientRect()) != clip || (back >> 24) != 0xFF) {
-        for (int y = clip.Top; y < clip.Bottom; ++y) std::fill(target.Row(y) + clip.Left, target.Row(y) + clip.Right, back);
+        for (int y = clip.Top; y < clip.Bottom; ++y)
+            std::fill(target.Row(y) + clip.Left, target.Row(y) + clip.Right, back);
     }
     bool wasVisible = Visible();
     if (!wasVisible) TControl::SetVisible(true);  // a hidden form can still be painted for a picture
@@ -475,7 +481,9 @@ TRect Union(const TRect& a, const TRect& b) {
     return {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right), std::max(a.Bottom, b.Bottom)};
 }
 
-int64_t Area(const TRect& r) { return static_cast<int64_t>(r.Width()) * r.Height(); }
+int64_t Area(const TRect& r) {
+    return static_cast<int64_t>(r.Width()) * r.Height();
+}
 
 bool SameArea(const Raster& a, const std::vector<uint32_t>& saved, const TRect& r) {
     const size_t w = static_cast<size_t>(r.Width());
@@ -630,42 +638,63 @@ void TApplication::ShowException(const std::exception& e) {
 namespace {
 TMsgDlgButtons ButtonsOfFlags(unsigned flags) {
     switch (flags & 0x0F) {
-        case mbxOkCancel: return mbOK | mbCancel;
-        case 2: return mbAbort | mbRetry | mbIgnore;
-        case mbxYesNoCancel: return mbYes | mbNo | mbCancel;
-        case mbxYesNo: return mbYes | mbNo;
-        case 5: return mbRetry | mbCancel;
-        default: return mbOK;
+        case mbxOkCancel:
+            return mbOK | mbCancel;
+        case 2:
+            return mbAbort | mbRetry | mbIgnore;
+        case mbxYesNoCancel:
+            return mbYes | mbNo | mbCancel;
+        case mbxYesNo:
+            return mbYes | mbNo;
+        case 5:
+            return mbRetry | mbCancel;
+        default:
+            return mbOK;
     }
 }
 
 Backend::BoxKind KindOfFlags(unsigned flags) {
     switch (flags & 0xF0) {
-        case mbxIconError: return Backend::BoxKind::Error;
-        case mbxIconQuestion: return Backend::BoxKind::Confirmation;
-        case mbxIconWarning: return Backend::BoxKind::Error;
-        case mbxIconInformation: return Backend::BoxKind::Information;
-        default: return Backend::BoxKind::Plain;
+        case mbxIconError:
+            return Backend::BoxKind::Error;
+        case mbxIconQuestion:
+            return Backend::BoxKind::Confirmation;
+        case mbxIconWarning:
+            return Backend::BoxKind::Error;
+        case mbxIconInformation:
+            return Backend::BoxKind::Information;
+        default:
+            return Backend::BoxKind::Plain;
     }
 }
 
 Backend::BoxKind KindOfType(TMsgDlgType t) {
     switch (t) {
-        case mtError: return Backend::BoxKind::Error;
-        case mtWarning: return Backend::BoxKind::Error;
-        case mtInformation: return Backend::BoxKind::Information;
-        case mtConfirmation: return Backend::BoxKind::Confirmation;
-        default: return Backend::BoxKind::Plain;
+        case mtError:
+            return Backend::BoxKind::Error;
+        case mtWarning:
+            return Backend::BoxKind::Error;
+        case mtInformation:
+            return Backend::BoxKind::Information;
+        case mtConfirmation:
+            return Backend::BoxKind::Confirmation;
+        default:
+            return Backend::BoxKind::Plain;
     }
 }
 
 std::string TitleOfType(TMsgDlgType t) {
     switch (t) {
-        case mtError: return Pl("Błąd");
-        case mtWarning: return Pl("Ostrzeżenie");
-        case mtInformation: return Pl("Informacja");
-        case mtConfirmation: return Pl("Potwierdzenie");
-        default: return Application ? Application->Title() : std::string();
+        case mtError:
+            return Pl("Błąd");
+        case mtWarning:
+            return Pl("Ostrzeżenie");
+        case mtInformation:
+            return Pl("Informacja");
+        case mtConfirmation:
+            return Pl("Potwierdzenie");
+        default:
+            return Application ? Application->Title() : std::string();
     }
 }
 }  // namespace
@@ -690,7 +719,9 @@ void TApplication::RegisterTimer(TTimer* t) {
     if (std::find(timers_.begin(), timers_.end(), t) == timers_.end()) timers_.push_back(t);
 }
 
-void TApplication::UnregisterTimer(TTimer* t) { timers_.erase(std::remove(timers_.begin(), timers_.end(), t), timers_.end()); }
+void TApplication::UnregisterTimer(TTimer* t) {
+    timers_.erase(std::remove(timers_.begin(), timers_.end(), t), timers_.end());
+}
 
 bool TApplication::FireDueTimers() {
     int64_t now = backend_->TickMs();
@@ -738,7 +769,9 @@ std::vector<TForm*> TApplication::VisibleForms() const {
     return out;
 }
 
-void TApplication::PopModal(TForm* f) { modalStack_.erase(std::remove(modalStack_.begin(), modalStack_.end(), f), modalStack_.end()); }
+void TApplication::PopModal(TForm* f) {
+    modalStack_.erase(std::remove(modalStack_.begin(), modalStack_.end(), f), modalStack_.end());
+}
 
 // ---------------------------------------------------------------------------------------------
 // TScreen

@@ -1,12 +1,12 @@
 #include "toolkit/Graphics.h"
 
+#include <pixman.h>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <new>
-
-#include <pixman.h>
 
 #include "toolkit/Cp1250.h"
 #include "toolkit/Fonts.h"
@@ -722,7 +722,8 @@ void StretchOpaque(Raster& target, const TRect& vis, const Raster& src, const st
         const int n = yt.count[t];
         const int32_t* w = yt.weights.data() + yt.offset[t];
         rows.resize(static_cast<size_t>(n));
-        for (int k = 0; k < n; ++k) rows[static_cast<size_t>(k)] = mid.data() + static_cast<size_t>(yt.first[t] - sy0 + k) * cols * 3;
+        for (int k = 0; k < n; ++k)
+            rows[static_cast<size_t>(k)] = mid.data() + static_cast<size_t>(yt.first[t] - sy0 + k) * cols * 3;
         uint32_t* d = target.Row(vis.Top + oy) + vis.Left;
         for (int i = 0; i < cols; ++i) {
             uint32_t c[3] = {kHalf, kHalf, kHalf};
@@ -733,8 +734,8 @@ void StretchOpaque(Raster& target, const TRect& vis, const Raster& src, const st
                 c[1] += m[1] * wk;
                 c[2] += m[2] * wk;
             }
-            d[i] = 0xFF000000u | (std::min<uint32_t>(c[0] >> kShift, 255) << 16) | (std::min<uint32_t>(c[1] >> kShift, 255) << 8) |
-                   std::min<uint32_t>(c[2] >> kShift, 255);
+            d[i] = 0xFF000000u | (std::min<uint32_t>(c[0] >> kShift, 255) << 16) |
+                   (std::min<uint32_t>(c[1] >> kShift, 255) << 8) | std::min<uint32_t>(c[2] >> kShift, 255);
         }
     }
 }

@@ -8,7 +8,9 @@
 
 HeadlessBackend::HeadlessBackend() : start_(EncodeDate(2026, 12, 22) + EncodeTime(9, 0, 0, 0)), sound_(*this) {}
 
-double HeadlessBackend::Now() { return start_ + static_cast<double>(tick_) / 86400000.0; }
+double HeadlessBackend::Now() {
+    return start_ + static_cast<double>(tick_) / 86400000.0;
+}
 
 void HeadlessBackend::Block(int64_t ms) {
     if (ms > 0) tick_ += ms;
@@ -46,7 +48,9 @@ bool HeadlessBackend::RunDueActions() {
     }
 }
 
-void HeadlessBackend::DispatchPending() { RunDueActions(); }
+void HeadlessBackend::DispatchPending() {
+    RunDueActions();
+}
 
 bool HeadlessBackend::WaitAndDispatch(int64_t dueMs) {
     int64_t next = NextActionTick();
@@ -121,7 +125,9 @@ void HeadlessBackend::FormShown(TForm& form) {
     if (OnFormShown) OnFormShown(form);
 }
 
-void HeadlessBackend::FormHidden(TForm& form) { shown_.erase(std::remove(shown_.begin(), shown_.end(), &form), shown_.end()); }
+void HeadlessBackend::FormHidden(TForm& form) {
+    shown_.erase(std::remove(shown_.begin(), shown_.end(), &form), shown_.end());
+}
 
 void HeadlessBackend::FormDestroyed(TForm& form) {
     FormHidden(form);
@@ -141,8 +147,9 @@ bool HeadlessBackend::AnswerMessageBox(BoxKind kind, const std::string& caption,
         answers_.erase(answers_.begin());
     } else {
         result = mrCancel;
-        const std::pair<unsigned, int> order[] = {{mbOK, mrOk},       {mbYes, mrYes},     {mbCancel, mrCancel}, {mbNo, mrNo},
-                                                  {mbAbort, mrAbort}, {mbRetry, mrRetry}, {mbIgnore, mrIgnore}};
+        const std::pair<unsigned, int> order[] = {{mbOK, mrOk},        {mbYes, mrYes},     {mbCancel, mrCancel},
+                                                  {mbNo, mrNo},        {mbAbort, mrAbort}, {mbRetry, mrRetry},
+                                                  {mbIgnore, mrIgnore}};
         for (auto [button, answer] : order)
             if (static_cast<unsigned>(buttons) & button) {
                 result = answer;

@@ -57,9 +57,9 @@ public:
     struct Box {
         BoxKind kind;
         std::string caption;
-        std::string text;   // CP1250
-        int buttons;        // TMsgDlgButtons
-        int answer;         // the modal result given back
+        std::string text;  // CP1250
+        int buttons;       // TMsgDlgButtons
+        int answer;        // the modal result given back
     };
     const std::vector<Box>& Boxes() const { return boxes_; }
     // The next message box gets this answer; without one, a box is answered with its first

@@ -4,9 +4,13 @@ namespace {
 uint32_t g_state = 1;
 }
 
-void RandSeed(uint32_t seed) { g_state = seed; }
+void RandSeed(uint32_t seed) {
+    g_state = seed;
+}
 
-uint32_t RandState() { return g_state; }
+uint32_t RandState() {
+    return g_state;
+}
 
 int Rand() {
     // Unsigned arithmetic wraps modulo 2^32, which is the rule's modulus.

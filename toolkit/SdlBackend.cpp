@@ -3,11 +3,11 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <utility>
 #include <chrono>
 #include <climits>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 #include "toolkit/Controls.h"
 #include "toolkit/Cp1250.h"
@@ -23,8 +23,8 @@ struct SdlBackend::Window {
     FormFrame frame;            // the form's picture, painted again only where it was invalidated
     std::vector<TRect> unsent;  // parts of the frame that changed since they were last sent
     bool sendAll = true;        // the window must be sent its whole picture again
-    TRect placed;          // the form bounds the window was last given
-    std::string title;     // UTF-8
+    TRect placed;               // the form bounds the window was last given
+    std::string title;          // UTF-8
     bool borderless = false;
     bool fullscreen = false;
 };
@@ -227,7 +227,9 @@ SdlBackend::~SdlBackend() {
     SDL_Quit();
 }
 
-SoundDevice& SdlBackend::Sound() { return *sound_; }
+SoundDevice& SdlBackend::Sound() {
+    return *sound_;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Clock
@@ -446,7 +448,8 @@ void SdlBackend::Present(Window& w) {
         // Whatever the window shows beyond the form (a window manager made it larger) is the form's colour.
         if (surface->w > frame.Width() || surface->h > frame.Height()) {
             const uint32_t back = ColorToArgb(w.form->Color());
-            SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, (back >> 16) & 0xFF, (back >> 8) & 0xFF, back & 0xFF));
+            SDL_FillRect(surface, nullptr,
+                         SDL_MapRGB(surface->format, (back >> 16) & 0xFF, (back >> 8) & 0xFF, back & 0xFF));
         }
         add(bounds);
     } else {
@@ -458,16 +461,18 @@ void SdlBackend::Present(Window& w) {
     const bool direct = format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888;
     for (const SDL_Rect& r : rects) {
         const uint32_t* from = picture.Row(r.y) + r.x;
-        auto* to = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(r.y) * surface->pitch + static_cast<size_t>(r.x) * 4;
+        auto* to = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(r.y) * surface->pitch +
+                   static_cast<size_t>(r.x) * 4;
         if (direct) {
             // The frame's 0xAARRGGBB pixels are the window's own layout (its top byte unused).
             for (int y = 0; y < r.h; ++y)
-                std::memcpy(to + static_cast<size_t>(y) * surface->pitch, from + static_cast<size_t>(y) * picture.Width(),
-                            static_cast<size_t>(r.w) * 4);
+                std::memcpy(to + static_cast<size_t>(y) * surface->pitch,
+                            from + static_cast<size_t>(y) * picture.Width(), static_cast<size_t>(r.w) * 4);
         } else {
             to = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(r.y) * surface->pitch +
                  static_cast<size_t>(r.x) * surface->format->BytesPerPixel;
-            SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_ARGB8888, from, picture.Width() * 4, format, to, surface->pitch);
+            SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_ARGB8888, from, picture.Width() * 4, format, to,
+                              surface->pitch);
         }
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
@@ -595,8 +600,9 @@ void SdlBackend::Dispatch(const SDL_Event& e) {
             if (!w) break;
             HintCancel();
             const int notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
-            w->form->DispatchMouseWheel(e.wheel.mouseX, e.wheel.mouseY, notches,
-                                        ShiftOfMods(SDL_GetModState()) | ShiftOfButtons(SDL_GetMouseState(nullptr, nullptr)));
+            w->form->DispatchMouseWheel(
+                e.wheel.mouseX, e.wheel.mouseY, notches,
+                ShiftOfMods(SDL_GetModState()) | ShiftOfButtons(SDL_GetMouseState(nullptr, nullptr)));
             break;
         }
         case SDL_KEYDOWN:
@@ -639,7 +645,9 @@ bool SdlBackend::ContinueClosing() {
     // forms under it are asked only after that, when the loop around it runs again.
     if (closing_.waitingFor && closing_.waitingFor->IsModal()) return false;
     closing_.waitingFor = nullptr;
-    auto asked = [&](TForm* f) { return std::find(closing_.asked.begin(), closing_.asked.end(), f) != closing_.asked.end(); };
+    auto asked = [&](TForm* f) {
+        return std::find(closing_.asked.begin(), closing_.asked.end(), f) != closing_.asked.end();
+    };
     bool any = false;
     for (;;) {
         const std::vector<TForm*> shown = Application->VisibleForms();

@@ -12,8 +12,7 @@ bool SoundDevice::PlayFile(const std::string& cp1250Path, bool async) {
     if (FILE* f = std::fopen(Cp1250ToUtf8(cp1250Path).c_str(), "rb")) {
         uint8_t chunk[64 * 1024];
         size_t n;
-        while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
-            bytes.insert(bytes.end(), chunk, chunk + n);
+        while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
         readable = !std::ferror(f);
         std::fclose(f);
     }
@@ -119,7 +118,9 @@ bool HeadlessSoundDevice::IsPlaying() {
     return playing_;
 }
 
-const std::vector<HeadlessSoundDevice::Event>& HeadlessSoundDevice::Events() const { return events_; }
+const std::vector<HeadlessSoundDevice::Event>& HeadlessSoundDevice::Events() const {
+    return events_;
+}
 
 void HeadlessSoundDevice::ClearEvents() {
     events_.clear();

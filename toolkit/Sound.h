@@ -29,9 +29,9 @@ constexpr uint32_t kSoundSync = 0, kSoundAsync = 1, kSoundMemory = 4;
 
 // The module's calls, on CurrentBackend().Sound(): non-zero = played, 0 = failed. Without an
 // installed backend they throw the backend's Exception.
-int PlayWaveMemory(const void* data, size_t size, uint32_t flags);   // kSoundAsync bit -> async
-int StopSound();                                                     // always 1
-int PlayWaveFile(const std::string& cp1250Path, uint32_t flags);     // empty path: stops, answers 0
+int PlayWaveMemory(const void* data, size_t size, uint32_t flags);  // kSoundAsync bit -> async
+int StopSound();                                                    // always 1
+int PlayWaveFile(const std::string& cp1250Path, uint32_t flags);    // empty path: stops, answers 0
 
 // For tests: plays take virtual time. A synchronous play calls backend.Block(duration) so the
 // virtual clock moves on by the sound's duration while no timer fires; an asynchronous play
@@ -46,15 +46,15 @@ public:
     explicit HeadlessSoundDevice(Backend& clock);
     struct Event {
         enum Kind { Played, Stopped, Rejected } kind;
-        bool async = false;        // Stopped: how the stopped sound was played
-        int64_t atMs = 0;          // backend.TickMs() when it happened
-        int64_t durationMs = 0;    // Played only
-        std::vector<uint8_t> bytes;   // the image played or rejected; empty once kKeptImages newer ones came
-        size_t size = 0;              // the image's size in bytes (Played, Rejected)
-        uint64_t digest = 0;          // WaveDigest of the image (Played, Rejected)
+        bool async = false;          // Stopped: how the stopped sound was played
+        int64_t atMs = 0;            // backend.TickMs() when it happened
+        int64_t durationMs = 0;      // Played only
+        std::vector<uint8_t> bytes;  // the image played or rejected; empty once kKeptImages newer ones came
+        size_t size = 0;             // the image's size in bytes (Played, Rejected)
+        uint64_t digest = 0;         // WaveDigest of the image (Played, Rejected)
     };
     bool Play(const void* data, size_t size, bool async) override;
-    void Stop() override;          // records Stopped only when something was playing
+    void Stop() override;  // records Stopped only when something was playing
     bool IsPlaying() override;
     const std::vector<Event>& Events() const;
     void ClearEvents();
@@ -65,7 +65,7 @@ private:
     Backend& clock_;
     bool playing_ = false;
     bool async_ = false;  // how the current sound was played
-    int64_t endMs_ = 0;  // tick at which the current sound ends
+    int64_t endMs_ = 0;   // tick at which the current sound ends
     std::vector<Event> events_;
     size_t keptFrom_ = 0;  // events before this index have given their image back
     void Record(Event::Kind kind, bool async, int64_t duration, const void* data, size_t size);
@@ -84,8 +84,8 @@ uint64_t WaveDigest(const void* data, size_t size);
 // the format of the open device reuses it. Once kCloseAfterSilenceMs have passed without sound,
 // CloseIfSilent closes the device (on a thread of its own, so the window never waits for the sound
 // server; the next call that reaches SDL's audio waits for that thread first); the backend's loop
-// calls it when IdleCloseInMs falls due, and the next play opens the device again. Stop clears the queue. If no audio device can be opened it
-// falls back to a silent device that still takes a synchronous sound's duration (sleeping), and
+// calls it when IdleCloseInMs falls due, and the next play opens the device again. Stop clears the queue. If no audio
+// device can be opened it falls back to a silent device that still takes a synchronous sound's duration (sleeping), and
 // says so once on stderr ("tolvamir: no audio device (<reason>); sounds are silent"). Tell the
 // backend nothing: real time passes by itself. The silent device never reports an asynchronous
 // sound as playing (it keeps no clock). The construction opens the device once to find out whether

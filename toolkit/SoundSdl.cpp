@@ -41,9 +41,12 @@ void SaySilentOnce(const std::string& reason) {
 SDL_AudioFormat SourceFormat(const WaveInfo& info) {
     if (info.formatTag == 3) return AUDIO_F32LSB;
     switch (info.bitsPerSample) {
-        case 8: return AUDIO_U8;
-        case 16: return AUDIO_S16LSB;
-        default: return AUDIO_S32LSB;  // 24-bit samples are widened to 32 bits first
+        case 8:
+            return AUDIO_U8;
+        case 16:
+            return AUDIO_S16LSB;
+        default:
+            return AUDIO_S32LSB;  // 24-bit samples are widened to 32 bits first
     }
 }
 
@@ -242,7 +245,7 @@ private:
     }
 
     std::function<int64_t()> clockMs_;
-    bool initialized_ = false;  // false: no device, sounds are silent
+    bool initialized_ = false;      // false: no device, sounds are silent
     SDL_AudioDeviceID device_ = 0;  // 0: closed
     DeviceFormat open_;             // the format the open device was asked for
     SDL_AudioSpec obtained_{};

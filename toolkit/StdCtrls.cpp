@@ -376,9 +376,10 @@ CharClass ClassOf(char ch) {
     if (u == ' ' || u == '\t' || u == 0xA0) return CharClass::Blank;
     if (std::isalnum(u) || u == '_') return CharClass::Word;
     if (u < 0x80) return CharClass::Mark;
-    static const std::string kMarks = "\x80\x82\x84\x85\x86\x87\x89\x8B\x91\x92\x93\x94\x95\x96\x97\x99\x9B"
-                                      "\xA1\xA2\xA4\xA6\xA7\xA8\xA9\xAB\xAC\xAD\xAE\xB0\xB1\xB2\xB4\xB5\xB6"
-                                      "\xB7\xB8\xBB\xBD\xD7\xF7";
+    static const std::string kMarks =
+        "\x80\x82\x84\x85\x86\x87\x89\x8B\x91\x92\x93\x94\x95\x96\x97\x99\x9B"
+        "\xA1\xA2\xA4\xA6\xA7\xA8\xA9\xAB\xAC\xAD\xAE\xB0\xB1\xB2\xB4\xB5\xB6"
+        "\xB7\xB8\xBB\xBD\xD7\xF7";
     return kMarks.find(ch) == std::string::npos ? CharClass::Word : CharClass::Mark;
 }
 }  // namespace

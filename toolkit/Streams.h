@@ -33,7 +33,10 @@ public:
     void SetSize(int64_t size);
     uint8_t* Memory() { return data_.data(); }
     const uint8_t* Memory() const { return data_.data(); }
-    void Clear() { data_.clear(); position_ = 0; }
+    void Clear() {
+        data_.clear();
+        position_ = 0;
+    }
     // Throws EFileError when the file cannot be read or written.
     void LoadFromFile(const std::string& utf8Path);
     void SaveToFile(const std::string& utf8Path) const;

@@ -50,7 +50,9 @@ void CivilFromDays(long long z, int& year, int& month, int& day) {
     year = static_cast<int>(yoe + era * 400 + (month <= 2));
 }
 
-bool IsLeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool IsLeapYear(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 int DaysInMonth(int y, int m) {
     static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -84,7 +86,9 @@ std::string TwoDigits(int v) {
     return buffer;
 }
 
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+std::string Quoted(const std::string& text) {
+    return "'" + text + "'";
+}
 
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -150,7 +154,8 @@ std::string ScaledDigits(double value, int decimals) {
     const long long keep = static_cast<long long>(exponent) + decimals;
     if (keep < 0) return "0";
     if (keep == 0) return digits[0] >= '5' ? "1" : "0";
-    std::string n = digits.substr(0, static_cast<std::size_t>(std::min<long long>(keep, static_cast<long long>(digits.size()))));
+    std::string n =
+        digits.substr(0, static_cast<std::size_t>(std::min<long long>(keep, static_cast<long long>(digits.size()))));
     if (static_cast<long long>(n.size()) < keep) n.append(static_cast<std::size_t>(keep) - n.size(), '0');
     if (keep < static_cast<long long>(digits.size()) && digits[static_cast<std::size_t>(keep)] >= '5') {
         std::size_t i = n.size();
@@ -287,8 +292,7 @@ bool MatchesPattern(const std::string& name, const std::string& pattern) {
         if (p < pattern.size() && pattern[p] == '*') {
             starP = p++;
             starN = n;
-        } else if (p < pattern.size() &&
-                   (pattern[p] == '?' || Cp1250Lower(pattern[p]) == Cp1250Lower(name[n]))) {
+        } else if (p < pattern.size() && (pattern[p] == '?' || Cp1250Lower(pattern[p]) == Cp1250Lower(name[n]))) {
             ++p;
             ++n;
         } else if (starP != std::string::npos) {
@@ -302,8 +306,12 @@ bool MatchesPattern(const std::string& name, const std::string& pattern) {
     return p == pattern.size();
 }
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
-bool IsSeparatorOrDrive(char c) { return IsSeparator(c) || c == ':'; }
+bool IsSeparator(char c) {
+    return c == '/' || c == '\\';
+}
+bool IsSeparatorOrDrive(char c) {
+    return IsSeparator(c) || c == ':';
+}
 
 // Index of the last separator or drive colon, or npos.
 std::size_t LastDelimiter(const std::string& path) {
@@ -322,7 +330,9 @@ std::size_t ExtensionDot(const std::string& path) {
     return std::string::npos;
 }
 
-std::string DiskPath(const std::string& path) { return Cp1250ToUtf8(path); }
+std::string DiskPath(const std::string& path) {
+    return Cp1250ToUtf8(path);
+}
 
 std::string FromDisk(const std::string& utf8) {
     std::string text;
@@ -335,7 +345,7 @@ bool StatPath(const std::string& path, struct stat& st) {
 }
 
 TDateTime FileTimeToDateTime(const struct timespec& ts) {
-    struct tm local{};
+    struct tm local {};
     const time_t seconds = ts.tv_sec;
     if (!localtime_r(&seconds, &local)) return 0;
     const int year = local.tm_year + 1900;
@@ -350,9 +360,13 @@ TDateTime FileTimeToDateTime(const struct timespec& ts) {
 
 // ---- Dates and times ----------------------------------------------------------------------------
 
-TDateTime Now() { return CurrentBackend().Now(); }
+TDateTime Now() {
+    return CurrentBackend().Now();
+}
 
-TDateTime Date() { return std::trunc(Now()); }
+TDateTime Date() {
+    return std::trunc(Now());
+}
 
 TDateTime Time() {
     const TDateTime now = Now();
@@ -411,7 +425,9 @@ std::string TimeToStr(TDateTime value) {
     return TwoDigits(h) + sep + TwoDigits(m) + sep + TwoDigits(s);
 }
 
-std::string DateTimeToStr(TDateTime value) { return DateToStr(value) + " " + TimeToStr(value); }
+std::string DateTimeToStr(TDateTime value) {
+    return DateToStr(value) + " " + TimeToStr(value);
+}
 
 TDateTime StrToTime(const std::string& text) {
     auto fail = [&]() -> TDateTime { throw EConvertError(Quoted(text) + " is not a valid time"); };
@@ -432,7 +448,9 @@ TDateTime StrToTime(const std::string& text) {
 
 // ---- Numbers ------------------------------------------------------------------------------------
 
-std::string IntToStr(long long value) { return std::to_string(value); }
+std::string IntToStr(long long value) {
+    return std::to_string(value);
+}
 
 std::string IntToHex(long long value, int digits) {
     char buffer[24];
@@ -558,10 +576,14 @@ std::string FormatFloat(const std::string& format, double value) {
 // ---- Strings ------------------------------------------------------------------------------------
 
 namespace {
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+bool IsBlank(char c) {
+    return static_cast<unsigned char>(c) <= ' ';
+}
 }  // namespace
 
-std::string Trim(const std::string& text) { return TrimLeft(TrimRight(text)); }
+std::string Trim(const std::string& text) {
+    return TrimLeft(TrimRight(text));
+}
 
 std::string TrimLeft(const std::string& text) {
     std::size_t i = 0;
@@ -575,8 +597,8 @@ std::string TrimRight(const std::string& text) {
     return text.substr(0, n);
 }
 
-std::string StringReplace(const std::string& s, const std::string& oldPattern,
-                          const std::string& newPattern, unsigned flags) {
+std::string StringReplace(const std::string& s, const std::string& oldPattern, const std::string& newPattern,
+                          unsigned flags) {
     if (oldPattern.empty()) return s;
     const bool ignoreCase = (flags & rfIgnoreCase) != 0;
     // The case mapping keeps every byte a byte, so positions in the folded copy are positions in s.
@@ -610,11 +632,17 @@ std::string LowerCase(const std::string& text) {
     return out;
 }
 
-std::string AnsiUpperCase(const std::string& text) { return Cp1250UpperCase(text); }
+std::string AnsiUpperCase(const std::string& text) {
+    return Cp1250UpperCase(text);
+}
 
-std::string AnsiLowerCase(const std::string& text) { return Cp1250LowerCase(text); }
+std::string AnsiLowerCase(const std::string& text) {
+    return Cp1250LowerCase(text);
+}
 
-bool SameText(const std::string& a, const std::string& b) { return Cp1250SameText(a, b); }
+bool SameText(const std::string& a, const std::string& b) {
+    return Cp1250SameText(a, b);
+}
 
 // ---- Paths --------------------------------------------------------------------------------------
 
@@ -664,9 +692,13 @@ bool DirectoryExists(const std::string& path) {
     return StatPath(path, st) && S_ISDIR(st.st_mode);
 }
 
-bool CreateDir(const std::string& path) { return !path.empty() && ::mkdir(DiskPath(path).c_str(), 0777) == 0; }
+bool CreateDir(const std::string& path) {
+    return !path.empty() && ::mkdir(DiskPath(path).c_str(), 0777) == 0;
+}
 
-bool RemoveDir(const std::string& path) { return !path.empty() && ::rmdir(DiskPath(path).c_str()) == 0; }
+bool RemoveDir(const std::string& path) {
+    return !path.empty() && ::rmdir(DiskPath(path).c_str()) == 0;
+}
 
 bool DeleteFile(const std::string& path) {
     struct stat st;
@@ -737,8 +769,8 @@ std::vector<TSearchRec> FindFiles(const std::string& dir, const std::string& pat
         if (!MatchesPattern(name, pattern)) continue;
         struct stat st;
         if (::stat((folder + diskName).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        found.push_back({name, FileTimeToDateTime(st.st_mtim), static_cast<long long>(st.st_size),
-                         (st.st_mode & S_IWUSR) == 0});
+        found.push_back(
+            {name, FileTimeToDateTime(st.st_mtim), static_cast<long long>(st.st_size), (st.st_mode & S_IWUSR) == 0});
     }
     ::closedir(d);
     std::sort(found.begin(), found.end(), [](const TSearchRec& a, const TSearchRec& b) { return a.Name < b.Name; });
@@ -750,7 +782,7 @@ bool SetFileTime(const std::string& path, TDateTime localTime) {
     if (!SplitDateTime(localTime, day, ms) || day < kMinDay || day > kMaxDay) return false;
     int year, month, dayOfMonth;
     CivilFromDays(day - kUnixEpochDay, year, month, dayOfMonth);
-    struct tm local{};
+    struct tm local {};
     local.tm_year = year - 1900;
     local.tm_mon = month - 1;
     local.tm_mday = dayOfMonth;
@@ -782,7 +814,9 @@ std::string ParamStr0() {
     }
 }
 
-std::string ProgramDirectory() { return ExtractFileDir(ParamStr0()); }
+std::string ProgramDirectory() {
+    return ExtractFileDir(ParamStr0());
+}
 
 bool GetEnvironmentVariable(const std::string& name, std::string& value) {
     if (name.empty() || name.find('=') != std::string::npos || name.find('\0') != std::string::npos) return false;

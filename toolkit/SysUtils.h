@@ -57,7 +57,7 @@ std::string IntToHex(long long value, int digits);
 // value does not fit in 32 bits.
 int StrToInt(const std::string& text);
 int StrToIntDef(const std::string& text, int def);
-bool TryStrToInt(const std::string& text, int& out);        // out untouched on failure
+bool TryStrToInt(const std::string& text, int& out);  // out untouched on failure
 bool TryStrToInt64(const std::string& text, long long& out);
 
 // General format: up to 15 significant digits, DecimalSeparator, no grouping; an exponent only
@@ -84,13 +84,13 @@ std::string TrimRight(const std::string& text);
 enum TReplaceFlag : unsigned { rfReplaceAll = 1, rfIgnoreCase = 2 };
 // Replaces the first (or with rfReplaceAll every) occurrence; rfIgnoreCase compares under the
 // CP1250 case mapping. An empty oldPattern changes nothing.
-std::string StringReplace(const std::string& s, const std::string& oldPattern,
-                          const std::string& newPattern, unsigned flags);
+std::string StringReplace(const std::string& s, const std::string& oldPattern, const std::string& newPattern,
+                          unsigned flags);
 
-std::string UpperCase(const std::string& text);      // ASCII letters only
-std::string LowerCase(const std::string& text);      // ASCII letters only
-std::string AnsiUpperCase(const std::string& text);  // CP1250 mapping
-std::string AnsiLowerCase(const std::string& text);  // CP1250 mapping
+std::string UpperCase(const std::string& text);             // ASCII letters only
+std::string LowerCase(const std::string& text);             // ASCII letters only
+std::string AnsiUpperCase(const std::string& text);         // CP1250 mapping
+std::string AnsiLowerCase(const std::string& text);         // CP1250 mapping
 bool SameText(const std::string& a, const std::string& b);  // CP1250 case-insensitive
 
 // ---- Paths --------------------------------------------------------------------------------------
@@ -113,8 +113,8 @@ std::string IncludeTrailingPathDelimiter(const std::string& path);  // adds '/' 
 
 bool FileExists(const std::string& path);  // a regular file (symbolic links followed)
 bool DirectoryExists(const std::string& path);
-bool CreateDir(const std::string& path);  // one level; false if the parent is missing or it exists
-bool RemoveDir(const std::string& path);  // an empty folder
+bool CreateDir(const std::string& path);   // one level; false if the parent is missing or it exists
+bool RemoveDir(const std::string& path);   // an empty folder
 bool DeleteFile(const std::string& path);  // not a folder
 // False when the target already exists: nothing is replaced.
 bool RenameFile(const std::string& from, const std::string& to);

@@ -89,8 +89,12 @@ void Wheel(TControl& c, int notches, TShiftState shift) {
     FormOf(c).DispatchMouseWheel(p.X, p.Y, notches, shift);
 }
 
-void KeyDown(TForm& form, uint16_t key, TShiftState shift) { form.DispatchKeyDown(key, shift); }
-void KeyUp(TForm& form, uint16_t key, TShiftState shift) { form.DispatchKeyUp(key, shift); }
+void KeyDown(TForm& form, uint16_t key, TShiftState shift) {
+    form.DispatchKeyDown(key, shift);
+}
+void KeyUp(TForm& form, uint16_t key, TShiftState shift) {
+    form.DispatchKeyUp(key, shift);
+}
 
 void PressKey(TForm& form, uint16_t key, TShiftState shift) {
     form.DispatchKeyDown(key, shift);
@@ -122,4 +126,6 @@ void ClearText(TWinControl& c) {
     f.DispatchKeyDown(vkDelete, 0);
 }
 
-void PaintToPng(TForm& form, const std::string& utf8Path) { SavePng(form.Render(), utf8Path); }
+void PaintToPng(TForm& form, const std::string& utf8Path) {
+    SavePng(form.Render(), utf8Path);
+}

@@ -26,8 +26,8 @@ struct TRect {
     bool Contains(int x, int y) const { return x >= Left && x < Right && y >= Top && y < Bottom; }
     bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
     TRect Intersect(const TRect& o) const {
-        TRect r{Left > o.Left ? Left : o.Left, Top > o.Top ? Top : o.Top,
-                Right < o.Right ? Right : o.Right, Bottom < o.Bottom ? Bottom : o.Bottom};
+        TRect r{Left > o.Left ? Left : o.Left, Top > o.Top ? Top : o.Top, Right < o.Right ? Right : o.Right,
+                Bottom < o.Bottom ? Bottom : o.Bottom};
         if (r.Right < r.Left) r.Right = r.Left;
         if (r.Bottom < r.Top) r.Bottom = r.Top;
         return r;
@@ -36,7 +36,9 @@ struct TRect {
     bool operator==(const TRect&) const = default;
 };
 
-inline TRect Rect(int left, int top, int right, int bottom) { return {left, top, right, bottom}; }
+inline TRect Rect(int left, int top, int right, int bottom) {
+    return {left, top, right, bottom};
+}
 
 // A colour: red in the lowest byte, green in the middle byte, blue in the highest byte.
 // Values with the top bit set (0x80000000 | index) name a system colour; ColorToRGB resolves them.

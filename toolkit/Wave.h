@@ -5,7 +5,7 @@
 // What a checked wave image holds. The sample pointer refers into the image that was checked, so
 // the image must outlive the WaveInfo.
 struct WaveInfo {
-    int formatTag = 0;        // 1 PCM, 3 IEEE float (an extensible header reports its sub-format)
+    int formatTag = 0;  // 1 PCM, 3 IEEE float (an extensible header reports its sub-format)
     int channels = 0, sampleRate = 0, bitsPerSample = 0, blockAlign = 0;
     const uint8_t* samples = nullptr;  // points into the checked image
     size_t sampleBytes = 0;            // whole blocks only

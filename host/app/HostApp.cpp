@@ -128,7 +128,7 @@ int RunHostWindow(const HostOptions& options) {
             patient = ChoosePatient(*store, o.patient);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "tevuno-host: %s\n", e.what());
-                return kExitUsage;
+            return kExitUsage;
         }
     }
 
@@ -153,9 +153,9 @@ int RunHostWindow(const HostOptions& options) {
 
     if (m.initialize(app, screen) != 0) {
         std::fprintf(stderr, "tevuno-host: the exercise module did not start on %s\n", material.c_str());
-        app->MessageDlg(Pl("Nie można uruchomić ćwiczenia: materiał ") + Utf8ToCp1250(check.name) +
-                            Pl(" nie wczytał się."),
-                        mtError, mbOK);
+        app->MessageDlg(
+            Pl("Nie można uruchomić ćwiczenia: materiał ") + Utf8ToCp1250(check.name) + Pl(" nie wczytał się."),
+            mtError, mbOK);
         m.finalize();
         delete app;
         delete screen;
@@ -175,8 +175,8 @@ int RunHostWindow(const HostOptions& options) {
     setup.startAtOnce = o.start;
     setup.quitAfterTraining = o.quitAfterTraining;
     if (imported.stored > 0)
-        setup.notes.push_back("Wczytano z pliku zapasowego treningi zapisane poza bazą: " +
-                              std::to_string(imported.stored) + ".");
+        setup.notes.push_back(
+            "Wczytano z pliku zapasowego treningi zapisane poza bazą: " + std::to_string(imported.stored) + ".");
     if (!imported.failure.empty())
         setup.notes.push_back("Treningi z pliku zapasowego nadal czekają: " + imported.failure + ". " +
                               WaitingWords(journal));

@@ -125,7 +125,8 @@ HostWindow::HostWindow(const HostWindowSetup& setup) : setup_(setup) {
     form_->SetClientHeight(bottomTop + kButtonHeight + kMargin);
 
     BuildPatientColumn(kMargin, kMargin, kPatientWidth, bottomTop + kButtonHeight - kMargin);
-    pages_ = std::make_unique<PageSwitcher>(form_, TRect{pagesLeft, kMargin, pagesLeft + pagesWidth, kMargin + kButtonHeight},
+    pages_ = std::make_unique<PageSwitcher>(form_,
+                                            TRect{pagesLeft, kMargin, pagesLeft + pagesWidth, kMargin + kButtonHeight},
                                             TRect{pagesLeft, pagesTop, pagesLeft + pagesWidth, pagesTop + pagesHeight});
     BuildSettingsPage(pages_->AddPage("Ustawienia ćwiczenia"));
     BuildHistoryPage(pages_->AddPage("Historia", [this] { RefreshHistory(); }));
@@ -148,14 +149,15 @@ HostWindow::HostWindow(const HostWindowSetup& setup) : setup_(setup) {
     resend->OnTimer = [this](TObject*) {
         if (!training_) UpdateWaiting(true);
     };
-    startButton_ = MakeButton(form_, {pagesLeft + pagesWidth - 2 * 150 - 8, bottomTop, pagesLeft + pagesWidth - 158,
-                                      bottomTop + kButtonHeight},
-                              "&Rozpocznij trening");
+    startButton_ = MakeButton(
+        form_,
+        {pagesLeft + pagesWidth - 2 * 150 - 8, bottomTop, pagesLeft + pagesWidth - 158, bottomTop + kButtonHeight},
+        "&Rozpocznij trening");
     startButton_->SetDefault(true);
     startButton_->OnClick = [this](TObject*) { StartTraining(); };
-    TButton* quit = MakeButton(form_, {pagesLeft + pagesWidth - 150, bottomTop, pagesLeft + pagesWidth,
-                                       bottomTop + kButtonHeight},
-                               "&Zakończ");
+    TButton* quit =
+        MakeButton(form_, {pagesLeft + pagesWidth - 150, bottomTop, pagesLeft + pagesWidth, bottomTop + kButtonHeight},
+                   "&Zakończ");
     quit->OnClick = [this](TObject*) { form_->Close(); };
 
     defaultSettings_ = PanelSettingsText(panel_);
@@ -213,8 +215,9 @@ void HostWindow::BuildPatientColumn(int left, int top, int width, int height) {
     showArchived_->OnClick = [this](TObject*) { RefreshPatients(); };
     const int half = (width - 4) / 2;
     const int row1 = buttonsTop + 24;
-    MakeButton(form_, {left, row1, left + half, row1 + kButtonHeight}, "&Dodaj...")->OnClick =
-        [this](TObject*) { AddPatient(); };
+    MakeButton(form_, {left, row1, left + half, row1 + kButtonHeight}, "&Dodaj...")->OnClick = [this](TObject*) {
+        AddPatient();
+    };
     renameButton_ = MakeButton(form_, {left + half + 4, row1, left + width, row1 + kButtonHeight}, "Zmień &nazwę...");
     renameButton_->OnClick = [this](TObject*) { RenamePatient(); };
     const int row2 = row1 + kButtonHeight + 4;
@@ -264,12 +267,12 @@ void HostWindow::BuildMaterialPage(TPanel* page) {
     MakeLabel(page, 4, 0, "Materiał treningu")->Font()->SetStyle(fsBold);
     MakeLabel(page, 4, 22, mat.name + " (" + mat.path + ")");
     MakeLabel(page, 4, 40, MaterialWords(mat));
-    TLabel* missing = MakeLabel(page, 4, 64,
-                                mat.missing.empty()
-                                    ? std::string("Sprawdzenie modułu: niczego nie brakuje.")
-                                    : "Sprawdzenie modułu: brakuje " + std::to_string(mat.missing.size()) +
-                                          " obrazków lub nagrań; w ich miejscu ćwiczenie pokaże obraz zastępczy:\n" +
-                                          Lines(mat.missing, 12));
+    TLabel* missing =
+        MakeLabel(page, 4, 64,
+                  mat.missing.empty() ? std::string("Sprawdzenie modułu: niczego nie brakuje.")
+                                      : "Sprawdzenie modułu: brakuje " + std::to_string(mat.missing.size()) +
+                                            " obrazków lub nagrań; w ich miejscu ćwiczenie pokaże obraz zastępczy:\n" +
+                                            Lines(mat.missing, 12));
     if (!mat.missing.empty()) missing->Font()->SetColor(clMaroon);
     const int top = page->Height() - 84;
     MakeLabel(page, 4, top, "Inny materiał (archiwum zrobione programem tvxpack):");
@@ -415,8 +418,9 @@ void HostWindow::RefreshHistory() {
 void HostWindow::ShowHistoryTitle() {
     // One row per training, numbered from the patient's first, as the table lists them.
     const int count = historyTable_->RowCount();
-    std::string title = patient_ ? "Historia: " + patient_->name + ", " + Plural(count, "trening", "treningi", "treningów")
-                                 : "Historia";
+    std::string title = patient_
+                            ? "Historia: " + patient_->name + ", " + Plural(count, "trening", "treningi", "treningów")
+                            : "Historia";
     const int shown = historyTable_->RowsShown();
     if (shown < count) {
         const int first = historyTable_->FirstShown() + 1;
@@ -470,14 +474,15 @@ void HostWindow::Callback(TRN_RESULTS& results) {
 void HostWindow::Receive(TRN_RESULTS& r) {
     const Delivery d = setup_.recorder->Receive(r, WallClockUnixMs());
     const TrainingRecord& rec = d.record;
-    std::printf("results: session=%d/%d levels %d..%d correct=%d incorrect=%d total=%d timeouts=%d pauses=%d "
-                "replays=%d corrections=%d score=%.1f percent=%.0f userBreak=%d stored=%s\n",
-                rec.hostValue1, rec.hostValue2, rec.levelStart, rec.levelStop, rec.correct, rec.incorrect, rec.total,
-                rec.timeExp, rec.pausesUsed, rec.repetUsed, rec.correctionUsed, rec.score, rec.percent, rec.userBreak,
-                d.where == StoredIn::Store          ? "store"
-                : d.where == StoredIn::StoreAlready ? "store-already"
-                : d.where == StoredIn::Fallback     ? "fallback"
-                                                    : "nowhere");
+    std::printf(
+        "results: session=%d/%d levels %d..%d correct=%d incorrect=%d total=%d timeouts=%d pauses=%d "
+        "replays=%d corrections=%d score=%.1f percent=%.0f userBreak=%d stored=%s\n",
+        rec.hostValue1, rec.hostValue2, rec.levelStart, rec.levelStop, rec.correct, rec.incorrect, rec.total,
+        rec.timeExp, rec.pausesUsed, rec.repetUsed, rec.correctionUsed, rec.score, rec.percent, rec.userBreak,
+        d.where == StoredIn::Store          ? "store"
+        : d.where == StoredIn::StoreAlready ? "store-already"
+        : d.where == StoredIn::Fallback     ? "fallback"
+                                            : "nowhere");
     std::printf("settings: %s\n", rec.props.c_str());
     std::fflush(stdout);
     if (!d.resultsFileProblem.empty()) std::fprintf(stderr, "tevuno-host: %s\n", d.resultsFileProblem.c_str());
@@ -506,8 +511,8 @@ void HostWindow::Receive(TRN_RESULTS& r) {
     }
 }
 
-std::string HostWindow::AskPatientName(const std::string& title, const std::string& prompt,
-                                       const std::string& initial, const std::string& refused) {
+std::string HostWindow::AskPatientName(const std::string& title, const std::string& prompt, const std::string& initial,
+                                       const std::string& refused) {
     std::optional<std::string> typed = AskName(setup_.app, title, prompt, initial);
     if (!typed) return "";
     std::string why;
@@ -517,8 +522,7 @@ std::string HostWindow::AskPatientName(const std::string& title, const std::stri
 }
 
 void HostWindow::AddPatient() {
-    const std::string name =
-        AskPatientName("Nowy pacjent", "Imię i nazwisko pacjenta:", "", "Nie dodano pacjenta");
+    const std::string name = AskPatientName("Nowy pacjent", "Imię i nazwisko pacjenta:", "", "Nie dodano pacjenta");
     if (name.empty()) return;
     try {
         const Patient p = setup_.store->AddPatient(name);

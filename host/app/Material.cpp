@@ -15,9 +15,9 @@
 #include <memory>
 
 #include "store/Wording.h"
+#include "toolkit/SysUtils.h"
 #include "tools/archive_writer/ArchiveReader.h"
 #include "tools/tvxpack/MaterialCheck.h"
-#include "toolkit/SysUtils.h"
 
 namespace fs = std::filesystem;
 
@@ -111,7 +111,9 @@ std::string MaterialWords(const MaterialCheck& m) {
            count(m.collectionSets, "zestaw", "zestawy", "zestawów") + ")";
 }
 
-std::string ArchiveBesideProgram() { return ProgramDirectory() + "/tvx_Tolvamir.dat"; }
+std::string ArchiveBesideProgram() {
+    return ProgramDirectory() + "/tvx_Tolvamir.dat";
+}
 
 bool ModuleReadsArchive(const std::string& archive) {
     std::error_code ec;

@@ -14,18 +14,18 @@
 #include <vector>
 
 struct MaterialCheck {
-    std::string path;    // the archive, as given (UTF-8)
-    std::string name;    // its file name
-    std::string sha256;  // lower-case hex of its bytes
-    bool opened = false;          // the archive could be read at all
-    bool loads = false;           // the module's loader takes its material
+    std::string path;                   // the archive, as given (UTF-8)
+    std::string name;                   // its file name
+    std::string sha256;                 // lower-case hex of its bytes
+    bool opened = false;                // the archive could be read at all
+    bool loads = false;                 // the module's loader takes its material
     std::vector<std::string> missing;   // the inventory check's list, "Poziom: L\tS:\tentry"
     std::vector<std::string> findings;  // the material files' line checks
     std::string summary;                // levels, sets and elements the module loads
     int pairLevels = 0;                 // the material's level counts, as the module loads them
     int collectionLevels = 0;
     int pairSets = 0, collectionSets = 0;
-    std::string error;                  // why it could not be read
+    std::string error;  // why it could not be read
 };
 
 // "4 poziomy par (16 zestawów), 3 poziomy kolekcji (9 zestawów)": what the module loads, in Polish.

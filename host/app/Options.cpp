@@ -13,8 +13,9 @@ struct OptionHelp {
 const OptionHelp kOptions[] = {
     {"--patient", "NAME", "choose this patient (a new name adds a new patient)"},
     {"--material", "PATH", "train on this archive made with tvxpack instead of the sample material"},
-    {"--store", "STORE", "where the results are kept: sqlite:FILE or postgresql://...; default the workstation's "
-                        "setting, else the file $XDG_DATA_HOME/tevuno/results.db"},
+    {"--store", "STORE",
+     "where the results are kept: sqlite:FILE or postgresql://...; default the workstation's "
+     "setting, else the file $XDG_DATA_HOME/tevuno/results.db"},
     {"--results", "FILE", "also append every results record to FILE as one JSON line"},
     {"--window", "WxH", "run the exercise in a window of that size instead of the whole screen"},
     {"--module", "PATH", "load this exercise module instead of the one beside the program"},

@@ -7,11 +7,11 @@
 struct HostOptions {
     int width = 0;  // --window WIDTHxHEIGHT; 0 = the exercise covers the whole screen
     int height = 0;
-    std::string module;    // --module PATH; empty = beside the program
-    std::string material;  // --material PATH; empty = the archive beside the program
-    std::string patient;   // --patient NAME (UTF-8); a new name makes a new patient
-    std::string store;     // --store STORE; empty = the default database file
-    std::string results;   // --results FILE: each record appended as one JSON line
+    std::string module;              // --module PATH; empty = beside the program
+    std::string material;            // --material PATH; empty = the archive beside the program
+    std::string patient;             // --patient NAME (UTF-8); a new name makes a new patient
+    std::string store;               // --store STORE; empty = the default database file
+    std::string results;             // --results FILE: each record appended as one JSON line
     bool start = false;              // begin a training as soon as the window is shown
     bool quitAfterTraining = false;  // end the program when that training is over
 };

@@ -100,7 +100,8 @@ RestoreReport RestorePanelSettings(TWinControl* panel, const std::string& text) 
     for (TControl* c : controls) {
         if (!IsSetting(c)) continue;
         byName[c->Name()] = c;
-        if (Is<TUpDown>(c) && static_cast<TUpDown*>(c)->Associate()) spinEdits.push_back(static_cast<TUpDown*>(c)->Associate());
+        if (Is<TUpDown>(c) && static_cast<TUpDown*>(c)->Associate())
+            spinEdits.push_back(static_cast<TUpDown*>(c)->Associate());
     }
 
     struct Item {

@@ -20,8 +20,8 @@ struct RecorderContext {
     ResultsStore* store = nullptr;       // null: the fallback takes every record
     FallbackJournal* journal = nullptr;  // where a record the store refuses waits; null (and then no
                                          // store either): the record is only handed on
-    std::string resultsFile;  // --results FILE; empty for none
-    std::string workstation;  // this machine's host name
+    std::string resultsFile;             // --results FILE; empty for none
+    std::string workstation;             // this machine's host name
     std::string moduleDescription;
     std::string materialName;    // the archive's file name
     std::string materialSha256;  // lower-case hex of its bytes
@@ -34,8 +34,8 @@ enum class StoredIn { Store, StoreAlready, Fallback, Nowhere };
 struct Delivery {
     TrainingRecord record;
     StoredIn where = StoredIn::Nowhere;
-    std::string fallbackFile;  // when in the fallback
-    std::string problem;  // why the store (and the fallback) failed; UTF-8
+    std::string fallbackFile;        // when in the fallback
+    std::string problem;             // why the store (and the fallback) failed; UTF-8
     std::string resultsFileProblem;  // why the --results line could not be written
 };
 

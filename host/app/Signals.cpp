@@ -40,4 +40,6 @@ void InstallEndingSignals() {
     if (old.sa_handler == SIG_IGN) sigaction(SIGHUP, &old, nullptr);
 }
 
-int EndingSignal() { return g_signal; }
+int EndingSignal() {
+    return g_signal;
+}

@@ -126,7 +126,8 @@ void TTable::Paint() {
         int x = 1;
         for (size_t k = 0; k < columns_.size(); ++k) {
             const int w = columns_[k].width;
-            if (k < cells.size()) c.TextRect({x, top, x + w - 2, top + kRowHeight}, x + 4, top + 2, Fit(c, cells[k], w - 8));
+            if (k < cells.size())
+                c.TextRect({x, top, x + w - 2, top + kRowHeight}, x + 4, top + 2, Fit(c, cells[k], w - 8));
             x += w;
         }
         c.Brush.Style = TBrushStyle::bsSolid;

@@ -18,4 +18,6 @@ int64_t UnixMsOfLocal(double local) {
     return static_cast<int64_t>(utc) * 1000 + ms;
 }
 
-int64_t WallClockUnixMs() { return UnixMsOfLocal(Now()); }
+int64_t WallClockUnixMs() {
+    return UnixMsOfLocal(Now());
+}

@@ -20,7 +20,8 @@
 
 const char* const kExportCommandSynopsis =
     "export --patient NAME [--format csv|json] [--from DATE] [--to DATE] [-o FILE] [--store STORE]";
-const char* const kReportCommandSynopsis = "report --patient NAME -o FILE.pdf [--from DATE] [--to DATE] [--store STORE]";
+const char* const kReportCommandSynopsis =
+    "report --patient NAME -o FILE.pdf [--from DATE] [--to DATE] [--store STORE]";
 
 namespace {
 
@@ -82,7 +83,8 @@ std::string Parse(const std::string& command, const std::vector<std::string>& ar
     }
     if (!a.to.empty()) {
         std::optional<int64_t> ms = LocalMidnight(a.to, true);
-        if (!ms || !LocalMidnight(a.to, false)) return command + ": --to takes a date as YYYY-MM-DD or DD.MM.YYYY, not \"" + a.to + "\"";
+        if (!ms || !LocalMidnight(a.to, false))
+            return command + ": --to takes a date as YYYY-MM-DD or DD.MM.YYYY, not \"" + a.to + "\"";
         a.filter.toUnixMs = *ms;
     }
     if (a.filter.fromUnixMs >= a.filter.toUnixMs) return command + ": --from " + a.from + " is after --to " + a.to;
@@ -115,8 +117,10 @@ int Load(const std::string& command, const Args& a, ReportInput& in, std::FILE* 
         if (same && r.startedUnixMs >= a.filter.fromUnixMs && r.startedUnixMs < a.filter.toUnixMs) ++in.waiting;
     }
     if (in.waiting > 0)
-        std::fprintf(err, "tevuno-host %s: %d of %s's trainings wait in the fallback file; they come in at the host's next start\n",
-                     command.c_str(), in.waiting, in.patient.name.c_str());
+        std::fprintf(
+            err,
+            "tevuno-host %s: %d of %s's trainings wait in the fallback file; they come in at the host's next start\n",
+            command.c_str(), in.waiting, in.patient.name.c_str());
     return kOk;
 }
 

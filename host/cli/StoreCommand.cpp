@@ -47,7 +47,8 @@ std::string Parse(const std::vector<std::string>& args, Args& a) {
         if (o == "--from" && a.command == "copy") slot = &a.from;
         if (o == "--to" && a.command == "copy") slot = &a.to;
         if (!slot) return "store " + a.command + ": unknown option " + o;
-        if (i + 1 >= args.size()) return "store " + a.command + ": " + o + " needs a store (sqlite:FILE or postgresql://...)";
+        if (i + 1 >= args.size())
+            return "store " + a.command + ": " + o + " needs a store (sqlite:FILE or postgresql://...)";
         *slot = args[++i];
     }
     if (a.command == "copy" && !a.to) return "store copy needs --to STORE, the store to copy into";
@@ -143,7 +144,9 @@ int Copy(const std::string& fromAddress, const std::string& toAddress, std::FILE
 
 }  // namespace
 
-int RunStoreCommand(const std::vector<std::string>& args) { return RunStoreCommand(args, stdout, stderr); }
+int RunStoreCommand(const std::vector<std::string>& args) {
+    return RunStoreCommand(args, stdout, stderr);
+}
 
 int RunStoreCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {

@@ -10,7 +10,8 @@
 //
 // STORE is a store as --store takes it (sqlite:FILE or postgresql://...). Without --store the
 // command works on the store the host uses (ResolveStoreAddress: the workstation's setting, else its
-// own database file); --from defaults to the workstation's own database file, the history to move. Messages go to standard output, errors to standard error.
+// own database file); --from defaults to the workstation's own database file, the history to move. Messages go to
+// standard output, errors to standard error.
 #include <cstdio>
 #include <string>
 #include <vector>

@@ -621,7 +621,8 @@ int RunHeadless(int argc, char** argv) {
             journal->ImportInto(*store);
             patient = ChoosePatient(*store, o.patient);
         } catch (const std::exception& e) {
-            return Failure("results store " + (address.empty() ? DefaultStorePath() : WithoutPassword(address)) + ": " + e.what());
+            return Failure("results store " + (address.empty() ? DefaultStorePath() : WithoutPassword(address)) + ": " +
+                           e.what());
         }
     }
 

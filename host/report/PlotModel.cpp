@@ -12,7 +12,9 @@ namespace {
 // Points keep clear of the frame by this share of the width at each end.
 constexpr double kMargin = 0.04;
 
-double DayOf(const TrainingRecord& r) { return StartDate(r); }
+double DayOf(const TrainingRecord& r) {
+    return StartDate(r);
+}
 
 std::string DateLabel(double day, bool withYear) {
     int y, m, d;

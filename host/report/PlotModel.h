@@ -36,8 +36,8 @@ struct PlotModel {
     // Where the collections levels begin on the level axis (between the last pairs level and the
     // first collections level); negative when the material's level counts are unknown.
     double kindBoundary = -1;
-    int levelMax = 1;           // the top of the level axis
-    int withoutAnswers = 0;     // trainings without a point
+    int levelMax = 1;                  // the top of the level axis
+    int withoutAnswers = 0;            // trainings without a point
     double firstDay = 0, lastDay = 0;  // the date-times at the ends of the date axis (days since 1899-12-30)
     std::string scoreTitle = "wynik";
     std::string levelTitle = "poziom";

@@ -36,7 +36,8 @@ public:
 
     void SetColour(Colour c) { cairo_set_source_rgb(cr_, c.r, c.g, c.b); }
     void Font(double size, bool bold = false) {
-        cairo_select_font_face(cr_, kFont, CAIRO_FONT_SLANT_NORMAL, bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+        cairo_select_font_face(cr_, kFont, CAIRO_FONT_SLANT_NORMAL,
+                               bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
         cairo_set_font_size(cr_, size);
     }
     double Width(const std::string& text) {
@@ -200,13 +201,15 @@ const std::vector<Column>& Columns() {
     static const std::vector<Column> columns = {
         {"Lp.", 24, Align::Right, nullptr},
         {"Data", 78, Align::Left, [](const TrainingRecord&, const TrainingWords& w) { return w.start; }},
-        {"Czas", 62, Align::Right, [](const TrainingRecord& r, const TrainingWords&) { return DurationWords(r.workTime); }},
+        {"Czas", 62, Align::Right,
+         [](const TrainingRecord& r, const TrainingWords&) { return DurationWords(r.workTime); }},
         {"Materiał", 76, Align::Left, [](const TrainingRecord&, const TrainingWords& w) { return w.material; }},
         {"Poziomy", 196, Align::Left, [](const TrainingRecord&, const TrainingWords& w) { return w.levels; }},
         {"Dobre", 38, Align::Right, [](const TrainingRecord&, const TrainingWords& w) { return w.right; }},
         {"Złe", 32, Align::Right, [](const TrainingRecord&, const TrainingWords& w) { return w.wrong; }},
         {"Po czasie", 48, Align::Right, [](const TrainingRecord&, const TrainingWords& w) { return w.late; }},
-        {"Powtórzenia", 60, Align::Right, [](const TrainingRecord& r, const TrainingWords&) { return std::to_string(r.repetUsed); }},
+        {"Powtórzenia", 60, Align::Right,
+         [](const TrainingRecord& r, const TrainingWords&) { return std::to_string(r.repetUsed); }},
         {"Wynik", 40, Align::Right, [](const TrainingRecord&, const TrainingWords& w) { return w.score; }},
         {"Śr. reakcja", 60, Align::Right, [](const TrainingRecord&, const TrainingWords& w) { return w.meanReaction; }},
         {"Zakończenie", 56, Align::Left, [](const TrainingRecord&, const TrainingWords& w) { return w.ended; }},
@@ -257,7 +260,7 @@ void Footer(Page& page, const std::string& patient, int number, int pages) {
 
 cairo_status_t WriteToFile(void* closure, const unsigned char* data, unsigned int length) {
     return std::fwrite(data, 1, length, static_cast<std::FILE*>(closure)) == length ? CAIRO_STATUS_SUCCESS
-                                                                                      : CAIRO_STATUS_WRITE_ERROR;
+                                                                                    : CAIRO_STATUS_WRITE_ERROR;
 }
 
 }  // namespace
@@ -266,7 +269,8 @@ int WriteReportPdf(const std::string& file, const ReportInput& in) {
     std::FILE* out = std::fopen(file.c_str(), "wb");
     if (!out) throw std::runtime_error("cannot write " + file + ": " + std::strerror(errno));
     cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(WriteToFile, out, kPageWidth, kPageHeight);
-    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, ("Raport z treningów: " + in.patient.name).c_str());
+    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE,
+                                   ("Raport z treningów: " + in.patient.name).c_str());
     cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "Tevuno");
     cairo_t* cr = cairo_create(surface);
     Page page(cr);
@@ -309,7 +313,8 @@ int WriteReportPdf(const std::string& file, const ReportInput& in) {
             best = std::max(best, static_cast<double>(r.score));
         }
         std::string period = DayWords(h.front()) + " - " + DayWords(h.back());
-        std::string counts = "Okres: " + period + ";  " + Plural(static_cast<long long>(h.size()), "trening", "treningi", "treningów");
+        std::string counts =
+            "Okres: " + period + ";  " + Plural(static_cast<long long>(h.size()), "trening", "treningi", "treningów");
         if (silent) counts += ", w tym bez odpowiedzi: " + std::to_string(silent);
         if (broken) counts += ", przerwane: " + std::to_string(broken);
         page.Text(kMargin, line, counts + ".");
@@ -327,10 +332,12 @@ int WriteReportPdf(const std::string& file, const ReportInput& in) {
                           ";  poziom na początku okresu: " +
                           LevelWords(firstScored->levelStart, firstScored->pairLevels, firstScored->collectionLevels) +
                           ", na końcu: " +
-                          LevelWords(lastScored->levelStop, lastScored->pairLevels, lastScored->collectionLevels) + ".");
+                          LevelWords(lastScored->levelStop, lastScored->pairLevels, lastScored->collectionLevels) +
+                          ".");
             line += 14;
         }
-        line = page.Paragraph(kMargin, line, kPageWidth - 2 * kMargin, 12.5, "Ostatni trening: " + TrainingStory(h.back()));
+        line = page.Paragraph(kMargin, line, kPageWidth - 2 * kMargin, 12.5,
+                              "Ostatni trening: " + TrainingStory(h.back()));
     }
     if (in.waiting > 0) {
         page.SetColour(Colour{0.7, 0.1, 0.1});
@@ -370,8 +377,9 @@ int WriteReportPdf(const std::string& file, const ReportInput& in) {
     bool closed = std::fclose(out) == 0;
     if (status != CAIRO_STATUS_SUCCESS || !closed) {
         std::remove(file.c_str());
-        throw std::runtime_error("cannot write " + file + ": " +
-                                 (status != CAIRO_STATUS_SUCCESS ? cairo_status_to_string(status) : "the disk refused it"));
+        throw std::runtime_error(
+            "cannot write " + file + ": " +
+            (status != CAIRO_STATUS_SUCCESS ? cairo_status_to_string(status) : "the disk refused it"));
     }
     return pages;
 }

@@ -22,11 +22,11 @@
 #include "store/Store.h"
 
 struct ImportReport {
-    int stored = 0;         // records newly stored
-    int alreadyStored = 0;  // records the store had already
-    int unreadable = 0;     // lines that are no record (kept in the renamed file)
+    int stored = 0;                          // records newly stored
+    int alreadyStored = 0;                   // records the store had already
+    int unreadable = 0;                      // lines that are no record (kept in the renamed file)
     std::vector<std::string> importedFiles;  // the names the imported files have now
-    std::string failure;    // why the store refused a record; empty when all went in
+    std::string failure;                     // why the store refused a record; empty when all went in
 };
 
 class FallbackJournal {

@@ -20,7 +20,9 @@ std::vector<Engine>& Engines() {
     return engines;
 }
 
-bool StartsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
+bool StartsWith(const std::string& s, const std::string& prefix) {
+    return s.compare(0, prefix.size(), prefix) == 0;
+}
 
 }  // namespace
 
@@ -32,7 +34,8 @@ std::string WithoutPassword(const std::string& address) {
         size_t at = out.find('@', scheme + 3);
         size_t colon = out.find(':', scheme + 3);
         size_t slash = out.find('/', scheme + 3);
-        if (at != std::string::npos && colon != std::string::npos && colon < at && (slash == std::string::npos || at < slash))
+        if (at != std::string::npos && colon != std::string::npos && colon < at &&
+            (slash == std::string::npos || at < slash))
             out.erase(colon, at - colon);
     }
     // A "password=..." parameter, in a URI's query ("?password=x&...") or a key=value connection
@@ -68,14 +71,18 @@ std::string XdgBase(const char* variable, const char* underHome) {
     return "";
 }
 
-std::string UserDataHome() { return XdgBase("XDG_DATA_HOME", ".local/share"); }
+std::string UserDataHome() {
+    return XdgBase("XDG_DATA_HOME", ".local/share");
+}
 
 std::string DataFolder() {
     const std::string base = UserDataHome();
     return (base.empty() ? "./.local/share" : base) + "/tevuno";
 }
 
-std::string DefaultStorePath() { return DataFolder() + "/results.db"; }
+std::string DefaultStorePath() {
+    return DataFolder() + "/results.db";
+}
 
 std::string SqlitePathOf(const std::string& address) {
     if (address.empty()) return DefaultStorePath();

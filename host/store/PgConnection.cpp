@@ -39,14 +39,18 @@ PgResult::~PgResult() {
     if (result_) PQclear(result_);
 }
 
-int PgResult::Rows() const { return PQntuples(result_); }
+int PgResult::Rows() const {
+    return PQntuples(result_);
+}
 
 int64_t PgResult::Affected() const {
     const char* n = PQcmdTuples(result_);
     return n && *n ? std::strtoll(n, nullptr, 10) : 0;
 }
 
-bool PgResult::IsNull(int row, int column) const { return PQgetisnull(result_, row, column) != 0; }
+bool PgResult::IsNull(int row, int column) const {
+    return PQgetisnull(result_, row, column) != 0;
+}
 
 std::string PgResult::Text(int row, int column) const {
     return std::string(PQgetvalue(result_, row, column), PQgetlength(result_, row, column));
@@ -74,7 +78,9 @@ double PgResult::Double(int row, int column) const {
     return v;
 }
 
-bool PgResult::Bool(int row, int column) const { return Text(row, column) == "t"; }
+bool PgResult::Bool(int row, int column) const {
+    return Text(row, column) == "t";
+}
 
 std::string PgResult::Bytes(int row, int column) const {
     size_t length = 0;
@@ -91,8 +97,9 @@ PgConnection::PgConnection(const std::string& conninfo) {
     // server that vanished without closing the connection (a cable pulled, a machine switched
     // off) is given up after about 15 seconds of silence, so a training's callback cannot hang on
     // it; the record then goes to the fallback file.
-    const char* keywords[] = {"connect_timeout", "keepalives_idle", "keepalives_interval", "keepalives_count",
-                              "tcp_user_timeout", "application_name", "client_encoding", "dbname", nullptr};
+    const char* keywords[] = {"connect_timeout",  "keepalives_idle",  "keepalives_interval",
+                              "keepalives_count", "tcp_user_timeout", "application_name",
+                              "client_encoding",  "dbname",           nullptr};
     const char* values[] = {"10", "5", "3", "3", "15000", "tevuno-host", "UTF8", conninfo.c_str(), nullptr};
     conn_ = PQconnectdbParams(keywords, values, /*expand_dbname=*/1);
     if (!conn_) throw PgError("out of memory opening a connection to the server", "", true);
@@ -103,7 +110,8 @@ PgConnection::PgConnection(const std::string& conninfo) {
         throw PgError("cannot connect to the database server: " + why, "", true);
     }
     // Notices (such as "relation already exists, skipping") are not the user's business.
-    PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        conn_, [](void*, const char*) {}, nullptr);
 }
 
 PgConnection::~PgConnection() {
@@ -163,7 +171,9 @@ void PgConnection::ExecScript(const std::string& sql) {
     ++succeeded_;
 }
 
-bool PgConnection::Healthy() const { return PQstatus(conn_) == CONNECTION_OK; }
+bool PgConnection::Healthy() const {
+    return PQstatus(conn_) == CONNECTION_OK;
+}
 
 void PgConnection::Reconnect() {
     PQreset(conn_);

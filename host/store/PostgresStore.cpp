@@ -31,19 +31,41 @@ Patient ReadPatient(const PgResult& r, int row) {
 // The server keeps texts in UTF-8 only and refuses a record with any other byte in a text, which
 // would then wait in the fallback file for ever. Such a text (a material file named on a
 // system that wrote its names in CP1250) is taken as CP1250, the module's own encoding.
-PgParam Param(const std::string& v) { return PgParam(IsUtf8(v) ? v : Cp1250ToUtf8(v)); }
-PgParam Param(int64_t v) { return PgParam(v); }
-PgParam Param(int32_t v) { return PgParam(v); }
-PgParam Param(double v) { return PgParam(v); }
-PgParam Param(float v) { return PgParam(static_cast<double>(v)); }
+PgParam Param(const std::string& v) {
+    return PgParam(IsUtf8(v) ? v : Cp1250ToUtf8(v));
+}
+PgParam Param(int64_t v) {
+    return PgParam(v);
+}
+PgParam Param(int32_t v) {
+    return PgParam(v);
+}
+PgParam Param(double v) {
+    return PgParam(v);
+}
+PgParam Param(float v) {
+    return PgParam(static_cast<double>(v));
+}
 
-void Read(const PgResult& r, int row, int column, std::string& v) { v = r.Text(row, column); }
-void Read(const PgResult& r, int row, int column, int64_t& v) { v = r.Int(row, column); }
-void Read(const PgResult& r, int row, int column, int32_t& v) { v = static_cast<int32_t>(r.Int(row, column)); }
-void Read(const PgResult& r, int row, int column, double& v) { v = r.Double(row, column); }
-void Read(const PgResult& r, int row, int column, float& v) { v = static_cast<float>(r.Double(row, column)); }
+void Read(const PgResult& r, int row, int column, std::string& v) {
+    v = r.Text(row, column);
+}
+void Read(const PgResult& r, int row, int column, int64_t& v) {
+    v = r.Int(row, column);
+}
+void Read(const PgResult& r, int row, int column, int32_t& v) {
+    v = static_cast<int32_t>(r.Int(row, column));
+}
+void Read(const PgResult& r, int row, int column, double& v) {
+    v = r.Double(row, column);
+}
+void Read(const PgResult& r, int row, int column, float& v) {
+    v = static_cast<float>(r.Double(row, column));
+}
 
-std::string NoPatient(int64_t id) { return "there is no patient number " + std::to_string(id); }
+std::string NoPatient(int64_t id) {
+    return "there is no patient number " + std::to_string(id);
+}
 
 }  // namespace
 
@@ -90,8 +112,9 @@ void PostgresStore::Migrate() {
     // Asked first, so that a workstation's account without the right to create tables can still
     // open a database that is up to date.
     if (db_->Exec("SELECT to_regclass('schema_migrations') IS NULL").Bool(0, 0)) {
-        db_->Exec("CREATE TABLE schema_migrations (version BIGINT PRIMARY KEY, description TEXT NOT NULL, "
-                  "applied_unix_ms BIGINT NOT NULL)");
+        db_->Exec(
+            "CREATE TABLE schema_migrations (version BIGINT PRIMARY KEY, description TEXT NOT NULL, "
+            "applied_unix_ms BIGINT NOT NULL)");
     }
     int version = static_cast<int>(db_->Exec("SELECT COALESCE(MAX(version), 0) FROM schema_migrations").Int(0, 0));
     if (version > kStoreSchemaVersion)
@@ -101,9 +124,10 @@ void PostgresStore::Migrate() {
     for (const SchemaStep& m : PostgresMigrations()) {
         if (m.version <= version) continue;
         db_->ExecScript(m.sql);
-        db_->Exec(std::string("INSERT INTO schema_migrations (version, description, applied_unix_ms) VALUES ($1, $2, ") +
-                      kNowMs + ")",
-                  {int64_t{m.version}, std::string(m.description)});
+        db_->Exec(
+            std::string("INSERT INTO schema_migrations (version, description, applied_unix_ms) VALUES ($1, $2, ") +
+                kNowMs + ")",
+            {int64_t{m.version}, std::string(m.description)});
     }
     tx.Commit();
 }
@@ -121,7 +145,9 @@ void PostgresStore::GuardSchema() {
                          ") was running; this host no longer writes to it, update it");
 }
 
-std::string PostgresStore::Describe() const { return describe_; }
+std::string PostgresStore::Describe() const {
+    return describe_;
+}
 
 int PostgresStore::SchemaVersion() {
     return Run(Retry::Always, [&] {
@@ -257,7 +283,8 @@ SettingsWrite PostgresStore::SaveSettings(int64_t patientId, const std::string& 
 AddOutcome PostgresStore::AddTraining(TrainingRecord& record) {
     if (record.idempotencyKey.empty()) record.idempotencyKey = MakeIdempotencyKey(record);
     std::vector<PgParam> params;
-    VisitTrainingColumns(std::as_const(record), [&](const char*, const char*, const auto& field) { params.push_back(Param(field)); });
+    VisitTrainingColumns(std::as_const(record),
+                         [&](const char*, const char*, const auto& field) { params.push_back(Param(field)); });
     params.push_back(PgParam::Bytes(record.scriptRaw));
     params.push_back(PgParam::Bytes(record.propsRaw));
     std::string marks;

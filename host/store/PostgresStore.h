@@ -6,11 +6,10 @@
 //
 // Every write is one transaction, and it first checks the schema version under a lock that
 // migrations take exclusively, so a host left running while a newer one changes the schema stops
-// writing instead of writing what the new schema no longer means. A training's idempotency key is unique and a repeated offer is
-// ignored by the server itself (ON CONFLICT DO NOTHING), so a record sent again after a lost
-// connection, from the fallback file or by two hosts at once, is stored once. Settings writes of
-// one patient take that patient's row lock, so two therapists saving at once are put in order:
-// the later write wins and learns what it replaced.
+// writing instead of writing what the new schema no longer means. A training's idempotency key is unique and a repeated
+// offer is ignored by the server itself (ON CONFLICT DO NOTHING), so a record sent again after a lost connection, from
+// the fallback file or by two hosts at once, is stored once. Settings writes of one patient take that patient's row
+// lock, so two therapists saving at once are put in order: the later write wins and learns what it replaced.
 //
 // A lost connection is opened again at the next call. A call whose first statement found the
 // connection gone is retried once on the new connection (nothing of it reached the server); a

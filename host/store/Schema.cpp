@@ -6,7 +6,6 @@
 
 #include <climits>
 
-
 namespace {
 
 // The C library's UTF-8 locale, made once; null when the system has none (then only ASCII

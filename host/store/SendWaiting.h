@@ -12,9 +12,9 @@
 #include "store/OpenStore.h"
 
 struct SendReport {
-    ImportReport import;    // what the import did (nothing when the store could not be opened)
+    ImportReport import;      // what the import did (nothing when the store could not be opened)
     size_t stillWaiting = 0;  // records still in the journal afterwards
-    std::string failure;    // why not everything went: the store cannot be opened or refused one
+    std::string failure;      // why not everything went: the store cannot be opened or refused one
 };
 
 // When `store` is null (it could not be opened when the host started) opens `address` first and, when

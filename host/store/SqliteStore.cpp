@@ -16,14 +16,19 @@ std::string ErrorText(sqlite3* db, int code) {
     std::string text = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
     switch (code & 0xff) {
         case SQLITE_BUSY:
-        case SQLITE_LOCKED: return text + " (another program holds the database)";
-        case SQLITE_FULL: return text + " (the disk is full)";
+        case SQLITE_LOCKED:
+            return text + " (another program holds the database)";
+        case SQLITE_FULL:
+            return text + " (the disk is full)";
         case SQLITE_READONLY:
         case SQLITE_CANTOPEN:
-        case SQLITE_PERM: return text + " (the database or its folder cannot be written)";
+        case SQLITE_PERM:
+            return text + " (the database or its folder cannot be written)";
         case SQLITE_CORRUPT:
-        case SQLITE_NOTADB: return text + " (the file is damaged or is no results database)";
-        default: return text;
+        case SQLITE_NOTADB:
+            return text + " (the file is damaged or is no results database)";
+        default:
+            return text;
     }
 }
 
@@ -164,9 +169,13 @@ SqliteStore::SqliteStore(const std::string& path, int busyTimeoutMs) : path_(pat
     }
 }
 
-SqliteStore::~SqliteStore() { sqlite3_close(db_); }
+SqliteStore::~SqliteStore() {
+    sqlite3_close(db_);
+}
 
-std::string SqliteStore::Describe() const { return "sqlite:" + path_; }
+std::string SqliteStore::Describe() const {
+    return "sqlite:" + path_;
+}
 
 void SqliteStore::Migrate() {
     WriteTransaction tx(db_, path_);
@@ -178,7 +187,8 @@ void SqliteStore::Migrate() {
                     path_);
         s.Step();
         if (s.Int(0) > 0 && s.Int(1) == 0)
-            throw StoreError("the database " + path_ + " belongs to another program (it has tables, but none of a results store)");
+            throw StoreError("the database " + path_ +
+                             " belongs to another program (it has tables, but none of a results store)");
     }
     Exec(db_,
          "CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, description TEXT NOT NULL, "
@@ -192,10 +202,11 @@ void SqliteStore::Migrate() {
     for (const SchemaStep& m : SqliteMigrations()) {
         if (m.version <= version) continue;
         Exec(db_, m.sql, path_);
-        Statement s(db_,
-                    std::string("INSERT INTO schema_migrations (version, description, applied_unix_ms) VALUES (?, ?, ") +
-                        kNowMs + ")",
-                    path_);
+        Statement s(
+            db_,
+            std::string("INSERT INTO schema_migrations (version, description, applied_unix_ms) VALUES (?, ?, ") +
+                kNowMs + ")",
+            path_);
         s.Bind(1, static_cast<int64_t>(m.version)).Bind(2, std::string(m.description)).Step();
     }
     tx.Commit();
@@ -278,8 +289,7 @@ void SqliteStore::SetArchived(int64_t id, bool archived) {
 }
 
 std::optional<StoredSettings> SqliteStore::LoadSettings(int64_t patientId) {
-    Statement s(db_,
-                "SELECT text, version, workstation, updated_unix_ms FROM patient_settings WHERE patient_id = ?",
+    Statement s(db_, "SELECT text, version, workstation, updated_unix_ms FROM patient_settings WHERE patient_id = ?",
                 path_);
     s.Bind(1, patientId);
     if (!s.Step()) return std::nullopt;
@@ -333,7 +343,8 @@ AddOutcome SqliteStore::AddTraining(TrainingRecord& record) {
                 "INSERT INTO trainings (" + columns + ", stored_unix_ms) VALUES (" + marks + kNowMs + ") RETURNING id",
                 path_);
     int i = 0;
-    VisitTrainingColumns(std::as_const(record), [&](const char*, const char*, const auto& field) { s.Bind(++i, field); });
+    VisitTrainingColumns(std::as_const(record),
+                         [&](const char*, const char*, const auto& field) { s.Bind(++i, field); });
     s.BindBlob(++i, record.scriptRaw);
     s.BindBlob(++i, record.propsRaw);
     s.Step();

@@ -22,7 +22,6 @@ public:
     SqliteStore(const SqliteStore&) = delete;
     SqliteStore& operator=(const SqliteStore&) = delete;
 
-
     std::string Describe() const override;
     int SchemaVersion() override;
     std::vector<Patient> Patients(const std::string& search, bool includeArchived) override;

@@ -9,8 +9,8 @@
 struct TRN_RESULTS;
 
 struct TrainingRecord {
-    int64_t id = 0;         // given by the store; 0 before it is stored
-    int64_t patientId = 0;  // the store's patient id
+    int64_t id = 0;           // given by the store; 0 before it is stored
+    int64_t patientId = 0;    // the store's patient id
     std::string patientName;  // UTF-8, as the patient was called when the training ran
 
     // The training's identity: the same training is never stored twice. Built by MakeIdempotencyKey.
@@ -25,7 +25,7 @@ struct TrainingRecord {
     // n - pairLevels). 0 when the host did not know them.
     int32_t pairLevels = 0;
     int32_t collectionLevels = 0;
-    int64_t startedUnixMs = 0;      // wall clock, milliseconds since 1970 (UTC)
+    int64_t startedUnixMs = 0;  // wall clock, milliseconds since 1970 (UTC)
     int64_t endedUnixMs = 0;
 
     // The results record's fields, under the names of its public header.

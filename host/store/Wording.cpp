@@ -12,7 +12,9 @@
 
 namespace {
 
-bool Has(std::string_view text, std::string_view pair) { return text.find(pair) != std::string_view::npos; }
+bool Has(std::string_view text, std::string_view pair) {
+    return text.find(pair) != std::string_view::npos;
+}
 
 // The material the training ran on: from the levels it went through when the material's level
 // counts are known, else from the settings text (the material chosen in sets mode).
@@ -88,9 +90,13 @@ std::string OneDecimal(double value) {
 
 }  // namespace
 
-std::string ReactionSecondsWords(double seconds) { return OneDecimal(seconds) + " s"; }
+std::string ReactionSecondsWords(double seconds) {
+    return OneDecimal(seconds) + " s";
+}
 
-std::string ScoreWords(double score) { return OneDecimal(score); }
+std::string ScoreWords(double score) {
+    return OneDecimal(score);
+}
 
 namespace {
 
@@ -176,7 +182,9 @@ TrainingWords DescribeTraining(const TrainingRecord& r) {
     return w;
 }
 
-std::string TrainingSummary(const TrainingRecord& r) { return "Trening " + TrainingStory(r); }
+std::string TrainingSummary(const TrainingRecord& r) {
+    return "Trening " + TrainingStory(r);
+}
 
 std::string TrainingStory(const TrainingRecord& r) {
     TrainingWords w = DescribeTraining(r);

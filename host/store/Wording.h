@@ -43,17 +43,17 @@ std::string DayWords(const TrainingRecord& r);  // "24.12.2026"
 double StartDate(const TrainingRecord& r);
 
 struct TrainingWords {
-    std::string start;     // "24.12.2026 20:15"
-    std::string duration;  // "12 min 05 s", with ", przerwy 1 min 10 s" when there were pauses
-    std::string material;  // "pary", "kolekcje", "pary i kolekcje"; "" when unknown
-    std::string levels;    // "od 2 (pary, poziom 2) do 6 (kolekcje, poziom 2)", "2", "brak odpowiedzi"
-    std::string answers;   // "15 odpowiedzi: 11 dobrych, 4 złe, 1 po czasie", "brak odpowiedzi"
+    std::string start;               // "24.12.2026 20:15"
+    std::string duration;            // "12 min 05 s", with ", przerwy 1 min 10 s" when there were pauses
+    std::string material;            // "pary", "kolekcje", "pary i kolekcje"; "" when unknown
+    std::string levels;              // "od 2 (pary, poziom 2) do 6 (kolekcje, poziom 2)", "2", "brak odpowiedzi"
+    std::string answers;             // "15 odpowiedzi: 11 dobrych, 4 złe, 1 po czasie", "brak odpowiedzi"
     std::string right, wrong, late;  // the three counts alone, "-" without answers
-    std::string replays;   // "3 powtórzenia"
-    std::string score;     // "40", "-" without answers
-    std::string reaction;  // "średnio 3,2 s (od 1 do 9 s)", "brak odpowiedzi", "wszystkie po czasie"
-    std::string meanReaction;  // "3,2 s", "-" when there is none
-    std::string ended;     // "ukończony" or "przerwany"
+    std::string replays;             // "3 powtórzenia"
+    std::string score;               // "40", "-" without answers
+    std::string reaction;            // "średnio 3,2 s (od 1 do 9 s)", "brak odpowiedzi", "wszystkie po czasie"
+    std::string meanReaction;        // "3,2 s", "-" when there is none
+    std::string ended;               // "ukończony" or "przerwany"
 };
 
 TrainingWords DescribeTraining(const TrainingRecord& r);

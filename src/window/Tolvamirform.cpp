@@ -384,8 +384,8 @@ void TTolvamirMainForm::FormClose(TObject*, TCloseAction&) {
         const TRN_RESULTS& r = engine.results;
         const double percent = r.total >= engine.settings.minTasks ? 99.0 : 0.0;
         const std::string line = "Ekranow=" + IntToStr(r.total) + ";" + "CzasPracy=" + TimeToStr(r.workTime) + ";" +
-                                 "Percent=" + FloatToStr(percent) + ";" + "UsrBreak=" + (userBreak ? "1" : "0") +
-                                 ";" + "Props=" + r.props.str() + "Script=" + r.script.str() + ";";
+                                 "Percent=" + FloatToStr(percent) + ";" + "UsrBreak=" + (userBreak ? "1" : "0") + ";" +
+                                 "Props=" + r.props.str() + "Script=" + r.script.str() + ";";
         LogWrite(kLogModule, Pl("Zamknięcie: ") + line);
         engine.DeliverResults(percent, userBreak, hostCallback);
     }

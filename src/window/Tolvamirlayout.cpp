@@ -128,7 +128,8 @@ int TTolvamirMainForm::GrowCaption(int tile) {
     const int maxWidth = p->Width() - p->Height() / 2;
     const int maxHeight = p->Height() * 4 / 5;
     const TFont& font = *l->Font();
-    CaptionFit fit{l->Caption(), font.Name(), font.Style(), font.Height(), maxWidth, maxHeight, GraphicsPixelsPerInch(), 0};
+    CaptionFit fit{
+        l->Caption(), font.Name(), font.Style(), font.Height(), maxWidth, maxHeight, GraphicsPixelsPerInch(), 0};
     auto known = std::find_if(captionFits.begin(), captionFits.end(), [&fit](const CaptionFit& f) {
         return f.caption == fit.caption && f.fontName == fit.fontName && f.fontStyle == fit.fontStyle &&
                f.fontHeight == fit.fontHeight && f.maxWidth == fit.maxWidth && f.maxHeight == fit.maxHeight &&

@@ -216,8 +216,8 @@ std::string PaddedJpeg(uint8_t r, uint8_t g, uint8_t b, size_t size) {
 TEST_F(MediaTest, APictureLoadedAgainIsDecodedAtTheScaleOfItsDisplaySize) {
     image_->SetStretch(true);
     struct Case {
-        int side;        // of the stretched image
-        int scale;       // n/8 whose output covers the side
+        int side;   // of the stretched image
+        int scale;  // n/8 whose output covers the side
         int decodedSide;
     };
     const Case cases[] = {{16, 2, 16}, {32, 4, 32}, {16, 2, 16}, {64, 8, 64}, {32, 4, 32}};
@@ -261,9 +261,11 @@ TEST_F(MediaTest, LargePicturesThatCannotAllBeRememberedStillEachShowTheirOwn) {
         int side;
         uint8_t r, b;
     };
-    const Big pictures[] = {{"pic\\a.jpg", 1100, 220, 30}, {"pic\\b.jpg", 1100, 30, 220}, {"pic\\c.jpg", 1500, 220, 220}};
+    const Big pictures[] = {
+        {"pic\\a.jpg", 1100, 220, 30}, {"pic\\b.jpg", 1100, 30, 220}, {"pic\\c.jpg", 1500, 220, 220}};
     std::vector<ArchiveEntryIn> entries;
-    for (const Big& p : pictures) entries.push_back({p.name, AsString(tvxtest::SolidJpeg(p.side, p.side, p.r, 30, p.b))});
+    for (const Big& p : pictures)
+        entries.push_back({p.name, AsString(tvxtest::SolidJpeg(p.side, p.side, p.r, 30, p.b))});
     std::unique_ptr<RESDATFILE> archive = tvxtest::OpenArchive(dir_, entries);
     for (int round = 0; round < 2; ++round)
         for (const Big& p : pictures) {

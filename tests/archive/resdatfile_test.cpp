@@ -113,9 +113,9 @@ TEST_F(ArchiveTest, TypesComeFromTheLowestByteOrElseFromTheExtension) {
         {"std\\kat.alog\\plik", 255, "std\\kat.alog\\plik", 255},  // the dot is in a folder name
         {"std\\d.png", 255, "std\\d.png", 255},
         {"std\\e.jpg.", 255, "std\\e.jpg.", 255},
-        {"std\\f.jpg", 0x1FF, "std\\f.jpg", 2},   // low byte 255: derived
-        {"std\\g.jpg", 0x104, "std\\g.jpg", 4},   // low byte 4: kept against the extension
-        {"std\\h.wav", 7, "std\\h.wav", 7},       // kept without validation
+        {"std\\f.jpg", 0x1FF, "std\\f.jpg", 2},  // low byte 255: derived
+        {"std\\g.jpg", 0x104, "std\\g.jpg", 4},  // low byte 4: kept against the extension
+        {"std\\h.wav", 7, "std\\h.wav", 7},      // kept without validation
         {"std\\i.bmp", 0, "std\\i.bmp", 0},
     };
     Records records;
@@ -196,11 +196,11 @@ TEST_F(ArchiveTest, ADirectoryCutShortKeepsItsCompleteRecords) {
     };
     const Cut cuts[] = {
         {0, 0},
-        {3, 0},                  // not even the count
-        {4, 0},                  // the count alone
-        {4 + 4 + 3, 0},          // inside the first name
-        {4 + 4 + 5, 0},          // name without its fields
-        {4 + 5 + 17 - 1, 0},     // one byte of the type missing
+        {3, 0},               // not even the count
+        {4, 0},               // the count alone
+        {4 + 4 + 3, 0},       // inside the first name
+        {4 + 4 + 5, 0},       // name without its fields
+        {4 + 5 + 17 - 1, 0},  // one byte of the type missing
         {4 + 5 + 17, 1},
         {firstTwo + 2, 2},
         {firstTwo + 7 + 17 - 1, 2},

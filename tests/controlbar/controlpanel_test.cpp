@@ -262,9 +262,9 @@ TEST_F(BarTest, EachMessageIsFittedToTheBarAsItIsNow) {
         bool bold;
         int ppi;
     };
-    const Case cases[] = {{1024, 96, false, 96}, {1024, 96, false, 96}, {640, 60, false, 96}, {1024, 96, false, 96},
-                          {1024, 40, false, 96}, {400, 96, false, 96}, {400, 96, true, 96},   {1024, 96, false, 120},
-                          {1024, 96, false, 96}};
+    const Case cases[] = {{1024, 96, false, 96}, {1024, 96, false, 96},  {640, 60, false, 96},
+                          {1024, 96, false, 96}, {1024, 40, false, 96},  {400, 96, false, 96},
+                          {400, 96, true, 96},   {1024, 96, false, 120}, {1024, 96, false, 96}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << (c.bold ? " bold" : "") << " at " << c.ppi);
         SetGraphicsPixelsPerInch(c.ppi);

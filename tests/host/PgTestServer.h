@@ -33,8 +33,10 @@ inline std::optional<std::string> SharedServer(std::string& why) {
     if (std::filesystem::exists(state / "unavailable")) {
         why = "no PostgreSQL test server: " + ReadLine(state / "unavailable");
     } else {
-        why = "no PostgreSQL test server: run the tests through ctest, whose fixture starts it "
-              "(scripts/pg_test_server.sh start " + state.string() + ")";
+        why =
+            "no PostgreSQL test server: run the tests through ctest, whose fixture starts it "
+            "(scripts/pg_test_server.sh start " +
+            state.string() + ")";
     }
     return std::nullopt;
 }
@@ -48,8 +50,8 @@ inline std::string FreshDatabase(const std::string& socketDir) {
     static std::atomic<int> counter{0};
     std::random_device random;
     // Built from numbers only, so the name needs no quoting rules.
-    std::string name = "t" + std::to_string(getpid()) + "_" + std::to_string(counter++) + "_" +
-                       std::to_string(random() % 1000000);
+    std::string name =
+        "t" + std::to_string(getpid()) + "_" + std::to_string(counter++) + "_" + std::to_string(random() % 1000000);
     PgConnection admin(Address(socketDir, "postgres"));
     admin.Exec("CREATE DATABASE " + name);
     return Address(socketDir, name);
@@ -77,7 +79,7 @@ public:
     }
     const std::optional<std::string>& SocketDir() const { return socketDir_; }
     const std::string& Why() const { return why_; }
-    bool Pause() { return Script("pause") == 0; }   // stopped as a crash would stop it
+    bool Pause() { return Script("pause") == 0; }  // stopped as a crash would stop it
     bool Resume() { return Script("resume") == 0; }
 
 private:
@@ -94,11 +96,11 @@ private:
 }  // namespace pgtest
 
 // Skips the test with the reason when there is no server; else sets `dir` to its socket folder.
-#define TVX_PG_SERVER_OR_SKIP(dir)                        \
-    std::string dir;                                      \
-    {                                                     \
-        std::string why_;                                 \
-        auto found_ = pgtest::SharedServer(why_);         \
-        if (!found_) GTEST_SKIP() << why_;                \
-        dir = *found_;                                    \
+#define TVX_PG_SERVER_OR_SKIP(dir)                \
+    std::string dir;                              \
+    {                                             \
+        std::string why_;                         \
+        auto found_ = pgtest::SharedServer(why_); \
+        if (!found_) GTEST_SKIP() << why_;        \
+        dir = *found_;                            \
     }

@@ -27,4 +27,3 @@ public:
 private:
     ResultsStore& real_;
 };
-

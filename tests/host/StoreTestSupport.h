@@ -35,8 +35,8 @@ inline TrainingRecord MakeTraining(int64_t patientId, int64_t startedUnixMs, int
     in.maxReaction = 9.0f;
     in.meanReaction = 3.2f + static_cast<float>(n) / 7.0f;
     // Bytes that are no UTF-8 and one the code page leaves undefined (0x98) must come back as they went in.
-    in.props = AnsiString(Pl("TolvamirCBSzybkosc=normalne; TolvamirEPoziom=2; Łódź; ") + "\x81\x98" +
-                          std::to_string(n) + ";");
+    in.props =
+        AnsiString(Pl("TolvamirCBSzybkosc=normalne; TolvamirEPoziom=2; Łódź; ") + "\x81\x98" + std::to_string(n) + ";");
     in.script = AnsiString(Pl("żółw"));
     in.percent = 99.0;
     in.userBreak = n % 2;

@@ -39,7 +39,8 @@ TEST(HostOptions, HelpWinsAndMistakesAreNamed) {
         {{"--window", "800"}, ParseOutcome::Error, "--window takes WIDTHxHEIGHT, at least 320x240, not 800"},
         {{"--window", "300x200"}, ParseOutcome::Error, "--window takes WIDTHxHEIGHT, at least 320x240, not 300x200"},
         {{"--window", "-800x600"}, ParseOutcome::Error, "--window takes WIDTHxHEIGHT, at least 320x240, not -800x600"},
-        {{"--window", "99999999x600"}, ParseOutcome::Error,
+        {{"--window", "99999999x600"},
+         ParseOutcome::Error,
          "--window takes WIDTHxHEIGHT, at least 320x240, not 99999999x600"},
     };
     for (const Case& c : cases) {

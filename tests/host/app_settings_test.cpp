@@ -22,7 +22,9 @@ namespace {
 
 std::string g_delivered;  // the settings text of the last results record (UTF-8)
 
-void Receive(TRN_RESULTS& r) { g_delivered = Cp1250ToUtf8(r.props.str()); }
+void Receive(TRN_RESULTS& r) {
+    g_delivered = Cp1250ToUtf8(r.props.str());
+}
 
 std::map<std::string, std::string> AsMap(const std::string& text) {
     std::map<std::string, std::string> m;
@@ -84,8 +86,8 @@ TEST_F(PanelSettingsTest, AStoredTextRestoresTheControlsByNameAndNamesWhatDoesNo
     set("TolvamirCkPodpis", "0");
     set("TolvamirRBUzupelnianie", "1");
     set("TolvamirRBZnikanie", "0");
-    set("TolvamirUDOpoznienie", "999");     // out of the spin's range
-    set("TolvamirCBInfoPanel", "wszędzie");  // not in the list
+    set("TolvamirUDOpoznienie", "999");       // out of the spin's range
+    set("TolvamirCBInfoPanel", "wszędzie");   // not in the list
     stored += "TolvamirCkDawnoUsuniety=1; ";  // a control the module no longer has
 
     // A patient's text through the real store and back.

@@ -79,9 +79,7 @@ protected:
             }
         FAIL() << "no row " << name;
     }
-    TUpDown* TrainingMinutes() {
-        return static_cast<TUpDown*>(FindNamed(*m->getPanel(), "TolvamirUDCzasTreningu"));
-    }
+    TUpDown* TrainingMinutes() { return static_cast<TUpDown*>(FindNamed(*m->getPanel(), "TolvamirUDCzasTreningu")); }
 
     tvxtest::TempDir dir;
     ModuleBinding* m = nullptr;
@@ -114,7 +112,8 @@ TEST_F(HostWindowTest, EachPatientKeepsTheSettingsTheTherapistLeftThem) {
 
 TEST_F(HostWindowTest, ATrainingFromTheWindowIsStoredForTheChosenPatient) {
     Open(ola);
-    TButton* start = FindChild<TButton>(window->Form(), [](TButton* b) { return b->Caption() == Pl("&Rozpocznij trening"); });
+    TButton* start =
+        FindChild<TButton>(window->Form(), [](TButton* b) { return b->Caption() == Pl("&Rozpocznij trening"); });
     ASSERT_NE(start, nullptr);
     start->Click();
     start->Click();
@@ -138,7 +137,8 @@ TEST_F(HostWindowTest, ATrainingTheStoreRefusesWaitsInTheFallbackAndTheWindowSay
     context.store = &refusing;
     recorder = std::make_unique<Recorder>(context);
     Open(ala, &refusing);
-    TButton* start = FindChild<TButton>(window->Form(), [](TButton* b) { return b->Caption() == Pl("&Rozpocznij trening"); });
+    TButton* start =
+        FindChild<TButton>(window->Form(), [](TButton* b) { return b->Caption() == Pl("&Rozpocznij trening"); });
     ASSERT_NE(start, nullptr);
     start->Click();
     EXPECT_TRUE(store->History(ala.id).empty());
@@ -159,17 +159,18 @@ TEST_F(HostWindowTest, ATrainingTheStoreRefusesWaitsInTheFallbackAndTheWindowSay
 // which trainings the table shows.
 TEST_F(HostWindowTest, TheWheelTurnsTheHistoryTableBackToOlderTrainings) {
     Open(ola);
-    TButton* start = FindChild<TButton>(window->Form(), [](TButton* b) { return b->Caption() == Pl("&Rozpocznij trening"); });
+    TButton* start =
+        FindChild<TButton>(window->Form(), [](TButton* b) { return b->Caption() == Pl("&Rozpocznij trening"); });
     ASSERT_NE(start, nullptr);
     for (int i = 0; i < 14; ++i) start->Click();
     ASSERT_EQ(store->History(ola.id).size(), 14u);
-    TButton* historyPage = FindChild<TButton>(window->Form(), [](TButton* b) { return b->Caption() == Pl("Historia"); });
+    TButton* historyPage =
+        FindChild<TButton>(window->Form(), [](TButton* b) { return b->Caption() == Pl("Historia"); });
     ASSERT_NE(historyPage, nullptr);
     historyPage->Click();
     TTable* table = FindChild<TTable>(window->Form(), [](TTable*) { return true; });
-    TLabel* title = FindChild<TLabel>(window->Form(), [](TLabel* l) {
-        return Cp1250ToUtf8(l->Caption()).rfind("Historia: ", 0) == 0;
-    });
+    TLabel* title = FindChild<TLabel>(window->Form(),
+                                      [](TLabel* l) { return Cp1250ToUtf8(l->Caption()).rfind("Historia: ", 0) == 0; });
     ASSERT_NE(table, nullptr);
     ASSERT_NE(title, nullptr);
     ASSERT_TRUE(table->Visible());
@@ -191,5 +192,6 @@ TEST_F(HostWindowTest, TheWheelTurnsTheHistoryTableBackToOlderTrainings) {
     Wheel(*table, 2);
     start->Click();
     EXPECT_EQ(table->FirstShown(), 5);
-    EXPECT_EQ(Cp1250ToUtf8(title->Caption()), "Historia: Ola Lis, 15 treningów (w tabeli treningi 6–15 z 15; kółko myszy przewija)");
+    EXPECT_EQ(Cp1250ToUtf8(title->Caption()),
+              "Historia: Ola Lis, 15 treningów (w tabeli treningi 6–15 z 15; kółko myszy przewija)");
 }

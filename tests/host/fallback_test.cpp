@@ -1,5 +1,7 @@
 // The fallback journal on its own: lines written and read back, what an import stores, renames and
 // counts, and lines spoilt by a crash.
+#include "store/Fallback.h"
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -9,7 +11,6 @@
 #include <string>
 
 #include "StoreTestSupport.h"
-#include "store/Fallback.h"
 #include "store/OpenStore.h"
 #include "tests/common/TempDir.h"
 
@@ -62,7 +63,8 @@ TEST_F(Fallback, AnImportStoresEachRecordOnceAndRenamesTheFile) {
     EXPECT_EQ(report.alreadyStored, 1);
     EXPECT_EQ(report.unreadable, 0);
     EXPECT_EQ(report.failure, "");
-    ASSERT_EQ(report.importedFiles, (std::vector<std::string>{folder.Path() + "/results.db.fallback.imported-1.jsonl"}));
+    ASSERT_EQ(report.importedFiles,
+              (std::vector<std::string>{folder.Path() + "/results.db.fallback.imported-1.jsonl"}));
     EXPECT_FALSE(fs::exists(Primary()));
     EXPECT_TRUE(journal.Waiting().empty());
 
@@ -81,7 +83,8 @@ TEST_F(Fallback, AnImportStoresEachRecordOnceAndRenamesTheFile) {
     journal.Append(MakeTraining(p.id, 1798202700000, 4));
     report = journal.ImportInto(*store);
     EXPECT_EQ(report.stored, 1);
-    EXPECT_EQ(report.importedFiles, (std::vector<std::string>{folder.Path() + "/results.db.fallback.imported-2.jsonl"}));
+    EXPECT_EQ(report.importedFiles,
+              (std::vector<std::string>{folder.Path() + "/results.db.fallback.imported-2.jsonl"}));
     EXPECT_EQ(store->History(p.id).size(), 4u);
 }
 
@@ -117,8 +120,8 @@ TEST_F(Fallback, AnImportedRecordFindsItsPatientByNumberElseByNameElseMakesThePa
     };
     const Case cases[] = {
         {ewa.id, "Ewa Kos przed zmianą nazwiska", "Ewa Kos"},  // the number wins: a rename since
-        {ewa.id + anna.id + 100, "ANNA NOWAK", "Anna Nowak"},   // another store's number: by name
-        {0, "Jan Żak", "Jan Żak"},                              // no number, unknown name: added
+        {ewa.id + anna.id + 100, "ANNA NOWAK", "Anna Nowak"},  // another store's number: by name
+        {0, "Jan Żak", "Jan Żak"},                             // no number, unknown name: added
     };
     FallbackJournal journal = Journal();
     int n = 0;

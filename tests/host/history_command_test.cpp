@@ -41,7 +41,8 @@ protected:
         history = store->History(patient.id);  // with the ids the store gave
     }
 
-    Outcome Call(int (*command)(const std::vector<std::string>&, std::FILE*, std::FILE*), std::vector<std::string> args) {
+    Outcome Call(int (*command)(const std::vector<std::string>&, std::FILE*, std::FILE*),
+                 std::vector<std::string> args) {
         args.insert(args.begin(), {"--store", address});  // a --store of the case comes later and wins
         std::FILE* out = std::tmpfile();
         std::FILE* err = std::tmpfile();
@@ -134,7 +135,8 @@ TEST_F(HistoryCommand, TheJsonExportReadsBackToTheStoredRecords) {
         ASSERT_TRUE(back);
         EXPECT_EQ(*back, history[i]) << i;
     }
-    EXPECT_EQ(doc["trainings"][5]["summary"], "Trening 06.12.2026 10:00, 15 min 03 s, przerwy 26 s: brak odpowiedzi; przerwany.");
+    EXPECT_EQ(doc["trainings"][5]["summary"],
+              "Trening 06.12.2026 10:00, 15 min 03 s, przerwy 26 s: brak odpowiedzi; przerwany.");
 }
 
 TEST_F(HistoryCommand, FromAndToChooseWholeLocalDays) {
@@ -174,9 +176,15 @@ TEST_F(HistoryCommand, AWrongCommandLineOrAMissingPatientOrStoreIsAClearError) {
     const Case cases[] = {
         {{"--format", "csv"}, 2, "export needs --patient NAME"},
         {{"--patient", "Ala", "--format", "xml"}, 2, "export: --format is csv or json, not \"xml\""},
-        {{"--patient", "Ala", "--from", "31.02.2026"}, 2, "export: --from takes a date as YYYY-MM-DD or DD.MM.YYYY, not \"31.02.2026\""},
-        {{"--patient", "Ala", "--to", "wczoraj"}, 2, "export: --to takes a date as YYYY-MM-DD or DD.MM.YYYY, not \"wczoraj\""},
-        {{"--patient", "Ala", "--from", "2026-12-10", "--to", "2026-12-01"}, 2, "export: --from 2026-12-10 is after --to 2026-12-01"},
+        {{"--patient", "Ala", "--from", "31.02.2026"},
+         2,
+         "export: --from takes a date as YYYY-MM-DD or DD.MM.YYYY, not \"31.02.2026\""},
+        {{"--patient", "Ala", "--to", "wczoraj"},
+         2,
+         "export: --to takes a date as YYYY-MM-DD or DD.MM.YYYY, not \"wczoraj\""},
+        {{"--patient", "Ala", "--from", "2026-12-10", "--to", "2026-12-01"},
+         2,
+         "export: --from 2026-12-10 is after --to 2026-12-01"},
         {{"--patient", "Ala", "--colour"}, 2, "export: unknown option --colour"},
         {{"--patient"}, 2, "export: --patient needs a value"},
         {{"--patient", "Ala"}, 2, "there is no patient called \"Ala\" in sqlite:"},
@@ -292,9 +300,9 @@ TEST_F(HistoryCommand, TheReportIsAPdfWhosePagesShowTheTableAndThePlot) {
          {std::string("Raport z treningów"), std::string("Pacjent: Kowalska, \"Ala\" Łucja"),
           std::string("Okres: 01.12.2026 - 09.01.2027;"),
           std::string("40 treningów, w tym bez odpowiedzi: 1, przerwane: 5."),
-          std::string("Ostatni trening: 09.01.2027 10:00"), std::string("brak odpowiedzi"),
-          std::string("Śr. reakcja"), std::string("Powtórzenia"), std::string("przerwany"),
-          std::string("7 (kolekcje, poziom 3)"), std::string("strona 1 z " + std::to_string(pages)),
+          std::string("Ostatni trening: 09.01.2027 10:00"), std::string("brak odpowiedzi"), std::string("Śr. reakcja"),
+          std::string("Powtórzenia"), std::string("przerwany"), std::string("7 (kolekcje, poziom 3)"),
+          std::string("strona 1 z " + std::to_string(pages)),
           std::string("strona " + std::to_string(pages) + " z " + std::to_string(pages))})
         EXPECT_NE(text.find(words), std::string::npos) << words;
     // Every training is a row: the last one's number stands at the start of a line.

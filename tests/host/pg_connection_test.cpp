@@ -18,8 +18,9 @@ protected:
         if (!dir) GTEST_SKIP() << why;
         socketDir = *dir;
         db.emplace(pgtest::FreshDatabase(socketDir));
-        db->Exec("CREATE TABLE t (k serial PRIMARY KEY, s text, b bytea, d double precision, "
-                 "i bigint UNIQUE)");
+        db->Exec(
+            "CREATE TABLE t (k serial PRIMARY KEY, s text, b bytea, d double precision, "
+            "i bigint UNIQUE)");
     }
     std::string socketDir;
     std::optional<PgConnection> db;
@@ -57,8 +58,8 @@ TEST_F(PgConnectionTest, NullStaysApartFromEmpty) {
 }
 
 TEST_F(PgConnectionTest, NumbersComeBackExactly) {
-    const double values[] = {0.1, 46378.123456789, 1e-300, -0.0125, double(41.5f), double(3.1f),
-                             std::numeric_limits<double>::max()};
+    const double values[] = {
+        0.1, 46378.123456789, 1e-300, -0.0125, double(41.5f), double(3.1f), std::numeric_limits<double>::max()};
     for (double v : values) {
         auto r = db->Exec("INSERT INTO t (d) VALUES ($1) RETURNING d", {PgParam(v)});
         EXPECT_EQ(r.Double(0, 0), v);

@@ -31,7 +31,8 @@ TEST(SendWaiting, TheWindowNamesWhatWaitsInPolishAndSaysWhatWasSent) {
     };
     int written = 0;
     for (const Case& c : cases) {
-        for (; written < c.count; ++written) journal.Append(MakeTraining(a.id, 1798200000000 + written * 60000, written));
+        for (; written < c.count; ++written)
+            journal.Append(MakeTraining(a.id, 1798200000000 + written * 60000, written));
         std::string words = WaitingWords(journal);
         EXPECT_EQ(words.rfind(c.says, 0), 0u) << words;
         EXPECT_NE(words.find(c.count == 3 ? "; trafią do bazy" : "; trafi do bazy"), std::string::npos) << words;

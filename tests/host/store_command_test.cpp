@@ -2,7 +2,6 @@
 // copied onto the clinic server arrives whole, a second copy stores nothing twice, and a store that
 // cannot be used is a clear error with its exit code.
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
 
 #include <cstdio>
@@ -41,7 +40,9 @@ Outcome Store(const std::vector<std::string>& args) {
     return {code, Drain(out), Drain(err)};
 }
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 TEST(StoreCommand, AWrongCommandLineIsNamedWithExitCode2) {
     struct Case {

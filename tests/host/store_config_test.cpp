@@ -21,7 +21,8 @@ TEST(StoreConfig, TheCommandLineWinsThenTheSettingFileThenTheEmbeddedDefault) {
     };
     const Case cases[] = {
         {"postgresql://terapia@serwer/tevuno\n", "postgresql://terapia@serwer/tevuno"},
-        {"# the clinic's server\n\n  postgresql://serwer/tevuno  \r\nsqlite:/ignored.db\n", "postgresql://serwer/tevuno"},
+        {"# the clinic's server\n\n  postgresql://serwer/tevuno  \r\nsqlite:/ignored.db\n",
+         "postgresql://serwer/tevuno"},
         {"# nothing but a comment\n", ""},
         {"", ""},
     };

@@ -1,6 +1,7 @@
 // The store failing for real, in child processes: a database another program holds, a read-only
 // folder, a damaged file, a full disk, a file-size limit; the record goes to the fallback and the
 // next start brings it in. Two processes writing at once, and a process killed while writing.
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
@@ -9,7 +10,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <grp.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -99,7 +99,9 @@ struct FailureCase {
     const char* expected;
 };
 
-std::string NoPreparation(World&) { return ""; }
+std::string NoPreparation(World&) {
+    return "";
+}
 
 // A mount namespace of the child's own, so that its mounts are seen by nobody else.
 std::string PrivateMounts() {
@@ -117,10 +119,12 @@ std::string BecomeOrdinaryUser(const World& w) {
     for (const std::string& dir : {w.folder, w.state}) {
         if (chown(dir.c_str(), nobody, nobody) != 0) return std::string("cannot chown: ") + std::strerror(errno);
         for (const fs::directory_entry& e : fs::recursive_directory_iterator(dir))
-            if (chown(e.path().c_str(), nobody, nobody) != 0) return std::string("cannot chown: ") + std::strerror(errno);
+            if (chown(e.path().c_str(), nobody, nobody) != 0)
+                return std::string("cannot chown: ") + std::strerror(errno);
     }
     // The database's folder lies in the test's own temporary folder, which nobody must pass through.
-    if (chmod(fs::path(w.folder).parent_path().c_str(), 0711) != 0) return std::string("cannot chmod: ") + std::strerror(errno);
+    if (chmod(fs::path(w.folder).parent_path().c_str(), 0711) != 0)
+        return std::string("cannot chmod: ") + std::strerror(errno);
     if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0)
         return std::string("skip: cannot become an ordinary user: ") + std::strerror(errno);
     // A temporary folder below one that only root may enter (TMPDIR in a private folder).
@@ -129,7 +133,9 @@ std::string BecomeOrdinaryUser(const World& w) {
     return "";
 }
 
-std::string WalPath(const World& w) { return w.folder + "/results.db-wal"; }
+std::string WalPath(const World& w) {
+    return w.folder + "/results.db-wal";
+}
 
 const FailureCase kFailures[] = {
     {"held by another program", true, NoPreparation,
@@ -147,8 +153,7 @@ const FailureCase kFailures[] = {
          if (std::string why = BecomeOrdinaryUser(w); !why.empty()) return why;
          return chmod(w.folder.c_str(), 0555) == 0 ? "" : "cannot chmod";
      },
-     [](World& w) { chmod(w.folder.c_str(), 0755); },
-     "kept in the alternate folder; imported 1; history 2; waiting 0"},
+     [](World& w) { chmod(w.folder.c_str(), 0755); }, "kept in the alternate folder; imported 1; history 2; waiting 0"},
     {"read-only mount", false, NoPreparation,
      [](World& w) -> std::string {
          if (geteuid() != 0) return "skip: a read-only mount needs root";
@@ -158,8 +163,7 @@ const FailureCase kFailures[] = {
              return std::string("skip: cannot mount read-only: ") + std::strerror(errno);
          return "";
      },
-     [](World& w) { umount(w.folder.c_str()); },
-     "kept in the alternate folder; imported 1; history 2; waiting 0"},
+     [](World& w) { umount(w.folder.c_str()); }, "kept in the alternate folder; imported 1; history 2; waiting 0"},
     {"damaged file", false, NoPreparation,
      [](World& w) {
          std::ofstream(w.folder + "/results.db", std::ios::binary | std::ios::trunc) << std::string(8192, '\x5a');
@@ -201,7 +205,9 @@ const FailureCase kFailures[] = {
 
 class StoreFailure : public ::testing::TestWithParam<FailureCase> {};
 
-void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 TEST_P(StoreFailure, TheRecordGoesToTheFallbackAndTheNextStartBringsItIn) {
     const FailureCase& c = GetParam();
@@ -233,7 +239,7 @@ TEST_P(StoreFailure, TheRecordGoesToTheFallbackAndTheNextStartBringsItIn) {
         second.patientName = p.name;
         KeepOutcome kept = KeepTraining(store.get(), w.journal, second);
         std::vector<std::string> places = w.journal.Places();
-        std::string where = kept.where != KeptIn::Fallback     ? "kept in the store"
+        std::string where = kept.where != KeptIn::Fallback   ? "kept in the store"
                             : kept.fallbackFile == places[0] ? "kept beside the database"
                             : kept.fallbackFile == places[1] ? "kept in the alternate folder"
                                                              : "kept in " + kept.fallbackFile;
@@ -395,7 +401,9 @@ TEST(StoreProcesses, AProcessKilledWhileAppendingToTheFallbackLosesNoWrittenLine
     int next = 0;
     for (int round = 0; round < 4; ++round) {
         std::vector<int> seen = WriteUntilKilled(
-            [&](int n) { FallbackJournal(FallbackFileFor(address), {state.Path()}).Append(MakeTraining(1, kT0 + n * 1000, n)); },
+            [&](int n) {
+                FallbackJournal(FallbackFileFor(address), {state.Path()}).Append(MakeTraining(1, kT0 + n * 1000, n));
+            },
             next, 30 + 11 * round);
         ASSERT_FALSE(seen.empty());
         written.insert(seen.begin(), seen.end());

@@ -63,8 +63,9 @@ TEST_F(PostgresStoreTest, AHostOlderThanTheDatabaseRefusesToWriteAndSaysSo) {
     auto running = OpenStore(address);
     Patient a = running->AddPatient("Anna Nowak");
     // A newer host takes the schema one step further while this one keeps running.
-    PgConnection(address).Exec("INSERT INTO schema_migrations (version, description, applied_unix_ms) VALUES ($1, $2, 0)",
-                            {int64_t{kStoreSchemaVersion + 1}, std::string("a step of a newer host")});
+    PgConnection(address).Exec(
+        "INSERT INTO schema_migrations (version, description, applied_unix_ms) VALUES ($1, $2, 0)",
+        {int64_t{kStoreSchemaVersion + 1}, std::string("a step of a newer host")});
 
     TrainingRecord r = MakeTraining(a.id, 1798200000000);
     try {
@@ -97,8 +98,9 @@ TEST_F(PostgresStoreTest, EveryCallAfterTheConnectionWasCutOpensANewOneAndSuccee
     auto store = OpenStore(address);
     int64_t patient = store->AddPatient("Anna Nowak").id;
     auto cut = [&] {
-        PgConnection(address).Exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
-                                "WHERE datname = current_database() AND pid <> pg_backend_pid()");
+        PgConnection(address).Exec(
+            "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+            "WHERE datname = current_database() AND pid <> pg_backend_pid()");
     };
     const std::pair<const char*, std::function<void()>> calls[] = {
         {"AddPatient", [&] { store->AddPatient("Ewa Kos"); }},
@@ -106,7 +108,8 @@ TEST_F(PostgresStoreTest, EveryCallAfterTheConnectionWasCutOpensANewOneAndSuccee
         {"SetArchived", [&] { store->SetArchived(patient, false); }},
         {"SaveSettings", [&] { store->SaveSettings(patient, "TolvamirEPoziom=2; ", 0, "gabinet-1"); }},
         {"LoadSettings", [&] { EXPECT_TRUE(store->LoadSettings(patient)); }},
-        {"AddTraining", [&] {
+        {"AddTraining",
+         [&] {
              TrainingRecord r = MakeTraining(patient, 1798200000000);
              EXPECT_EQ(store->AddTraining(r), AddOutcome::Stored);
          }},
@@ -150,7 +153,8 @@ TEST_F(PostgresStoreTest, TwoRoomsSavingOnePatientsSettingsAtOnceAreServedInTurn
             for (int i = 0; i < kWrites; ++i) {
                 auto loaded = store->LoadSettings(patient);
                 const int64_t read = loaded ? loaded->version : 0;
-                SettingsWrite w = store->SaveSettings(patient, workstation + " " + std::to_string(i), read, workstation);
+                SettingsWrite w =
+                    store->SaveSettings(patient, workstation + " " + std::to_string(i), read, workstation);
                 versions[room].push_back(w.version);
                 if (w.overwritten.has_value() != (w.version != read + 1)) ++wronglyTold[room];
             }
@@ -234,9 +238,11 @@ TEST_F(PostgresStoreTest, ThreeProcessesWritingAtOnceLoseAndDoubleNothing) {
     EXPECT_EQ(keys.size(), history.size());
     for (int p = 0; p < kProcesses; ++p) {
         for (int i = 0; i < kOwn; ++i) {
-            TrainingRecord expected = MakeTraining(history[0].patientId, t0 + i * 1000, i, "gabinet-" + std::to_string(p));
-            auto found = std::find_if(history.begin(), history.end(),
-                                      [&](const TrainingRecord& r) { return r.idempotencyKey == expected.idempotencyKey; });
+            TrainingRecord expected =
+                MakeTraining(history[0].patientId, t0 + i * 1000, i, "gabinet-" + std::to_string(p));
+            auto found = std::find_if(history.begin(), history.end(), [&](const TrainingRecord& r) {
+                return r.idempotencyKey == expected.idempotencyKey;
+            });
             ASSERT_NE(found, history.end()) << expected.idempotencyKey;
             expected.id = found->id;
             EXPECT_EQ(*found, expected);

@@ -11,10 +11,10 @@
 #include <string>
 
 #include "StoreTestSupport.h"
-#include "tests/common/TempDir.h"
 #include "store/OpenStore.h"
 #include "store/Schema.h"
 #include "store/SqliteStore.h"
+#include "tests/common/TempDir.h"
 
 namespace {
 
@@ -87,8 +87,9 @@ TEST(SqliteStoreAddress, AddressesNameTheirFileOrAreRefusedWithTheReason) {
     EXPECT_EQ(FallbackFileFor("postgresql://ala:tajne@serwer:5432/wyniki"),
               home.Path() + "/.local/share/tevuno/postgresql___ala_serwer_5432_wyniki.fallback.jsonl");
 
-    EXPECT_EQ(FallbackFileFor("postgresql://serwer/wyniki?password=tajne&sslmode=require"),
-              home.Path() + "/.local/share/tevuno/postgresql___serwer_wyniki_password_____sslmode_require.fallback.jsonl");
+    EXPECT_EQ(
+        FallbackFileFor("postgresql://serwer/wyniki?password=tajne&sslmode=require"),
+        home.Path() + "/.local/share/tevuno/postgresql___serwer_wyniki_password_____sslmode_require.fallback.jsonl");
 
     // What may be shown or named: no password in any form the server's address can take.
     const struct {
@@ -109,8 +110,9 @@ TEST(SqliteStoreAddress, AddressesNameTheirFileOrAreRefusedWithTheReason) {
     for (const auto& c : shown) EXPECT_EQ(WithoutPassword(c.address), c.shown) << c.address;
 
     EXPECT_EQ(OpenError("sqlite:"), "the store \"sqlite:\" names no file; use sqlite:FILE");
-    EXPECT_EQ(OpenError("mysql://ala:tajne@serwer/wyniki"),
-              "the store \"mysql://ala@serwer/wyniki\" is of no known kind; use sqlite:FILE or postgresql://HOST/DATABASE");
+    EXPECT_EQ(
+        OpenError("mysql://ala:tajne@serwer/wyniki"),
+        "the store \"mysql://ala@serwer/wyniki\" is of no known kind; use sqlite:FILE or postgresql://HOST/DATABASE");
     // A folder that is missing is made.
     std::string deep = home.Path() + "/a/b/wyniki.db";
     EXPECT_EQ(OpenError("sqlite:" + deep), "");
@@ -136,8 +138,8 @@ TEST(SqliteStore, ADatabaseOfANewerHostIsRefusedAndLeftAsItIs) {
     OpenStore("sqlite:" + path)->AddPatient("Anna Nowak");
     RunSql(path, "INSERT INTO schema_migrations VALUES (2, 'from a newer host', 0)");
     EXPECT_EQ(OpenError("sqlite:" + path), "the database " + path +
-                                                " has schema version 2, newer than this host knows (1); it was "
-                                                "written by a newer host, use that one");
+                                               " has schema version 2, newer than this host knows (1); it was "
+                                               "written by a newer host, use that one");
     RunSql(path, "DELETE FROM schema_migrations WHERE version = 2");
     EXPECT_TRUE(OpenStore("sqlite:" + path)->FindPatient("Anna Nowak"));
 }
@@ -172,14 +174,17 @@ TEST(SqliteStore, AFileThatIsNoResultsDatabaseOrADamagedOrWriteProtectedOneIsRep
     std::filesystem::permissions(readOnly, std::filesystem::perms::owner_read);
     const Case cases[] = {
         {"another program's", foreign, "belongs to another program (it has tables, but none of a results store)"},
-        {"text", folder.Write("notes.db", "Wyniki pacjentów, spisane ręcznie.\n"), "(the file is damaged or is no results database)"},
-        {"truncated header", folder.Write("short.db", bytes.substr(0, 50)), "(the file is damaged or is no results database)"},
+        {"text", folder.Write("notes.db", "Wyniki pacjentów, spisane ręcznie.\n"),
+         "(the file is damaged or is no results database)"},
+        {"truncated header", folder.Write("short.db", bytes.substr(0, 50)),
+         "(the file is damaged or is no results database)"},
         {"damaged page", damaged, "is damaged"},
     };
     if (geteuid() == 0) {
         EXPECT_EQ(OpenError("sqlite:" + readOnly), "");  // root writes whatever the mode says
     } else {
-        EXPECT_EQ(OpenError("sqlite:" + readOnly), "the database " + readOnly + " can only be read (the file is write-protected)");
+        EXPECT_EQ(OpenError("sqlite:" + readOnly),
+                  "the database " + readOnly + " can only be read (the file is write-protected)");
     }
     for (const Case& c : cases) {
         std::string error = OpenError("sqlite:" + c.path);

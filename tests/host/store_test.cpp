@@ -8,9 +8,9 @@
 
 #include "PgTestServer.h"
 #include "StoreTestSupport.h"
-#include "tests/common/TempDir.h"
 #include "store/OpenStore.h"
 #include "store/Schema.h"
+#include "tests/common/TempDir.h"
 
 namespace {
 
@@ -23,12 +23,16 @@ struct StoreEngine {
     std::function<std::string(const tvxtest::TempDir& folder, std::string& skip)> freshAddress;
 };
 
-void PrintTo(const StoreEngine& e, std::ostream* os) { *os << e.name; }
+void PrintTo(const StoreEngine& e, std::ostream* os) {
+    *os << e.name;
+}
 
 const StoreEngine kEngines[] = {
-    {"sqlite", [](const tvxtest::TempDir& folder, std::string&) { return "sqlite:" + (folder / "results.db").string(); }},
+    {"sqlite",
+     [](const tvxtest::TempDir& folder, std::string&) { return "sqlite:" + (folder / "results.db").string(); }},
     // A database of its own on the test run's server (scripts/pg_test_server.sh).
-    {"postgresql", [](const tvxtest::TempDir&, std::string& skip) {
+    {"postgresql",
+     [](const tvxtest::TempDir&, std::string& skip) {
          auto dir = pgtest::SharedServer(skip);
          return dir ? pgtest::FreshDatabase(*dir) : std::string();
      }},
@@ -90,8 +94,8 @@ TEST_P(Store, APatientNeedsANameNoOtherPatientHasIgnoringCase) {
         const char* name;
         bool rename;  // rename Ewa Kos instead of adding
     };
-    const Case refused[] = {{"", false}, {"   ", false}, {"ANNA NOWAK", false}, {"anna  nowak", false},
-                            {"Anna Nowak", true},        {"", true}};
+    const Case refused[] = {{"", false},          {"   ", false}, {"ANNA NOWAK", false}, {"anna  nowak", false},
+                            {"Anna Nowak", true}, {"", true}};
     for (const Case& c : refused) {
         if (c.rename) {
             EXPECT_THROW(store->RenamePatient(b.id, c.name), StoreError) << c.name;
@@ -160,7 +164,9 @@ TEST_P(Store, ATrainingComesBackWithEveryFieldAndItsBytes) {
     std::vector<TrainingRecord> history = Second()->History(a.id);
     ASSERT_EQ(history.size(), 1u);
     EXPECT_EQ(history[0], r);
-    EXPECT_EQ(history[0].propsRaw.substr(history[0].propsRaw.size() - 4), "\x81\x98" "5;");
+    EXPECT_EQ(history[0].propsRaw.substr(history[0].propsRaw.size() - 4),
+              "\x81\x98"
+              "5;");
 }
 
 TEST_P(Store, ATrainingOfferedAgainIsStoredOnce) {
@@ -223,6 +229,8 @@ TEST_P(Store, ATrainingOfNoKnownPatientIsRefusedAndNothingIsStored) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Store, ::testing::ValuesIn(kEngines),
-                         [](const ::testing::TestParamInfo<StoreEngine>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<StoreEngine>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -1,9 +1,10 @@
+#include "store/Wording.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <time.h>
 
 #include "StoreTestSupport.h"
-#include "store/Wording.h"
 #include "toolkit/SysUtils.h"
 
 namespace {
@@ -15,8 +16,8 @@ TEST(Wording, NumbersAgreeWithTheirWords) {
     };
     const Case answers[] = {{0, "0 odpowiedzi"}, {1, "1 odpowiedź"}, {2, "2 odpowiedzi"}, {12, "12 odpowiedzi"}};
     for (const Case& c : answers) EXPECT_EQ(Plural(c.n, "odpowiedź", "odpowiedzi", "odpowiedzi"), c.words);
-    const Case right[] = {{1, "1 dobra"},    {3, "3 dobre"},     {5, "5 dobrych"},   {13, "13 dobrych"},
-                          {24, "24 dobre"},  {111, "111 dobrych"}, {102, "102 dobre"}, {0, "0 dobrych"}};
+    const Case right[] = {{1, "1 dobra"},   {3, "3 dobre"},       {5, "5 dobrych"},   {13, "13 dobrych"},
+                          {24, "24 dobre"}, {111, "111 dobrych"}, {102, "102 dobre"}, {0, "0 dobrych"}};
     for (const Case& c : right) EXPECT_EQ(Plural(c.n, "dobra", "dobre", "dobrych"), c.words);
     const Case replays[] = {{1, "1 powtórzenie"}, {2, "2 powtórzenia"}, {5, "5 powtórzeń"}, {14, "14 powtórzeń"}};
     for (const Case& c : replays) EXPECT_EQ(Plural(c.n, "powtórzenie", "powtórzenia", "powtórzeń"), c.words);
@@ -47,8 +48,12 @@ TEST(Wording, ALevelIsNamedAsTheMaterialCallsIt) {
         const char* words;
     };
     const Case cases[] = {
-        {2, 4, 3, "2 (pary, poziom 2)"}, {4, 4, 3, "4 (pary, poziom 4)"}, {5, 4, 3, "5 (kolekcje, poziom 1)"},
-        {7, 4, 3, "7 (kolekcje, poziom 3)"}, {8, 4, 3, "8"},          {3, 0, 0, "3"},
+        {2, 4, 3, "2 (pary, poziom 2)"},
+        {4, 4, 3, "4 (pary, poziom 4)"},
+        {5, 4, 3, "5 (kolekcje, poziom 1)"},
+        {7, 4, 3, "7 (kolekcje, poziom 3)"},
+        {8, 4, 3, "8"},
+        {3, 0, 0, "3"},
         {1, 0, 2, "1 (kolekcje, poziom 1)"},
     };
     for (const Case& c : cases) EXPECT_EQ(LevelWords(c.level, c.pairs, c.collections), c.words) << c.level;
@@ -60,7 +65,7 @@ TEST(Wording, ALevelRangeIsNamedShortlyForATableCell) {
         const char* words;
     };
     const Case cases[] = {
-        {2, 2, 4, 3, "pary 2"},       {1, 3, 4, 3, "pary 1 - 3"}, {4, 5, 4, 3, "pary 4 - kolekcje 1"},
+        {2, 2, 4, 3, "pary 2"},         {1, 3, 4, 3, "pary 1 - 3"}, {4, 5, 4, 3, "pary 4 - kolekcje 1"},
         {7, 5, 4, 3, "kolekcje 3 - 1"}, {3, 8, 4, 3, "3 - 8"},      {3, 3, 0, 0, "3"},
         {1, 2, 0, 2, "kolekcje 1 - 2"},
     };
@@ -114,10 +119,11 @@ TEST(Wording, ATrainingIsToldInPlainWords) {
     EXPECT_EQ(w.reaction, "średnio 3,2 s (od 1 do 9 s)");
     EXPECT_EQ(w.replays, "3 powtórzenia");
     EXPECT_EQ(w.ended, "ukończony");
-    EXPECT_EQ(TrainingSummary(r),
-              "Trening 24.12.2026 09:05, 12 min 05 s, przerwy 1 min 10 s, pary i kolekcje: 15 odpowiedzi: 11 dobrych, 4 "
-              "złe, 1 po czasie; poziom od 2 (pary, poziom 2) do 6 (kolekcje, poziom 2); wynik 40; czas reakcji "
-              "średnio 3,2 s (od 1 do 9 s); 3 powtórzenia; ukończony.");
+    EXPECT_EQ(
+        TrainingSummary(r),
+        "Trening 24.12.2026 09:05, 12 min 05 s, przerwy 1 min 10 s, pary i kolekcje: 15 odpowiedzi: 11 dobrych, 4 "
+        "złe, 1 po czasie; poziom od 2 (pary, poziom 2) do 6 (kolekcje, poziom 2); wynik 40; czas reakcji "
+        "średnio 3,2 s (od 1 do 9 s); 3 powtórzenia; ukończony.");
 }
 
 TEST(Wording, TheMaterialComesFromTheLevelsElseFromTheSettings) {

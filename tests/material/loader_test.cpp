@@ -313,8 +313,9 @@ TEST_F(LoaderTest, AMaterialFileReachingPastTheEndOfTheArchiveFailsThatFile) {
 
 TEST_F(LoaderTest, MaterialWithoutASingleLevelFailsAndTheLogNamesTheFiles) {
     // The log drops the module's name from every text, so "tolvamir1.txt" appears as "1.txt".
-    const std::string noLevel = Pl("Wystąpił błąd przy ładowaniu zasobów: pliki 1.txt i 2.txt "
-                                   "nie zawierają żadnego poziomu.");
+    const std::string noLevel =
+        Pl("Wystąpił błąd przy ładowaniu zasobów: pliki 1.txt i 2.txt "
+           "nie zawierają żadnego poziomu.");
     struct Case {
         const char* what;
         std::string pairs, collections;
@@ -329,8 +330,8 @@ TEST_F(LoaderTest, MaterialWithoutASingleLevelFailsAndTheLogNamesTheFiles) {
         SCOPED_TRACE(c.what);
         const Loaded r = Load(c.pairs, c.collections);
         EXPECT_FALSE(r.ok);
-        EXPECT_EQ(r.log, (std::vector<std::string>{kStartPairs, kDonePairs, kStartCollections, kDoneCollections,
-                                                    noLevel}));
+        EXPECT_EQ(r.log,
+                  (std::vector<std::string>{kStartPairs, kDonePairs, kStartCollections, kDoneCollections, noLevel}));
     }
     // Zero-size entries.
     const Loaded r = LoadEntries({{"tolvamir1.txt", ""}, {"tolvamir2.txt", ""}});

@@ -72,7 +72,8 @@ TEST(MaterialTypes, NewAndClearedValuesAreEmpty) {
 }
 
 TEST_F(MaterialTest, SetCountIsZeroOutsideTheContainer) {
-    const std::pair<int32_t, int32_t> cases[] = {{-1, 0}, {0, 3}, {1, 1}, {2, 2}, {n, 0}, {INT32_MIN, 0}, {INT32_MAX, 0}};
+    const std::pair<int32_t, int32_t> cases[] = {{-1, 0}, {0, 3},         {1, 1},        {2, 2},
+                                                 {n, 0},  {INT32_MIN, 0}, {INT32_MAX, 0}};
     for (auto [level, count] : cases) EXPECT_EQ(material.SetCount(level), count) << level;
 }
 
@@ -81,9 +82,9 @@ TEST_F(MaterialTest, GetSetFallsBackToSetZeroOrAClearedSet) {
         int32_t setIndex, level, id, count;
     };
     const Case cases[] = {
-        {2, 0, 2, 2}, {0, 1, 3, 2}, {1, 2, 5, 4},
-        {7, 0, 0, 2}, {-1, 0, 0, 2}, {3, 0, 0, 2},  // set index outside the level: set 0
-        {0, n, -1, 0}, {0, -1, -1, 0},              // level outside the container: cleared set
+        {2, 0, 2, 2},  {0, 1, 3, 2},   {1, 2, 5, 4},
+        {7, 0, 0, 2},  {-1, 0, 0, 2},  {3, 0, 0, 2},  // set index outside the level: set 0
+        {0, n, -1, 0}, {0, -1, -1, 0},                // level outside the container: cleared set
     };
     for (const Case& c : cases) {
         const CZestaw set = material.GetSet(c.setIndex, c.level);
@@ -162,7 +163,8 @@ TEST_F(MaterialTest, RecordOperationsOutsideTheContainerActAsOnAnEmptyLevel) {
 }
 
 TEST_F(MaterialTest, KindOfLevelFollowsTheLevelCounts) {
-    const std::pair<int32_t, int32_t> cases[] = {{0, 0}, {1, 0}, {2, 1}, {3, -1}, {-1, 0}, {INT32_MIN, 0}, {INT32_MAX, -1}};
+    const std::pair<int32_t, int32_t> cases[] = {{0, 0},  {1, 0},         {2, 1},         {3, -1},
+                                                 {-1, 0}, {INT32_MIN, 0}, {INT32_MAX, -1}};
     for (auto [level, kind] : cases) EXPECT_EQ(KindOfLevel(level, 2, 1), kind) << level;
     EXPECT_EQ(KindOfLevel(0, 0, 2), 1);
     EXPECT_EQ(KindOfLevel(0, 0, 0), -1);

@@ -90,7 +90,8 @@ TEST_F(SdlInput, TheWheelReachesTheControlUnderThePointerOrItsParent) {
 
     MoveTo(ScreenPoint(*label, 5, 5));
     Xdo("click 5");
-    ASSERT_TRUE(PumpUntil([&] { return panel->turns.size() >= 2; })) << "the turn over the label never reached its panel";
+    ASSERT_TRUE(PumpUntil([&] { return panel->turns.size() >= 2; }))
+        << "the turn over the label never reached its panel";
     EXPECT_EQ(panel->turns[1].notches, -1);
     EXPECT_EQ(panel->turns[1].x, 15);
     EXPECT_EQ(panel->turns[1].y, 15);

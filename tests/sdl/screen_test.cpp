@@ -86,8 +86,9 @@ TEST_F(SdlScreen, MaximizedFormCoversTheScreenWithoutAWindowManager) {
         EXPECT_TRUE(PumpUntil([&] {
             g = GeometryOnServer(form->Caption());
             return g.x == desktop.x && g.y == desktop.y && g.width == desktop.w && g.height == desktop.h;
-        })) << "the window is " << g.width << "x" << g.height << " at " << g.x << "," << g.y << " on a "
-            << desktop.w << "x" << desktop.h << " screen";
+        })) << "the window is "
+            << g.width << "x" << g.height << " at " << g.x << "," << g.y << " on a " << desktop.w << "x" << desktop.h
+            << " screen";
 
         ASSERT_TRUE(PumpUntil([&] { return backend->Presented(*form).Width() == desktop.w; }));
         const Raster rendered = form->Render();

@@ -1,11 +1,12 @@
 // The backend's waiting loop lets the audio device go once the sounds are over, so no audio thread
 // runs while the program waits for the user.
+#include "toolkit/Sound.h"
+
 #include <cstdlib>
 #include <vector>
 
 #include "tests/common/TestWave.h"
 #include "tests/sdl/SdlWorld.h"
-#include "toolkit/Sound.h"
 
 namespace {
 

@@ -53,8 +53,12 @@ TEST_F(LogTest, RecordsAreAppendedToTheDayFileInCp1250WithCrLf) {
     LogWrite(kModule, Pl("Zamknięcie: ") + "x");
     // ł 0xB3, ś 0x9C, ę 0xEA in code page 1250.
     EXPECT_EQ(ReadBytes(DayFile("2026-12-22")),
-              "09:41:07 > W\xB3" "a\x9C" "ciwo\x9C" "ci: CkPodpis=1;\r\n"
-              "09:41:09 > Zamkni\xEA" "cie: x\r\n");
+              "09:41:07 > W\xB3"
+              "a\x9C"
+              "ciwo\x9C"
+              "ci: CkPodpis=1;\r\n"
+              "09:41:09 > Zamkni\xEA"
+              "cie: x\r\n");
 
     // Past midnight the records go to the next day's file.
     clock_.now = EncodeDate(2026, 12, 23) + EncodeTime(0, 0, 1, 0);
@@ -70,7 +74,7 @@ TEST_F(LogTest, TextLosesSpacesAfterSemicolonsAndTheModuleWord) {
     const Case cases[] = {
         {"a; b; c", "a;b;c"},
         {"a ;b ; c", "a ;b ;c"},  // a space before a semicolon stays
-        {"a;  b", "a; b"},         // one space per semicolon
+        {"a;  b", "a; b"},        // one space per semicolon
         {"TolvamirCkPoziom=1; TolvamirEPoziom=2;", "CkPoziom=1;EPoziom=2;"},
         {"TOLVAMIRx", "x"},
         {"ntolvamirs tOlVaMiR", "ns "},
@@ -195,13 +199,10 @@ TEST_F(LogTest, CleanupDeletesDayFilesOlderThan92Days) {
         bool kept;
     };
     const Case cases[] = {
-        {"2026-09-20.log", 92.5, false},
-        {"2026-01-01.log", 355.0, false},
+        {"2026-09-20.log", 92.5, false}, {"2026-01-01.log", 355.0, false},
         {"STARY.LOG", 200.0, false},  // the pattern ignores letter case
-        {"2026-09-21.log", 92.0, true},
-        {"2026-09-22.log", 91.9, true},
-        {"2026-12-22.log", -0.5, true},
-        {"notatka.txt", 200.0, true},
+        {"2026-09-21.log", 92.0, true},  {"2026-09-22.log", 91.9, true},
+        {"2026-12-22.log", -0.5, true},  {"notatka.txt", 200.0, true},
         {"kopia.log.bak", 200.0, true},
     };
     for (const Case& c : cases) {

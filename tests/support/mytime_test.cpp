@@ -30,8 +30,8 @@ TEST(SecondsOfTime, DropsFractionsOfASecondAndTheDayCount) {
 
 TEST(FormatSeconds, WritesTwoDigitFieldsAndLongerHours) {
     const std::pair<int32_t, const char*> cases[] = {
-        {0, "00:00:00"},   {9, "00:00:09"},      {59, "00:00:59"},       {60, "00:01:00"},
-        {75, "00:01:15"},  {3600, "01:00:00"},   {3725, "01:02:05"},     {36000, "10:00:00"},
+        {0, "00:00:00"},     {9, "00:00:09"},     {59, "00:00:59"},      {60, "00:01:00"},
+        {75, "00:01:15"},    {3600, "01:00:00"},  {3725, "01:02:05"},    {36000, "10:00:00"},
         {86399, "23:59:59"}, {86400, "24:00:00"}, {360000, "100:00:00"},
     };
     for (auto [seconds, text] : cases) EXPECT_EQ(FormatSeconds(seconds), text) << seconds;

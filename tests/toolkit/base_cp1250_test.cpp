@@ -71,14 +71,14 @@ TEST(Cp1250, IsUtf8TakesWellFormedTextOnly) {
     } cases[] = {
         {"", true},
         {"kot", true},
-        {"\xC5\xBC\xC3\xB3\xC5\x82w", true},     // żółw
-        {"\xF0\x9F\x90\xA2", true},             // U+1F422
-        {"\xB9", false},                        // CP1250 "ą"
-        {"\xC5", false},                        // cut short
-        {"\x80", false},                        // a continuation byte alone
-        {"\xC1\x9C", false},                    // overlong backslash
-        {"\xED\xA0\x80", false},                // a UTF-16 surrogate
-        {"\xF4\x90\x80\x80", false},            // past U+10FFFF
+        {"\xC5\xBC\xC3\xB3\xC5\x82w", true},  // żółw
+        {"\xF0\x9F\x90\xA2", true},           // U+1F422
+        {"\xB9", false},                      // CP1250 "ą"
+        {"\xC5", false},                      // cut short
+        {"\x80", false},                      // a continuation byte alone
+        {"\xC1\x9C", false},                  // overlong backslash
+        {"\xED\xA0\x80", false},              // a UTF-16 surrogate
+        {"\xF4\x90\x80\x80", false},          // past U+10FFFF
     };
     for (const auto& c : cases) EXPECT_EQ(IsUtf8(c.bytes), c.utf8) << c.bytes;
 }

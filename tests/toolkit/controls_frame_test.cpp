@@ -45,7 +45,8 @@ protected:
         EXPECT_LE(painted.size(), FormFrame::kMaxRects);
         for (TShape* d : dots) {
             const TRect b = Bounds(*d);
-            EXPECT_TRUE(std::any_of(painted.begin(), painted.end(), [&](const TRect& r) { return r.Intersect(b) == b; }))
+            EXPECT_TRUE(
+                std::any_of(painted.begin(), painted.end(), [&](const TRect& r) { return r.Intersect(b) == b; }))
                 << "a dot at " << b.Left << "," << b.Top << " was not painted";
         }
         EXPECT_TRUE(backend().Frame(*form) == form->Render());
@@ -71,16 +72,22 @@ TEST_F(Frame, EachChangeRepaintsItsOwnRectangleAndMatchesAFullPainting) {
     const TRect whole{0, 0, 300, 200};
     const Case cases[] = {
         {"nothing", [] {}, [] { return std::vector<TRect>{}; }, false},
-        {"a label's new caption", [&] { label->SetCaption("Kos"); }, [&] { return std::vector<TRect>{Bounds(*label)}; }, true},
+        {"a label's new caption", [&] { label->SetCaption("Kos"); }, [&] { return std::vector<TRect>{Bounds(*label)}; },
+         true},
         {"the same caption again", [&] { label->SetCaption("Kos"); }, [] { return std::vector<TRect>{}; }, false},
         {"a brush given its own colour", [&] { shape->Brush()->Color = shape->Brush()->Color; },
          [] { return std::vector<TRect>{}; }, false},
-        {"a pen made wider", [&] { shape->Pen()->Width = 3; }, [&] { return std::vector<TRect>{Bounds(*shape)}; }, true},
-        {"a shape moved away", [&] { shape->SetLeft(90); },
-         [&] { return std::vector<TRect>{{20, 60, 50, 90}, {90, 60, 120, 90}}; }, true},
-        {"a child on a panel", [&] { inner->Brush()->Color = clRed; }, [&] { return std::vector<TRect>{Bounds(*inner)}; },
+        {"a pen made wider", [&] { shape->Pen()->Width = 3; }, [&] { return std::vector<TRect>{Bounds(*shape)}; },
          true},
-        {"a panel hidden with its child", [&] { panel->Hide(); }, [&] { return std::vector<TRect>{Bounds(*panel)}; }, true},
+        {"a shape moved away", [&] { shape->SetLeft(90); },
+         [&] {
+             return std::vector<TRect>{{20, 60, 50, 90}, {90, 60, 120, 90}};
+         },
+         true},
+        {"a child on a panel", [&] { inner->Brush()->Color = clRed; },
+         [&] { return std::vector<TRect>{Bounds(*inner)}; }, true},
+        {"a panel hidden with its child", [&] { panel->Hide(); }, [&] { return std::vector<TRect>{Bounds(*panel)}; },
+         true},
         {"an open list over the form", [&] { combo->SetDroppedDown(true); }, [&] { return std::vector<TRect>{whole}; },
          true},
         {"the list closed", [&] { combo->SetDroppedDown(false); }, [&] { return std::vector<TRect>{whole}; }, true},
@@ -110,8 +117,12 @@ TEST_F(Frame, AVisibilityChangeUndoneBeforeTheUpdatePaintsOnlyWhatChangedMeanwhi
         bool looksDifferent;
     };
     const Case cases[] = {
-        {"a panel hidden and shown again", [&] { panel->Hide(); panel->Show(); }, [] { return std::vector<TRect>{}; },
-         false},
+        {"a panel hidden and shown again",
+         [&] {
+             panel->Hide();
+             panel->Show();
+         },
+         [] { return std::vector<TRect>{}; }, false},
         {"a panel hidden, its child changed, shown again",
          [&] {
              panel->Hide();
@@ -120,7 +131,11 @@ TEST_F(Frame, AVisibilityChangeUndoneBeforeTheUpdatePaintsOnlyWhatChangedMeanwhi
          },
          [&] { return std::vector<TRect>{Bounds(*inner)}; }, true},
         {"a label hidden", [&] { label->Hide(); }, [&] { return std::vector<TRect>{Bounds(*label)}; }, true},
-        {"the hidden label shown and hidden again", [&] { label->Show(); label->Hide(); },
+        {"the hidden label shown and hidden again",
+         [&] {
+             label->Show();
+             label->Hide();
+         },
          [] { return std::vector<TRect>{}; }, false},
         {"the hidden label moved and shown",
          [&] {
@@ -139,14 +154,20 @@ TEST_F(Frame, AVisibilityChangeUndoneBeforeTheUpdatePaintsOnlyWhatChangedMeanwhi
              panel->SetLeft(150);
              panel->Show();
          },
-         [&] { return std::vector<TRect>{{20, 20, 140, 120}, Bounds(*panel)}; }, false},
+         [&] {
+             return std::vector<TRect>{{20, 20, 140, 120}, Bounds(*panel)};
+         },
+         false},
         {"a shape hidden and destroyed",
          [&] {
              shape->Hide();
              delete shape;
              shape = nullptr;
          },
-         [] { return std::vector<TRect>{{20, 60, 50, 90}}; }, true},
+         [] {
+             return std::vector<TRect>{{20, 60, 50, 90}};
+         },
+         true},
     };
     auto sorted = [](std::vector<TRect> v) {
         std::sort(v.begin(), v.end(), [](const TRect& a, const TRect& b) {
@@ -183,14 +204,16 @@ TEST_F(Frame, AHideLeavesTheFrameDirtyUntilItIsPainted) {
 // Changes in two far corners are painted as two corners, not as the box around both.
 TEST_F(Frame, ManyChangesInTwoCornersPaintTheCornersOnly) {
     std::vector<TShape*> dots{Make<TShape>(280, 180, 10, 10)};
-    for (int i = 0; i < static_cast<int>(FormFrame::kMaxRects) + 1; ++i) dots.push_back(Make<TShape>(5 + 12 * i, 35, 10, 10));
+    for (int i = 0; i < static_cast<int>(FormFrame::kMaxRects) + 1; ++i)
+        dots.push_back(Make<TShape>(5 + 12 * i, 35, 10, 10));
     const int row = (12 * static_cast<int>(FormFrame::kMaxRects) + 10) * 10;
     EXPECT_LE(PaintDotsBlue(dots), row + 10 * 10) << "more than the row and the corner dot was painted";
 }
 
 TEST_F(Frame, ManyScatteredChangesAreMergedAndAResizePaintsAll) {
     std::vector<TShape*> dots;
-    for (int i = 0; i < static_cast<int>(FormFrame::kMaxRects) + 2; ++i) dots.push_back(Make<TShape>(5 + 25 * i, 180, 10, 10));
+    for (int i = 0; i < static_cast<int>(FormFrame::kMaxRects) + 2; ++i)
+        dots.push_back(Make<TShape>(5 + 25 * i, 180, 10, 10));
     EXPECT_LE(PaintDotsBlue(dots), 300 * 10) << "more than the row of dots was painted";
 
     form->SetBounds(0, 0, 320, 240);

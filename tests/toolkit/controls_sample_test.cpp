@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "SampleForm.h"
 #include "toolkit/Buttons.h"
 #include "toolkit/ComCtrls.h"
 #include "toolkit/Cp1250.h"
@@ -13,7 +14,6 @@
 #include "toolkit/Png.h"
 #include "toolkit/StdCtrls.h"
 #include "toolkit/Testing.h"
-#include "SampleForm.h"
 
 namespace {
 

@@ -346,7 +346,8 @@ TEST_F(StdControls, EditingKeysSelectCopyCutAndPaste) {
         {"Ctrl+Left to the word's start", "ala ma kota", 11, 0, "", vkLeft, ssCtrl, "ala ma kota", 7, 0, ""},
         {"Ctrl+Left over blanks", "ala ma kota", 7, 0, "", vkLeft, ssCtrl, "ala ma kota", 4, 0, ""},
         {"Ctrl+Right to the next word", "ala ma kota", 0, 0, "", vkRight, ssCtrl, "ala ma kota", 4, 0, ""},
-        {"Ctrl+Shift+Right selects a word", "ala ma kota", 4, 0, "", vkRight, ssCtrl | ssShift, "ala ma kota", 4, 3, ""},
+        {"Ctrl+Shift+Right selects a word", "ala ma kota", 4, 0, "", vkRight, ssCtrl | ssShift, "ala ma kota", 4, 3,
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -383,8 +384,11 @@ TEST_F(StdControls, DoubleClickSelectsTheWordAndDraggingSelectsTheCharactersPass
         const char* selected;
     };
     const Case cases[] = {
-        {"ala ", "m", "ma"},   {"", "a", "ala"},           {"ala ma kota", ",", ","},
-        {"ala ma", " ", " "},  {"ala ma kota, ż", "ó", "żółwia"},
+        {"ala ", "m", "ma"},
+        {"", "a", "ala"},
+        {"ala ma kota", ",", ","},
+        {"ala ma", " ", " "},
+        {"ala ma kota, ż", "ó", "żółwia"},
     };
     for (const Case& c : cases) {
         ClickAt(*e, middleOf(c.before, c.part), 10);

@@ -386,8 +386,9 @@ TEST(CanvasPictures, OpaqueStretchAgreesWithTheGeneralPath) {
     Raster photo(90, 60);
     for (int y = 0; y < 60; ++y)
         for (int x = 0; x < 90; ++x)
-            photo.SetPixel(x, y, 0xFF000000u | static_cast<uint32_t>((x * 37 + y * 11) % 256) << 16 |
-                                     static_cast<uint32_t>((x * y) % 256) << 8 | static_cast<uint32_t>((y * 53) % 256));
+            photo.SetPixel(x, y,
+                           0xFF000000u | static_cast<uint32_t>((x * 37 + y * 11) % 256) << 16 |
+                               static_cast<uint32_t>((x * y) % 256) << 8 | static_cast<uint32_t>((y * 53) % 256));
     Raster nearlyOpaque = photo;
     nearlyOpaque.SetPixel(89, 59, 0xFE000000u | (photo.Pixel(89, 59) & 0xFFFFFF));  // the general path
     struct Case {
@@ -460,7 +461,8 @@ TEST(CanvasPictures, ShrunkRampKeepsItsValues) {
         for (int x = 1; x + 1 < width; ++x) {
             const double expected = 40 + 2 * ((x + 0.5) * scale - 0.5);
             for (int y = 0; y < 4; ++y) {
-                EXPECT_NEAR(static_cast<double>((out.Pixel(x, y) >> 8) & 0xFF), expected, 1.0) << "at " << x << "," << y;
+                EXPECT_NEAR(static_cast<double>((out.Pixel(x, y) >> 8) & 0xFF), expected, 1.0)
+                    << "at " << x << "," << y;
                 EXPECT_EQ(out.Pixel(x, y) & 0xFFFF00FFu, 0xFF000000u);
             }
         }

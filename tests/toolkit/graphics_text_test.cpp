@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <SDL2/SDL_ttf.h>
+#include <gtest/gtest.h>
 
 #include <string>
 
@@ -145,8 +144,14 @@ TEST(TextMeasure, WidthFollowsEveryFontChange) {
         TFontStyles style;
     };
     const Case cases[] = {
-        {"Arial", 8, 0},           {"Arial", 24, 0},   {"Arial", 8, fsBold},         {"Arial", 24, fsItalic},
-        {"Liberation Serif", 8, 0}, {"Arial", 8, 0},    {"Liberation Serif", 24, fsBold}, {"Arial", 24, 0},
+        {"Arial", 8, 0},
+        {"Arial", 24, 0},
+        {"Arial", 8, fsBold},
+        {"Arial", 24, fsItalic},
+        {"Liberation Serif", 8, 0},
+        {"Arial", 8, 0},
+        {"Liberation Serif", 24, fsBold},
+        {"Arial", 24, 0},
     };
     const std::string texts[] = {Pl("Proszę wskazać właściwy obrazek."), "kot", Pl("Żółw"), "kot"};
     TFont f;
@@ -158,8 +163,8 @@ TEST(TextMeasure, WidthFollowsEveryFontChange) {
             for (const std::string& text : texts) {
                 const int expected = ReferenceWidth(c.face, c.points, c.style, text);
                 ASSERT_GT(expected, 0) << c.face << " " << c.points;
-                EXPECT_EQ(MeasureText(f, text).cx, expected) << c.face << " " << c.points << " " << c.style << " "
-                                                             << Cp1250ToUtf8(text) << " round " << round;
+                EXPECT_EQ(MeasureText(f, text).cx, expected)
+                    << c.face << " " << c.points << " " << c.style << " " << Cp1250ToUtf8(text) << " round " << round;
             }
         }
     }

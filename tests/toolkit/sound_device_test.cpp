@@ -169,8 +169,8 @@ TEST_F(HeadlessSound, ModuleCallsPlayFromMemoryAndStop) {
     EXPECT_EQ(backend.tick, 1120);
     EXPECT_EQ(PlayWaveMemory(word.data(), 20, kSoundMemory), 0);
     EXPECT_EQ(PlayWaveMemory(nullptr, 0, kSoundMemory), 0);
-    EXPECT_EQ(Kinds(), (std::vector<Event::Kind>{Event::Played, Event::Stopped, Event::Played,
-                                                 Event::Rejected, Event::Rejected}));
+    EXPECT_EQ(Kinds(), (std::vector<Event::Kind>{Event::Played, Event::Stopped, Event::Played, Event::Rejected,
+                                                 Event::Rejected}));
     EXPECT_TRUE(Events()[0].async);
     EXPECT_FALSE(Events()[2].async);
 }

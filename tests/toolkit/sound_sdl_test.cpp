@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
@@ -33,11 +32,14 @@ Bytes Wave(int tag, int channels, uint32_t rate, int bits, uint32_t ms) {
     return tvxtest::PcmWave(tag, channels, rate, bits, samples);
 }
 
-struct FormatCase { const char* name; int tag, channels, bits; uint32_t rate; };
+struct FormatCase {
+    const char* name;
+    int tag, channels, bits;
+    uint32_t rate;
+};
 constexpr FormatCase kFormats[] = {
-    {"mono 8-bit", 1, 1, 8, 8000},       {"stereo 16-bit", 1, 2, 16, 44100},
-    {"mono 24-bit", 1, 1, 24, 96000},    {"stereo 32-bit", 1, 2, 32, 48000},
-    {"mono float", 3, 1, 32, 22050},     {"eight channels", 1, 8, 16, 48000},
+    {"mono 8-bit", 1, 1, 8, 8000},           {"stereo 16-bit", 1, 2, 16, 44100}, {"mono 24-bit", 1, 1, 24, 96000},
+    {"stereo 32-bit", 1, 2, 32, 48000},      {"mono float", 3, 1, 32, 22050},    {"eight channels", 1, 8, 16, 48000},
     {"six channels float", 3, 6, 32, 11025},
 };
 
@@ -73,7 +75,8 @@ Bytes Ramp(size_t n, uint8_t seed) {
 Bytes DevicePlays(const Bytes& samples, int bits) {
     if (bits != 24) return samples;
     Bytes out;
-    for (size_t i = 0; i + 2 < samples.size(); i += 3) out.insert(out.end(), {0, samples[i], samples[i + 1], samples[i + 2]});
+    for (size_t i = 0; i + 2 < samples.size(); i += 3)
+        out.insert(out.end(), {0, samples[i], samples[i + 1], samples[i + 2]});
     return out;
 }
 
@@ -120,10 +123,17 @@ protected:
 TEST_F(DiskSound, ASoundAfterTheDeviceClosedForSilenceIsPlayedCompletely) {
     EXPECT_FALSE(sound_->DeviceOpen());
     EXPECT_EQ(AudioThreads(), 0);
-    struct Case { const char* name; int tag, channels, bits; uint32_t rate; bool async; };
+    struct Case {
+        const char* name;
+        int tag, channels, bits;
+        uint32_t rate;
+        bool async;
+    };
     const Case cases[] = {
-        {"mono 16-bit", 1, 1, 16, 22050, false}, {"stereo 24-bit", 1, 2, 24, 44100, false},
-        {"mono 8-bit, asynchronous", 1, 1, 8, 8000, true}, {"stereo float, asynchronous", 3, 2, 32, 48000, true},
+        {"mono 16-bit", 1, 1, 16, 22050, false},
+        {"stereo 24-bit", 1, 2, 24, 44100, false},
+        {"mono 8-bit, asynchronous", 1, 1, 8, 8000, true},
+        {"stereo float, asynchronous", 3, 2, 32, 48000, true},
     };
     uint8_t seed = 0;
     for (const Case& c : cases) {
@@ -161,7 +171,8 @@ TEST_F(DiskSound, SoundsInARowShareTheOpenDeviceOrReopenItForAnotherFormat) {
     std::string played = Played();
     EXPECT_TRUE(Contains(played, first));
     EXPECT_TRUE(Contains(played, second));
-    EXPECT_LT(played.find(std::string(first.begin(), first.end())), played.find(std::string(second.begin(), second.end())));
+    EXPECT_LT(played.find(std::string(first.begin(), first.end())),
+              played.find(std::string(second.begin(), second.end())));
 
     sound_ = CreateSdlSoundDevice(SteadyMs);
     ASSERT_TRUE(sound_->Play(a.data(), a.size(), false));

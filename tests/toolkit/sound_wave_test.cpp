@@ -60,12 +60,12 @@ std::vector<WaveCase> Cases() {
          afterFmt, 64},
         {"stereo 8-bit", Riff({{"fmt ", WaveFmt(1, 2, 11025, 8)}, {"data", Samples(64)}}), true, 1, 2, 11025, 8,
          afterFmt, 64},
-        {"24-bit with a partial last block", Riff({{"fmt ", WaveFmt(1, 1, 96000, 24)}, {"data", Samples(10)}}),
-         true, 1, 1, 96000, 24, afterFmt, 9},
-        {"float", Riff({{"fmt ", WaveFmt(3, 1, 16000, 32)}, {"data", Samples(16)}}), true, 3, 1, 16000, 32,
-         afterFmt, 16},
-        {"extensible float", Riff({{"fmt ", extensible}, {"data", Samples(16)}}), true, 3, 2, 48000, 32,
-         afterFmt + 24, 16},
+        {"24-bit with a partial last block", Riff({{"fmt ", WaveFmt(1, 1, 96000, 24)}, {"data", Samples(10)}}), true, 1,
+         1, 96000, 24, afterFmt, 9},
+        {"float", Riff({{"fmt ", WaveFmt(3, 1, 16000, 32)}, {"data", Samples(16)}}), true, 3, 1, 16000, 32, afterFmt,
+         16},
+        {"extensible float", Riff({{"fmt ", extensible}, {"data", Samples(16)}}), true, 3, 2, 48000, 32, afterFmt + 24,
+         16},
         {"odd chunk before fmt is padded",
          Riff({{"LIST", Bytes{'a', 'b', 'c'}}, {"fmt ", mono8}, {"data", Samples(5)}}), true, 1, 1, 8000, 8,
          afterFmt + 8 + 4, 5},
@@ -134,14 +134,18 @@ TEST(ParseWave, EveryPrefixStaysInsideTheImage) {
 }
 
 TEST(WaveInfo, DurationIsRoundedUpToWholeMilliseconds) {
-    struct DurationCase { int rate, align; size_t bytes; int64_t ms; };
+    struct DurationCase {
+        int rate, align;
+        size_t bytes;
+        int64_t ms;
+    };
     constexpr DurationCase kCases[] = {
-        {8000, 1, 8000, 1000},     // exactly one second
-        {8000, 1, 8001, 1001},     // one frame more rounds up
-        {44100, 4, 441 * 4, 10},   // 441 stereo 16-bit frames
-        {44100, 4, 4, 1},          // a single frame still takes a millisecond
+        {8000, 1, 8000, 1000},    // exactly one second
+        {8000, 1, 8001, 1001},    // one frame more rounds up
+        {44100, 4, 441 * 4, 10},  // 441 stereo 16-bit frames
+        {44100, 4, 4, 1},         // a single frame still takes a millisecond
         {384000, 32, 384000u * 32u * 60u, 60000},
-        {0, 0, 100, 0},            // an unchecked info has no duration
+        {0, 0, 100, 0},  // an unchecked info has no duration
     };
     for (const DurationCase& c : kCases) {
         WaveInfo info;

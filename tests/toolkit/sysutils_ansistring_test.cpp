@@ -18,8 +18,12 @@ int32_t HeaderField(const AnsiString& s, int offset) {
     std::memcpy(&v, s.Data() + offset, sizeof v);
     return v;
 }
-int32_t RefCount(const AnsiString& s) { return HeaderField(s, -8); }
-int32_t StoredLength(const AnsiString& s) { return HeaderField(s, -4); }
+int32_t RefCount(const AnsiString& s) {
+    return HeaderField(s, -8);
+}
+int32_t StoredLength(const AnsiString& s) {
+    return HeaderField(s, -4);
+}
 
 TEST(AnsiString, PointsAtCountedLengthPrefixedZeroTerminatedText) {
     const std::string text = Pl("żółw");
@@ -35,8 +39,8 @@ TEST(AnsiString, PointsAtCountedLengthPrefixedZeroTerminatedText) {
 }
 
 TEST(AnsiString, EmptyTextIsANullPointer) {
-    for (const AnsiString& s : {AnsiString(), AnsiString(""), AnsiString(std::string()),
-                                AnsiString(static_cast<const char*>(nullptr))}) {
+    for (const AnsiString& s :
+         {AnsiString(), AnsiString(""), AnsiString(std::string()), AnsiString(static_cast<const char*>(nullptr))}) {
         EXPECT_EQ(s.Data(), nullptr);
         EXPECT_TRUE(s.IsEmpty());
         EXPECT_EQ(s.Length(), 0);
@@ -104,12 +108,12 @@ TEST(Random, FollowsTheLinearCongruentialRule) {
 
 TEST(Random, RandomIntTakesTheNextValueModuloN) {
     RandSeed(1);
-    EXPECT_EQ(RandomInt(100), 46);   // 346 % 100
-    EXPECT_EQ(RandomInt(6), 4);      // 130 % 6
+    EXPECT_EQ(RandomInt(100), 46);  // 346 % 100
+    EXPECT_EQ(RandomInt(6), 4);     // 130 % 6
     const uint32_t state = RandState();
     EXPECT_EQ(RandomInt(0), 0);
     EXPECT_EQ(RandomInt(-5), 0);
-    EXPECT_EQ(RandState(), state);   // no value was used up
+    EXPECT_EQ(RandState(), state);  // no value was used up
     EXPECT_EQ(RandomInt(1), 0);
     EXPECT_EQ(RandState(), 2867233980u);
 }

@@ -14,9 +14,8 @@ struct DateCase {
     double value;
 };
 constexpr DateCase kDates[] = {
-    {1899, 12, 30, 0},     {1899, 12, 31, 1},     {1900, 1, 1, 2},          {1900, 3, 1, 61},
-    {2000, 2, 29, 36585},  {2011, 3, 7, 40609},   {2026, 12, 22, 46378},    {1, 1, 1, -693593},
-    {9999, 12, 31, 2958465},
+    {1899, 12, 30, 0},   {1899, 12, 31, 1},     {1900, 1, 1, 2},    {1900, 3, 1, 61},        {2000, 2, 29, 36585},
+    {2011, 3, 7, 40609}, {2026, 12, 22, 46378}, {1, 1, 1, -693593}, {9999, 12, 31, 2958465},
 };
 
 TEST(DateTime, EncodeDateCountsDaysFrom30December1899AndDecodesBack) {
@@ -33,15 +32,19 @@ TEST(DateTime, EncodeDateCountsDaysFrom30December1899AndDecodesBack) {
 }
 
 TEST(DateTime, EncodeRefusesDatesAndTimesThatDoNotExist) {
-    struct Bad { int y, m, d; };
-    for (const Bad& b : {Bad{2011, 2, 29}, Bad{1900, 2, 29}, Bad{2011, 4, 31}, Bad{2011, 13, 1},
-                         Bad{2011, 0, 1}, Bad{2011, 1, 0}, Bad{0, 1, 1}, Bad{10000, 1, 1}}) {
+    struct Bad {
+        int y, m, d;
+    };
+    for (const Bad& b : {Bad{2011, 2, 29}, Bad{1900, 2, 29}, Bad{2011, 4, 31}, Bad{2011, 13, 1}, Bad{2011, 0, 1},
+                         Bad{2011, 1, 0}, Bad{0, 1, 1}, Bad{10000, 1, 1}}) {
         SCOPED_TRACE(testing::Message() << b.y << "-" << b.m << "-" << b.d);
         EXPECT_THROW(EncodeDate(b.y, b.m, b.d), EConvertError);
     }
-    struct BadTime { int h, m, s, ms; };
-    for (const BadTime& b : {BadTime{24, 0, 0, 0}, BadTime{-1, 0, 0, 0}, BadTime{0, 60, 0, 0},
-                             BadTime{0, 0, 60, 0}, BadTime{0, 0, 0, 1000}, BadTime{0, 0, 0, -1}}) {
+    struct BadTime {
+        int h, m, s, ms;
+    };
+    for (const BadTime& b : {BadTime{24, 0, 0, 0}, BadTime{-1, 0, 0, 0}, BadTime{0, 60, 0, 0}, BadTime{0, 0, 60, 0},
+                             BadTime{0, 0, 0, 1000}, BadTime{0, 0, 0, -1}}) {
         SCOPED_TRACE(testing::Message() << b.h << ":" << b.m << ":" << b.s << "." << b.ms);
         EXPECT_THROW(EncodeTime(b.h, b.m, b.s, b.ms), EConvertError);
     }
@@ -102,14 +105,17 @@ TEST(DateTime, TextsUseFixedFormats) {
 }
 
 TEST(DateTime, StrToTimeReadsHoursMinutesSeconds) {
-    struct Good { const char* text; int h, m, s; };
-    for (const Good& g : {Good{"9:41:07", 9, 41, 7}, Good{"09:41:07", 9, 41, 7},
-                          Good{"0:00:00", 0, 0, 0}, Good{"23:59:59", 23, 59, 59}}) {
+    struct Good {
+        const char* text;
+        int h, m, s;
+    };
+    for (const Good& g : {Good{"9:41:07", 9, 41, 7}, Good{"09:41:07", 9, 41, 7}, Good{"0:00:00", 0, 0, 0},
+                          Good{"23:59:59", 23, 59, 59}}) {
         SCOPED_TRACE(g.text);
         EXPECT_EQ(StrToTime(g.text), EncodeTime(g.h, g.m, g.s, 0));
     }
-    for (const char* bad : {"24:00:00", "ab", "", "12:60:00", "12:00:60", "100:00:00", "9:5:07",
-                            " 9:41:07", "09:41:07 ", "09:41", "09-41-07", "-1:00:00", "+9:41:07"}) {
+    for (const char* bad : {"24:00:00", "ab", "", "12:60:00", "12:00:60", "100:00:00", "9:5:07", " 9:41:07",
+                            "09:41:07 ", "09:41", "09-41-07", "-1:00:00", "+9:41:07"}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(StrToTime(bad), EConvertError);
     }

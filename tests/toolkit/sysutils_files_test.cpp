@@ -76,7 +76,10 @@ TEST_F(FileServices, FindFilesListsMatchingVisibleFilesByName) {
     Write(".hidden.log", "x");
     Write("b.log.old", "x");
     ASSERT_TRUE(CreateDir(Path("d.log")));  // folders are not listed
-    struct Case { const char* pattern; std::vector<std::string> names; };
+    struct Case {
+        const char* pattern;
+        std::vector<std::string> names;
+    };
     const Case cases[] = {
         {"*.log", {"A.LOG", "b.log"}},
         {"?.txt", {"c.txt"}},

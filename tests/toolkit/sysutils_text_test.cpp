@@ -9,19 +9,21 @@ namespace {
 const std::string kNbsp = "\xA0";  // the thousands separator
 
 TEST(Integers, StrToIntReadsSignedDecimalAndDollarHex) {
-    struct Good { const char* text; int value; };
-    for (const Good& g : {Good{"0", 0}, Good{"123", 123}, Good{"-45", -45}, Good{"+7", 7},
-                          Good{"007", 7}, Good{"2147483647", 2147483647},
-                          Good{"-2147483648", -2147483647 - 1}, Good{"$FF", 255}, Good{"-$10", -16},
-                          Good{"$7fffffff", 2147483647}}) {
+    struct Good {
+        const char* text;
+        int value;
+    };
+    for (const Good& g : {Good{"0", 0}, Good{"123", 123}, Good{"-45", -45}, Good{"+7", 7}, Good{"007", 7},
+                          Good{"2147483647", 2147483647}, Good{"-2147483648", -2147483647 - 1}, Good{"$FF", 255},
+                          Good{"-$10", -16}, Good{"$7fffffff", 2147483647}}) {
         SCOPED_TRACE(g.text);
         EXPECT_EQ(StrToInt(g.text), g.value);
     }
 }
 
 TEST(Integers, StrToIntRefusesEverythingElse) {
-    for (const char* bad : {"abc", "", "2147483648", "-2147483649", " 5", "5 ", "1.0", "1,0", "+",
-                            "-", "$", "12a", "$G", "$80000000", "99999999999999999999", "--1"}) {
+    for (const char* bad : {"abc", "", "2147483648", "-2147483649", " 5", "5 ", "1.0", "1,0", "+", "-", "$", "12a",
+                            "$G", "$80000000", "99999999999999999999", "--1"}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(StrToInt(bad), EConvertError);
         int out = 42;
@@ -56,14 +58,27 @@ TEST(Integers, Int64RangeAndHexTexts) {
     EXPECT_EQ(IntToHex(-1, 4), "FFFFFFFFFFFFFFFF");
 }
 
-struct FloatCase { double value; const char* text; };
+struct FloatCase {
+    double value;
+    const char* text;
+};
 
 TEST(Floats, FloatToStrUsesTheGeneralFormat) {
     const FloatCase cases[] = {
-        {0.5, "0,5"},          {99, "99"},       {1e20, "1E20"},         {0, "0"},
-        {-2.25, "-2,25"},      {1.5e-7, "1,5E-7"}, {0.0001, "0,0001"},   {1e-5, "1E-5"},
-        {123456789012345.0, "123456789012345"}, {1e15, "1E15"}, {0.1 + 0.2, "0,3"},
-        {1.0 / 3, "0,333333333333333"}, {12345.678, "12345,678"}, {-1e-300, "-1E-300"},
+        {0.5, "0,5"},
+        {99, "99"},
+        {1e20, "1E20"},
+        {0, "0"},
+        {-2.25, "-2,25"},
+        {1.5e-7, "1,5E-7"},
+        {0.0001, "0,0001"},
+        {1e-5, "1E-5"},
+        {123456789012345.0, "123456789012345"},
+        {1e15, "1E15"},
+        {0.1 + 0.2, "0,3"},
+        {1.0 / 3, "0,333333333333333"},
+        {12345.678, "12345,678"},
+        {-1e-300, "-1E-300"},
         {80, "80"},
     };
     for (const FloatCase& c : cases) {
@@ -73,20 +88,26 @@ TEST(Floats, FloatToStrUsesTheGeneralFormat) {
 }
 
 TEST(Floats, StrToFloatAcceptsBothDecimalPoints) {
-    const FloatCase cases[] = {{0.5, "0,5"},  {1.25, "1.25"}, {-3, "-3"},    {1000, "1E3"},
-                               {2.5, " 2,5 "}, {0.5, ",5"},    {5, "5."},     {-0.00125, "-1,25e-3"}};
+    const FloatCase cases[] = {{0.5, "0,5"},   {1.25, "1.25"}, {-3, "-3"}, {1000, "1E3"},
+                               {2.5, " 2,5 "}, {0.5, ",5"},    {5, "5."},  {-0.00125, "-1,25e-3"}};
     for (const FloatCase& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(StrToFloat(c.text), c.value);
     }
-    for (const char* bad : {"", "abc", "1,2,3", "1\xA0" "000", "inf", "nan", "1e", "--1", "0x10", ",",
-                            "1e999", "5 kg"}) {
+    for (const char* bad : {"", "abc", "1,2,3",
+                            "1\xA0"
+                            "000",
+                            "inf", "nan", "1e", "--1", "0x10", ",", "1e999", "5 kg"}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(StrToFloat(bad), EConvertError);
     }
 }
 
-struct PictureCase { const char* format; double value; std::string text; };
+struct PictureCase {
+    const char* format;
+    double value;
+    std::string text;
+};
 
 TEST(Floats, FormatFloatFillsPictures) {
     const PictureCase cases[] = {
@@ -145,8 +166,7 @@ TEST(Strings, StringReplaceFirstAllAndIgnoringCase) {
     EXPECT_EQ(StringReplace("a; b; c", "; ", ";", rfReplaceAll), "a;b;c");
     EXPECT_EQ(StringReplace("a; b; c", "; ", ";", 0), "a;b; c");
     EXPECT_EQ(StringReplace("a ;b", "; ", ";", rfReplaceAll), "a ;b");
-    EXPECT_EQ(StringReplace("TolvamirCkPoziom=1;tolvamirX;TOLVAMIRx", "Tolvamir", "",
-                            rfReplaceAll | rfIgnoreCase),
+    EXPECT_EQ(StringReplace("TolvamirCkPoziom=1;tolvamirX;TOLVAMIRx", "Tolvamir", "", rfReplaceAll | rfIgnoreCase),
               "CkPoziom=1;X;x");
     EXPECT_EQ(StringReplace("aaa", "aa", "b", rfReplaceAll), "ba");
     EXPECT_EQ(StringReplace("abc", "", "x", rfReplaceAll), "abc");
@@ -167,7 +187,13 @@ TEST(Strings, CaseMappings) {
     EXPECT_FALSE(SameText(Pl("łódź"), Pl("łodz")));
 }
 
-struct PathCase { const char* path; const char* filePath; const char* fileDir; const char* name; const char* ext; };
+struct PathCase {
+    const char* path;
+    const char* filePath;
+    const char* fileDir;
+    const char* name;
+    const char* ext;
+};
 constexpr PathCase kPaths[] = {
     {"pic\\kot.jpg", "pic\\", "pic", "kot.jpg", ".jpg"},
     {"/home/u/a.b/file", "/home/u/a.b/", "/home/u/a.b", "file", ""},

@@ -37,11 +37,11 @@ std::string GoodBitmap() {
     std::string b = "BM";
     AppendInt32(b, 14 + 40 + 4);  // file size
     AppendInt32(b, 0);
-    AppendInt32(b, 14 + 40);  // pixel data offset
-    AppendInt32(b, 40);       // info header size
-    AppendInt32(b, 1);        // width
-    AppendInt32(b, 1);        // height
-    AppendInt32(b, 1 | (24u << 16));  // one plane, 24 bits per pixel
+    AppendInt32(b, 14 + 40);                        // pixel data offset
+    AppendInt32(b, 40);                             // info header size
+    AppendInt32(b, 1);                              // width
+    AppendInt32(b, 1);                              // height
+    AppendInt32(b, 1 | (24u << 16));                // one plane, 24 bits per pixel
     for (int i = 0; i < 6; ++i) AppendInt32(b, 0);  // no compression, sizes, resolution, palette
     b += std::string("\x10\x20\x30\x00", 4);
     return b;

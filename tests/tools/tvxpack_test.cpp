@@ -1,12 +1,11 @@
 #include "tools/tvxpack/Tvxpack.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <filesystem>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <set>
 
@@ -309,8 +308,8 @@ TEST(Tvxpack, CreateRefusesADestinationThatIsNotARegularFile) {
     EXPECT_FALSE(fs::is_symlink(tmp / "link to file"));
     EXPECT_EQ(ArchiveFile::Open((tmp / "link to file").string()).Directory().records.size(), 1u);
     EXPECT_EQ(ReadFile(tmp / "old.dat"), "old");
-    EXPECT_EQ(Listing(tmp.Path()), (std::set<std::string>{"src", "old.dat", "folder", "fifo", "link to fifo",
-                                                            "dangling", "link to file"}));
+    EXPECT_EQ(Listing(tmp.Path()),
+              (std::set<std::string>{"src", "old.dat", "folder", "fifo", "link to fifo", "dangling", "link to file"}));
 }
 
 TEST(Tvxpack, CreateSkipsLinksAndSpecialFilesAndNamesEachOne) {
@@ -320,7 +319,7 @@ TEST(Tvxpack, CreateSkipsLinksAndSpecialFilesAndNamesEachOne) {
     WriteFile(tmp / "outside" / "secret.txt", "outside");
     fs::create_symlink(tmp / "outside" / "secret.txt", src / "secret.txt");
     fs::create_directory_symlink(tmp / "outside", src / "pic");
-    fs::create_symlink(src / "loop", src / "loop");        // a link to itself
+    fs::create_symlink(src / "loop", src / "loop");  // a link to itself
     fs::create_directories(src / "sub");
     fs::create_directory_symlink(src, src / "sub" / "up");  // back to a folder that holds it
     fs::create_symlink(tmp / "nothing", src / "dangling");
@@ -334,8 +333,8 @@ TEST(Tvxpack, CreateSkipsLinksAndSpecialFilesAndNamesEachOne) {
     for (const ArchiveRecord& rec : packed.Directory().records) names.push_back(rec.name);
     EXPECT_EQ(names, (std::vector<std::string>{"tolvamir1.txt"}));
     for (const char* skipped : {"secret.txt", "pic", "loop", "sub/up", "dangling"})
-        EXPECT_TRUE(Contains(r.err, "skipping \"" + (src / skipped).string() + "\": a symbolic link")) << skipped
-                                                                                                        << r.err;
+        EXPECT_TRUE(Contains(r.err, "skipping \"" + (src / skipped).string() + "\": a symbolic link"))
+            << skipped << r.err;
     EXPECT_TRUE(Contains(r.err, "skipping \"" + (src / "fifo").string() + "\": not a regular file")) << r.err;
 
     // Followed on request: the files links lead to are packed, and the links that loop are named.
@@ -351,7 +350,8 @@ TEST(Tvxpack, CreateSkipsLinksAndSpecialFilesAndNamesEachOne) {
             << r.err;
         EXPECT_TRUE(Contains(r.err, "skipping \"" + (src / "sub" / "up").string() + "\": a symbolic link that loops"))
             << r.err;
-        EXPECT_TRUE(Contains(r.err, "skipping \"" + (src / "dangling").string() + "\": a symbolic link that leads nowhere"))
+        EXPECT_TRUE(
+            Contains(r.err, "skipping \"" + (src / "dangling").string() + "\": a symbolic link that leads nowhere"))
             << r.err;
     }
 }
@@ -359,8 +359,8 @@ TEST(Tvxpack, CreateSkipsLinksAndSpecialFilesAndNamesEachOne) {
 TEST(Tvxpack, ExtractGivesControlAndUndefinedBytesDistinctReversibleNames) {
     TempDir tmp;
     const std::vector<std::string> names = {
-        "a\x1B[31mred.txt", "bell\x07\\x.txt", "\x81.txt", "\x83.txt", "\x88.txt", "\x90.txt", "\x98.txt",
-        "tab\there.txt",    "del\x7F.txt",
+        "a\x1B[31mred.txt", "bell\x07\\x.txt", "\x81.txt",      "\x83.txt",    "\x88.txt",
+        "\x90.txt",         "\x98.txt",        "tab\there.txt", "del\x7F.txt",
     };
     std::vector<ArchiveEntryIn> entries;
     for (size_t i = 0; i < names.size(); ++i) entries.push_back({names[i], std::to_string(i), 1});
@@ -369,8 +369,8 @@ TEST(Tvxpack, ExtractGivesControlAndUndefinedBytesDistinctReversibleNames) {
     Result r = RunCommand({"extract", (tmp / "a.dat").string(), "-C", (tmp / "out").string()});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::map<std::string, std::string> expected = {
-        {"a\\x1B[31mred.txt", "0"}, {"bell\\x07/x.txt", "1"}, {"\\x81.txt", "2"},
-        {"\\x83.txt", "3"},         {"\\x88.txt", "4"},       {"\\x90.txt", "5"},
+        {"a\\x1B[31mred.txt", "0"}, {"bell\\x07/x.txt", "1"},  {"\\x81.txt", "2"},
+        {"\\x83.txt", "3"},         {"\\x88.txt", "4"},        {"\\x90.txt", "5"},
         {"\\x98.txt", "6"},         {"tab\\x09here.txt", "7"}, {"del\\x7F.txt", "8"},
     };
     EXPECT_EQ(Tree(tmp / "out"), expected);
@@ -399,7 +399,9 @@ TEST(Tvxpack, ExtractGivesControlAndUndefinedBytesDistinctReversibleNames) {
 TEST(Tvxpack, ExtractNeverOverwritesAFileItExtractedInTheSameRun) {
     TempDir tmp;
     // Three names, one file: both separators and a "." component.
-    std::vector<RawRecord> records = {{"pic/kot.txt", 0, 5, 1}, {"pic\\.\\kot.txt", 0, 5, 1}, {"pic\\kot.txt", 0, 5, 1},
+    std::vector<RawRecord> records = {{"pic/kot.txt", 0, 5, 1},
+                                      {"pic\\.\\kot.txt", 0, 5, 1},
+                                      {"pic\\kot.txt", 0, 5, 1},
                                       {"pic\\kot.txt\\x.txt", 0, 5, 1}};
     const int32_t data = static_cast<int32_t>(RawDirectorySize(records));
     for (size_t i = 0; i < records.size(); ++i) records[i].offset = data + static_cast<int32_t>(5 * i);
@@ -408,8 +410,9 @@ TEST(Tvxpack, ExtractNeverOverwritesAFileItExtractedInTheSameRun) {
     Result r = RunCommand({"extract", (tmp / "a.dat").string(), "-C", (tmp / "out").string()});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(Tree(tmp / "out"), (std::map<std::string, std::string>{{"pic/kot.txt", "first"}}));
-    EXPECT_TRUE(Contains(r.err, "refusing to extract \"pic\\.\\kot.txt\": the entry \"pic/kot.txt\" is extracted to "
-                                "the same file"))
+    EXPECT_TRUE(Contains(r.err,
+                         "refusing to extract \"pic\\.\\kot.txt\": the entry \"pic/kot.txt\" is extracted to "
+                         "the same file"))
         << r.err;
     EXPECT_TRUE(Contains(r.err, "refusing to extract \"pic\\kot.txt\\x.txt\": its folder \"pic/kot.txt\" is the file"))
         << r.err;

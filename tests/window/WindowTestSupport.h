@@ -249,7 +249,8 @@ private:
     // last few images themselves).
     std::string NameOfImage(size_t size, uint64_t digest) const {
         for (const ArchiveEntryIn& e : entries_)
-            if (e.data.size() == size && WaveDigest(e.data.data(), e.data.size()) == digest) return Cp1250ToUtf8(e.name);
+            if (e.data.size() == size && WaveDigest(e.data.data(), e.data.size()) == digest)
+                return Cp1250ToUtf8(e.name);
         return "?";
     }
 

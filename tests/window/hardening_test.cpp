@@ -2,8 +2,8 @@
 // cannot be decoded, replacement pictures in long collections trainings.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <algorithm>
+#include <filesystem>
 #include <set>
 
 #include "support/Log.h"
@@ -107,7 +107,8 @@ TEST(BrokenPicture, EveryOtherTileKeepsItsPictureAndTheBrokenOneGetsTheFallback)
             TImage* image = t.Window().Image[static_cast<size_t>(k)];
             EXPECT_TRUE(image->Visible());
             ASSERT_NE(image->Picture()->Graphic(), nullptr);
-            const bool broken = x.pictures[static_cast<size_t>(k)] == "mak" || x.pictures[static_cast<size_t>(k)] == "los";
+            const bool broken =
+                x.pictures[static_cast<size_t>(k)] == "mak" || x.pictures[static_cast<size_t>(k)] == "los";
             // The word pictures are 16 x 16, the fallback 8 x 8.
             EXPECT_EQ(image->Picture()->Graphic()->Width(), broken ? 8 : 16);
         }
@@ -121,7 +122,8 @@ TEST(BrokenPicture, EveryOtherTileKeepsItsPictureAndTheBrokenOneGetsTheFallback)
     EXPECT_NE(t.app.LastMessage().find(Pl("Błąd ustawienia wartości dla ćwiczenia.")), std::string::npos);
     bool logged = false;
     for (const std::string& line : t.log.Lines())
-        logged = logged || line.find("pic\\mak.jpg") != std::string::npos || line.find("pic\\los.jpg") != std::string::npos;
+        logged =
+            logged || line.find("pic\\mak.jpg") != std::string::npos || line.find("pic\\los.jpg") != std::string::npos;
     EXPECT_TRUE(logged);
 }
 

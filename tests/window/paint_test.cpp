@@ -68,14 +68,15 @@ TEST(WindowFrame, RepaintedPartsAlwaysMatchAFullPainting) {
     int checks = 0, lastState = -1;
     int64_t lastCheck = 0;
     // At every change of state and once a second.
-    t.Whenever([&] { return t.Window().Visible() && (t.State() != lastState || t.app.backend.TickMs() >= lastCheck + 1000); },
-               [&] {
-                   lastState = t.State();
-                   lastCheck = t.app.backend.TickMs();
-                   const Raster& frame = t.app.backend.Frame(t.Window());
-                   EXPECT_TRUE(frame == t.Window().Render()) << "state " << lastState << " at " << lastCheck << " ms";
-                   ++checks;
-               });
+    t.Whenever(
+        [&] { return t.Window().Visible() && (t.State() != lastState || t.app.backend.TickMs() >= lastCheck + 1000); },
+        [&] {
+            lastState = t.State();
+            lastCheck = t.app.backend.TickMs();
+            const Raster& frame = t.app.backend.Frame(t.Window());
+            EXPECT_TRUE(frame == t.Window().Render()) << "state " << lastState << " at " << lastCheck << " ms";
+            ++checks;
+        });
     t.WhenWaiting([&] { t.ClickTarget(); });
     t.WhenWaiting([&] { t.ClickTile(t.WrongTile()); });
     t.WhenWaiting([&] { t.Key(vkPause); });

@@ -136,11 +136,11 @@ void CheckDestination(const std::string& path) {
         throw std::runtime_error("Refusing to replace " + path +
                                  ": it is a symbolic link that does not lead to a regular file");
     }
-    const char* what = S_ISDIR(st.st_mode)                              ? "a folder"
-                       : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)    ? "a device"
-                       : S_ISFIFO(st.st_mode)                           ? "a FIFO"
-                       : S_ISSOCK(st.st_mode)                           ? "a socket"
-                                                                        : "not a regular file";
+    const char* what = S_ISDIR(st.st_mode)                          ? "a folder"
+                       : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
+                       : S_ISFIFO(st.st_mode)                       ? "a FIFO"
+                       : S_ISSOCK(st.st_mode)                       ? "a socket"
+                                                                    : "not a regular file";
     throw std::runtime_error("Refusing to replace " + path + ": it is " + what + ", not an archive file");
 }
 
@@ -153,7 +153,8 @@ public:
         const std::string base = slash == std::string::npos ? destination : destination.substr(slash + 1);
         path_ = folder + "." + base + ".XXXXXX";
         const int fd = ::mkstemp(path_.data());
-        if (fd < 0) throw std::runtime_error("Cannot create a temporary file beside " + destination + ": " + Errno(errno));
+        if (fd < 0)
+            throw std::runtime_error("Cannot create a temporary file beside " + destination + ": " + Errno(errno));
         // mkstemp makes the file private; an archive gets the modes a newly created file gets.
         const mode_t mask = ::umask(0);
         ::umask(mask);
@@ -276,9 +277,8 @@ void WriteArchiveFile(const std::string& utf8Path, const std::vector<ArchiveEntr
         names.push_back(e.name);
         types.push_back(e.type);
     }
-    WriteArchiveFile(utf8Path, names, types, [&](size_t i, const std::function<void(std::string_view)>& write) {
-        write(entries[i].data);
-    });
+    WriteArchiveFile(utf8Path, names, types,
+                     [&](size_t i, const std::function<void(std::string_view)>& write) { write(entries[i].data); });
 }
 
 size_t RawDirectorySize(const std::vector<RawRecord>& records) {

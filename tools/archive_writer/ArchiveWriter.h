@@ -40,8 +40,7 @@ std::string BuildArchive(const std::vector<ArchiveEntryIn>& entries);
 
 // Hands the data of entry `input` to `write`, in as many consecutive pieces as it likes; throws
 // std::runtime_error naming the cause when the data cannot be had.
-using ArchiveDataSource =
-    std::function<void(size_t input, const std::function<void(std::string_view piece)>& write)>;
+using ArchiveDataSource = std::function<void(size_t input, const std::function<void(std::string_view piece)>& write)>;
 
 // Writes the archive of the entries names[i] (typed types[i]) to utf8Path, streaming: the data of
 // each entry goes from `source` straight into the file and the directory is written last, so the

@@ -38,7 +38,6 @@ MaterialReport CheckMaterial(const ArchiveFile& archive);
 std::vector<std::string> FixedEntryNames();  // CP1250
 std::vector<std::string> CheckFixedEntries(const ArchiveFile& archive);
 
-
 // Decodes every JPEG (type 2), BMP (type 4) and WAV (type 3) entry with the module's own decoders
 // (the toolkit's JPEG and bitmap graphics, its wave check) and names each one that fails, with the
 // reason: "cannot decode ENTRY: REASON".

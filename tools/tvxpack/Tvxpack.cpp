@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <functional>
-#include <map>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -276,14 +276,13 @@ int Create(const std::vector<std::string>& args, TvxpackIo& io) {
     const bool progress = io.progress && files.size() >= kProgressThreshold;
     size_t done = 0;
     try {
-        WriteArchiveFile(archive.string(), names, types,
-                         [&](size_t i, const std::function<void(std::string_view)>& write) {
-                             CopyFile(files[i].path, followLinks, write);
-                             ++done;
-                             if (progress && (done % 25 == 0 || done == files.size()))
-                                 io.err << "\rtvxpack: packing " << done << "/" << files.size() << " files"
-                                        << std::flush;
-                         });
+        WriteArchiveFile(
+            archive.string(), names, types, [&](size_t i, const std::function<void(std::string_view)>& write) {
+                CopyFile(files[i].path, followLinks, write);
+                ++done;
+                if (progress && (done % 25 == 0 || done == files.size()))
+                    io.err << "\rtvxpack: packing " << done << "/" << files.size() << " files" << std::flush;
+            });
     } catch (const std::exception& e) {
         if (progress) io.err << "\n";
         io.err << "tvxpack: " << e.what() << "\n";
@@ -565,8 +564,8 @@ std::vector<ExtractionTarget> PlanExtraction(const std::vector<ArchiveRecord>& r
         for (const std::string& c : t.components) path += (path.empty() ? "" : "/") + c;
         if (t.refusal.empty()) {
             if (auto f = files.find(path); f != files.end())
-                t.refusal = "the entry \"" + ShowName(records[f->second].name) +
-                            "\" is extracted to the same file \"" + path + "\"";
+                t.refusal = "the entry \"" + ShowName(records[f->second].name) + "\" is extracted to the same file \"" +
+                            path + "\"";
             else if (auto d = folders.find(path); d != folders.end())
                 t.refusal = "\"" + path + "\" is a folder of the entry \"" + ShowName(records[d->second].name) + "\"";
         }

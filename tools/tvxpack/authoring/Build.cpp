@@ -163,8 +163,9 @@ struct Builder {
     }
 
     void ConvertPictureOf(const FolderWord& w) {
-        ConvertFileOf(w, w.pictures.front(), w.PictureEntry(), 2,
-                      [](const std::string& bytes, std::vector<std::string>& notes) { return ConvertPicture(bytes, notes); });
+        ConvertFileOf(
+            w, w.pictures.front(), w.PictureEntry(), 2,
+            [](const std::string& bytes, std::vector<std::string>& notes) { return ConvertPicture(bytes, notes); });
     }
 
     void ConvertRecordingOf(const FolderWord& w) {
