@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "toolkit/Controls.h"
+#include "toolkit/Fonts.h"
 
 namespace {
 // Restores the canvas pen, brush and font when a helper is done with them.
@@ -216,4 +217,29 @@ void DrawCaption(TCanvas& c, int x, int y, const std::string& caption, bool show
     } else {
         DrawCaptionIn(c, x, y, text, underlined, clGrayText);
     }
+}
+
+int LineHeight(const TFont& font) {
+    return MeasureText(font, std::string()).cy;
+}
+
+bool InsideClient(const TControl& c, int x, int y) {
+    return x >= 0 && y >= 0 && x < c.Width() && y < c.Height();
+}
+
+TRect PaintIndicatorCaption(TWinControl& c, TCanvas& canvas, TAlignment alignment, int indicator) {
+    constexpr int kIndicatorGap = 4;
+    canvas.Brush.Style = TBrushStyle::bsSolid;
+    canvas.Brush.Color = c.Color();
+    canvas.FillRect(c.ClientRect());
+    bool boxLeft = alignment != TAlignment::taLeftJustify;
+    int bx = boxLeft ? 0 : c.Width() - indicator;
+    int by = (c.Height() - indicator) / 2;
+    canvas.Font = *c.Font();
+    TSize ext = CaptionExtent(canvas, c.Caption());
+    int tx = boxLeft ? indicator + kIndicatorGap : 0;
+    int ty = (c.Height() - ext.cy) / 2;
+    DrawCaption(canvas, tx, ty, c.Caption(), true, c.EffectivelyEnabled(), TDisabledLook::Grey);
+    if (c.Focused() && ext.cx > 0) DrawFocusRect(canvas, {tx - 1, ty, tx + ext.cx + 1, ty + ext.cy});
+    return {bx, by, bx + indicator, by + indicator};
 }

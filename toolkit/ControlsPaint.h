@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+#include "toolkit/Controls.h"
 #include "toolkit/Graphics.h"
 #include "toolkit/Types.h"
 
@@ -47,3 +48,11 @@ TSize CaptionExtent(TCanvas& c, const std::string& caption, bool showAccel = tru
 // and left) like a disabled button.
 void DrawCaption(TCanvas& c, int x, int y, const std::string& caption, bool showAccel = true, bool enabled = true,
                  TDisabledLook look = TDisabledLook::Grey);
+
+// The height of one line of text in the font (what an empty text measures).
+int LineHeight(const TFont& font);
+// Whether x, y (in the control's coordinates) lies inside the control.
+bool InsideClient(const TControl& c, int x, int y);
+// Paints a check box's or radio button's ground and caption beside an indicator of the given size
+// (at the left unless alignment is taLeftJustify), and answers where the indicator goes.
+TRect PaintIndicatorCaption(TWinControl& c, TCanvas& canvas, TAlignment alignment, int indicator);

@@ -1,10 +1,10 @@
-#include "toolkit/ComCtrls.h"
+#include "toolkit/UpDown.h"
 
 #include <algorithm>
 #include <cstdint>
 
 #include "toolkit/ControlsPaint.h"
-#include "toolkit/StdCtrls.h"
+#include "toolkit/Edit.h"
 #include "toolkit/SysUtils.h"
 
 TUpDown::TUpDown(TComponent* owner) : TWinControl(owner) {
