@@ -359,3 +359,17 @@ void PaintControlTree(TControl& control, Raster& target, TPoint origin, TRect cl
 // Text with the accelerator markers removed ("&Zastosuj" -> "Zastosuj", "&&" -> "&") and the
 // index of the underlined character (-1 when there is none).
 std::string StripAccelerator(const std::string& caption, int* underlined = nullptr);
+
+// Creates a control of class T that `owner` destroys, inside `parent` at left, top, width x height,
+// named `name` and captioned `caption` (CP1250) when they are not empty. The caption is set after
+// the bounds, so an auto-sized label sizes itself to its text where it stands.
+template <class T>
+T* CreateChild(TComponent* owner, TWinControl* parent, int left, int top, int width, int height,
+               const std::string& caption = {}, const std::string& name = {}) {
+    auto* c = new T(owner);
+    if (!name.empty()) c->SetName(name);
+    c->SetParent(parent);
+    c->SetBounds(left, top, width, height);
+    if (!caption.empty()) c->SetCaption(caption);
+    return c;
+}

@@ -37,17 +37,6 @@ std::string FirstProblems(const std::vector<std::string>& problems) {
     return said;
 }
 
-template <class T>
-T* Make(TComponent* owner, TWinControl* parent, const char* name, int left, int top, int width, int height,
-        const char* caption = nullptr) {
-    auto* c = new T(owner);
-    c->SetName(name);
-    c->SetParent(parent);
-    c->SetBounds(left, top, width, height);
-    if (caption) c->SetCaption(Pl(caption));
-    return c;
-}
-
 std::string Utf8(const std::string& cp1250) {
     return Cp1250ToUtf8(cp1250);
 }
@@ -111,39 +100,39 @@ TMaterialPage::~TMaterialPage() {
 }
 
 void TMaterialPage::BuildControls() {
-    Make<TLabel>(this, this, "FolderLabel", 8, 12, 0, 0, "Folder materiału:");
-    FolderEdit = Make<TEdit>(this, this, "FolderEdit", 120, 8, 640, 23);
-    OpenButton = Make<TButton>(this, this, "OpenButton", 770, 7, 110, 25, "Otwórz");
+    CreateChild<TLabel>(this, this, 8, 12, 0, 0, Pl("Folder materiału:"), "FolderLabel");
+    FolderEdit = CreateChild<TEdit>(this, this, 120, 8, 640, 23, {}, "FolderEdit");
+    OpenButton = CreateChild<TButton>(this, this, 770, 7, 110, 25, Pl("Otwórz"), "OpenButton");
     OpenButton->OnClick = [this](TObject*) { OpenFolder(Utf8(FolderEdit->Text())); };
 
-    LevelList = Make<TComboBox>(this, this, "LevelList", 8, 40, 300, 23);
+    LevelList = CreateChild<TComboBox>(this, this, 8, 40, 300, 23, {}, "LevelList");
     LevelList->SetStyle(TComboBoxStyle::csDropDownList);
     LevelList->OnChange = [this](TObject*) { ShowLevel(LevelList->ItemIndex()); };
-    PrevButton = Make<TButton>(this, this, "PrevButton", 320, 39, 110, 25, "< Poprzednie");
+    PrevButton = CreateChild<TButton>(this, this, 320, 39, 110, 25, Pl("< Poprzednie"), "PrevButton");
     PrevButton->OnClick = [this](TObject*) { ShowPage(page_ - 1); };
-    NextButton = Make<TButton>(this, this, "NextButton", 436, 39, 110, 25, "Następne >");
+    NextButton = CreateChild<TButton>(this, this, 436, 39, 110, 25, Pl("Następne >"), "NextButton");
     NextButton->OnClick = [this](TObject*) { ShowPage(page_ + 1); };
-    PageLabel = Make<TLabel>(this, this, "PageLabel", 556, 44, 0, 0, "");
+    PageLabel = CreateChild<TLabel>(this, this, 556, 44, 0, 0, {}, "PageLabel");
 
     for (int r = 0; r < kSetsPerPage; ++r) {
         const int top = kSetsTop + r * kSetRowH;
         setLabels_[static_cast<size_t>(r)] =
-            Make<TLabel>(this, this, ("SetLabel" + std::to_string(r + 1)).c_str(), 8, top + 56, 0, 0, "");
+            CreateChild<TLabel>(this, this, 8, top + 56, 0, 0, {}, ("SetLabel" + std::to_string(r + 1)));
         for (int k = 0; k < 6; ++k) {
             Tile& t = tiles_[static_cast<size_t>(r)][static_cast<size_t>(k)];
             const std::string n = std::to_string(r + 1) + "_" + std::to_string(k + 1);
-            t.panel = Make<TPanel>(this, this, ("Tile" + n).c_str(), 90 + k * (kTileW + 10), top, kTileW, kTileH);
+            t.panel = CreateChild<TPanel>(this, this, 90 + k * (kTileW + 10), top, kTileW, kTileH, {}, ("Tile" + n));
             t.panel->SetCaption("");
             t.panel->SetColor(kTileColor);
-            t.image =
-                Make<TImage>(this, t.panel, ("TileImage" + n).c_str(), (kTileW - kPicture) / 2, 3, kPicture, kPicture);
+            t.image = CreateChild<TImage>(this, t.panel, (kTileW - kPicture) / 2, 3, kPicture, kPicture, {},
+                                          ("TileImage" + n));
             t.image->SetStretch(true);
-            t.caption = Make<TLabel>(this, t.panel, ("TileCaption" + n).c_str(), 4, 95, kTileW - 8, 0, "");
+            t.caption = CreateChild<TLabel>(this, t.panel, 4, 95, kTileW - 8, 0, {}, ("TileCaption" + n));
             t.caption->SetAutoSize(false);
             t.caption->SetBounds(4, 95, kTileW - 8, 15);
             t.caption->SetAlignment(TAlignment::taCenter);
             t.caption->SetTransparent(true);
-            t.state = Make<TLabel>(this, t.panel, ("TileState" + n).c_str(), 4, 110, kTileW - 8, 0, "");
+            t.state = CreateChild<TLabel>(this, t.panel, 4, 110, kTileW - 8, 0, {}, ("TileState" + n));
             t.state->SetAutoSize(false);
             t.state->SetBounds(4, 110, kTileW - 8, 15);
             t.state->SetAlignment(TAlignment::taCenter);
@@ -161,31 +150,33 @@ void TMaterialPage::BuildControls() {
     }
 
     const int wordTop = kSetsTop + kSetsPerPage * kSetRowH + 4;
-    WordLabel = Make<TLabel>(this, this, "WordLabel", 8, wordTop + 5, 0, 0, "Słowo: (kliknij obrazek)");
-    PlayButton = Make<TButton>(this, this, "PlayButton", 200, wordTop, 90, 25, "Odtwórz");
+    WordLabel = CreateChild<TLabel>(this, this, 8, wordTop + 5, 0, 0, Pl("Słowo: (kliknij obrazek)"), "WordLabel");
+    PlayButton = CreateChild<TButton>(this, this, 200, wordTop, 90, 25, Pl("Odtwórz"), "PlayButton");
     PlayButton->OnClick = [this](TObject*) { PlaySelected(); };
-    RecordButton = Make<TButton>(this, this, "RecordButton", 296, wordTop, 90, 25, "Nagraj");
+    RecordButton = CreateChild<TButton>(this, this, 296, wordTop, 90, 25, Pl("Nagraj"), "RecordButton");
     RecordButton->OnClick = [this](TObject*) { Recording() ? StopRecording() : StartRecording(); };
-    Meter = Make<TPanel>(this, this, "Meter", 394, wordTop + 4, 160, 17);
+    Meter = CreateChild<TPanel>(this, this, 394, wordTop + 4, 160, 17, {}, "Meter");
     Meter->SetCaption("");
     Meter->SetBevelOuter(bvLowered);
-    MeterBar = Make<TShape>(this, Meter, "MeterBar", 1, 1, 0, 15);
+    MeterBar = CreateChild<TShape>(this, Meter, 1, 1, 0, 15, {}, "MeterBar");
     MeterBar->Brush()->Color = kMeterColor;
     MeterBar->Pen()->Color = kMeterColor;
-    PictureEdit = Make<TEdit>(this, this, "PictureEdit", 566, wordTop + 1, 300, 23);
-    PictureButton = Make<TButton>(this, this, "PictureButton", 872, wordTop, 120, 25, "Zmień obrazek");
+    PictureEdit = CreateChild<TEdit>(this, this, 566, wordTop + 1, 300, 23, {}, "PictureEdit");
+    PictureButton = CreateChild<TButton>(this, this, 872, wordTop, 120, 25, Pl("Zmień obrazek"), "PictureButton");
     PictureButton->OnClick = [this](TObject*) { ReplacePicture(Utf8(PictureEdit->Text())); };
 
     const int buildTop = wordTop + 36;
-    SlowCheck = Make<TCheckBox>(this, this, "SlowCheck", 8, buildTop + 4, 200, 17, "Wolniejsza mowa (× 1,25)");
-    SpeakCheck = Make<TCheckBox>(this, this, "SpeakCheck", 214, buildTop + 4, 230, 17, "Syntezuj brakujące nagrania");
-    ArchiveEdit = Make<TEdit>(this, this, "ArchiveEdit", 450, buildTop + 1, 300, 23);
-    BuildButton = Make<TButton>(this, this, "BuildButton", 756, buildTop, 120, 25, "Zbuduj archiwum");
+    SlowCheck =
+        CreateChild<TCheckBox>(this, this, 8, buildTop + 4, 200, 17, Pl("Wolniejsza mowa (× 1,25)"), "SlowCheck");
+    SpeakCheck =
+        CreateChild<TCheckBox>(this, this, 214, buildTop + 4, 230, 17, Pl("Syntezuj brakujące nagrania"), "SpeakCheck");
+    ArchiveEdit = CreateChild<TEdit>(this, this, 450, buildTop + 1, 300, 23, {}, "ArchiveEdit");
+    BuildButton = CreateChild<TButton>(this, this, 756, buildTop, 120, 25, Pl("Zbuduj archiwum"), "BuildButton");
     BuildButton->OnClick = [this](TObject*) { Build(); };
-    TrainButton = Make<TButton>(this, this, "TrainButton", 882, buildTop, 110, 25, "Trenuj");
+    TrainButton = CreateChild<TButton>(this, this, 882, buildTop, 110, 25, Pl("Trenuj"), "TrainButton");
     TrainButton->OnClick = [this](TObject*) { Train(); };
 
-    StatusLabel = Make<TLabel>(this, this, "StatusLabel", 8, buildTop + 34, kWidth - 16, 0, "");
+    StatusLabel = CreateChild<TLabel>(this, this, 8, buildTop + 34, kWidth - 16, 0, {}, "StatusLabel");
     StatusLabel->SetAutoSize(false);
     StatusLabel->SetWordWrap(true);
     StatusLabel->SetBounds(8, buildTop + 34, kWidth - 16, kHeight - buildTop - 40);

@@ -14,10 +14,7 @@ protected:
     // A new control of class T owned by the form, placed on `parent` (the form when null).
     template <class T>
     T* Make(int left, int top, int width, int height, TWinControl* parent = nullptr) {
-        auto* c = new T(form);
-        c->SetParent(parent ? parent : form);
-        c->SetBounds(left, top, width, height);
-        return c;
+        return CreateChild<T>(form, parent ? parent : form, left, top, width, height);
     }
 
     HeadlessApp world;

@@ -14,15 +14,6 @@
 
 namespace {
 
-template <class T>
-T* Add(TWinControl* parent, int left, int top, int width, int height, const std::string& utf8Caption = "") {
-    auto* c = new T(parent->ParentForm() ? static_cast<TComponent*>(parent->ParentForm()) : parent);
-    c->SetParent(parent);
-    c->SetBounds(left, top, width, height);
-    if (!utf8Caption.empty()) c->SetCaption(Pl(utf8Caption));
-    return c;
-}
-
 // A 32 x 32 picture in four coloured quarters with a white diagonal, so a misplaced or scaled
 // copy shows.
 std::unique_ptr<TBitmap> QuarterBitmap() {
@@ -52,55 +43,55 @@ TEST_F(SdlPaint, EveryControlKindShowsOnScreenAsRendered) {
     TForm* form = BareForm(20, 20, 520, 380);
     form->SetColor(clBtnFace);
 
-    auto* panel = Add<TPanel>(form, 8, 8, 504, 44, "Panel: wypukły z wklęsłym środkiem");
+    auto* panel = CreateChild<TPanel>(form, form, 8, 8, 504, 44, Pl("Panel: wypukły z wklęsłym środkiem"));
     panel->SetBevelOuter(bvRaised);
     panel->SetBevelInner(bvLowered);
     panel->SetBevelWidth(2);
 
-    auto* title = Add<TLabel>(form, 12, 62, 0, 0, "Zażółć gęślą jaźń");
+    auto* title = CreateChild<TLabel>(form, form, 12, 62, 0, 0, Pl("Zażółć gęślą jaźń"));
     title->Font()->SetName("Arial");
     title->Font()->SetSize(14);
     title->Font()->SetStyle(fsBold);
     title->Font()->SetColor(clNavy);
-    Add<TLabel>(form, 12, 90, 0, 0, "Etykieta &zwykła, MS Sans Serif 8");
+    CreateChild<TLabel>(form, form, 12, 90, 0, 0, Pl("Etykieta &zwykła, MS Sans Serif 8"));
 
-    auto* disc = Add<TShape>(form, 300, 62, 60, 60);
+    auto* disc = CreateChild<TShape>(form, form, 300, 62, 60, 60);
     disc->SetShape(stCircle);
     disc->Brush()->Color = clRed;
     disc->Pen()->Color = clMaroon;
     disc->Pen()->Width = 3;
-    auto* box = Add<TShape>(form, 370, 62, 80, 60);
+    auto* box = CreateChild<TShape>(form, form, 370, 62, 80, 60);
     box->SetShape(stRoundRect);
     box->Brush()->Color = clYellow;
 
-    auto* image = Add<TImage>(form, 460, 62, 48, 48);
+    auto* image = CreateChild<TImage>(form, form, 460, 62, 48, 48);
     image->Picture()->SetGraphic(QuarterBitmap());
 
-    auto* edit = Add<TEdit>(form, 12, 120, 120, 21);
+    auto* edit = CreateChild<TEdit>(form, form, 12, 120, 120, 21);
     edit->SetText(Pl("Tekst w polu"));
-    auto* number = Add<TEdit>(form, 150, 120, 40, 21);
-    auto* updown = Add<TUpDown>(form, 190, 120, 17, 21);
+    auto* number = CreateChild<TEdit>(form, form, 150, 120, 40, 21);
+    auto* updown = CreateChild<TUpDown>(form, form, 190, 120, 17, 21);
     updown->SetMin(1);
     updown->SetMax(9);
     updown->SetAssociate(number);
     updown->SetPosition(5);
 
-    auto* check = Add<TCheckBox>(form, 12, 154, 150, 17, "Pole wyboru");
+    auto* check = CreateChild<TCheckBox>(form, form, 12, 154, 150, 17, Pl("Pole wyboru"));
     check->SetChecked(true);
-    Add<TCheckBox>(form, 12, 176, 150, 17, "Niezaznaczone");
+    CreateChild<TCheckBox>(form, form, 12, 176, 150, 17, Pl("Niezaznaczone"));
 
-    auto* radioA = Add<TRadioButton>(form, 180, 154, 120, 17, "Opcja A");
-    Add<TRadioButton>(form, 180, 176, 120, 17, "Opcja B");
+    auto* radioA = CreateChild<TRadioButton>(form, form, 180, 154, 120, 17, Pl("Opcja A"));
+    CreateChild<TRadioButton>(form, form, 180, 176, 120, 17, Pl("Opcja B"));
     radioA->SetChecked(true);
 
-    auto* combo = Add<TComboBox>(form, 12, 204, 160, 21);
+    auto* combo = CreateChild<TComboBox>(form, form, 12, 204, 160, 21);
     combo->SetStyle(TComboBoxStyle::csDropDownList);
     combo->Items()->Add(Pl("dwa obrazki"));
     combo->Items()->Add(Pl("cztery obrazki"));
     combo->Items()->Add(Pl("sześć obrazków"));
     combo->SetItemIndex(1);
 
-    auto* group = Add<TGroupBox>(form, 310, 140, 200, 96, "Grupa");
+    auto* group = CreateChild<TGroupBox>(form, form, 310, 140, 200, 96, Pl("Grupa"));
     auto* inner = new TRadioButton(form);
     inner->SetParent(group);
     inner->SetBounds(12, 22, 150, 17);
@@ -111,22 +102,22 @@ TEST_F(SdlPaint, EveryControlKindShowsOnScreenAsRendered) {
     innerCheck->SetBounds(12, 46, 150, 17);
     innerCheck->SetCaption(Pl("Też wewnątrz"));
 
-    auto* radios = Add<TRadioGroup>(form, 310, 244, 200, 70, "Poziom");
+    auto* radios = CreateChild<TRadioGroup>(form, form, 310, 244, 200, 70, Pl("Poziom"));
     radios->Items()->Add(Pl("łatwy"));
     radios->Items()->Add(Pl("trudny"));
     radios->SetItemIndex(0);
 
-    auto* button = Add<TButton>(form, 12, 244, 90, 25, "&Zastosuj");
+    auto* button = CreateChild<TButton>(form, form, 12, 244, 90, 25, Pl("&Zastosuj"));
     button->SetDefault(true);
-    Add<TButton>(form, 110, 244, 90, 25, "Anuluj");
-    auto* speed = Add<TSpeedButton>(form, 12, 284, 60, 26, "Start");
+    CreateChild<TButton>(form, form, 110, 244, 90, 25, Pl("Anuluj"));
+    auto* speed = CreateChild<TSpeedButton>(form, form, 12, 284, 60, 26, Pl("Start"));
     speed->SetGroupIndex(1);
     speed->SetDown(true);
-    Add<TSpeedButton>(form, 76, 284, 60, 26, "Stop")->SetGroupIndex(1);
-    auto* flat = Add<TSpeedButton>(form, 140, 284, 60, 26, "Płaski");
+    CreateChild<TSpeedButton>(form, form, 76, 284, 60, 26, Pl("Stop"))->SetGroupIndex(1);
+    auto* flat = CreateChild<TSpeedButton>(form, form, 140, 284, 60, 26, Pl("Płaski"));
     flat->SetFlat(true);
 
-    auto* bottom = Add<TPanel>(form, 8, 324, 504, 48, "");
+    auto* bottom = CreateChild<TPanel>(form, form, 8, 324, 504, 48, Pl(""));
     bottom->SetBevelOuter(bvLowered);
     bottom->SetColor(clWhite);
     auto* onPanel = new TLabel(form);
@@ -236,7 +227,7 @@ TEST_F(SdlPaint, BorderStyleAndMaximizedStateShapeTheWindow) {
 // Nothing happening means no painting at all; a timer that changes a picture gets it painted.
 TEST_F(SdlPaint, PaintsOnlyWhenSomethingHappened) {
     TForm* form = BareForm(30, 30, 200, 120);
-    auto* lamp = Add<TShape>(form, 20, 20, 40, 40);
+    auto* lamp = CreateChild<TShape>(form, form, 20, 20, 40, 40);
     lamp->Brush()->Color = clGreen;
     ShowAndWait(*form);
     PumpFor(300);
@@ -264,7 +255,7 @@ TEST_F(SdlPaint, PaintsOnlyWhenSomethingHappened) {
 TEST_F(SdlPaint, AnUpdateSendsTheChangeAtOnce) {
     TForm* form = BareForm(30, 30, 200, 120);
     form->SetColor(clWhite);
-    auto* lamp = Add<TShape>(form, 20, 20, 40, 40);
+    auto* lamp = CreateChild<TShape>(form, form, 20, 20, 40, 40);
     lamp->Brush()->Color = clGreen;
     ShowAndWait(*form);
     PumpFor(300);
@@ -296,7 +287,7 @@ TEST_F(SdlPaint, AnUpdateSendsTheChangeAtOnce) {
 TEST_F(SdlPaint, AHideUndoneSendsNothingAndAHideThatStandsReachesTheWindow) {
     TForm* form = BareForm(30, 30, 200, 120);
     form->SetColor(clWhite);
-    auto* panel = Add<TPanel>(form, 10, 10, 170, 100);
+    auto* panel = CreateChild<TPanel>(form, form, 10, 10, 170, 100);
     panel->SetColor(clBlue);
     ShowAndWait(*form);
     PumpFor(300);
@@ -315,9 +306,9 @@ TEST_F(SdlPaint, AHideUndoneSendsNothingAndAHideThatStandsReachesTheWindow) {
 
 TEST_F(SdlPaint, TimerTicksSendOnlyWhatChanged) {
     TForm* form = BareForm(30, 30, 300, 160);
-    auto* clock = Add<TLabel>(form, 200, 20, 60, 20, "00:00");
+    auto* clock = CreateChild<TLabel>(form, form, 200, 20, 60, 20, Pl("00:00"));
     clock->SetAutoSize(false);
-    Add<TShape>(form, 20, 20, 40, 40)->Brush()->Color = clGreen;
+    CreateChild<TShape>(form, form, 20, 20, 40, 40)->Brush()->Color = clGreen;
     int ticks = 0;
     std::string shown = clock->Caption();
     auto* timer = new TTimer(form);
@@ -347,9 +338,9 @@ TEST_F(SdlPaint, TimerTicksSendOnlyWhatChanged) {
 // Hints appear after the mouse rests over a control that asks for them, and go on a click.
 TEST_F(SdlPaint, HintAppearsWhenTheMouseRestsAndGoesOnClick) {
     TForm* form = BareForm(50, 50, 400, 200);
-    auto* silent = Add<TButton>(form, 20, 20, 100, 30, "Bez dymka");
+    auto* silent = CreateChild<TButton>(form, form, 20, 20, 100, 30, Pl("Bez dymka"));
     silent->SetHint(Pl("Nie pokazuj"));
-    auto* panel = Add<TPanel>(form, 150, 10, 240, 100, "");
+    auto* panel = CreateChild<TPanel>(form, form, 150, 10, 240, 100, Pl(""));
     panel->SetShowHint(true);
     auto* next = new TButton(form);
     next->SetParent(panel);
