@@ -6,7 +6,6 @@
 #include <set>
 #include <string>
 
-#include "SampleForm.h"
 #include "toolkit/Buttons.h"
 #include "toolkit/ComCtrls.h"
 #include "toolkit/Cp1250.h"
@@ -14,6 +13,7 @@
 #include "toolkit/Png.h"
 #include "toolkit/StdCtrls.h"
 #include "toolkit/Testing.h"
+#include "toolkit/sample/SampleForm.h"
 
 namespace {
 

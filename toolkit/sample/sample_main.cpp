@@ -6,12 +6,12 @@
 #include <memory>
 #include <string>
 
-#include "SampleForm.h"
 #include "toolkit/Exception.h"
 #include "toolkit/Forms.h"
 #include "toolkit/Headless.h"
 #include "toolkit/Png.h"
 #include "toolkit/SdlBackend.h"
+#include "toolkit/sample/SampleForm.h"
 
 namespace {
 int PaintHeadless(const std::string& path) {
