@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "toolkit/Cp1250.h"
-#include "toolkit/SysUtils.h"
+#include "toolkit/InstalledFiles.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ bool LoadModule(const std::string& path, ModuleBinding& m, std::string& error) {
 }
 
 std::string DefaultModulePath() {
-    return ProgramDirectory() + "/tvx_Tolvamir.so";
+    return InstalledFile(TInstalledKind::Module, "tvx_Tolvamir.so");
 }
 
 std::string ModuleDescription(const ModuleBinding& m) {

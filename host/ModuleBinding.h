@@ -21,7 +21,7 @@ struct ModuleBinding {
 // holds one line naming the file and what is wrong (the library is unloaded again).
 bool LoadModule(const std::string& path, ModuleBinding& module, std::string& error);
 
-// The module's path beside the running program.
+// The module that comes with the program: beside it in the build folder, in lib/tevuno/ installed.
 std::string DefaultModulePath();
 
 // "category / name (code)" of the module's description, in UTF-8.

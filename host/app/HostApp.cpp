@@ -85,7 +85,7 @@ int RunHostWindow(const HostOptions& options) {
     SweepOldStages();
 
     // Own material: checked first, then the host runs again where the module finds it.
-    const std::string material = o.material.empty() ? ArchiveBesideProgram() : o.material;
+    const std::string material = o.material.empty() ? DefaultMaterialPath() : o.material;
     MaterialCheck check = CheckMaterialArchive(material);
     if (!check.opened) {
         std::fprintf(stderr, "tevuno-host: cannot read the material archive %s: %s\n", material.c_str(),
@@ -97,7 +97,7 @@ int RunHostWindow(const HostOptions& options) {
         for (const std::string& f : check.findings) std::fprintf(stderr, "  %s\n", f.c_str());
         return kExitMaterial;
     }
-    if (!o.material.empty() && !ModuleReadsArchive(o.material)) return RunOnMaterial(o, o.material, o.patient);
+    if (!ModuleReadsArchive(material)) return RunOnMaterial(o, material, o.patient);
     // From here on every ending removes this run's staging folder, if it runs from one.
     OwnStageRemover stage;
 

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "store/Wording.h"
+#include "toolkit/InstalledFiles.h"
 #include "toolkit/SysUtils.h"
 #include "tools/archive_writer/ArchiveReader.h"
 #include "tools/tvxpack/MaterialCheck.h"
@@ -115,6 +116,10 @@ std::string ArchiveBesideProgram() {
     return ProgramDirectory() + "/tvx_Tolvamir.dat";
 }
 
+std::string DefaultMaterialPath() {
+    return InstalledFile(TInstalledKind::Data, "tvx_Tolvamir.dat");
+}
+
 bool ModuleReadsArchive(const std::string& archive) {
     std::error_code ec;
     return fs::equivalent(archive, ArchiveBesideProgram(), ec) && !ec;
@@ -126,6 +131,7 @@ std::string StageMaterial(const std::string& archive, const std::string& moduleP
     // The module's real file: a link in another staging folder may go with that folder.
     fs::path moduleAbs = fs::canonical(modulePath, ec);
     if (ec) moduleAbs = fs::absolute(modulePath, ec);
+    PassInstalledProgramDir();
     std::string pattern = StageParent() + "/" + kStagePrefix + std::to_string(::getpid()) + "-XXXXXX";
     if (!::mkdtemp(pattern.data())) {
         error = "cannot make a folder for the material in " + StageParent() + ": " + std::strerror(errno);

@@ -38,11 +38,16 @@ MaterialCheck CheckMaterialArchive(const std::string& path);
 // The archive the module reads: beside the running program.
 std::string ArchiveBesideProgram();
 
+// The sample material: beside the program in the build folder, in the data folder when installed
+// (then the host runs from a staging folder, as for any other archive).
+std::string DefaultMaterialPath();
+
 // Whether `archive` is the very file the module reads (the same file, whatever the path).
 bool ModuleReadsArchive(const std::string& archive);
 
 // Makes the private folder for `archive` (see above) with the module `modulePath`; answers the
-// path of the program in it, or empty with a reason.
+// path of the program in it, or empty with a reason. The copy there finds the installed files
+// (the sample material, the standard resources) where this program does.
 std::string StageMaterial(const std::string& archive, const std::string& modulePath, std::string& error);
 
 // Runs `program` in place of this process with `args` (without the program name). Answers only

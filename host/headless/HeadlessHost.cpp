@@ -579,7 +579,7 @@ int RunHeadless(int argc, char** argv) {
     // on from a staging folder where the module finds it, as the window host does.
     SweepOldStages();
     OwnStageRemover stage;
-    const std::string material = o.material.empty() ? ArchiveBesideProgram() : o.material;
+    const std::string material = o.material.empty() ? DefaultMaterialPath() : o.material;
     const MaterialCheck check = CheckMaterialArchive(material);
     if (!check.opened) return Failure("cannot read the material archive " + material + ": " + check.error);
     if (!check.loads) {
@@ -588,7 +588,7 @@ int RunHeadless(int argc, char** argv) {
         return 1;
     }
     std::string error;
-    if (!o.material.empty() && !ModuleReadsArchive(o.material)) {
+    if (!ModuleReadsArchive(material)) {
         const std::string program = StageMaterial(material, modulePath, error);
         if (!program.empty()) ExecProgram(program, std::vector<std::string>(argv + 1, argv + argc), error);
         return Failure("cannot train on " + material + ": " + error);

@@ -10,6 +10,7 @@
 #include "tests/tools/BuildTestSupport.h"
 #include "toolkit/Cp1250.h"
 #include "toolkit/Forms.h"
+#include "toolkit/InstalledFiles.h"
 #include "toolkit/Testing.h"
 #include "toolkit/Wave.h"
 #include "tools/tvxpack/authoring/Recording.h"
@@ -48,6 +49,9 @@ void ExpectTrimmedAndNormalised(const std::string& wav) {
 class MaterialPageTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The page builds with the standard resources that come with the programs of the build
+        // folder, as tevuno-host and tevuno-material there find them.
+        setenv(kInstalledProgramDirVariable, TVX_BINARY_DIR, 1);
         WriteFile(dir / "material.tsv",
                   "pary\t1\tkot\tkos\n"
                   "pary\t2\tlis\tlas\n"

@@ -12,6 +12,7 @@
 
 #include "material/Loader.h"
 #include "toolkit/Cp1250.h"
+#include "toolkit/InstalledFiles.h"
 #include "toolkit/Pictures.h"
 #include "toolkit/Streams.h"
 #include "toolkit/Wave.h"
@@ -290,15 +291,7 @@ struct Builder {
 }  // namespace
 
 std::string DefaultStandardSource() {
-#ifdef TVX_SAMPLE_ARCHIVE
-    std::error_code ec;
-    if (fs::is_regular_file(TVX_SAMPLE_ARCHIVE, ec)) return TVX_SAMPLE_ARCHIVE;
-#endif
-#ifdef TVX_SAMPLE_FOLDER
-    return TVX_SAMPLE_FOLDER;
-#else
-    return "tvx_Tolvamir.dat";
-#endif
+    return InstalledFile(TInstalledKind::Data, "tvx_Tolvamir.dat");
 }
 
 BuildResult BuildMaterialArchive(const BuildOptions& options) {
