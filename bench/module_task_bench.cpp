@@ -54,7 +54,7 @@ void NewTask(benchmark::State& state) {
         // Without answers the engine runs out of the set now and then and draws no task: the
         // window leaves its tiles hidden. That call is no new task and is not counted; the task
         // after it, the first of a new set, shows the whole centre again and is.
-        if (w.engine.exercise.state != 0) {
+        if (w.engine.exercise.state != TaskState::Waiting) {
             ++skipped;
             if (!remember) w.engine.archive.ForgetDecodedPictures();
             state.ResumeTiming();
@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
         start->SetInterval(20);
         start->OnTimer = [&](TObject*) {
             TTolvamirMainForm& w = *g_window;
-            if (ran || !w.Visible() || w.engine.exercise.state != 0) return;
+            if (ran || !w.Visible() || w.engine.exercise.state != TaskState::Waiting) return;
             ran = true;
             start->SetEnabled(false);
             w.TimerSec->SetEnabled(false);

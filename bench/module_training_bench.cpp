@@ -31,7 +31,7 @@ int64_t RunOneTraining() {
         if (world.backend.TickMs() - start > 31 * 60 * 1000) {
             PressKey(w, vkEscape);
             PressKey(w, vkEscape);
-        } else if (w.engine.exercise.state == 0) {
+        } else if (w.engine.exercise.state == TaskState::Waiting) {
             const CCwiczenie& x = w.engine.exercise;
             int tile = x.target;
             if (answers % 3 == 2 && x.count > 1) tile = (x.target + 1) % x.count;

@@ -95,10 +95,10 @@ private:
 
     void Poll() {
         const CCwiczenie& x = window_.engine.exercise;
-        if (window_.Visible() && app_.backend.TickMs() >= stopAtMs_ && x.state == 0) {
+        if (window_.Visible() && app_.backend.TickMs() >= stopAtMs_ && x.state == TaskState::Waiting) {
             PressKey(window_, vkEscape);
             PressKey(window_, vkEscape);
-        } else if (window_.Visible() && x.state == 0 && x.count > 0 && x.target >= 0) {
+        } else if (window_.Visible() && x.state == TaskState::Waiting && x.count > 0 && x.target >= 0) {
             const int tile = ++answers % 3 == 0 ? (x.target + 1) % x.count : x.target;
             TImage& image = *window_.Image[static_cast<size_t>(tile)];
             // A tile that is not on screen cannot be pointed at; the next poll tries again.

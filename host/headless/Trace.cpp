@@ -145,7 +145,7 @@ void TrainingObserver::Observe() {
         }
     } else if (engine.answers.size() < answers_) {
         // The segment was judged: its answers went into a segment record.
-        lastDecision_ = engine.levelChange;
+        lastDecision_ = static_cast<char>(engine.levelChange);
         const char* what = lastDecision_ == 'N'   ? "harder"
                            : lastDecision_ == 'P' ? "easier"
                            : lastDecision_ == 'C' ? "same level"
@@ -162,8 +162,9 @@ void TrainingObserver::Observe() {
     const bool newTask = shownNow || x.taskNo != taskNo_ || x.count != count_ ||
                          !std::equal(elements_.begin(), elements_.end(), x.elements.begin());
     // Every entry into the waiting state (except from a pause) presents a target, maybe the same.
-    const bool presented = x.state == 0 && state_ != 0 && state_ != 1;
-    if (x.count > 0 && x.state == 0 && (newTask || x.target != target_ || presented)) {
+    const int state = static_cast<int>(x.state);
+    const bool presented = state == 0 && state_ != 0 && state_ != 1;
+    if (x.count > 0 && state == 0 && (newTask || x.target != target_ || presented)) {
         const int level = PositionOfLevel(engine, engine.settings.level) + 1;
         std::string line;
         if (newTask) {
@@ -194,13 +195,13 @@ void TrainingObserver::Observe() {
     std::string bar;
     if (w.controlPanel && w.controlPanel->messageLabel && w.controlPanel->messageLabel->Visible())
         bar = w.controlPanel->messageLabel->Caption();
-    if (!seenAny_ || x.state != state_ || info != info_ || bar != bar_) {
-        std::string line = "state " + std::to_string(x.state) + " (" + StateName(x.state) + ") countdown " +
-                           std::to_string(x.countdown);
+    if (!seenAny_ || state != state_ || info != info_ || bar != bar_) {
+        std::string line =
+            "state " + std::to_string(state) + " (" + StateName(state) + ") countdown " + std::to_string(x.countdown);
         if (!seenAny_ || info != info_) line += " | info " + Quoted(info);
         if (!seenAny_ || bar != bar_) line += " | bar " + Quoted(bar);
         Write(line);
-        state_ = x.state;
+        state_ = state;
         info_ = info;
         bar_ = bar;
         seenAny_ = true;

@@ -2,6 +2,11 @@
 
 class SettingsPanelLink;
 
+// The training time (minutes) and the reaction time (seconds) of a row whose check box is off: no
+// practical limit, 23 hours of training and 23 minutes for one task. 1380 rather than 1440 keeps
+// the largest value the time conversion accepts below a day.
+inline constexpr int kNoLimit = 1380;
+
 // The settings of one training, copied from the settings panel when the training starts. The
 // values below are the defaults before the first intake.
 class CProperties {

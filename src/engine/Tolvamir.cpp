@@ -63,7 +63,7 @@ void CTolvamir::ResetEngine() {
     ClearExercise();
     ResetResults(results);
     passCount = 0;
-    levelChange = 0;
+    levelChange = LevelDecision::None;
     std::fill(elementUsed.begin(), elementUsed.end(), 0);
 }
 
@@ -73,7 +73,7 @@ void CTolvamir::StartTraining() {
     ClearExercise();
     ClearAllUsedSets();
     shownElements.clear();
-    levelChange = 0;
+    levelChange = LevelDecision::None;
     passCount = 0;
     std::fill(elementUsed.begin(), elementUsed.end(), 0);
 }
@@ -118,9 +118,8 @@ void CTolvamir::SetPropertiesFormForm() {
         return;
     }
 
-    // 1380 rather than 1440 stands for "no limit": 23 hours of training, 23 minutes per task.
-    if (!v.CkCzasTreningu) settings.trainingMinutes = 1380;
-    if (!v.CkCzasReakcji) settings.reactionSeconds = 1380;
+    if (!v.CkCzasTreningu) settings.trainingMinutes = kNoLimit;
+    if (!v.CkCzasReakcji) settings.reactionSeconds = kNoLimit;
     if (!v.CkLiczbaPoprawek) settings.maxCorrections = 0;
 
     showCaptions = v.CkPodpis;
@@ -376,7 +375,7 @@ int CTolvamir::ChooseNextLevel(int level, bool mapPosition) {
 
 void CTolvamir::EndTraining() {
     if (view) view->ShowTrainingEnd(Pl("KONIEC TRENINGU"));
-    exercise.state = 8;
+    exercise.state = TaskState::Stopping;
     exercise.countdown = 7;
 }
 
@@ -389,13 +388,13 @@ bool CTolvamir::DecideLevel(int levelCount) {
     const double pct = right * 100.0 / n;
 
     AggregateSegment();
-    levelChange = 'C';
+    levelChange = LevelDecision::Same;
     if (pct > settings.upperThreshold - 1) {
-        levelChange = 'N';
+        levelChange = LevelDecision::Harder;
         return settings.LevelUp(levelCount);
     }
     if (pct < settings.lowerThreshold) {
-        levelChange = 'P';
+        levelChange = LevelDecision::Easier;
         return settings.LevelDown();
     }
     return true;

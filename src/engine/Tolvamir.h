@@ -11,6 +11,10 @@
 #include "module/Cwyniki.h"
 #include "module/ScriptTypes.h"
 
+// The outcome of judging a level pass, by the letter the module has always told it by: the same
+// level, one harder ("N", następny) or one easier ("P", poprzedni). None until the first judgement.
+enum class LevelDecision : char { None = 0, Same = 'C', Harder = 'N', Easier = 'P' };
+
 // The engine of the exercise: the resource archive, the material, the settings of the running
 // training, the task on screen, the answers so far and the results for the host. It has no window;
 // the exercise window holds exactly one engine by value and drives it from its event handlers.
@@ -43,9 +47,9 @@ public:
     std::vector<CWyniki> answers;  // the current segment
     TRN_RESULTS results;           // the training's results, handed to the host
     std::vector<TRN_RESULTS> segmentResults;
-    double pausedTime = 0.0;  // days
-    double startTime = 0.0;   // date and time the training started
-    char levelChange = 0;     // last level decision: 0 none, 'C' stay, 'N' harder, 'P' easier
+    double pausedTime = 0.0;                          // days
+    double startTime = 0.0;                           // date and time the training started
+    LevelDecision levelChange = LevelDecision::None;  // the last level decision
     int32_t pairLevelCount = 0;
     int32_t collectionLevelCount = 0;
     // Element ids put on a tile in the current collections cycle; -1 stands for an empty tile.

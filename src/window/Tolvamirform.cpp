@@ -4,6 +4,7 @@
 #include <cmath>
 #include <exception>
 
+#include "controlbar/Untcontrolpanel.h"
 #include "settings/Panelcont.h"
 #include "support/Log.h"
 #include "support/Mytime.h"
@@ -297,7 +298,7 @@ void TTolvamirMainForm::ShowTrainingEnd(const std::string& info) {
     LInfo->SetCaption(info);
     LSecInfo->SetCaption("");
     CenterPanel->Hide();
-    BarMessage(5);
+    BarMessage(ControlPanel::kNoMessage);
 }
 
 // ---- Showing ------------------------------------------------------------------------------------
@@ -359,7 +360,7 @@ void TTolvamirMainForm::FormShow(TObject*) {
 
     // The instruction stands for six ticks whatever the tempo.
     engine.exercise.countdown = 5;
-    engine.exercise.state = 11;
+    engine.exercise.state = TaskState::StartUp;
     TimerSec->SetEnabled(true);
     if (engine.settings.auditoryFeedback)
         engine.archive.PlaySound(Pl("std\\wav\\proszę wskazać właściwy obrazek.wav"), kSoundAsync, false);
@@ -411,25 +412,25 @@ int TTolvamirMainForm::PerTempo(int countdown) const {
 
 void TTolvamirMainForm::TimerSecTimer(TObject*) {
     CCwiczenie& x = engine.exercise;
-    const int state = x.state;
+    const TaskState state = x.state;
     switch (state) {
-        case 0:
-        case 5:
-        case 12:
+        case TaskState::Waiting:
+        case TaskState::AnswerChosen:
+        case TaskState::TimeOver:
             break;
-        case 1:
-        case 2:
-        case 3:
-        case 4:
-        case 6:
-        case 7:
-        case 8:
-        case 9:
-        case 10:
-        case 11:
-        case 15:
-        case 21:
-        case 22:
+        case TaskState::Paused:
+        case TaskState::Feedback:
+        case TaskState::FeedbackAnalysis:
+        case TaskState::EndOfTask:
+        case TaskState::ShowingAnswer:
+        case TaskState::TimeOut:
+        case TaskState::Stopping:
+        case TaskState::AfterRight:
+        case TaskState::AfterTimeOut:
+        case TaskState::StartUp:
+        case TaskState::LevelMessage:
+        case TaskState::AfterWrong:
+        case TaskState::AfterWrongAnalysis:
             x.idleTime += kOneSecond;
             break;
         default:
@@ -439,84 +440,84 @@ void TTolvamirMainForm::TimerSecTimer(TObject*) {
     auto countedOut = [&x] { return --x.countdown < 0; };
 
     switch (state) {
-        case 0:
+        case TaskState::Waiting:
             WaitingTick();
             break;
-        case 1:
+        case TaskState::Paused:
             engine.pausedTime += kOneSecond;
             break;
-        case 2:
-        case 3:
+        case TaskState::Feedback:
+        case TaskState::FeedbackAnalysis:
             if (!countedOut()) break;
-            x.state = 0;
+            x.state = TaskState::Waiting;
             x.timedOut = 0;
             x.wrongFlag = 0;
             if (x.isCorrect) {
-                x.state = 9;
+                x.state = TaskState::AfterRight;
             } else {
                 x.wrongFlag = 1;
-                x.state = state == 2 ? 21 : 22;
+                x.state = state == TaskState::Feedback ? TaskState::AfterWrong : TaskState::AfterWrongAnalysis;
             }
             x.countdown = PerTempo(2);
             break;
-        case 4:
+        case TaskState::EndOfTask:
             if (countedOut()) EndOfTaskTick();
             break;
-        case 5:
+        case TaskState::AnswerChosen:
             if (countedOut()) EvaluationTick();
             break;
-        case 6:
+        case TaskState::ShowingAnswer:
             if (!countedOut()) break;
             blinkPhase = 0;
-            x.state = 21;
+            x.state = TaskState::AfterWrong;
             x.countdown = PerTempo(2);
             break;
-        case 7:
+        case TaskState::TimeOut:
             TimeOutTick();
             break;
-        case 8: {
+        case TaskState::Stopping: {
             const bool out = countedOut();
-            BarMessage(5);
+            BarMessage(ControlPanel::kNoMessage);
             if (!out) break;
-            x.state = 0;
+            x.state = TaskState::Waiting;
             Close();
             break;
         }
-        case 9:
+        case TaskState::AfterRight:
             if (countedOut()) AfterCorrectTick();
             break;
-        case 10:
+        case TaskState::AfterTimeOut:
             if (countedOut()) AfterTimeOutTick();
             break;
-        case 11:
+        case TaskState::StartUp:
             if (!countedOut()) break;
-            x.state = 0;
+            x.state = TaskState::Waiting;
             CenterPanel->Show();
             BarRestore(true);
             ShowNewTask();
             break;
-        case 12: {
+        case TaskState::TimeOver: {
             const bool out = countedOut();
-            BarMessage(5);
+            BarMessage(ControlPanel::kNoMessage);
             if (out) Close();
             break;
         }
-        case 15:
+        case TaskState::LevelMessage:
             CenterPanel->Hide();
             if (!countedOut()) break;
-            x.state = 0;
+            x.state = TaskState::Waiting;
             CenterPanel->Show();
             ShowNewTask();
             break;
-        case 21:
+        case TaskState::AfterWrong:
             if (!countedOut()) break;
             blinkPhase = 0;
             ContinueSameSet();
             break;
-        case 22:
+        case TaskState::AfterWrongAnalysis:
             if (!countedOut()) break;
-            BarMessage(4);
-            ShowCorrectAnswer(10, 21);
+            BarMessage(ControlPanel::kMsgPrawidlowe);
+            ShowCorrectAnswer(10, TaskState::AfterWrong);
             break;
         default:
             break;
@@ -525,12 +526,12 @@ void TTolvamirMainForm::TimerSecTimer(TObject*) {
 
 void TTolvamirMainForm::EvaluationTick() {
     CCwiczenie& x = engine.exercise;
-    x.state = engine.settings.analysis ? 3 : 2;
+    x.state = engine.settings.analysis ? TaskState::FeedbackAnalysis : TaskState::Feedback;
     x.countdown = PerTempo(6);
     x.timeoutSoundPending = true;
     EvaluateAnswer();
     if (engine.settings.visualFeedback) {
-        BarMessage(x.isCorrect ? 0 : 1);
+        BarMessage(x.isCorrect ? ControlPanel::kMsgDobrze : ControlPanel::kMsgZle);
         BarRefresh();
     }
     if (engine.settings.auditoryFeedback) PlaySync(x.isCorrect ? "wav\\_ping_dobrze.wav" : "wav\\_ping_zle.wav");
@@ -541,38 +542,38 @@ void TTolvamirMainForm::EndOfTaskTick() {
     CCwiczenie& x = engine.exercise;
     if (TrainingTimeIsOver()) {
         x.countdown = PerTempo(7);
-        x.state = 12;
+        x.state = TaskState::TimeOver;
         LInfo->SetCaption(Pl("MINĄŁ CZAS TRENINGU"));
         LSecInfo->SetCaption("");
         CenterPanel->Hide();
-        BarMessage(5);
+        BarMessage(ControlPanel::kNoMessage);
         trainingOver = true;
         return;
     }
-    if (engine.settings.levelChangeInfo && engine.levelChange != 0) {
+    if (engine.settings.levelChangeInfo && engine.levelChange != LevelDecision::None) {
         CenterPanel->Hide();
         x.countdown = PerTempo(7);
-        x.state = 15;
+        x.state = TaskState::LevelMessage;
         const int cw = ClientWidth(), ch = ClientHeight();
         LInfo->SetTop(ch / 3);
         LInfo->Font()->SetSize(std::min(ch / 24, cw / 32));
         switch (engine.levelChange) {
-            case 'C':
+            case LevelDecision::Same:
                 LInfo->SetCaption(Pl("Proszę poćwiczyć podobne zadania."));
                 break;
-            case 'N':
+            case LevelDecision::Harder:
                 LInfo->SetCaption(Pl("Następne zadania będą trudniejsze."));
                 break;
-            case 'P':
+            case LevelDecision::Easier:
                 LInfo->SetCaption(Pl("Następne zadania będą łatwiejsze."));
                 break;
             default:
                 break;
         }
-        engine.levelChange = 0;
+        engine.levelChange = LevelDecision::None;
         return;
     }
-    x.state = 0;
+    x.state = TaskState::Waiting;
     ShowNewTask();
 }
 
@@ -593,10 +594,10 @@ void TTolvamirMainForm::AfterCorrectTick() {
 void TTolvamirMainForm::AfterTimeOutTick() {
     CCwiczenie& x = engine.exercise;
     if (engine.settings.analysis) {
-        BarMessage(4);
-        ShowCorrectAnswer(10, 6);
+        BarMessage(ControlPanel::kMsgPrawidlowe);
+        ShowCorrectAnswer(10, TaskState::ShowingAnswer);
     } else {
-        x.state = 6;
+        x.state = TaskState::ShowingAnswer;
         x.countdown = PerTempo(2);
     }
 }
@@ -609,34 +610,34 @@ void TTolvamirMainForm::StopKey() {
     TimerSignal->SetEnabled(false);
     userBreak = true;
     HideSummary();
-    if (x.state == 8 || trainingOver) {
+    if (x.state == TaskState::Stopping || trainingOver) {
         Close();
         return;
     }
     CenterPanel->Hide();
     LInfo->SetCaption("KONIEC TRENINGU");
     LSecInfo->SetCaption("");
-    BarMessage(5);
-    x.state = 8;
+    BarMessage(ControlPanel::kNoMessage);
+    x.state = TaskState::Stopping;
     x.countdown = PerTempo(7);
 }
 
 void TTolvamirMainForm::PauseKey() {
     if (trainingOver) return;
     CCwiczenie& x = engine.exercise;
-    if (x.state == 0) {
+    if (x.state == TaskState::Waiting) {
         TRN_RESULTS snapshot = engine.SnapshotResults();
         snapshot.levelStart = startLevelNumber;
         ShowSummary(snapshot, TrainingLimit(engine.settings.trainingMinutes));
         ++x.pauses;
-        x.savedState = 0;
+        x.savedState = TaskState::Waiting;
         x.savedCountdown = PerTempo(x.countdown);
-        x.state = 1;
+        x.state = TaskState::Paused;
         CenterPanel->Hide();
         LInfo->SetCaption("PAUZA");
         LSecInfo->SetCaption("");
-        BarMessage(5);
-    } else if (x.state == 1) {
+        BarMessage(ControlPanel::kNoMessage);
+    } else if (x.state == TaskState::Paused) {
         HideSummary();
         x.state = x.savedState;
         x.countdown = PerTempo(x.savedCountdown);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "controlbar/Untcontrolpanel.h"
 #include "engine/Enginelinks.h"
 #include "engine/Tolvamir.h"
 #include "module/ScriptTypes.h"
@@ -11,7 +12,6 @@
 #include "toolkit/Forms.h"
 #include "toolkit/StdCtrls.h"
 
-class ControlPanel;
 class InfoPanel;
 class TTolvamirPanelForm;
 
@@ -111,7 +111,7 @@ public:
     void EvaluateAnswer();
     // Frames the target green and blinks it, plays the word once more, then state `next` with
     // countdown n / tempo.
-    void ShowCorrectAnswer(int n, int next);
+    void ShowCorrectAnswer(int n, TaskState next);
     // A new target among the visible tiles of the same task; EndTaskWithMessage when none is left.
     void ContinueSameSet();
     // Disappearing pictures: the found tile goes away, then ContinueSameSet.
@@ -256,7 +256,7 @@ private:
     // Layout kind 2 with the clock and the speaker as the settings want them, the module name,
     // the button colours and the two handlers; the bar is left blank and shown.
     void BuildControlBar();
-    void BarMessage(int kind);  // 0 DOBRZE, 1 ŹLE, 2 MINĄŁ CZAS, 4 PRAWIDŁOWE WYKONANIE, 5 none (bar blank)
+    void BarMessage(ControlPanel::MessageKind kind);  // kNoMessage leaves the bar blank
     void BarRestore(bool all);
     void BarClockFill(float fill);
     void BarShowClock(bool show);

@@ -49,7 +49,7 @@ void TTolvamirMainForm::BuildControlBar() {
     bar.Show();
 }
 
-void TTolvamirMainForm::BarMessage(int kind) {
+void TTolvamirMainForm::BarMessage(ControlPanel::MessageKind kind) {
     if (controlPanel) controlPanel->ShowBarMessage(kind);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "controlbar/Untcontrolpanel.h"
 #include "settings/Panelcont.h"
 #include "support/Log.h"
 #include "toolkit/Cp1250.h"
@@ -80,7 +81,8 @@ void TTolvamirMainForm::ShowNewTask() {
         // A level without sets yields no task, only a level decision: the next draw, on the level
         // that decision chose, follows at once. Every such decision moves the level or ends the
         // training, so this ends within the number of levels.
-        for (size_t tries = 0; x.count == 0 && x.state == 0 && tries <= engine.material.levels.size(); ++tries)
+        for (size_t tries = 0; x.count == 0 && x.state == TaskState::Waiting && tries <= engine.material.levels.size();
+             ++tries)
             engine.DrawTask(TaskLevel(mapPosition), mapPosition);
 
         // The sentence panel stays hidden; it is only sized.
@@ -94,13 +96,13 @@ void TTolvamirMainForm::ShowNewTask() {
         ShowTaskErrorBox();
     }
     // The engine ended the training while drawing (state 8).
-    if (x.state != 0) return;
+    if (x.state != TaskState::Waiting) return;
 
     SDuzaRamka->Pen()->Color = kRingPen;
     SDuzaRamka->Show();
     CenterPanel->Show();
     BarRestore(true);
-    BarShowClock(engine.settings.reactionSeconds != 1380);
+    BarShowClock(engine.settings.reactionSeconds != kNoLimit);
     BarClockFill(1.0f);
 
     tileDone.fill(false);
@@ -208,7 +210,7 @@ void TTolvamirMainForm::GlosnikClick(TObject*) {
 void TTolvamirMainForm::PlayWord(bool firstPresentation) {
     CCwiczenie& x = engine.exercise;
     const int maxPlays = engine.settings.maxPlays;
-    if (x.state == 8) return;
+    if (x.state == TaskState::Stopping) return;
     // Without replays the first presentation of a target is still heard: it is what the patient
     // answers to, and it is not counted.
     if (maxPlays <= 0 ? !(firstPresentation && !countNextPlay) : x.plays >= maxPlays) return;
@@ -241,14 +243,14 @@ void TTolvamirMainForm::PlaySync(const std::string& name) {
 void TTolvamirMainForm::ConfirmAnswer() {
     CCwiczenie& x = engine.exercise;
     PlaceCursor(x.cursorRow, x.cursorCol, false, 0);
-    BarMessage(5);
-    x.state = 5;
+    BarMessage(ControlPanel::kNoMessage);
+    x.state = TaskState::AnswerChosen;
     x.countdown = PerTempo(1);
 }
 
 void TTolvamirMainForm::SelectClicked() {
     CCwiczenie& x = engine.exercise;
-    if (!engine.settings.mouse || x.state > 0) return;
+    if (!engine.settings.mouse || x.state != TaskState::Waiting) return;
     x.cursorRow = x.clickRow;
     x.cursorCol = x.currentTile = x.clickCol;
     ConfirmAnswer();
@@ -268,7 +270,7 @@ void TTolvamirMainForm::RysunekOnClick(TObject* sender) {
 
 void TTolvamirMainForm::LabelMouseDown(TObject* sender, TMouseButton button, TShiftState, int, int) {
     CCwiczenie& x = engine.exercise;
-    if (!engine.settings.mouse || x.state > 0) return;
+    if (!engine.settings.mouse || x.state != TaskState::Waiting) return;
     const int n = TileCount();
     int row = -1, tile = -1;
     for (int r = 0; r < 2 && row < 0; ++r)
@@ -321,7 +323,7 @@ void TTolvamirMainForm::Shape6MouseDown(TObject*, TMouseButton, TShiftState, int
 
 void TTolvamirMainForm::DalejClick(TObject*) {
     CCwiczenie& x = engine.exercise;
-    if (!engine.settings.mouse || x.state > 0) return;
+    if (!engine.settings.mouse || x.state != TaskState::Waiting) return;
     SKursor->Hide();
     ShowNewTask();
 }
@@ -356,7 +358,7 @@ void TTolvamirMainForm::RecordResult() {
     engine.answers.push_back(a);
 }
 
-void TTolvamirMainForm::ShowCorrectAnswer(int n, int next) {
+void TTolvamirMainForm::ShowCorrectAnswer(int n, TaskState next) {
     CCwiczenie& x = engine.exercise;
     x.countdown = PerTempo(n);
     x.state = next;
@@ -386,7 +388,7 @@ void TTolvamirMainForm::ContinueSameSet() {
 
 // The bar back to its waiting look (no message, its controls, a full clock) and the tiles shown.
 void TTolvamirMainForm::ShowTaskArea() {
-    BarMessage(5);
+    BarMessage(ControlPanel::kNoMessage);
     BarRestore(true);
     BarClockFill(1.0f);
     BarRefresh();
@@ -416,7 +418,7 @@ void TTolvamirMainForm::ContinueWithVisibleTiles() {
     PlaceCursor(1, x.cursorCol, true, kCursorFill);
     secondsSincePlay = 0;
     autoRepeatPending = true;
-    x.state = 0;
+    x.state = TaskState::Waiting;
 }
 
 void TTolvamirMainForm::RemoveFoundTile() {
@@ -455,7 +457,7 @@ bool TTolvamirMainForm::ReplaceTiles() {
     const bool mapPosition = !engine.settings.setsMode;
     engine.ReplaceTile(level, mapPosition, x.currentTile);
     // Ending the training keeps the level; a new task must not be drawn over the ending.
-    if (x.state == 8) return true;
+    if (x.state == TaskState::Stopping) return true;
     if (engine.settings.level != level) return false;
 
     // A picture that cannot be decoded is reported as in ShowNewTask; the task goes on.
@@ -477,7 +479,7 @@ bool TTolvamirMainForm::ReplaceTiles() {
         engine.ReplaceTile(level, mapPosition, k);
         refill(k);
     }
-    if (x.state == 8) return true;
+    if (x.state == TaskState::Stopping) return true;
     ContinueSameSet();
     return engine.settings.level == level;
 }
@@ -485,11 +487,11 @@ bool TTolvamirMainForm::ReplaceTiles() {
 void TTolvamirMainForm::EndTaskWithMessage(const std::string& text, int n) {
     CCwiczenie& x = engine.exercise;
     PlaceCursor(0, 0, false, SKursor->Brush()->Color);
-    BarMessage(5);
+    BarMessage(ControlPanel::kNoMessage);
     CenterPanel->Show();
     LInfo->SetCaption(text);
     LSecInfo->SetCaption("");
-    x.state = 4;
+    x.state = TaskState::EndOfTask;
     x.countdown = PerTempo(n);
     for (size_t k = 0; k < 6; ++k) {
         SRamkaOdpowiedzi[k]->Hide();
@@ -514,7 +516,7 @@ void TTolvamirMainForm::FormKeyDown(TObject*, uint16_t& key, TShiftState shift) 
         return;
     }
     CCwiczenie& x = engine.exercise;
-    if (trainingOver || x.state != 0 || !engine.settings.keyboard) return;
+    if (trainingOver || x.state != TaskState::Waiting || !engine.settings.keyboard) return;
     const bool ctrlAlone = (shift & kModifiers) == ssCtrl;
     switch (key) {
         case vkReturn:
@@ -559,7 +561,7 @@ void TTolvamirMainForm::FormKeyDown(TObject*, uint16_t& key, TShiftState shift) 
 }
 
 void TTolvamirMainForm::FormKeyUp(TObject*, uint16_t& key, TShiftState shift) {
-    if (key != vkTab || engine.exercise.state != 0) return;
+    if (key != vkTab || engine.exercise.state != TaskState::Waiting) return;
     MoveCursor((shift & kModifiers) == 0 ? vkRight : vkLeft);
 }
 

@@ -3,6 +3,7 @@
 // frame, and the training-time limit.
 #include <algorithm>
 
+#include "controlbar/Untcontrolpanel.h"
 #include "support/Mytime.h"
 #include "toolkit/Cp1250.h"
 #include "toolkit/SysUtils.h"
@@ -17,7 +18,7 @@ void TTolvamirMainForm::WaitingTick() {
     const double now = Now();
 
     // Time spent in feedback and message states does not count against the patient. Without a
-    // limit the 1380 seconds give a time out after 23 minutes.
+    // limit (kNoLimit seconds) the time out comes after 23 minutes.
     const double deadline = x.reactionStart + s.reactionSeconds * kOneSecond + x.idleTime;
     if (deadline < now) {
         x.timedOut = 1;
@@ -55,7 +56,7 @@ void TTolvamirMainForm::WaitingTick() {
 
 void TTolvamirMainForm::StartTimeOut() {
     CCwiczenie& x = engine.exercise;
-    x.state = 7;
+    x.state = TaskState::TimeOut;
     x.countdown = 2;  // not divided by the tempo: the time out always lasts three ticks
     x.timeoutSoundPending = true;
     BarShowClock(false);
@@ -70,7 +71,7 @@ void TTolvamirMainForm::TimeOutTick() {
     CCwiczenie& x = engine.exercise;
     // 2 -> 1 (message, sound) -> 3, 3 -> 2 -> 4 -> 0, 0 -> -1 (leave).
     if (--x.countdown >= 0) {
-        BarMessage(2);
+        BarMessage(ControlPanel::kMsgMinalCzas);
         if (engine.settings.auditoryFeedback && x.timeoutSoundPending) PlaySync("std\\wav\\_saytimeexp.wav");
         x.timeoutSoundPending = false;
         x.countdown += 2;
@@ -79,14 +80,14 @@ void TTolvamirMainForm::TimeOutTick() {
     }
     TimerOpoznienie->SetEnabled(false);
     TimerOpoznienie->SetInterval(200);
-    x.state = 10;
+    x.state = TaskState::AfterTimeOut;
     x.timeoutSoundPending = true;
     x.reactionStart = Now() - x.idleTime;
 }
 
 void TTolvamirMainForm::TimerOpoznienieTimer(TObject*) {
     CCwiczenie& x = engine.exercise;
-    if (x.state != 7) {
+    if (x.state != TaskState::TimeOut) {
         // The key guard: one replay or cursor move per interval.
         TimerOpoznienie->SetEnabled(false);
         return;

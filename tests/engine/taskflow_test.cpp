@@ -62,7 +62,7 @@ protected:
         }
     }
 
-    bool Ended() const { return engine.exercise.state == 8 && engine.exercise.countdown == 7; }
+    bool Ended() const { return engine.exercise.state == TaskState::Stopping && engine.exercise.countdown == 7; }
 
     HeadlessApp app;
     TempLogFolder log;
@@ -88,13 +88,13 @@ TEST_F(TaskFlowTest, APairsLevelRunsTwoPassesEachSetOncePerPassThenIsJudged) {
         EXPECT_EQ(drawn, (std::set<int>{0, 1, 2})) << "pass " << pass;
     }
     EXPECT_TRUE(engine.singleAnswer);  // forced on pairs material
-    EXPECT_EQ(engine.levelChange, 0);
+    EXPECT_EQ(engine.levelChange, LevelDecision::None);
 
     Record(4, 5);
     engine.elementUsed.assign(engine.elementUsed.size(), 1);
     Draw();  // the seventh task: the level is judged first
 
-    EXPECT_EQ(engine.levelChange, 'N');
+    EXPECT_EQ(engine.levelChange, LevelDecision::Harder);
     EXPECT_EQ(engine.settings.levelPosition, 1);
     EXPECT_EQ(engine.settings.level, 1);
     EXPECT_EQ(engine.passCount, 0);
@@ -127,7 +127,7 @@ TEST_F(TaskFlowTest, ACollectionsLevelWithoutSingleAnswerIsJudgedAfterOnePass) {
 
     Record(3, 5);
     Draw();
-    EXPECT_EQ(engine.levelChange, 'C');
+    EXPECT_EQ(engine.levelChange, LevelDecision::Same);
     EXPECT_EQ(engine.settings.level, 1);
     EXPECT_EQ(engine.exercise.count, 4);
     EXPECT_EQ(engine.shownElements.size(), 4u);  // the new cycle holds only the new task
@@ -137,13 +137,14 @@ TEST_F(TaskFlowTest, ACollectionsLevelWithoutSingleAnswerIsJudgedAfterOnePass) {
 TEST_F(TaskFlowTest, TheLevelRuleDecidesByTheShareOfRightAnswers) {
     struct Case {
         int right, total;
-        char letter;
+        LevelDecision decision;
         int position;
     };
+    constexpr LevelDecision N = LevelDecision::Harder, C = LevelDecision::Same, P = LevelDecision::Easier;
     const Case cases[] = {
-        {4, 5, 'N', 2}, {159, 200, 'N', 2},                       // 79.5 % is above 80 - 1
-        {3, 5, 'C', 1}, {79, 100, 'C', 1},  {599, 1000, 'P', 0},  // 59.9 %
-        {0, 0, 'P', 0},                                           // no answers count as 0 %
+        {4, 5, N, 2}, {159, 200, N, 2},                     // 79.5 % is above 80 - 1
+        {3, 5, C, 1}, {79, 100, C, 1},  {599, 1000, P, 0},  // 59.9 %
+        {0, 0, P, 0},                                       // no answers count as 0 %
     };
     Load({Words(0, 1, 2), Words(1, 1, 2), Words(2, 1, 2)}, {});
     for (const Case& c : cases) {
@@ -151,7 +152,7 @@ TEST_F(TaskFlowTest, TheLevelRuleDecidesByTheShareOfRightAnswers) {
         StartAtPosition(1);
         Record(c.right, c.total);
         EXPECT_EQ(engine.ChooseNextLevel(1, true), c.position);
-        EXPECT_EQ(engine.levelChange, c.letter);
+        EXPECT_EQ(engine.levelChange, c.decision);
         EXPECT_EQ(engine.settings.levelPosition, c.position);
         EXPECT_FALSE(Ended());
     }
@@ -161,18 +162,18 @@ TEST_F(TaskFlowTest, TheLevelRuleDecidesByTheShareOfRightAnswers) {
 TEST_F(TaskFlowTest, TheTrainingEndsWhenNoLevelIsLeftToGoTo) {
     struct Case {
         int position, right, total;
-        char letter;
+        LevelDecision decision;
     };
-    const Case cases[] = {{1, 5, 5, 'N'}, {0, 1, 5, 'P'}};
+    const Case cases[] = {{1, 5, 5, LevelDecision::Harder}, {0, 1, 5, LevelDecision::Easier}};
     Load({Words(0, 1, 2)}, {Words(1, 1, 3)});
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.letter);
+        SCOPED_TRACE(static_cast<char>(c.decision));
         view.ends.clear();
         StartAtPosition(c.position);
         Record(c.right, c.total);
         engine.ChooseNextLevel(c.position, true);
         EXPECT_TRUE(Ended());
-        EXPECT_EQ(engine.levelChange, c.letter);
+        EXPECT_EQ(engine.levelChange, c.decision);
         EXPECT_EQ(engine.settings.levelPosition, c.position);
         ASSERT_EQ(view.ends.size(), 1u);
         EXPECT_EQ(view.ends[0], "KONIEC TRENINGU");
@@ -210,7 +211,7 @@ TEST_F(TaskFlowTest, AnInvalidLevelIsJudgedAtOnce) {
     Draw();
     EXPECT_TRUE(Ended());
     EXPECT_EQ(engine.exercise.count, 0);
-    EXPECT_EQ(engine.levelChange, 'P');
+    EXPECT_EQ(engine.levelChange, LevelDecision::Easier);
 
     // Sets mode one level beyond the loaded pairs levels: the level goes down, no task yet, and
     // the next draw starts on the resulting level.
@@ -222,7 +223,7 @@ TEST_F(TaskFlowTest, AnInvalidLevelIsJudgedAtOnce) {
     engine.settings.level = 2;
     engine.DrawTask(2, false);
     EXPECT_EQ(engine.exercise.count, 0);
-    EXPECT_EQ(engine.exercise.state, 0);
+    EXPECT_EQ(engine.exercise.state, TaskState::Waiting);
     EXPECT_EQ(engine.settings.materialLevel, 1);
     engine.DrawTask(engine.settings.materialLevel, false);
     EXPECT_EQ(engine.exercise.count, 2);
@@ -243,12 +244,12 @@ TEST_F(TaskFlowTest, ReplacingTilesShowsEveryElementOnceThenJudgesTheLevel) {
         EXPECT_TRUE(shown.insert(engine.exercise.elements[1]).second) << "element shown twice";
     }
     EXPECT_EQ(engine.UnshownElements(1), 0);
-    EXPECT_EQ(engine.levelChange, 0);
+    EXPECT_EQ(engine.levelChange, LevelDecision::None);
 
     Record(3, 5);  // the decision keeps the level
     const int before = engine.exercise.elements[1];
     engine.ReplaceTile(engine.settings.level, true, 1);
-    EXPECT_EQ(engine.levelChange, 'C');
+    EXPECT_EQ(engine.levelChange, LevelDecision::Same);
     EXPECT_EQ(engine.exercise.elements[1], before);  // nothing replaced this time
     EXPECT_TRUE(engine.shownElements.empty());
 
@@ -277,8 +278,9 @@ TEST_F(TaskFlowTest, SetsOfUnevenSizeShowTheFirstSetsSizeAndNeverDrawEndlessly) 
     // The element count used for replacing (2 sets x 3) exceeds the four elements there are: the
     // replacement must notice that nothing is left and judge the level.
     Record(3, 5);
-    for (int i = 0; i < 10 && engine.levelChange == 0; ++i) engine.ReplaceTile(engine.settings.level, true, 0);
-    EXPECT_EQ(engine.levelChange, 'C');
+    for (int i = 0; i < 10 && engine.levelChange == LevelDecision::None; ++i)
+        engine.ReplaceTile(engine.settings.level, true, 0);
+    EXPECT_EQ(engine.levelChange, LevelDecision::Same);
 }
 
 TEST_F(TaskFlowTest, TheEmptyTilesOfAShortSetCountAsShown) {
@@ -300,7 +302,7 @@ TEST_F(TaskFlowTest, TheEmptyTilesOfAShortSetCountAsShown) {
     }
     EXPECT_EQ(replaced, (std::set<int>{2, 3, 4}));
     EXPECT_EQ(engine.UnshownElements(1), 0);
-    EXPECT_EQ(engine.levelChange, 0);
+    EXPECT_EQ(engine.levelChange, LevelDecision::None);
 }
 
 TEST_F(TaskFlowTest, ALevelWithMoreSetsThanTheGeneratorReachesStillDraws) {
@@ -319,7 +321,7 @@ TEST_F(TaskFlowTest, StartingATrainingClearsTheCycleButNotTheResults) {
     engine.material.MarkSetUsed(1, 0);
     engine.shownElements = {4, 5};
     engine.elementUsed[3] = 1;
-    engine.levelChange = 'N';
+    engine.levelChange = LevelDecision::Harder;
     engine.passCount = 1;
     engine.results.hostValue1 = 7;
     engine.exercise.target = 2;
@@ -330,7 +332,7 @@ TEST_F(TaskFlowTest, StartingATrainingClearsTheCycleButNotTheResults) {
     EXPECT_EQ(engine.material.RemainingSets(1), 2);
     EXPECT_TRUE(engine.shownElements.empty());
     EXPECT_TRUE(std::all_of(engine.elementUsed.begin(), engine.elementUsed.end(), [](int f) { return f == 0; }));
-    EXPECT_EQ(engine.levelChange, 0);
+    EXPECT_EQ(engine.levelChange, LevelDecision::None);
     EXPECT_EQ(engine.passCount, 0);
     EXPECT_EQ(engine.results.hostValue1, 7);
     EXPECT_EQ(engine.exercise.target, -1);
@@ -353,7 +355,7 @@ TEST_F(TaskFlowTest, QueriesAnswerForLevelsOutsideTheMaterialAsForAnEmptyLevel) 
 
     // A tile outside 0..5 is not replaced and nothing is judged.
     engine.ReplaceTile(1, false, 6);
-    EXPECT_EQ(engine.levelChange, 0);
+    EXPECT_EQ(engine.levelChange, LevelDecision::None);
 
     int right = -1, wrong = -1;
     Record(2, 3);

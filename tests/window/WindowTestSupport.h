@@ -106,7 +106,8 @@ public:
     TTolvamirPanelForm& Panel() { return *panel_; }
     TTolvamirMainForm& Window() { return *window_; }
     CCwiczenie& Task() { return window_->engine.exercise; }
-    int State() { return window_->engine.exercise.state; }
+    // The state's number, as the window's description numbers its states.
+    int State() { return static_cast<int>(window_->engine.exercise.state); }
 
     // ---- Settings, through the panel's own controls ----
     void ReactionTime(int seconds) {

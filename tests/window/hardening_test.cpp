@@ -184,7 +184,7 @@ TEST(Replenishing, AReplacementNeverShowsWhatAnotherTileShows) {
         EXPECT_GT(answers, 40);
         EXPECT_EQ(duplicates, 0);
         // The level was judged and kept.
-        EXPECT_EQ(t.Window().engine.levelChange, 'C');
+        EXPECT_EQ(t.Window().engine.levelChange, LevelDecision::Same);
         EXPECT_EQ(t.Window().engine.settings.materialLevel, 0);
     }
 }

@@ -196,12 +196,12 @@ struct RangeCase {
     const char* name;
     int kind, level;  // sets mode; kind -1: level mode from level 1
     bool wrongFirst;  // every task is first answered wrong, then right: half right
-    char letter;
+    LevelDecision decision;
 };
 
 TEST(Lifecycle, TheEndOfTheLevelRangeEndsTheTraining) {
-    for (const RangeCase& c : {RangeCase{"top pairs level, all right", 0, 2, false, 'N'},
-                               RangeCase{"first level, half right", -1, 1, true, 'P'}}) {
+    for (const RangeCase& c : {RangeCase{"top pairs level, all right", 0, 2, false, LevelDecision::Harder},
+                               RangeCase{"first level, half right", -1, 1, true, LevelDecision::Easier}}) {
         SCOPED_TRACE(c.name);
         Training t;
         t.Create(SmallMaterial());
@@ -216,7 +216,7 @@ TEST(Lifecycle, TheEndOfTheLevelRangeEndsTheTraining) {
         t.WhenState(8, [&] {
             EXPECT_EQ(Info(t), "KONIEC TRENINGU");
             EXPECT_FALSE(t.Window().CenterPanel->Visible());
-            EXPECT_EQ(t.Window().engine.levelChange, c.letter);
+            EXPECT_EQ(t.Window().engine.levelChange, c.decision);
         });
         t.Run();
         EXPECT_FALSE(t.StepsLeft());
@@ -290,7 +290,7 @@ TEST(Collections, AFoundPictureIsReplacedUntilTheLevelsElementsAreUsedUp) {
         // Every element shown: the level was judged (all right: up) and a new task drawn.
         EXPECT_NE(t.Window().taskStartTime, task);
         EXPECT_EQ(t.Task().count, 6);
-        EXPECT_EQ(t.Window().engine.levelChange, 'N');
+        EXPECT_EQ(t.Window().engine.levelChange, LevelDecision::Harder);
         t.PressEscTwice();
     });
     t.Run();
@@ -310,7 +310,7 @@ TEST(Collections, TheLevelChangeIsToldAtTheEndOfTheNextTaskThatLeavesNoTile) {
         told = Info(t);
         EXPECT_FALSE(t.Window().CenterPanel->Visible());
         EXPECT_EQ(t.Window().LInfo->Top(), 768 / 3);
-        EXPECT_EQ(t.Window().engine.levelChange, 0);
+        EXPECT_EQ(t.Window().engine.levelChange, LevelDecision::None);
     });
     t.Run();
     EXPECT_EQ(told, "Następne zadania będą trudniejsze.");
