@@ -1,5 +1,6 @@
-// The picture reader of tvxpack build (JPEG, PNG, WebP, HEIF by their first bytes) and the
-// conversion to the exercise's square JPEG.
+// The picture reader of tvxpack build (JPEG, PNG, WebP, HEIF by their first bytes): the header
+// alone, the whole picture, its middle square, and the conversion to the exercise's square JPEG.
+// The last byte of the input is the smallest side asked for.
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -8,15 +9,34 @@
 #include "fuzz/FuzzSupport.h"
 #include "tools/tvxpack/authoring/Picture.h"
 
+namespace {
+
+void CheckDecoded(const Raster& r) {
+    if (r.Empty() || static_cast<uint64_t>(r.Width()) * r.Height() > kMaxDecodedPixels) std::abort();
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const int minSide = size > 0 ? data[size - 1] : 0;
     try {
-        const Raster r = DecodePicture(bytes, size > 0 ? data[size - 1] : 0);
-        if (r.Empty() || static_cast<uint64_t>(r.Width()) * r.Height() > 64ull * 1024 * 1024) std::abort();
+        const PictureHeader header = ReadPictureHeader(bytes);
+        if (header.width < 0 || header.height < 0) std::abort();
+        (void)header.ConversionBytes(minSide);
+        CheckDecoded(DecodePicture(bytes, minSide));
+    } catch (const std::runtime_error&) {
+    }
+    try {
+        const Raster square = DecodeMiddleSquare(bytes, minSide);
+        CheckDecoded(square);
+        if (square.Width() != square.Height()) std::abort();
+    } catch (const std::runtime_error&) {
+    }
+    try {
         std::vector<std::string> notes;
-        const std::string jpeg = ConvertPicture(bytes, notes);
-        const Raster square = DecodePicture(jpeg);
-        if (square.Width() != square.Height() || square.Width() > kPictureSide) std::abort();
+        const Raster tile = DecodePicture(ConvertPicture(bytes, notes));
+        if (tile.Width() != tile.Height() || tile.Width() > kPictureSide) std::abort();
     } catch (const std::runtime_error&) {
     }
     return 0;

@@ -99,18 +99,9 @@ inline std::string TwoHalvesHeic(int w, int h, uint32_t left, uint32_t right) {
     return bytes;
 }
 
-// A JPEG whose stored left half is `left` and right half `right`, with an EXIF segment saying how
-// a viewer must turn it (6: a quarter turn clockwise, as a phone held upright writes it).
-inline std::string TwoHalvesJpegWithOrientation(int w, int h, uint32_t left, uint32_t right, int orientation) {
-    std::vector<uint8_t> jpeg = tvxtest::EncodeJpeg(
-        w, h, JCS_RGB,
-        [=](int x, int, uint8_t* p) {
-            const uint32_t c = x < w / 2 ? left : right;
-            p[0] = c >> 16;
-            p[1] = (c >> 8) & 0xFF;
-            p[2] = c & 0xFF;
-        },
-        92);
+// The JPEG with an EXIF segment saying how a viewer must turn it (6: a quarter turn clockwise,
+// as a phone held upright writes it), right after its start-of-image marker.
+inline std::string WithOrientation(std::string jpeg, int orientation) {
     // APP1: "Exif\0\0", a little-endian TIFF header and IFD0 with the one orientation entry.
     std::string tiff = std::string("II*\0", 4) + std::string("\x08\0\0\0", 4);
     tiff += std::string("\x01\0", 2);                                   // one entry
@@ -123,9 +114,22 @@ inline std::string TwoHalvesJpegWithOrientation(int w, int h, uint32_t left, uin
     app1 += static_cast<char>(length >> 8);
     app1 += static_cast<char>(length & 0xFF);
     app1 += body;
-    std::string bytes(jpeg.begin(), jpeg.end());
-    bytes.insert(2, app1);  // right after the start-of-image marker
-    return bytes;
+    jpeg.insert(2, app1);
+    return jpeg;
+}
+
+// A JPEG whose stored left half is `left` and right half `right`, turned by `orientation`.
+inline std::string TwoHalvesJpegWithOrientation(int w, int h, uint32_t left, uint32_t right, int orientation) {
+    std::vector<uint8_t> jpeg = tvxtest::EncodeJpeg(
+        w, h, JCS_RGB,
+        [=](int x, int, uint8_t* p) {
+            const uint32_t c = x < w / 2 ? left : right;
+            p[0] = c >> 16;
+            p[1] = (c >> 8) & 0xFF;
+            p[2] = c & 0xFF;
+        },
+        92);
+    return WithOrientation(std::string(jpeg.begin(), jpeg.end()), orientation);
 }
 
 // `seconds` of silence, a tone, and silence again, at `rate` with `channels` equal channels.

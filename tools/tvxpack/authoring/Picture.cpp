@@ -10,157 +10,394 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <stdexcept>
 
-// jpeglib.h needs size_t and FILE declared before it.
+// jpeglib.h needs size_t and FILE declared before it, and jerror.h needs jpeglib.h's settings.
 // clang-format off
 #include <jpeglib.h>
+#include <jerror.h>
 // clang-format on
 #include <libexif/exif-data.h>
 #include <libheif/heif.h>
 #include <pixman.h>
 
-#include "toolkit/Pictures.h"
-#include "toolkit/Streams.h"
-
 namespace {
 
-// The toolkit's JPEG decoder refuses more; the other readers get the same bound.
-constexpr uint64_t kMaxPixels = 64ull * 1024 * 1024;
+// libjpeg's working memory for one picture. A progressive JPEG keeps all its coefficients until
+// the last scan, about two bytes a sample: a 100-megapixel 4:2:0 photo needs some 300 MB.
+constexpr long kMaxJpegMemory = 512l * 1024 * 1024;
+
+// libheif's own limit on either side of a picture, checked as it reads the header. Before it
+// decodes, the limit is brought down to the sides the header gives (and a little margin for the
+// coded data's alignment): libheif then refuses coded data, or a grid of tiles, larger than what
+// the header said, before it allocates anything for it.
+constexpr int kMaxHeifSide = 16384;
+constexpr int kHeifCodedMargin = 64;
 
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
 constexpr J_COLOR_SPACE kXrgbSpace = JCS_EXT_XRGB;
+constexpr png_uint_32 kPngArgb = PNG_FORMAT_ARGB;
 #else
 constexpr J_COLOR_SPACE kXrgbSpace = JCS_EXT_BGRX;  // bytes B,G,R,X: 0xXXRRGGBB on little-endian
+constexpr png_uint_32 kPngArgb = PNG_FORMAT_BGRA;
 #endif
 
 [[noreturn]] void Fail(const std::string& why) {
     throw std::runtime_error(why);
 }
 
-void CheckSize(uint64_t w, uint64_t h) {
+std::string TooLarge(uint64_t w, uint64_t h) {
+    return "the picture would decode at " + std::to_string(w) + " x " + std::to_string(h) +
+           " pixels, more than this tool reads (" + std::to_string(kMaxDecodedPixels / (1024 * 1024)) + " megapixels)";
+}
+
+void CheckDecodedSize(uint64_t w, uint64_t h) {
     if (w == 0 || h == 0) Fail("the picture has no pixels");
-    if (w * h > kMaxPixels)
-        Fail("the picture has " + std::to_string(w) + " x " + std::to_string(h) +
-             " pixels, more than this tool reads (64 megapixels)");
+    if (w * h > kMaxDecodedPixels) Fail(TooLarge(w, h));
 }
 
-// Straight (not premultiplied) alpha laid on white.
-uint32_t OnWhite(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
-    auto mix = [a](uint8_t c) { return static_cast<uint32_t>((c * a + 255 * (255 - a) + 127) / 255); };
-    return 0xFF000000u | mix(r) << 16 | mix(g) << 8 | mix(b);
-}
-
-// Rows of straight-alpha RGBA bytes, `stride` bytes apart, laid on white.
-Raster FromRgba(const uint8_t* rgba, int w, int h, ptrdiff_t stride) {
-    Raster r(w, h);
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* p = rgba + static_cast<ptrdiff_t>(y) * stride;
-        uint32_t* row = r.Row(y);
-        for (int x = 0; x < w; ++x, p += 4) row[x] = OnWhite(p[0], p[1], p[2], p[3]);
+// Straight (not premultiplied) alpha laid on white, in place.
+void LayOnWhite(Raster& r) {
+    for (uint32_t& p : r.Pixels()) {
+        const uint32_t a = p >> 24;
+        if (a == 255) continue;
+        auto mix = [a](uint32_t c) { return (c * a + 255 * (255 - a) + 127) / 255; };
+        p = 0xFF000000u | mix((p >> 16) & 0xFF) << 16 | mix((p >> 8) & 0xFF) << 8 | mix(p & 0xFF);
     }
-    return r;
+}
+
+// The middle square of a raster.
+Raster CropMiddle(Raster r) {
+    const int side = std::min(r.Width(), r.Height());
+    if (side == r.Width() && side == r.Height()) return r;
+    const int ox = (r.Width() - side) / 2, oy = (r.Height() - side) / 2;
+    Raster out(side, side);
+    for (int y = 0; y < side; ++y) std::copy_n(r.Row(oy + y) + ox, side, out.Row(y));
+    return out;
 }
 
 bool StartsWith(std::string_view s, std::string_view prefix) {
     return s.substr(0, prefix.size()) == prefix;
 }
 
-Raster DecodeJpeg(std::string_view bytes, int minSide) {
-    TJPEGImage probe;
-    TMemoryStream stream;
-    stream.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
-    stream.Seek(0, TSeekOrigin::soBeginning);
-    TJPEGImage jpeg;
-    try {
-        if (minSide > 0) {
-            // The decoder scales so that both sides cover its display size; asking for the
-            // picture's proportions keeps the shorter side at minSide or above.
-            probe.SetDisplaySize(1, 1);
-            probe.LoadFromStream(stream);
-            stream.Seek(0, TSeekOrigin::soBeginning);
-            const int w = probe.Width(), h = probe.Height(), shorter = std::min(w, h);
-            if (shorter > minSide)
-                jpeg.SetDisplaySize(static_cast<int>((static_cast<int64_t>(w) * minSide + shorter - 1) / shorter),
-                                    static_cast<int>((static_cast<int64_t>(h) * minSide + shorter - 1) / shorter));
-        }
-        jpeg.LoadFromStream(stream);
-    } catch (const std::exception& e) {
-        Fail(std::string("the JPEG picture cannot be decoded: ") + e.what());
+PictureKind KindOf(std::string_view b) {
+    if (StartsWith(b, "\xFF\xD8\xFF")) return PictureKind::Jpeg;
+    if (StartsWith(b, "\x89PNG\r\n\x1A\n")) return PictureKind::Png;
+    if (StartsWith(b, "RIFF") && b.size() >= 12 && b.substr(8, 4) == "WEBP") return PictureKind::Webp;
+    if (b.size() >= 12 && b.substr(4, 4) == "ftyp") return PictureKind::Heif;
+    Fail("the file is not a JPEG, PNG, WebP or HEIF/HEIC picture");
+}
+
+// ---- JPEG ---------------------------------------------------------------------------------------
+
+// libjpeg's fatal errors jump back to the one frame that called into libjpeg; between the two lie
+// only libjpeg's C frames, and that frame makes no object with a destructor after its setjmp.
+template <class Info>
+struct JpegSession {
+    Info cinfo;
+    jpeg_error_mgr mgr;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+using DecodeSession = JpegSession<jpeg_decompress_struct>;
+using EncodeSession = JpegSession<jpeg_compress_struct>;
+
+template <class Info>
+[[noreturn]] void JpegErrorExit(j_common_ptr c) {
+    auto* s = reinterpret_cast<JpegSession<Info>*>(reinterpret_cast<char*>(c->err) - offsetof(JpegSession<Info>, mgr));
+    c->err->format_message(c, s->message);
+    std::longjmp(s->jump, 1);
+}
+
+// Warnings that mean the pixel data is missing or damaged count as errors, as in the module.
+void JpegEmitMessage(j_common_ptr c, int level) {
+    if (level >= 0) return;
+    switch (c->err->msg_code) {
+        case JWRN_JPEG_EOF:
+        case JWRN_HIT_MARKER:
+        case JWRN_MUST_RESYNC:
+        case JWRN_HUFF_BAD_CODE:
+        case JWRN_ARITH_BAD_CODE:
+        case JWRN_NOT_SEQUENTIAL:
+        case JWRN_BOGUS_PROGRESSION:
+            JpegErrorExit<jpeg_decompress_struct>(c);
+        default:
+            c->err->num_warnings++;
     }
-    Raster r = jpeg.Image();
-    for (uint32_t& p : r.Pixels()) p |= 0xFF000000u;
-    return Oriented(r, JpegOrientation(bytes));
+}
+
+void StartJpeg(DecodeSession& s, std::string_view bytes) {
+    s.message[0] = '\0';
+    s.cinfo.err = jpeg_std_error(&s.mgr);
+    s.mgr.error_exit = JpegErrorExit<jpeg_decompress_struct>;
+    s.mgr.emit_message = JpegEmitMessage;
+    jpeg_create_decompress(&s.cinfo);
+    s.cinfo.mem->max_memory_to_use = kMaxJpegMemory;
+    jpeg_mem_src(&s.cinfo, reinterpret_cast<const unsigned char*>(bytes.data()),
+                 static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&s.cinfo, TRUE);
+}
+
+// The side of an n/8 scaled output, as libjpeg rounds it.
+uint64_t ScaledSide(uint64_t side, unsigned n) {
+    return (side * n + 7) / 8;
+}
+
+// The smallest n of the scales n/8 whose shorter output side reaches minSide; 8 when none does
+// or minSide is 0.
+unsigned JpegScale(uint64_t w, uint64_t h, int minSide) {
+    if (minSide <= 0) return 8;
+    for (unsigned n = 1; n < 8; ++n)
+        if (std::min(ScaledSide(w, n), ScaledSide(h, n)) >= static_cast<uint64_t>(minSide)) return n;
+    return 8;
+}
+
+// Converts one CMYK row. Files with an Adobe marker store the inks inverted, as most do.
+void CmykToXrgb(const uint8_t* cmyk, uint32_t* out, int w, bool inverted) {
+    for (int x = 0; x < w; ++x, cmyk += 4) {
+        uint32_t c = cmyk[0], m = cmyk[1], y = cmyk[2], k = cmyk[3];
+        if (!inverted) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
+        out[x] = 0xFF000000u | ((c * k + 127) / 255) << 16 | ((m * k + 127) / 255) << 8 | ((y * k + 127) / 255);
+    }
+}
+
+// What the decode frame fills in; it lives in the caller's frame.
+struct JpegOutput {
+    Raster image;
+    std::vector<uint32_t> row;     // one delivered scanline when the square is cut from it
+    std::vector<uint8_t> cmykRow;  // one CMYK scanline
+    std::string failure;           // a failure of ours rather than of libjpeg
+};
+
+bool Allocate(JpegOutput& out, int w, int h, size_t rowPixels, bool cmyk) noexcept {
+    try {
+        out.image = Raster(w, h, 0xFF000000u);
+        out.row.resize(rowPixels);
+        if (cmyk) out.cmykRow.resize(rowPixels * 4);
+        return true;
+    } catch (const std::bad_alloc&) {
+        out.failure = "there is not enough memory for the picture";
+        return false;
+    }
+}
+
+// Decodes at the scale whose shorter side reaches minSide; with `square` only the middle square's
+// rows and columns. False with the reason in s.message or out.failure.
+bool DecodeJpegInto(DecodeSession& s, std::string_view bytes, int minSide, bool square, JpegOutput& out) {
+    if (setjmp(s.jump)) {
+        jpeg_destroy_decompress(&s.cinfo);
+        return false;
+    }
+    StartJpeg(s, bytes);
+    jpeg_decompress_struct& ci = s.cinfo;
+    const bool cmyk = ci.jpeg_color_space == JCS_CMYK || ci.jpeg_color_space == JCS_YCCK;
+    ci.out_color_space = cmyk ? JCS_CMYK : kXrgbSpace;
+    ci.scale_num = JpegScale(ci.image_width, ci.image_height, minSide);
+    ci.scale_denom = 8;
+    jpeg_calc_output_dimensions(&ci);
+    const JDIMENSION side = std::min(ci.output_width, ci.output_height);
+    const JDIMENSION w = square ? side : ci.output_width, h = square ? side : ci.output_height;
+    if (w == 0 || h == 0 || static_cast<uint64_t>(w) * h > kMaxDecodedPixels) {
+        out.failure = TooLarge(w, h);
+        jpeg_destroy_decompress(&ci);
+        return false;
+    }
+    jpeg_start_decompress(&ci);
+    // The decoder delivers whole iMCU columns: from a boundary at or left of the square's first
+    // column, at least as wide as the square.
+    const JDIMENSION x0 = (ci.output_width - w) / 2;
+    JDIMENSION left = x0, width = ci.output_width;
+    if (w < ci.output_width) {
+        width = w;
+        jpeg_crop_scanline(&ci, &left, &width);
+    }
+    if (!Allocate(out, static_cast<int>(w), static_cast<int>(h), width, cmyk)) {
+        jpeg_destroy_decompress(&ci);
+        return false;
+    }
+    const JDIMENSION y0 = (ci.output_height - h) / 2;
+    if (y0 > 0 && jpeg_skip_scanlines(&ci, y0) != y0) ERREXIT(&ci, JERR_TOO_LITTLE_DATA);
+    for (JDIMENSION y = 0; y < h; ++y) {
+        uint32_t* target = out.image.Row(static_cast<int>(y));
+        JSAMPROW row = cmyk         ? out.cmykRow.data()
+                       : width == w ? reinterpret_cast<JSAMPROW>(target)
+                                    : reinterpret_cast<JSAMPROW>(out.row.data());
+        if (jpeg_read_scanlines(&ci, &row, 1) != 1) ERREXIT(&ci, JERR_TOO_LITTLE_DATA);
+        if (cmyk)
+            CmykToXrgb(out.cmykRow.data() + static_cast<size_t>(x0 - left) * 4, target, static_cast<int>(w),
+                       ci.saw_Adobe_marker);
+        else if (width != w)
+            std::copy_n(out.row.data() + (x0 - left), w, target);
+    }
+    // The rows below a square are not needed; the whole picture is read to its end.
+    if (ci.output_scanline == ci.output_height) jpeg_finish_decompress(&ci);
+    jpeg_destroy_decompress(&ci);
+    return true;
+}
+
+Raster DecodeJpeg(std::string_view bytes, int minSide, bool square) {
+    DecodeSession session;
+    JpegOutput out;
+    if (!DecodeJpegInto(session, bytes, minSide, square, out))
+        Fail(out.failure.empty() ? std::string("the JPEG picture cannot be decoded: ") + session.message : out.failure);
+    for (uint32_t& p : out.image.Pixels()) p |= 0xFF000000u;
+    return Oriented(out.image, JpegOrientation(bytes));
+}
+
+bool ReadJpegHeader(DecodeSession& s, std::string_view bytes, PictureHeader& h) {
+    if (setjmp(s.jump)) {
+        jpeg_destroy_decompress(&s.cinfo);
+        return false;
+    }
+    StartJpeg(s, bytes);
+    h.width = static_cast<int>(s.cinfo.image_width);
+    h.height = static_cast<int>(s.cinfo.image_height);
+    h.progressive = s.cinfo.progressive_mode != 0;
+    h.components = s.cinfo.num_components;
+    jpeg_destroy_decompress(&s.cinfo);
+    return true;
+}
+
+// ---- PNG, WebP ----------------------------------------------------------------------------------
+
+struct PngImage {
+    png_image image;
+    PngImage() {
+        std::memset(&image, 0, sizeof image);
+        image.version = PNG_IMAGE_VERSION;
+    }
+    ~PngImage() { png_image_free(&image); }
+};
+
+void BeginPng(PngImage& png, std::string_view bytes) {
+    if (!png_image_begin_read_from_memory(&png.image, bytes.data(), bytes.size()))
+        Fail(std::string("the PNG picture cannot be read: ") + png.image.message);
 }
 
 Raster DecodePng(std::string_view bytes) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
-        Fail(std::string("the PNG picture cannot be read: ") + image.message);
-    CheckSize(image.width, image.height);
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
-        std::string why = image.message;
-        png_image_free(&image);
-        Fail("the PNG picture cannot be decoded: " + why);
-    }
-    return FromRgba(rgba.data(), static_cast<int>(image.width), static_cast<int>(image.height),
-                    static_cast<ptrdiff_t>(image.width) * 4);
+    PngImage png;
+    BeginPng(png, bytes);
+    CheckDecodedSize(png.image.width, png.image.height);
+    png.image.format = kPngArgb;
+    Raster r(static_cast<int>(png.image.width), static_cast<int>(png.image.height));
+    if (!png_image_finish_read(&png.image, nullptr, r.Pixels().data(), 0, nullptr))
+        Fail(std::string("the PNG picture cannot be decoded: ") + png.image.message);
+    LayOnWhite(r);
+    return r;
+}
+
+void WebpSize(std::string_view bytes, int& w, int& h) {
+    if (!WebPGetInfo(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &w, &h))
+        Fail("the WebP picture cannot be read");
 }
 
 Raster DecodeWebp(std::string_view bytes) {
-    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
     int w = 0, h = 0;
-    if (!WebPGetInfo(data, bytes.size(), &w, &h)) Fail("the WebP picture cannot be read");
-    CheckSize(static_cast<uint64_t>(w), static_cast<uint64_t>(h));
-    std::unique_ptr<uint8_t, void (*)(void*)> rgba(WebPDecodeRGBA(data, bytes.size(), &w, &h), WebPFree);
-    if (!rgba) Fail("the WebP picture cannot be decoded");
-    return FromRgba(rgba.get(), w, h, static_cast<ptrdiff_t>(w) * 4);
+    WebpSize(bytes, w, h);
+    CheckDecodedSize(static_cast<uint64_t>(w), static_cast<uint64_t>(h));
+    Raster r(w, h);
+    auto* pixels = reinterpret_cast<uint8_t*>(r.Pixels().data());
+    const size_t size = r.Pixels().size() * 4;
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    const bool decoded = WebPDecodeARGBInto(data, bytes.size(), pixels, size, w * 4) != nullptr;
+#else
+    const bool decoded = WebPDecodeBGRAInto(data, bytes.size(), pixels, size, w * 4) != nullptr;
+#endif
+    if (!decoded) Fail("the WebP picture cannot be decoded");
+    LayOnWhite(r);
+    return r;
 }
 
-Raster DecodeHeif(std::string_view bytes) {
-    std::unique_ptr<heif_context, void (*)(heif_context*)> ctx(heif_context_alloc(), heif_context_free);
-    auto check = [](heif_error e, const char* what) {
-        if (e.code != heif_error_Ok) Fail(std::string("the HEIF picture cannot be ") + what + ": " + e.message);
-    };
-    check(heif_context_read_from_memory_without_copy(ctx.get(), bytes.data(), bytes.size(), nullptr), "read");
-    heif_image_handle* rawHandle = nullptr;
-    check(heif_context_get_primary_image_handle(ctx.get(), &rawHandle), "read");
-    std::unique_ptr<heif_image_handle, void (*)(const heif_image_handle*)> handle(rawHandle, heif_image_handle_release);
-    CheckSize(static_cast<uint64_t>(heif_image_handle_get_width(handle.get())),
-              static_cast<uint64_t>(heif_image_handle_get_height(handle.get())));
-    heif_image* rawImage = nullptr;
+// ---- HEIF ---------------------------------------------------------------------------------------
+
+struct HeifPicture {
+    std::unique_ptr<heif_context, void (*)(heif_context*)> ctx{heif_context_alloc(), heif_context_free};
+    std::unique_ptr<heif_image_handle, void (*)(const heif_image_handle*)> handle{nullptr, heif_image_handle_release};
+};
+
+void CheckHeif(heif_error e, const char* what) {
+    if (e.code == heif_error_Ok) return;
+    if (e.subcode == heif_suberror_Security_limit_exceeded)
+        Fail("the HEIF picture is larger than this tool reads (more than " + std::to_string(kMaxHeifSide) +
+             " pixels a side)");
+    std::string why = e.message ? e.message : "";
+    while (!why.empty() && static_cast<unsigned char>(why.back()) <= ' ') why.pop_back();
+    Fail(std::string("the HEIF picture cannot be ") + what + ": " + why);
+}
+
+void OpenHeif(HeifPicture& p, std::string_view bytes) {
+    if (!p.ctx) Fail("the HEIF reader cannot be started");
+    heif_context_set_maximum_image_size_limit(p.ctx.get(), kMaxHeifSide);
+    CheckHeif(heif_context_read_from_memory_without_copy(p.ctx.get(), bytes.data(), bytes.size(), nullptr), "read");
+    heif_image_handle* raw = nullptr;
+    CheckHeif(heif_context_get_primary_image_handle(p.ctx.get(), &raw), "read");
+    p.handle.reset(raw);
+}
+
+// The sides the header gives: the stored (coded) picture's, and the shown one's after its turn
+// and cut.
+int HeifDeclaredSide(const heif_image_handle* h) {
+    return std::max({heif_image_handle_get_ispe_width(h), heif_image_handle_get_ispe_height(h),
+                     heif_image_handle_get_width(h), heif_image_handle_get_height(h)});
+}
+
+Raster DecodeHeif(std::string_view bytes, bool square) {
+    HeifPicture p;
+    OpenHeif(p, bytes);
+    CheckDecodedSize(static_cast<uint64_t>(heif_image_handle_get_width(p.handle.get())),
+                     static_cast<uint64_t>(heif_image_handle_get_height(p.handle.get())));
+    const int declared = HeifDeclaredSide(p.handle.get());
+    heif_context_set_maximum_image_size_limit(p.ctx.get(), std::min(kMaxHeifSide, declared + kHeifCodedMargin));
+    heif_image* raw = nullptr;
     // The default decoding options apply the picture's rotation and mirroring.
-    check(heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr),
-          "decoded");
-    std::unique_ptr<heif_image, void (*)(const heif_image*)> image(rawImage, heif_image_release);
+    const heif_error e =
+        heif_decode_image(p.handle.get(), &raw, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr);
+    if (e.code != heif_error_Ok && e.subcode == heif_suberror_Security_limit_exceeded)
+        Fail("the HEIF picture's coded data is larger than its header says (" +
+             std::to_string(heif_image_handle_get_width(p.handle.get())) + " x " +
+             std::to_string(heif_image_handle_get_height(p.handle.get())) + " pixels); it is not read");
+    CheckHeif(e, "decoded");
+    std::unique_ptr<heif_image, void (*)(const heif_image*)> image(raw, heif_image_release);
     const int w = heif_image_get_width(image.get(), heif_channel_interleaved);
     const int h = heif_image_get_height(image.get(), heif_channel_interleaved);
     int stride = 0;
     const uint8_t* plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
     if (!plane || w <= 0 || h <= 0) Fail("the HEIF picture cannot be decoded");
-    return FromRgba(plane, w, h, stride);
+    CheckDecodedSize(static_cast<uint64_t>(w), static_cast<uint64_t>(h));
+    const int side = std::min(w, h);
+    const int outW = square ? side : w, outH = square ? side : h;
+    const int ox = (w - outW) / 2, oy = (h - outH) / 2;
+    Raster r(outW, outH);
+    for (int y = 0; y < outH; ++y) {
+        const uint8_t* q = plane + static_cast<ptrdiff_t>(y + oy) * stride + static_cast<ptrdiff_t>(ox) * 4;
+        uint32_t* row = r.Row(y);
+        for (int x = 0; x < outW; ++x, q += 4)
+            row[x] = static_cast<uint32_t>(q[3]) << 24 | static_cast<uint32_t>(q[0]) << 16 |
+                     static_cast<uint32_t>(q[1]) << 8 | q[2];
+    }
+    LayOnWhite(r);
+    return r;
 }
 
-// libjpeg's fatal errors jump back to EncodeJpegInto, the only frame that calls libjpeg; between
-// the two lie only libjpeg's C frames.
-struct EncodeSession {
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr mgr;
-    std::jmp_buf jump;
-};
-
-[[noreturn]] void EncodeErrorExit(j_common_ptr c) {
-    auto* s = reinterpret_cast<EncodeSession*>(reinterpret_cast<char*>(c->err) - offsetof(EncodeSession, mgr));
-    std::longjmp(s->jump, 1);
+Raster Decode(std::string_view bytes, int minSide, bool square) {
+    switch (KindOf(bytes)) {
+        case PictureKind::Jpeg:
+            return DecodeJpeg(bytes, minSide, square);
+        case PictureKind::Png:
+            return square ? CropMiddle(DecodePng(bytes)) : DecodePng(bytes);
+        case PictureKind::Webp:
+            return square ? CropMiddle(DecodeWebp(bytes)) : DecodeWebp(bytes);
+        case PictureKind::Heif:
+            return DecodeHeif(bytes, square);
+    }
+    Fail("the file is not a JPEG, PNG, WebP or HEIF/HEIC picture");
 }
 
 bool EncodeJpegInto(EncodeSession& s, const Raster& picture, int quality, unsigned char** out, unsigned long* size) {
     s.cinfo.err = jpeg_std_error(&s.mgr);
-    s.mgr.error_exit = EncodeErrorExit;
+    s.mgr.error_exit = JpegErrorExit<jpeg_compress_struct>;
     if (setjmp(s.jump)) {
         jpeg_destroy_compress(&s.cinfo);
         return false;
@@ -186,6 +423,53 @@ bool EncodeJpegInto(EncodeSession& s, const Raster& picture, int quality, unsign
 }
 
 }  // namespace
+
+uint64_t PictureHeader::ConversionBytes(int minSide) const {
+    const uint64_t w = static_cast<uint64_t>(std::max(width, 0)), h = static_cast<uint64_t>(std::max(height, 0));
+    if (kind == PictureKind::Jpeg) {
+        const unsigned n = JpegScale(w, h, minSide);
+        const uint64_t ow = ScaledSide(w, n), oh = ScaledSide(h, n), side = std::min(ow, oh);
+        // The square, its turned copy and one scanline; a progressive picture's coefficients.
+        const uint64_t coefficients = progressive ? w * h * static_cast<uint64_t>(components) * 2 : 0;
+        return std::min<uint64_t>(2 * side * side * 4 + ow * 4 * 5, 2 * kMaxDecodedPixels * 4) +
+               std::min<uint64_t>(coefficients, kMaxJpegMemory);
+    }
+    const uint64_t pixels = std::min(w * h, kMaxDecodedPixels);
+    // PNG and WebP decode into the picture itself, then the square is copied; libheif first
+    // decodes planes of luma and chroma and makes interleaved RGBA of them.
+    return pixels * 4 * (kind == PictureKind::Heif ? 4 : 2);
+}
+
+PictureHeader ReadPictureHeader(std::string_view bytes) {
+    PictureHeader h;
+    h.kind = KindOf(bytes);
+    switch (h.kind) {
+        case PictureKind::Jpeg: {
+            DecodeSession session;
+            if (!ReadJpegHeader(session, bytes, h))
+                Fail(std::string("the JPEG picture cannot be read: ") + session.message);
+            break;
+        }
+        case PictureKind::Png: {
+            PngImage png;
+            BeginPng(png, bytes);
+            h.width = static_cast<int>(std::min<png_uint_32>(png.image.width, 1u << 30));
+            h.height = static_cast<int>(std::min<png_uint_32>(png.image.height, 1u << 30));
+            break;
+        }
+        case PictureKind::Webp:
+            WebpSize(bytes, h.width, h.height);
+            break;
+        case PictureKind::Heif: {
+            HeifPicture p;
+            OpenHeif(p, bytes);
+            h.width = heif_image_handle_get_width(p.handle.get());
+            h.height = heif_image_handle_get_height(p.handle.get());
+            break;
+        }
+    }
+    return h;
+}
 
 int JpegOrientation(std::string_view jpeg) {
     ExifData* exif = exif_data_new_from_data(reinterpret_cast<const unsigned char*>(jpeg.data()),
@@ -243,11 +527,11 @@ Raster Oriented(const Raster& picture, int orientation) {
 }
 
 Raster DecodePicture(std::string_view bytes, int minSide) {
-    if (StartsWith(bytes, "\xFF\xD8\xFF")) return DecodeJpeg(bytes, minSide);
-    if (StartsWith(bytes, "\x89PNG\r\n\x1A\n")) return DecodePng(bytes);
-    if (StartsWith(bytes, "RIFF") && bytes.size() >= 12 && bytes.substr(8, 4) == "WEBP") return DecodeWebp(bytes);
-    if (bytes.size() >= 12 && bytes.substr(4, 4) == "ftyp") return DecodeHeif(bytes);
-    Fail("the file is not a JPEG, PNG, WebP or HEIF/HEIC picture");
+    return Decode(bytes, minSide, false);
+}
+
+Raster DecodeMiddleSquare(std::string_view bytes, int minSide) {
+    return Decode(bytes, minSide, true);
 }
 
 Raster MiddleSquare(const Raster& picture, int side) {
@@ -298,11 +582,13 @@ std::string EncodeBaselineJpeg(const Raster& picture, int quality) {
 }
 
 std::string ConvertPicture(std::string_view bytes, std::vector<std::string>& notes) {
-    const Raster picture = DecodePicture(bytes, kPictureSide);
-    const int square = std::min(picture.Width(), picture.Height());
-    const int side = std::min(square, kPictureSide);
-    if (side < kSmallPictureSide)
-        notes.push_back("the picture is small (" + std::to_string(picture.Width()) + " x " +
-                        std::to_string(picture.Height()) + " pixels) and will look blurred on a tile");
-    return EncodeBaselineJpeg(MiddleSquare(picture, side));
+    const Raster square = DecodeMiddleSquare(bytes, kPictureSide);
+    const int side = std::min(square.Width(), kPictureSide);
+    if (side < kSmallPictureSide) {
+        const PictureHeader h = ReadPictureHeader(bytes);
+        const bool turned = h.kind == PictureKind::Jpeg && JpegOrientation(bytes) >= 5;
+        notes.push_back("the picture is small (" + std::to_string(turned ? h.height : h.width) + " x " +
+                        std::to_string(turned ? h.width : h.height) + " pixels) and will look blurred on a tile");
+    }
+    return EncodeBaselineJpeg(MiddleSquare(square, side));
 }
