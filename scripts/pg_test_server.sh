@@ -7,6 +7,10 @@
 #                                     with the socket folder, or `unavailable` with the reason
 #   pg_test_server.sh pause STATE    stop the server abruptly (as a crash would), keep its data
 #   pg_test_server.sh resume STATE   start it again on the same data and socket
+#   pg_test_server.sh freeze STATE   stop every server process with SIGSTOP: the sockets stay open
+#                                     and the kernel still takes connections, but nothing answers
+#   pg_test_server.sh thaw STATE     let the frozen processes go on (SIGCONT)
+#   pg_test_server.sh kill STATE     end every server process with SIGKILL (resume starts it again)
 #   pg_test_server.sh stop STATE     stop it and remove its folder
 #
 # The server refuses to run as root, so as root the cluster belongs to the `postgres` system user
@@ -18,7 +22,7 @@ set -euo pipefail
 cmd="${1:-}"
 state="${2:-}"
 if [ -z "$cmd" ] || [ -z "$state" ]; then
-  echo "usage: $0 start|pause|resume|stop STATE_FOLDER" >&2
+  echo "usage: $0 start|pause|resume|freeze|thaw|kill|stop STATE_FOLDER" >&2
   exit 2
 fi
 
@@ -47,15 +51,51 @@ server_dir() {
   [ -f "$state/socket_dir" ] && cat "$state/socket_dir"
 }
 
+# The server's processes: the postmaster (the first line of its pid file) and its children.
+server_pids() {
+  local dir pid
+  dir="$(server_dir || true)"
+  [ -n "$dir" ] && [ -f "$dir/data/postmaster.pid" ] || return 0
+  pid="$(head -n 1 "$dir/data/postmaster.pid")"
+  [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null || return 0
+  echo "$pid"
+  ps -o pid= --ppid "$pid" || true
+}
+
 stop_server() {
   local dir
   dir="$(server_dir || true)"
   if [ -n "$dir" ] && [ -d "$dir/data" ] && [ -n "$bindir" ]; then
+    # A frozen server takes no signal but SIGCONT until it goes on.
+    # shellcheck disable=SC2046
+    kill -CONT $(server_pids) 2>/dev/null || true
     as_owner "$bindir/pg_ctl" -D "$dir/data" -m "$1" -w -t 30 stop >/dev/null 2>&1 || true
   fi
 }
 
+signal_server() {
+  local pids
+  pids="$(server_pids)"
+  [ -n "$pids" ] || { echo "no server is running in $state" >&2; exit 1; }
+  # shellcheck disable=SC2086
+  kill "-$1" $pids
+}
+
 case "$cmd" in
+  freeze)
+    signal_server STOP
+    ;;
+  thaw)
+    signal_server CONT
+    ;;
+  kill)
+    signal_server KILL
+    # Gone before resume tries to start a new server on the same data.
+    for _ in $(seq 100); do
+      [ -n "$(server_pids)" ] || break
+      sleep 0.05
+    done
+    ;;
   start)
     # A server left behind by an interrupted run goes first.
     stop_server immediate

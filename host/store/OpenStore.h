@@ -11,10 +11,17 @@
 
 #include "store/Store.h"
 
+class StoreInterrupt;
+
 struct StoreOptions {
     // How long a write waits for another program that holds the database before it gives up
     // (the record then goes to the fallback file).
     int busyTimeoutMs = 5000;
+    // A server's limit for one statement (its statement_timeout); a server that does not answer
+    // at all is given up a second later.
+    int statementTimeoutMs = 10000;
+    // Raised when the host stops waiting for its server (it is ending); null for none. Not owned.
+    const StoreInterrupt* interrupt = nullptr;
 };
 
 // Throws StoreError with a one-line reason when the store cannot be opened.

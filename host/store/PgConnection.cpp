@@ -1,7 +1,12 @@
 #include "store/PgConnection.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +17,11 @@ namespace {
 // mean the connection is gone, whatever libpq's status still says.
 bool IsConnectionState(const std::string& state) {
     return state.rfind("08", 0) == 0 || state == "57P01" || state == "57P02" || state == "57P03";
+}
+
+bool IsSuccess(const pg_result* r) {
+    const ExecStatusType status = PQresultStatus(r);
+    return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
 }
 
 std::string Trimmed(const char* message) {
@@ -92,18 +102,73 @@ std::string PgResult::Bytes(int row, int column) const {
     return out;
 }
 
-PgConnection::PgConnection(const std::string& conninfo) {
+PgConnection::PgConnection(const std::string& conninfo, const PgLimits& limits) : conninfo_(conninfo), limits_(limits) {
+    timer_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (timer_ < 0) throw PgError(std::string("cannot make a timer: ") + std::strerror(errno), "", true);
+    try {
+        Connect();
+    } catch (...) {
+        close(timer_);
+        throw;
+    }
+}
+
+PgConnection::~PgConnection() {
+    if (conn_) PQfinish(conn_);
+    close(timer_);
+}
+
+void PgConnection::Connect() {
+    if (conn_) PQfinish(conn_);
+    broken_ = false;
     // The caller's text comes last so that its own settings win over these defaults. Over TCP a
     // server that vanished without closing the connection (a cable pulled, a machine switched
-    // off) is given up after about 15 seconds of silence, so a training's callback cannot hang on
-    // it; the record then goes to the fallback file.
+    // off) is given up after about 15 seconds of silence; the record then waits in the journal.
     const char* keywords[] = {"connect_timeout",  "keepalives_idle",  "keepalives_interval",
                               "keepalives_count", "tcp_user_timeout", "application_name",
                               "client_encoding",  "dbname",           nullptr};
-    const char* values[] = {"10", "5", "3", "3", "15000", "tevuno-host", "UTF8", conninfo.c_str(), nullptr};
-    conn_ = PQconnectdbParams(keywords, values, /*expand_dbname=*/1);
+    const char* values[] = {"5", "5", "3", "3", "15000", "tevuno-host", "UTF8", conninfo_.c_str(), nullptr};
+    conn_ = PQconnectStartParams(keywords, values, /*expand_dbname=*/1);
     if (!conn_) throw PgError("out of memory opening a connection to the server", "", true);
-    if (PQstatus(conn_) != CONNECTION_OK) {
+    if (PQstatus(conn_) == CONNECTION_BAD) {
+        std::string why = Trimmed(PQerrorMessage(conn_));
+        PQfinish(conn_);
+        conn_ = nullptr;
+        throw PgError("cannot connect to the database server: " + why, "", true);
+    }
+    // libpq's own connect_timeout is kept only by its blocking calls; here the timer keeps it, for
+    // the whole of the connecting (every address the text names), with libpq's floor of 2 seconds.
+    connectMs_ = 5000;
+    if (PQconninfoOption* options = PQconninfo(conn_)) {
+        for (PQconninfoOption* o = options; o->keyword; ++o)
+            if (std::strcmp(o->keyword, "connect_timeout") == 0 && o->val && *o->val) {
+                const int seconds = std::atoi(o->val);
+                if (seconds > 0) connectMs_ = std::max(seconds, 2) * 1000;
+            }
+        PQconninfoFree(options);
+    }
+    ArmTimer(connectMs_);
+    PostgresPollingStatusType status = PGRES_POLLING_WRITING;
+    while (status != PGRES_POLLING_OK) {
+        if (status == PGRES_POLLING_FAILED) {
+            std::string why = Trimmed(PQerrorMessage(conn_));
+            PQfinish(conn_);
+            conn_ = nullptr;
+            throw PgError("cannot connect to the database server: " + why, "", true);
+        }
+        const Wait w = WaitSocket(status == PGRES_POLLING_READING, status == PGRES_POLLING_WRITING);
+        if (w != Wait::Ready) {
+            PQfinish(conn_);
+            conn_ = nullptr;
+            if (w == Wait::Interrupted)
+                throw PgError("cannot connect to the database server: the host stopped waiting for it", "", true);
+            throw PgError("cannot connect to the database server: it did not answer within " +
+                              std::to_string(connectMs_ / 1000) + " s",
+                          "", true);
+        }
+        status = PQconnectPoll(conn_);
+    }
+    if (PQsetnonblocking(conn_, 1) != 0) {
         std::string why = Trimmed(PQerrorMessage(conn_));
         PQfinish(conn_);
         conn_ = nullptr;
@@ -114,8 +179,77 @@ PgConnection::PgConnection(const std::string& conninfo) {
         conn_, [](void*, const char*) {}, nullptr);
 }
 
-PgConnection::~PgConnection() {
-    if (conn_) PQfinish(conn_);
+void PgConnection::ArmTimer(int ms) {
+    itimerspec when{};
+    when.it_value.tv_sec = ms / 1000;
+    when.it_value.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
+    if (ms <= 0) when.it_value.tv_nsec = 1;  // at once; zero would disarm it
+    timerfd_settime(timer_, 0, &when, nullptr);
+}
+
+PgConnection::Wait PgConnection::WaitSocket(bool read, bool write) {
+    const int socket = PQsocket(conn_);
+    if (socket < 0) return Wait::Failed;
+    pollfd fds[3] = {{socket, static_cast<short>((read ? POLLIN : 0) | (write ? POLLOUT : 0)), 0},
+                     {timer_, POLLIN, 0},
+                     {limits_.interruptFd, POLLIN, 0}};
+    const nfds_t count = limits_.interruptFd >= 0 ? 3 : 2;
+    for (;;) {
+        const int n = poll(fds, count, -1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return Wait::Failed;
+        if (count == 3 && (fds[2].revents & POLLIN)) return Wait::Interrupted;
+        if (fds[0].revents) return Wait::Ready;  // errors and hang-ups are libpq's to read
+        if (fds[1].revents & POLLIN) return Wait::TimedOut;
+    }
+}
+
+void PgConnection::GiveUp(Wait why, const char* what) {
+    // What was sent may or may not reach the server; the connection is not used again.
+    broken_ = true;
+    if (why == Wait::Interrupted)
+        throw PgError(std::string("gave up ") + what + ": the host stopped waiting for the database server", "", true);
+    if (why == Wait::TimedOut)
+        throw PgError(std::string("gave up ") + what + ": the database server did not answer within " +
+                          std::to_string(limits_.statementMs / 1000 + 1) + " s",
+                      "", true);
+    throw PgError(std::string("lost the connection to the database server ") + what, "", true);
+}
+
+pg_result* PgConnection::Finish(const char* what) {
+    ArmTimer(limits_.statementMs + 1000);
+    // Everything libpq holds goes out first; the server's answer may come while it still sends.
+    for (;;) {
+        const int flushed = PQflush(conn_);
+        if (flushed == 0) break;
+        if (flushed < 0) throw LastError(nullptr);
+        const Wait w = WaitSocket(true, true);
+        if (w != Wait::Ready) GiveUp(w, what);
+        if (!PQconsumeInput(conn_)) throw LastError(nullptr);
+    }
+    pg_result* kept = nullptr;
+    for (;;) {
+        while (PQisBusy(conn_)) {
+            const Wait w = WaitSocket(true, false);
+            if (w != Wait::Ready) {
+                if (kept) PQclear(kept);
+                GiveUp(w, what);
+            }
+            if (!PQconsumeInput(conn_)) {
+                if (kept) PQclear(kept);
+                throw LastError(nullptr);
+            }
+        }
+        pg_result* r = PQgetResult(conn_);
+        if (!r) break;
+        if (kept && !IsSuccess(kept)) {
+            PQclear(r);
+        } else {
+            if (kept) PQclear(kept);
+            kept = r;
+        }
+    }
+    return kept;
 }
 
 PgError PgConnection::LastError(pg_result* result) const {
@@ -147,8 +281,11 @@ PgResult PgConnection::Exec(const std::string& sql, const std::vector<PgParam>& 
         lengths[i] = v ? static_cast<int>(v->size()) : 0;
         formats[i] = params[i].Binary() ? 1 : 0;
     }
-    pg_result* r = PQexecParams(conn_, sql.c_str(), static_cast<int>(params.size()), nullptr, values.data(),
-                                lengths.data(), formats.data(), /*resultFormat=*/0);
+    if (broken_ || !conn_) throw PgError("lost the connection to the database server: it was given up", "", true);
+    if (!PQsendQueryParams(conn_, sql.c_str(), static_cast<int>(params.size()), nullptr, values.data(), lengths.data(),
+                           formats.data(), /*resultFormat=*/0))
+        throw LastError(nullptr);
+    pg_result* r = Finish("a statement");
     ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
         PgError error = LastError(r);
@@ -160,7 +297,9 @@ PgResult PgConnection::Exec(const std::string& sql, const std::vector<PgParam>& 
 }
 
 void PgConnection::ExecScript(const std::string& sql) {
-    pg_result* r = PQexec(conn_, sql.c_str());
+    if (broken_ || !conn_) throw PgError("lost the connection to the database server: it was given up", "", true);
+    if (!PQsendQuery(conn_, sql.c_str())) throw LastError(nullptr);
+    pg_result* r = Finish("a schema step");
     ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
         PgError error = LastError(r);
@@ -172,14 +311,11 @@ void PgConnection::ExecScript(const std::string& sql) {
 }
 
 bool PgConnection::Healthy() const {
-    return PQstatus(conn_) == CONNECTION_OK;
+    return conn_ && !broken_ && PQstatus(conn_) == CONNECTION_OK;
 }
 
 void PgConnection::Reconnect() {
-    PQreset(conn_);
-    if (PQstatus(conn_) != CONNECTION_OK) {
-        throw PgError("cannot connect to the database server: " + Trimmed(PQerrorMessage(conn_)), "", true);
-    }
+    Connect();
 }
 
 std::string PgConnection::Describe() const {

@@ -2,6 +2,12 @@
 // A thin layer over libpq for the clinic server's store: one connection, statements with
 // parameters only (values never become part of the SQL text), transactions, and every failure as a
 // StoreError. Results are read in libpq's text format; bytea columns are unescaped on reading.
+//
+// No wait is left to the server: the connection runs in libpq's non-blocking mode and every wait
+// for it (connecting, sending, an answer) is a poll on its socket, a timer and the host's interrupt.
+// A server that stopped answering while the kernel still acknowledges its socket (its processes
+// stopped, a full disk under it), which neither TCP keepalives nor tcp_user_timeout notice, is
+// given up when the timer runs out; the connection is then lost and opened anew at its next use.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -66,12 +72,24 @@ private:
     pg_result* result_;
 };
 
+// How long a connection waits for its server.
+struct PgLimits {
+    // A statement's answer: the server itself ends a statement that runs longer
+    // (statement_timeout, set by the caller); the connection gives up a second after that, when
+    // the server has not even said so.
+    int statementMs = 10000;
+    // Readable when the host will not wait any longer (StoreInterrupt::Fd); -1 for none. Every
+    // wait ends at once then, as a lost connection.
+    int interruptFd = -1;
+};
+
 class PgConnection {
 public:
     // `conninfo` is a libpq connection URI ("postgresql://...") or keyword string. Connecting waits
-    // at most 10 seconds and a silent TCP connection is dropped after about 15, unless the text
-    // gives its own connect_timeout, keepalives_* or tcp_user_timeout. StoreError when it fails.
-    explicit PgConnection(const std::string& conninfo);
+    // at most 5 seconds (at least 2) and a silent TCP connection is dropped after about 15, unless
+    // the text gives its own connect_timeout, keepalives_* or tcp_user_timeout. StoreError when it
+    // fails.
+    explicit PgConnection(const std::string& conninfo, const PgLimits& limits = {});
     ~PgConnection();
     PgConnection(const PgConnection&) = delete;
     PgConnection& operator=(const PgConnection&) = delete;
@@ -85,6 +103,7 @@ public:
     // the server still cannot be reached).
     bool Healthy() const;
     void Reconnect();
+    int StatementMs() const { return limits_.statementMs; }
 
     // How many statements have succeeded on this connection, so a caller can tell whether a
     // failed call had reached the server at all.
@@ -95,8 +114,24 @@ public:
     std::string Describe() const;
 
 private:
+    enum class Wait { Ready, TimedOut, Interrupted, Failed };
+    void Connect();
+    // Waits until the socket is readable (and writable, with `write`), the timer runs out or the
+    // interrupt is raised.
+    Wait WaitSocket(bool read, bool write);
+    void ArmTimer(int ms);
+    // Sends what libpq holds and collects the statement's results: the last one, or the first that
+    // failed. PgError when the server does not answer in time or the connection breaks.
+    pg_result* Finish(const char* what);
+    [[noreturn]] void GiveUp(Wait why, const char* what);
     PgError LastError(pg_result* result) const;
+
+    std::string conninfo_;
+    PgLimits limits_;
     pg_conn* conn_ = nullptr;
+    int timer_ = -1;        // a timerfd: readable once the current wait's time is over
+    int connectMs_ = 5000;  // from the connection's connect_timeout
+    bool broken_ = false;   // given up on: the connection is not used again until reopened
     uint64_t succeeded_ = 0;
 };
 

@@ -5,6 +5,7 @@
 #include "store/PgConnection.h"
 #include "store/PostgresSchema.h"
 #include "store/Schema.h"
+#include "store/StoreInterrupt.h"
 #include "toolkit/Cp1250.h"
 
 namespace {
@@ -71,7 +72,8 @@ std::string NoPatient(int64_t id) {
 
 PostgresStore::PostgresStore(const std::string& conninfo, const StoreOptions& options)
     : conninfo_(conninfo), options_(options) {
-    db_ = std::make_unique<PgConnection>(conninfo_);
+    db_ = std::make_unique<PgConnection>(
+        conninfo_, PgLimits{options_.statementTimeoutMs, options_.interrupt ? options_.interrupt->Fd() : -1});
     describe_ = db_->Describe();
     Prepare();
     Run(Retry::IfUntouched, [&] { Migrate(); });
@@ -81,8 +83,14 @@ PostgresStore::~PostgresStore() = default;
 
 void PostgresStore::Prepare() {
     // A write that waits for another workstation's lock gives up after the busy timeout, as the
-    // embedded engine's does, so a training's callback never hangs on the server.
-    db_->Exec("SELECT set_config('lock_timeout', $1, false)", {std::to_string(options_.busyTimeoutMs) + "ms"});
+    // embedded engine's does; no statement runs longer than the statement limit; and a host that
+    // stopped in the middle of a transaction (frozen, its network gone) holds no patient's row
+    // lock for longer than a few statements would take.
+    db_->Exec(
+        "SELECT set_config('lock_timeout', $1, false), set_config('statement_timeout', $2, false), "
+        "set_config('idle_in_transaction_session_timeout', $3, false)",
+        {std::to_string(options_.busyTimeoutMs) + "ms", std::to_string(options_.statementTimeoutMs) + "ms",
+         std::to_string(3 * options_.statementTimeoutMs) + "ms"});
 }
 
 template <class Call>

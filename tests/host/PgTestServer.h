@@ -81,6 +81,9 @@ public:
     const std::string& Why() const { return why_; }
     bool Pause() { return Script("pause") == 0; }  // stopped as a crash would stop it
     bool Resume() { return Script("resume") == 0; }
+    bool Freeze() { return Script("freeze") == 0; }  // every process stopped, its sockets open
+    bool Thaw() { return Script("thaw") == 0; }
+    bool Kill() { return Script("kill") == 0; }  // every process killed; Resume starts it again
 
 private:
     int Script(const char* command) {

@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <thread>
 
 #include "PgTestServer.h"
+#include "store/StoreInterrupt.h"
 
 namespace {
 
@@ -123,6 +125,66 @@ TEST(PgConnection, NoServerBehindTheSocketIsAClearError) {
         EXPECT_NE(std::string(e.what()).find("cannot connect to the database server"), std::string::npos) << e.what();
     }
     rmdir(tmpl);
+}
+
+// A server whose processes are stopped (SIGSTOP) while the kernel keeps its socket: connecting
+// and statements are given up by the connection's own limits, and the host's interrupt ends a wait
+// at once. The server then goes on as if nothing happened.
+class FrozenServer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!server.SocketDir()) GTEST_SKIP() << server.Why();
+        address = pgtest::FreshDatabase(*server.SocketDir());
+    }
+    void TearDown() override {
+        if (server.SocketDir()) server.Thaw();
+    }
+    // The connection's failure, or "" when the call succeeded.
+    template <class Call>
+    static std::string Failure(Call&& call) {
+        try {
+            call();
+        } catch (const PgError& e) {
+            EXPECT_TRUE(e.connectionLost) << e.what();
+            return e.what();
+        }
+        return "";
+    }
+    pgtest::PrivateServer server;
+    std::string address;
+};
+
+TEST_F(FrozenServer, AStatementAndAConnectionAreGivenUpAndTheServerServesAgainWhenItGoesOn) {
+    PgConnection open(address, PgLimits{1000, -1});
+    ASSERT_TRUE(server.Freeze());
+    std::string statement = Failure([&] { open.Exec("SELECT 1"); });
+    EXPECT_NE(statement.find("did not answer within 2 s"), std::string::npos) << statement;
+    EXPECT_FALSE(open.Healthy());
+    std::string connecting = Failure([&] { PgConnection fresh(address + "&connect_timeout=2"); });
+    EXPECT_NE(connecting.find("cannot connect to the database server: it did not answer within 2 s"), std::string::npos)
+        << connecting;
+
+    ASSERT_TRUE(server.Thaw());
+    open.Reconnect();
+    EXPECT_EQ(open.Exec("SELECT 1").Int(0, 0), 1);
+}
+
+TEST_F(FrozenServer, TheInterruptEndsAWaitAtOnce) {
+    StoreInterrupt interrupt;
+    // Limits far longer than the test: only the interrupt can end these waits.
+    PgConnection open(address, PgLimits{600000, interrupt.Fd()});
+    ASSERT_TRUE(server.Freeze());
+    std::thread raise([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        interrupt.Raise();
+    });
+    std::string statement = Failure([&] { open.Exec("SELECT 1"); });
+    raise.join();
+    EXPECT_NE(statement.find("the host stopped waiting"), std::string::npos) << statement;
+    std::string connecting = Failure([&] {
+        PgConnection fresh(address + "&connect_timeout=600", PgLimits{600000, interrupt.Fd()});
+    });
+    EXPECT_NE(connecting.find("the host stopped waiting"), std::string::npos) << connecting;
 }
 
 }  // namespace
