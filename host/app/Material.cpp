@@ -14,7 +14,7 @@
 #include <fstream>
 #include <memory>
 
-#include "store/Wording.h"
+#include "report/Wording.h"
 #include "toolkit/InstalledFiles.h"
 #include "toolkit/SysUtils.h"
 #include "tools/archive_writer/ArchiveReader.h"

@@ -11,11 +11,11 @@
 #include <string>
 
 #include "report/Report.h"
+#include "report/Wording.h"
 #include "store/Fallback.h"
 #include "store/OpenStore.h"
 #include "store/Schema.h"
 #include "store/StoreConfig.h"
-#include "store/Wording.h"
 #include "toolkit/SysUtils.h"
 
 const char* const kExportCommandSynopsis =

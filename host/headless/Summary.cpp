@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "store/Wording.h"
+#include "report/Wording.h"
 #include "toolkit/Cp1250.h"
 #include "toolkit/Graphics.h"
 #include "toolkit/Png.h"

@@ -12,7 +12,7 @@
 #include <stdexcept>
 
 #include "report/PlotModel.h"
-#include "store/Wording.h"
+#include "report/Wording.h"
 
 namespace {
 

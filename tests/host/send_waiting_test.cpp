@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "StoreTestSupport.h"
+#include "report/WaitingWords.h"
 #include "store/OpenStore.h"
-#include "store/SendWaiting.h"
 #include "tests/common/TempDir.h"
 
 namespace {

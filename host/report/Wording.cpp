@@ -1,4 +1,4 @@
-#include "store/Wording.h"
+#include "report/Wording.h"
 
 #include <time.h>
 
