@@ -11,6 +11,7 @@
 #include "app/Views.h"
 #include "app/WallClock.h"
 #include "module/ScriptTypes.h"
+#include "report/HistoryColumns.h"
 #include "report/PlotModel.h"
 #include "report/WaitingWords.h"
 #include "report/Wording.h"
@@ -241,19 +242,10 @@ void HostWindow::BuildHistoryPage(TPanel* page) {
     historyTable_ = new TTable(page);
     historyTable_->SetParent(page);
     historyTable_->SetBounds(0, 20, page->Width(), 11 * TTable::kRowHeight + 2);
-    // Widths that hold the headings and the longest usual cells: "24.12.2026 11:30", "15 min 03 s",
-    // "pary i kolekcje", "pary 4 - kolekcje 3", "ukończony".
-    historyTable_->SetColumns({{Pl("data"), 92},
-                               {Pl("czas"), 66},
-                               {Pl("materiał"), 78},
-                               {Pl("poziomy"), 98},
-                               {Pl("dobrze"), 46},
-                               {Pl("źle"), 26},
-                               {Pl("po czasie"), 62},
-                               {Pl("powt."), 38},
-                               {Pl("wynik"), 42},
-                               {Pl("reakcja"), 46},
-                               {Pl("koniec"), 62}});
+    std::vector<TTable::Column> columns;
+    for (const HistoryColumn* c : HistoryColumnsFor(kHistoryWindow))
+        columns.push_back({Utf8ToCp1250(c->heading), c->windowWidth});
+    historyTable_->SetColumns(std::move(columns));
     historyTable_->SetEmptyText(Pl("Ten pacjent nie ma jeszcze treningów."));
     historyTable_->OnScroll = [this](TObject*) { ShowHistoryTitle(); };
     plot_ = new TPlotView(page);
@@ -400,15 +392,14 @@ void HostWindow::RefreshHistory() {
             Say(std::string("Nie można odczytać historii: ") + e.what(), true);
         }
     }
+    const std::vector<const HistoryColumn*> columns = HistoryColumnsFor(kHistoryWindow);
     std::vector<std::vector<std::string>> rows;
-    for (const TrainingRecord& r : history) {
-        const TrainingWords w = DescribeTraining(r);
-        const std::string levels =
-            r.total > 0 ? LevelRangeWords(r.levelStart, r.levelStop, r.pairLevels, r.collectionLevels) : w.levels;
-        rows.push_back({Utf8ToCp1250(w.start), Utf8ToCp1250(w.duration.substr(0, w.duration.find(','))),
-                        Utf8ToCp1250(w.material), Utf8ToCp1250(levels), Utf8ToCp1250(w.right), Utf8ToCp1250(w.wrong),
-                        Utf8ToCp1250(w.late), std::to_string(r.repetUsed), Utf8ToCp1250(w.score),
-                        Utf8ToCp1250(w.meanReaction), Utf8ToCp1250(w.ended)});
+    for (size_t i = 0; i < history.size(); ++i) {
+        const TrainingWords w = DescribeTraining(history[i]);
+        const HistoryRow row{history[i], w, static_cast<int>(i) + 1};
+        std::vector<std::string> cells;
+        for (const HistoryColumn* c : columns) cells.push_back(Utf8ToCp1250(c->cell(row).text));
+        rows.push_back(std::move(cells));
     }
     historyTable_->SetRows(rows);
     plot_->SetModel(MakePlotModel(history));

@@ -8,9 +8,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <stdexcept>
 
+#include "report/HistoryColumns.h"
 #include "report/PlotModel.h"
 #include "report/Wording.h"
 
@@ -190,41 +190,15 @@ void DrawPlot(Page& page, const PlotModel& model, double x, double y, double w, 
     page.Text(lx + 10, y - 6, "trening przerwany");
 }
 
-struct Column {
-    const char* title;
-    double width;
-    Align align;
-    std::function<std::string(const TrainingRecord&, const TrainingWords&)> cell;
-};
-
-const std::vector<Column>& Columns() {
-    static const std::vector<Column> columns = {
-        {"Lp.", 24, Align::Right, nullptr},
-        {"Data", 78, Align::Left, [](const TrainingRecord&, const TrainingWords& w) { return w.start; }},
-        {"Czas", 62, Align::Right,
-         [](const TrainingRecord& r, const TrainingWords&) { return DurationWords(r.workTime); }},
-        {"Materiał", 76, Align::Left, [](const TrainingRecord&, const TrainingWords& w) { return w.material; }},
-        {"Poziomy", 196, Align::Left, [](const TrainingRecord&, const TrainingWords& w) { return w.levels; }},
-        {"Dobre", 38, Align::Right, [](const TrainingRecord&, const TrainingWords& w) { return w.right; }},
-        {"Złe", 32, Align::Right, [](const TrainingRecord&, const TrainingWords& w) { return w.wrong; }},
-        {"Po czasie", 48, Align::Right, [](const TrainingRecord&, const TrainingWords& w) { return w.late; }},
-        {"Powtórzenia", 60, Align::Right,
-         [](const TrainingRecord& r, const TrainingWords&) { return std::to_string(r.repetUsed); }},
-        {"Wynik", 40, Align::Right, [](const TrainingRecord&, const TrainingWords& w) { return w.score; }},
-        {"Śr. reakcja", 60, Align::Right, [](const TrainingRecord&, const TrainingWords& w) { return w.meanReaction; }},
-        {"Zakończenie", 56, Align::Left, [](const TrainingRecord&, const TrainingWords& w) { return w.ended; }},
-    };
-    return columns;
-}
-
 double TableHeading(Page& page, double top) {
     page.Font(8, true);
     page.SetColour(kInk);
     double x = kMargin;
-    for (const Column& c : Columns()) {
-        double at = c.align == Align::Right ? x + c.width - 4 : x + 2;
-        page.Text(at, top + 10, c.title, c.align);
-        x += c.width;
+    for (const HistoryColumn* c : HistoryColumnsFor(kHistoryReport)) {
+        const Align align = c->alignRight ? Align::Right : Align::Left;
+        double at = c->alignRight ? x + c->reportWidth - 4 : x + 2;
+        page.Text(at, top + 10, c->heading, align);
+        x += c->reportWidth;
     }
     page.Line(kMargin, top + kRowHeight - 1, kPageWidth - kMargin, top + kRowHeight - 1, 0.8);
     return top + kRowHeight;
@@ -239,12 +213,12 @@ void TableRow(Page& page, double top, int number, const TrainingRecord& r) {
     page.Font(8);
     page.SetColour(kInk);
     double x = kMargin;
-    for (const Column& c : Columns()) {
-        std::string text = c.cell ? c.cell(r, w) : std::to_string(number);
-        text = page.Fit(text, c.width - 6);
-        double at = c.align == Align::Right ? x + c.width - 4 : x + 2;
-        page.Text(at, top + 10.5, text, c.align);
-        x += c.width;
+    const HistoryRow row{r, w, number};
+    for (const HistoryColumn* c : HistoryColumnsFor(kHistoryReport)) {
+        const std::string text = page.Fit(c->cell(row).text, c->reportWidth - 6);
+        double at = c->alignRight ? x + c->reportWidth - 4 : x + 2;
+        page.Text(at, top + 10.5, text, c->alignRight ? Align::Right : Align::Left);
+        x += c->reportWidth;
     }
 }
 

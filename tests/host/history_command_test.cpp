@@ -301,7 +301,7 @@ TEST_F(HistoryCommand, TheReportIsAPdfWhosePagesShowTheTableAndThePlot) {
           std::string("Okres: 01.12.2026 - 09.01.2027;"),
           std::string("40 treningów, w tym bez odpowiedzi: 1, przerwane: 5."),
           std::string("Ostatni trening: 09.01.2027 10:00"), std::string("brak odpowiedzi"), std::string("Śr. reakcja"),
-          std::string("Powtórzenia"), std::string("przerwany"), std::string("7 (kolekcje, poziom 3)"),
+          std::string("Powt."), std::string("przerwany"), std::string("7 (kolekcje, poziom 3)"),
           std::string("strona 1 z " + std::to_string(pages)),
           std::string("strona " + std::to_string(pages) + " z " + std::to_string(pages))})
         EXPECT_NE(text.find(words), std::string::npos) << words;
