@@ -6,12 +6,11 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
+#include "report/HistoryExport.h"
 #include "report/Report.h"
-#include "report/Wording.h"
 #include "store/Fallback.h"
 #include "store/OpenStore.h"
 #include "store/Schema.h"
@@ -24,8 +23,6 @@ const char* const kReportCommandSynopsis =
     "report --patient NAME -o FILE.pdf [--from DATE] [--to DATE] [--store STORE]";
 
 namespace {
-
-using nlohmann::json;
 
 constexpr int kOk = 0;
 constexpr int kWriteFailed = 1;
@@ -74,7 +71,7 @@ std::string Parse(const std::string& command, const std::vector<std::string>& ar
         *slot = args[++i];
     }
     if (a.patient.empty()) return command + " needs --patient NAME";
-    if (a.format != "csv" && a.format != "json") return "export: --format is csv or json, not \"" + a.format + "\"";
+    if (!FindExportFormat(a.format)) return "export: --format is " + ExportFormatNames() + ", not \"" + a.format + "\"";
     if (command == "report" && a.output.empty()) return "report needs -o FILE.pdf";
     if (!a.from.empty()) {
         std::optional<int64_t> ms = LocalMidnight(a.from, false);
@@ -124,62 +121,30 @@ int Load(const std::string& command, const Args& a, ReportInput& in, std::FILE* 
     return kOk;
 }
 
-std::string LocalStart(const TrainingRecord& r) {
-    return DateTimeToStr(StartDate(r));
-}
-
-std::string CsvCell(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"') out += '"';
-        out += c;
+// Writes the history in the chosen format to the file (or standard output); a file that could not
+// be completed is removed.
+bool WriteExport(const Args& a, const ReportInput& in, std::FILE* out, std::FILE* err) {
+    const bool toFile = !a.output.empty() && a.output != "-";
+    std::FILE* f = toFile ? std::fopen(a.output.c_str(), "wb") : out;
+    if (!f) {
+        std::fprintf(err, "tevuno-host export: cannot write %s: %s\n", a.output.c_str(), std::strerror(errno));
+        return false;
     }
-    return out + "\"";
-}
-
-std::string Csv(const ReportInput& in) {
-    json columns = json::parse(ToJsonLine(TrainingRecord{}));
-    std::string out = "start";
-    for (auto& [key, value] : columns.items()) out += "," + CsvCell(key);
-    out += "\r\n";
-    for (const TrainingRecord& r : in.history) {
-        json j = json::parse(ToJsonLine(r));
-        std::string row = CsvCell(LocalStart(r));
-        for (auto& [key, unused] : columns.items()) {
-            const json& v = j[key];
-            row += "," + CsvCell(v.is_string() ? v.get<std::string>() : v.dump());
-        }
-        out += row + "\r\n";
+    ExportHeading heading{in.patient, a.from, a.to, in.waiting};
+    std::string problem;
+    try {
+        std::unique_ptr<HistoryWriter> writer = FindExportFormat(a.format)->start(heading, f);
+        for (const TrainingRecord& r : in.history) writer->Add(r);
+        writer->Finish();
+    } catch (const std::exception& e) {
+        problem = e.what();
     }
-    return out;
-}
-
-std::string Json(const Args& a, const ReportInput& in) {
-    json doc = json::object();
-    doc["patient"] = {{"id", in.patient.id}, {"name", in.patient.name}, {"archived", in.patient.archived}};
-    doc["from"] = a.from.empty() ? json(nullptr) : json(a.from);
-    doc["to"] = a.to.empty() ? json(nullptr) : json(a.to);
-    doc["waiting"] = in.waiting;
-    doc["trainings"] = json::array();
-    for (const TrainingRecord& r : in.history) {
-        json j = json::parse(ToJsonLine(r));
-        j["summary"] = TrainingSummary(r);
-        doc["trainings"].push_back(std::move(j));
-    }
-    return doc.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
-}
-
-bool WriteOut(const std::string& file, const std::string& bytes, std::FILE* out, std::FILE* err) {
-    if (file.empty() || file == "-") {
-        std::fwrite(bytes.data(), 1, bytes.size(), out);
-        return std::fflush(out) == 0;
-    }
-    std::FILE* f = std::fopen(file.c_str(), "wb");
-    bool ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    if (f) ok = std::fclose(f) == 0 && ok;
-    if (!ok) std::fprintf(err, "tevuno-host export: cannot write %s: %s\n", file.c_str(), std::strerror(errno));
-    return ok;
+    if (toFile && std::fclose(f) != 0 && problem.empty()) problem = std::strerror(errno);
+    if (problem.empty()) return true;
+    if (toFile) std::remove(a.output.c_str());
+    std::fprintf(err, "tevuno-host export: cannot write %s: %s\n", toFile ? a.output.c_str() : "the export",
+                 problem.c_str());
+    return false;
 }
 
 }  // namespace
@@ -192,8 +157,7 @@ int RunExportCommand(const std::vector<std::string>& args, std::FILE* out, std::
     }
     ReportInput in;
     if (int code = Load("export", a, in, err); code != kOk) return code;
-    std::string bytes = a.format == "csv" ? Csv(in) : Json(a, in);
-    return WriteOut(a.output, bytes, out, err) ? kOk : kWriteFailed;
+    return WriteExport(a, in, out, err) ? kOk : kWriteFailed;
 }
 
 int RunReportCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {

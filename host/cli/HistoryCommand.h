@@ -10,11 +10,8 @@
 // Trainings of the patient that still wait in the store's fallback file are counted on standard
 // error (and on the report's first page): they come in at the host's next start.
 //
-// CSV: one row per training, the columns "start" (local time, YYYY-MM-DD HH:MM:SS) and then every
-// field of the record under its JSON name, in the JSON line's order; the raw texts as hex; cells
-// quoted as RFC 4180 says, UTF-8. JSON: {"patient": {...}, "from": DATE|null, "to": DATE|null,
-// "waiting": N, "trainings": [record, ...]}, each record the object of the record's JSON line
-// with "summary" (the training in plain words) added.
+// The formats are the table of report/HistoryExport.h: for programs CSV (RFC 4180, every text
+// quoted) and JSON, each with every field of every record.
 #include <cstdio>
 #include <string>
 #include <vector>

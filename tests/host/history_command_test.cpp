@@ -139,6 +139,37 @@ TEST_F(HistoryCommand, TheJsonExportReadsBackToTheStoredRecords) {
               "Trening 06.12.2026 10:00, 15 min 03 s, przerwy 26 s: brak odpowiedzi; przerwany.");
 }
 
+// Texts a spreadsheet would take for formulas: each CSV cell starts with an apostrophe and stays
+// text, while JSON keeps the text exactly.
+TEST_F(HistoryCommand, ANameLikeAFormulaIsTextInTheCsvAndExactInTheJson) {
+    const std::string names[] = {
+        "=1+1", "+48 600", "-Ola", "@SUMA(A1)", "\tTab", "\rPowrót", "=HYPERLINK(\"http://x\";\"a\")"};
+    std::unique_ptr<ResultsStore> store = OpenStore(address);
+    int i = 0;
+    for (const std::string& name : names) {
+        // The patient's own name is tidied at its ends when stored; the record keeps what it was given.
+        const Patient p = store->AddPatient(i++ == 0 ? name : "Pacjent " + std::to_string(i));
+        TrainingRecord r = tvxtest::MakeTraining(p.id, 1798200000000);
+        r.patientName = name;
+        r.workstation = name;
+        store->AddTraining(r);
+        Outcome csv = Call(RunExportCommand, {"--patient", p.name, "--format", "csv"});
+        ASSERT_EQ(csv.code, 0) << csv.err;
+        std::vector<std::vector<std::string>> rows = ParseCsv(csv.out);
+        ASSERT_EQ(rows.size(), 2u);
+        const auto cell = [&](const std::string& key) {
+            return rows[1][std::find(rows[0].begin(), rows[0].end(), key) - rows[0].begin()];
+        };
+        EXPECT_EQ(cell("patientName"), "'" + name);
+        EXPECT_EQ(cell("workstation"), "'" + name);
+        Outcome js = Call(RunExportCommand, {"--patient", p.name, "--format", "json"});
+        ASSERT_EQ(js.code, 0) << js.err;
+        const json doc = json::parse(js.out);
+        EXPECT_EQ(doc["trainings"][0]["patientName"], name);
+        EXPECT_EQ(doc["patient"]["name"], p.name);
+    }
+}
+
 TEST_F(HistoryCommand, FromAndToChooseWholeLocalDays) {
     struct Case {
         std::vector<std::string> range;
@@ -175,7 +206,7 @@ TEST_F(HistoryCommand, AWrongCommandLineOrAMissingPatientOrStoreIsAClearError) {
     };
     const Case cases[] = {
         {{"--format", "csv"}, 2, "export needs --patient NAME"},
-        {{"--patient", "Ala", "--format", "xml"}, 2, "export: --format is csv or json, not \"xml\""},
+        {{"--patient", "Ala", "--format", "xml"}, 2, "export: --format is csv|json, not \"xml\""},
         {{"--patient", "Ala", "--from", "31.02.2026"},
          2,
          "export: --from takes a date as YYYY-MM-DD or DD.MM.YYYY, not \"31.02.2026\""},

@@ -1,0 +1,167 @@
+#include "report/HistoryExport.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <type_traits>
+
+#include "report/Wording.h"
+#include "store/Schema.h"
+#include "toolkit/SysUtils.h"
+
+namespace {
+
+using nlohmann::json;
+
+// Writes to the export's stream; the first failure is kept and reported when the output ends.
+class Output {
+public:
+    explicit Output(std::FILE* out) : out_(out) {}
+    void Put(const std::string& bytes) {
+        if (failed_ || bytes.empty()) return;
+        if (std::fwrite(bytes.data(), 1, bytes.size(), out_) != bytes.size()) Fail();
+    }
+    void Close() {
+        if (!failed_ && std::fflush(out_) != 0) Fail();
+        if (failed_) throw std::runtime_error(std::string("the output could not be written: ") + std::strerror(error_));
+    }
+
+private:
+    void Fail() {
+        failed_ = true;
+        error_ = errno ? errno : EIO;
+    }
+    std::FILE* out_;
+    bool failed_ = false;
+    int error_ = 0;
+};
+
+// The shortest text that reads back as the same value.
+template <class Number>
+std::string NumberText(Number value) {
+    if constexpr (std::is_floating_point_v<Number>) {
+        char buf[64];
+        auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+        return ec == std::errc() ? std::string(buf, end) : std::string("0");
+    } else {
+        return std::to_string(value);
+    }
+}
+
+template <class Field>
+std::string MachineCell(const Field& field) {
+    if constexpr (std::is_same_v<Field, std::string>) {
+        return CsvText(field);
+    } else {
+        return NumberText(field);
+    }
+}
+
+std::string Hex(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (unsigned char c : bytes) {
+        out.push_back(digits[c >> 4]);
+        out.push_back(digits[c & 15]);
+    }
+    return out;
+}
+
+// For programs: "start" (local time), then every field of the record under its JSON name.
+class MachineCsv : public HistoryWriter {
+public:
+    explicit MachineCsv(std::FILE* out) : out_(out) {
+        std::string line = CsvText("start") + "," + CsvText("id");
+        TrainingRecord none;
+        VisitTrainingColumns(none, [&](const char*, const char* key, auto&) { line += "," + CsvText(key); });
+        line += "," + CsvText("scriptRaw") + "," + CsvText("propsRaw") + "\r\n";
+        out_.Put(line);
+    }
+    void Add(const TrainingRecord& r) override {
+        std::string line = CsvText(DateTimeToStr(StartDate(r))) + "," + NumberText(r.id);
+        VisitTrainingColumns(r, [&](const char*, const char*, const auto& field) { line += "," + MachineCell(field); });
+        line += "," + CsvText(Hex(r.scriptRaw)) + "," + CsvText(Hex(r.propsRaw)) + "\r\n";
+        out_.Put(line);
+    }
+    void Finish() override { out_.Close(); }
+
+private:
+    Output out_;
+};
+
+// For programs: {"patient": {...}, "from": DATE|null, "to": DATE|null, "waiting": N,
+// "trainings": [record, ...]}, one training a line, each the record's JSON line with its
+// "summary" in words.
+class MachineJson : public HistoryWriter {
+public:
+    MachineJson(const ExportHeading& h, std::FILE* out) : out_(out) {
+        json patient = {{"id", h.patient.id}, {"name", h.patient.name}, {"archived", h.patient.archived}};
+        auto day = [](const std::string& d) { return d.empty() ? json(nullptr) : json(d); };
+        out_.Put("{\n  \"patient\": " + Dump(patient) + ",\n  \"from\": " + Dump(day(h.from)) + ",\n  \"to\": " +
+                 Dump(day(h.to)) + ",\n  \"waiting\": " + std::to_string(h.waiting) + ",\n  \"trainings\": [");
+    }
+    void Add(const TrainingRecord& r) override {
+        std::string line = ToJsonLine(r);
+        line.pop_back();  // the closing brace: the summary joins the record's fields
+        line += ",\"summary\":" + Dump(json(TrainingSummary(r))) + "}";
+        out_.Put((first_ ? "\n    " : ",\n    ") + line);
+        first_ = false;
+    }
+    void Finish() override {
+        out_.Put(first_ ? "]\n}\n" : "\n  ]\n}\n");
+        out_.Close();
+    }
+
+private:
+    static std::string Dump(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
+    Output out_;
+    bool first_ = true;
+};
+
+template <class Writer>
+std::unique_ptr<HistoryWriter> StartMachineCsv(const ExportHeading&, std::FILE* out) {
+    return std::make_unique<Writer>(out);
+}
+
+std::unique_ptr<HistoryWriter> StartMachineJson(const ExportHeading& heading, std::FILE* out) {
+    return std::make_unique<MachineJson>(heading, out);
+}
+
+}  // namespace
+
+bool LooksLikeFormula(const std::string& text) {
+    return !text.empty() && std::strchr("=+-@\t\r", text[0]) != nullptr;
+}
+
+std::string CsvText(const std::string& utf8) {
+    std::string out = "\"";
+    if (LooksLikeFormula(utf8)) out += '\'';
+    for (char c : utf8) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+const std::vector<ExportFormat>& ExportFormats() {
+    static const std::vector<ExportFormat> formats = {
+        {"csv", "for programs: every field of every training, RFC 4180", StartMachineCsv<MachineCsv>},
+        {"json", "for programs: every field of every training and its summary", StartMachineJson},
+    };
+    return formats;
+}
+
+const ExportFormat* FindExportFormat(const std::string& name) {
+    for (const ExportFormat& f : ExportFormats())
+        if (name == f.name) return &f;
+    return nullptr;
+}
+
+std::string ExportFormatNames() {
+    std::string names;
+    for (const ExportFormat& f : ExportFormats()) names += (names.empty() ? "" : "|") + std::string(f.name);
+    return names;
+}
