@@ -18,6 +18,7 @@
 #include "toolkit/Pictures.h"
 #include "toolkit/StdCtrls.h"
 #include "window/Tolvamirform.h"
+#include "window/Tolvamirprobe.h"
 
 namespace tvxbench {
 
@@ -53,12 +54,13 @@ inline void SetsMode(TTolvamirPanelForm& panel, int kind, int level) {
 inline std::vector<std::vector<uint8_t>> ShownPictureBytes(TTolvamirMainForm& w, std::vector<int>& scales) {
     std::vector<std::vector<uint8_t>> out;
     scales.clear();
-    RESDATFILE& archive = w.engine.archive;
+    RESDATFILE& archive = Inside(w).engine.archive;
     for (int k = 0; k < 6; ++k) {
-        if (!w.Image[static_cast<size_t>(k)]->Visible()) continue;
-        const auto* jpeg = dynamic_cast<const TJPEGImage*>(w.Image[static_cast<size_t>(k)]->Picture()->Graphic());
+        if (!Inside(w).Image[static_cast<size_t>(k)]->Visible()) continue;
+        const auto* jpeg =
+            dynamic_cast<const TJPEGImage*>(Inside(w).Image[static_cast<size_t>(k)]->Picture()->Graphic());
         if (!jpeg) continue;
-        std::string name = "pic\\" + w.engine.exercise.pictures[static_cast<size_t>(k)] + ".jpg";
+        std::string name = "pic\\" + Inside(w).engine.exercise.pictures[static_cast<size_t>(k)] + ".jpg";
         int32_t index = archive.FindEntry(name);
         if (index < 0) index = archive.FindEntry("not_found (default).jpg");
         if (index < 0) continue;

@@ -26,7 +26,7 @@ void Startup(benchmark::State& state) {
             state.SkipWithError("the archive beside the program could not be loaded");
             break;
         }
-        state.counters["levels"] = static_cast<double>(window->engine.material.levels.size());
+        state.counters["levels"] = static_cast<double>(Inside(*window).engine.material.levels.size());
         DestroyModuleForms(panel, window);
         total += tvxbench::WallMs() - t0;
         ++runs;

@@ -38,8 +38,9 @@ Figure g_fullFrame;   // taskMs: the painting, decodeMs: the memcpy
 
 void NewTask(benchmark::State& state) {
     TTolvamirMainForm& w = *g_window;
+    TolvamirWindowProbe inside(w);
     const bool remember = state.range(0) != 0;
-    if (!remember) w.engine.archive.ForgetDecodedPictures();
+    if (!remember) inside.engine.archive.ForgetDecodedPictures();
     std::vector<int> scales;
     std::vector<uint8_t> pixels;
     double taskMs = 0, decodeMs = 0;
@@ -54,9 +55,9 @@ void NewTask(benchmark::State& state) {
         // Without answers the engine runs out of the set now and then and draws no task: the
         // window leaves its tiles hidden. That call is no new task and is not counted; the task
         // after it, the first of a new set, shows the whole centre again and is.
-        if (w.engine.exercise.state != TaskState::Waiting) {
+        if (inside.engine.exercise.state != TaskState::Waiting) {
             ++skipped;
-            if (!remember) w.engine.archive.ForgetDecodedPictures();
+            if (!remember) inside.engine.archive.ForgetDecodedPictures();
             state.ResumeTiming();
             continue;
         }
@@ -64,7 +65,7 @@ void NewTask(benchmark::State& state) {
         const double d0 = tvxbench::ThreadCpuMs();
         for (size_t i = 0; i < pictures.size(); ++i) tvxbench::DecodeAtScale(pictures[i], scales[i], pixels);
         const double d1 = tvxbench::ThreadCpuMs();
-        if (!remember) w.engine.archive.ForgetDecodedPictures();
+        if (!remember) inside.engine.archive.ForgetDecodedPictures();
         state.ResumeTiming();
         taskMs += t1 - t0;
         decodeMs += d1 - d0;
@@ -81,6 +82,7 @@ void NewTask(benchmark::State& state) {
 // paints it, against copying a frame of that size.
 void FullFrame(benchmark::State& state) {
     TTolvamirMainForm& w = *g_window;
+    TolvamirWindowProbe inside(w);
     FormFrame frame;
     frame.Update(w);
     const std::vector<uint32_t>& pixels = frame.Pixels().Pixels();
@@ -141,10 +143,11 @@ int main(int argc, char** argv) {
         start->SetInterval(20);
         start->OnTimer = [&](TObject*) {
             TTolvamirMainForm& w = *g_window;
-            if (ran || !w.Visible() || w.engine.exercise.state != TaskState::Waiting) return;
+            TolvamirWindowProbe inside(w);
+            if (ran || !w.Visible() || inside.engine.exercise.state != TaskState::Waiting) return;
             ran = true;
             start->SetEnabled(false);
-            w.TimerSec->SetEnabled(false);
+            inside.TimerSec->SetEnabled(false);
             benchmark::RegisterBenchmark(("NewTask/" + std::to_string(tiles)).c_str(), NewTask)
                 ->Arg(0)
                 ->Arg(1)
@@ -155,7 +158,7 @@ int main(int argc, char** argv) {
                 ->Iterations(50)
                 ->Unit(benchmark::kMillisecond);
             benchmark::RunSpecifiedBenchmarks();
-            w.TimerSec->SetEnabled(true);
+            inside.TimerSec->SetEnabled(true);
             PressKey(w, vkEscape);
             PressKey(w, vkEscape);
         };

@@ -27,16 +27,17 @@ int64_t RunOneTraining() {
     // The patient looks every 50 ms; a training still open after 31 minutes is stopped with Esc.
     std::function<void()> poll = [&] {
         TTolvamirMainForm& w = *window;
+        TolvamirWindowProbe inside(w);
         if (!w.Visible()) return;
         if (world.backend.TickMs() - start > 31 * 60 * 1000) {
             PressKey(w, vkEscape);
             PressKey(w, vkEscape);
-        } else if (w.engine.exercise.state == TaskState::Waiting) {
-            const CCwiczenie& x = w.engine.exercise;
+        } else if (inside.engine.exercise.state == TaskState::Waiting) {
+            const CCwiczenie& x = inside.engine.exercise;
             int tile = x.target;
             if (answers % 3 == 2 && x.count > 1) tile = (x.target + 1) % x.count;
-            if (tile >= 0 && tile < 6 && w.Image[static_cast<size_t>(tile)]->Showing()) {
-                Click(*w.Image[static_cast<size_t>(tile)]);
+            if (tile >= 0 && tile < 6 && inside.Image[static_cast<size_t>(tile)]->Showing()) {
+                Click(*inside.Image[static_cast<size_t>(tile)]);
                 ++answers;
             }
         }

@@ -27,6 +27,7 @@
 #include "toolkit/Testing.h"
 #include "tools/archive_writer/ArchiveWriter.h"
 #include "window/Tolvamirform.h"
+#include "window/Tolvamirprobe.h"
 
 namespace {
 
@@ -94,13 +95,13 @@ private:
     static constexpr int64_t kTrainingMs = 3600 * 1000;
 
     void Poll() {
-        const CCwiczenie& x = window_.engine.exercise;
+        const CCwiczenie& x = Inside(window_).engine.exercise;
         if (window_.Visible() && app_.backend.TickMs() >= stopAtMs_ && x.state == TaskState::Waiting) {
             PressKey(window_, vkEscape);
             PressKey(window_, vkEscape);
         } else if (window_.Visible() && x.state == TaskState::Waiting && x.count > 0 && x.target >= 0) {
             const int tile = ++answers % 3 == 0 ? (x.target + 1) % x.count : x.target;
-            TImage& image = *window_.Image[static_cast<size_t>(tile)];
+            TImage& image = *Inside(window_).Image[static_cast<size_t>(tile)];
             // A tile that is not on screen cannot be pointed at; the next poll tries again.
             if (image.Showing()) Click(image);
         }
@@ -124,7 +125,7 @@ void BM_SoakDayOfTraining(benchmark::State& state) {
         TTolvamirMainForm* window = nullptr;
         app.app->CreateForm(panel);
         app.app->CreateForm(window);
-        window->hostCallback = &Received;
+        window->SetHostCallback(&Received);
 
         Patient patient(app, *window);
         patient.Start();

@@ -6,7 +6,7 @@
 #include "controlbar/Untcontrolpanel.h"
 #include "toolkit/Backend.h"
 #include "toolkit/Cp1250.h"
-#include "window/Tolvamirform.h"
+#include "window/Tolvamirprobe.h"
 
 const char* StateName(int state) {
     switch (state) {
@@ -51,8 +51,8 @@ namespace {
 
 // The exercise window behind the module's form pointer: the module's own class, read with the
 // header it was built from.
-const TTolvamirMainForm& Window(TForm* form) {
-    return *static_cast<const TTolvamirMainForm*>(form);
+TolvamirWindowProbe Window(TForm* form) {
+    return TolvamirWindowProbe(*static_cast<TTolvamirMainForm*>(form));
 }
 
 int PositionOfLevel(const CTolvamir& engine, int level) {
@@ -122,7 +122,7 @@ TrainingEnd TrainingObserver::End() const {
 
 void TrainingObserver::Observe() {
     if (!window_ || !window_->Visible()) return;
-    const TTolvamirMainForm& w = Window(window_);
+    const TolvamirWindowProbe w = Window(window_);
     const CTolvamir& engine = w.engine;
     const CCwiczenie& x = engine.exercise;
     levelCount_ = static_cast<int>(engine.material.mapping.size());

@@ -153,6 +153,16 @@ TTolvamirMainForm::~TTolvamirMainForm() {
     engine.view = nullptr;
 }
 
+bool TTolvamirMainForm::Usable() const {
+    return engine.archive.status == 0 && !loadFailed;
+}
+
+void TTolvamirMainForm::PrepareResults(int32_t hostValue1, int32_t hostValue2) {
+    ResetResults(engine.results);
+    engine.results.hostValue1 = hostValue1;
+    engine.results.hostValue2 = hostValue2;
+}
+
 void TTolvamirMainForm::CreateDesignedComponents() {
     SetName("TolvamirMainForm");
     SetBorderStyle(TFormBorderStyle::bsNone);
@@ -688,7 +698,7 @@ int CreateModuleForms(TApplication* application, TScreen* screen, TTolvamirPanel
         // settings form: that form must exist first.
         application->CreateForm(panelForm);
         application->CreateForm(mainForm);
-        return mainForm->engine.archive.status != 0 || mainForm->loadFailed ? -1 : 0;
+        return mainForm->Usable() ? 0 : -1;
     } catch (const std::exception& e) {
         ShowInExceptionBox(application, &e);
     } catch (...) {
@@ -701,10 +711,7 @@ int RunTraining(TTolvamirMainForm* mainForm, int32_t hostValue1, int32_t hostVal
     if (!mainForm) return -1;
     std::string message;  // a toolkit exception's own message; any other exception shows empty
     try {
-        TRN_RESULTS& results = mainForm->engine.results;
-        ResetResults(results);
-        results.hostValue1 = hostValue1;
-        results.hostValue2 = hostValue2;
+        mainForm->PrepareResults(hostValue1, hostValue2);
         mainForm->ShowModal();
         return 0;
     } catch (const Exception& e) {
@@ -741,7 +748,7 @@ TPanel* SettingsPanelOf(TTolvamirPanelForm* panelForm) {
 }
 
 void SetHostCallback(TTolvamirMainForm* mainForm, TRN_CALLBACK callback) {
-    if (mainForm) mainForm->hostCallback = callback;
+    if (mainForm) mainForm->SetHostCallback(callback);
 }
 
 void RestoreModuleToolkit() {

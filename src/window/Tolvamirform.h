@@ -133,6 +133,18 @@ public:
     void ShowDiagnosticOverlay();
     std::string DiagnosticText() const;
 
+    // ---- What the module's entry points ask of the window ----
+    // The archive opened and the material loaded: the window can run trainings.
+    bool Usable() const;
+    // A fresh results record with the host's two values, before the window is shown.
+    void PrepareResults(int32_t hostValue1, int32_t hostValue2);
+    // The host's results callback (null: none).
+    void SetHostCallback(TRN_CALLBACK callback) { hostCallback = callback; }
+
+private:
+    // Tests and benchmarks look inside through the probe (window/Tolvamirprobe.h).
+    friend struct TolvamirWindowProbe;
+
     // Designed components, in the order they are created (which is their stacking order).
     TLabel* LInfo = nullptr;
     TLabel* LSecInfo = nullptr;
@@ -181,7 +193,6 @@ public:
     // The settings form this window reads and writes (not owned; null when there is none).
     TTolvamirPanelForm* panelForm = nullptr;
 
-private:
     // The screen's cursor while a touch-screen training hides it.
     bool hiddenScreenCursor = false;
     TCursor savedScreenCursor = crDefault;

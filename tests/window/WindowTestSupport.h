@@ -26,6 +26,7 @@
 #include "toolkit/StdCtrls.h"
 #include "toolkit/Testing.h"
 #include "window/Tolvamirform.h"
+#include "window/Tolvamirprobe.h"
 
 namespace windowtest {
 
@@ -105,9 +106,11 @@ public:
 
     TTolvamirPanelForm& Panel() { return *panel_; }
     TTolvamirMainForm& Window() { return *window_; }
-    CCwiczenie& Task() { return window_->engine.exercise; }
+    // The window's private parts, read and set in place.
+    TolvamirWindowProbe Inside() { return TolvamirWindowProbe(*window_); }
+    CCwiczenie& Task() { return Inside().engine.exercise; }
     // The state's number, as the window's description numbers its states.
-    int State() { return static_cast<int>(window_->engine.exercise.state); }
+    int State() { return static_cast<int>(Inside().engine.exercise.state); }
 
     // ---- Settings, through the panel's own controls ----
     void ReactionTime(int seconds) {
@@ -159,7 +162,7 @@ public:
         Whenever([this] { return State() == 0 && window_->Visible(); }, [this] { ClickTarget(); });
     }
 
-    void ClickTile(int tile) { Click(*window_->Image[static_cast<size_t>(tile)]); }
+    void ClickTile(int tile) { Click(*Inside().Image[static_cast<size_t>(tile)]); }
     void ClickTarget() { ClickTile(Task().target); }
     // A tile that is not the target (the next one round).
     int WrongTile() { return (Task().target + 1) % Task().count; }
@@ -209,8 +212,8 @@ public:
         for (const std::string& s : SoundsPlayed()) n += s == name;
         return n;
     }
-    std::string WordOf(int tile) const {
-        return "wav\\" + window_->engine.exercise.sounds[static_cast<size_t>(tile)] + ".wav";
+    std::string WordOf(int tile) {
+        return "wav\\" + Inside().engine.exercise.sounds[static_cast<size_t>(tile)] + ".wav";
     }
 
     HeadlessApp app;
@@ -229,7 +232,7 @@ private:
     void CreateForms() {
         app.app->CreateForm(panel_);
         app.app->CreateForm(window_);
-        window_->hostCallback = &Training::Receive;
+        window_->SetHostCallback(&Training::Receive);
     }
 
     void Poll(int generation) {
@@ -277,7 +280,7 @@ inline bool Contains(const std::vector<int>& path, const std::vector<int>& run) 
 
 // The control bar's large message while it shows (UTF-8), else empty.
 inline std::string BarMessage(Training& t) {
-    const TLabel* l = t.Window().controlPanel->messageLabel;
+    const TLabel* l = t.Inside().controlPanel->messageLabel;
     return l && l->Visible() ? Cp1250ToUtf8(l->Caption()) : "";
 }
 

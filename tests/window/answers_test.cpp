@@ -36,30 +36,30 @@ TEST(Answering, ARightAnswerIsFramedGreenRecordedAndTheNextTaskFollows) {
         double firstTask = 0;
         t.WhenWaiting([&] {
             target = t.Task().target;
-            firstTask = t.Window().taskStartTime;
+            firstTask = t.Inside().taskStartTime;
             if (how == Answer::Click)
                 t.ClickTarget();
             else if (target == 1)
                 t.Key(vkRight);
         });
         if (how == Answer::Keys)
-            t.When([&] { return !t.Window().TimerOpoznienie->Enabled(); },
+            t.When([&] { return !t.Inside().TimerOpoznienie->Enabled(); },
                    [&] {
                        EXPECT_EQ(t.Task().cursorCol, target);
                        t.Key(vkReturn);
                    });
         t.WhenState(2, [&] {
-            const TShape* frame = t.Window().SRamkaOdpowiedzi[static_cast<size_t>(target)];
+            const TShape* frame = t.Inside().SRamkaOdpowiedzi[static_cast<size_t>(target)];
             EXPECT_TRUE(frame->Visible());
             EXPECT_EQ(frame->Pen()->Color, kRightGreen);
-            EXPECT_TRUE(t.Window().SDuzaRamka->Visible());  // detection mode
+            EXPECT_TRUE(t.Inside().SDuzaRamka->Visible());  // detection mode
             EXPECT_EQ(BarMessage(t), "DOBRZE");
-            ASSERT_EQ(t.Window().engine.answers.size(), 1u);
-            EXPECT_TRUE(t.Window().engine.answers[0].isCorrect);
-            EXPECT_EQ(t.Window().engine.answers[0].levelNumber, 1);
+            ASSERT_EQ(t.Inside().engine.answers.size(), 1u);
+            EXPECT_TRUE(t.Inside().engine.answers[0].isCorrect);
+            EXPECT_EQ(t.Inside().engine.answers[0].levelNumber, 1);
         });
         t.WhenWaiting([&] {
-            EXPECT_NE(t.Window().taskStartTime, firstTask);  // a new task
+            EXPECT_NE(t.Inside().taskStartTime, firstTask);  // a new task
             EXPECT_EQ(t.Task().plays, 0);
         });
         StopTwice(t);
@@ -92,31 +92,31 @@ TEST(Answering, AWrongAnswerIsFramedRedAndTheSameTaskGoesOnWithTheCorrectionCoun
         double task = 0;
         t.WhenWaiting([&] {
             chosen = t.WrongTile();
-            task = t.Window().taskStartTime;
+            task = t.Inside().taskStartTime;
             t.ClickTile(chosen);
         });
         t.WhenState(21, [&] {
-            const TShape* frame = t.Window().SRamkaOdpowiedzi[static_cast<size_t>(chosen)];
+            const TShape* frame = t.Inside().SRamkaOdpowiedzi[static_cast<size_t>(chosen)];
             EXPECT_TRUE(frame->Visible());
             EXPECT_EQ(frame->Pen()->Color, kWrongRed);
-            EXPECT_EQ(t.Window().SDuzaRamka->Pen()->Color, kWrongRed);
+            EXPECT_EQ(t.Inside().SDuzaRamka->Pen()->Color, kWrongRed);
             EXPECT_EQ(BarMessage(t), Cp1250ToUtf8(Pl("ŹLE")));
-            ASSERT_EQ(t.Window().engine.answers.size(), 1u);
-            EXPECT_FALSE(t.Window().engine.answers[0].isCorrect);
-            EXPECT_EQ(t.Window().engine.answers[0].corrections, 0);
+            ASSERT_EQ(t.Inside().engine.answers.size(), 1u);
+            EXPECT_FALSE(t.Inside().engine.answers[0].isCorrect);
+            EXPECT_EQ(t.Inside().engine.answers[0].corrections, 0);
         });
         t.WhenWaiting([&] {
             // The same pictures with a new target, whose first play is free again.
-            EXPECT_EQ(t.Window().taskStartTime, task);
+            EXPECT_EQ(t.Inside().taskStartTime, task);
             EXPECT_EQ(t.Task().plays, 0);
             EXPECT_EQ(t.Task().wrongFlag, 1);
-            for (const TShape* frame : t.Window().SRamkaOdpowiedzi) EXPECT_FALSE(frame->Visible());
+            for (const TShape* frame : t.Inside().SRamkaOdpowiedzi) EXPECT_FALSE(frame->Visible());
             t.ClickTarget();
         });
         t.WhenState(9, [&] {
-            ASSERT_EQ(t.Window().engine.answers.size(), 2u);
-            EXPECT_TRUE(t.Window().engine.answers[1].isCorrect);
-            EXPECT_EQ(t.Window().engine.answers[1].corrections, c.recorded);
+            ASSERT_EQ(t.Inside().engine.answers.size(), 2u);
+            EXPECT_TRUE(t.Inside().engine.answers[1].isCorrect);
+            EXPECT_EQ(t.Inside().engine.answers[1].corrections, c.recorded);
         });
         StopTwice(t);
         t.Run();
@@ -136,16 +136,17 @@ TEST(Answering, InAnalysisModeAWrongAnswerShowsTheRightTileAndPlaysTheWordOnceMo
         word = t.WordOf(t.Task().target);
         t.ClickTile(t.WrongTile());
     });
-    t.WhenState(3, [&] { EXPECT_FALSE(t.Window().SDuzaRamka->Visible()); });
+    t.WhenState(3, [&] { EXPECT_FALSE(t.Inside().SDuzaRamka->Visible()); });
     t.WhenState(21, [&] {
         TTolvamirMainForm& w = t.Window();
-        const TShape* frame = w.SRamkaOdpowiedzi[static_cast<size_t>(t.Task().target)];
+        TolvamirWindowProbe inside(w);
+        const TShape* frame = inside.SRamkaOdpowiedzi[static_cast<size_t>(t.Task().target)];
         EXPECT_EQ(frame->Pen()->Color, kRightGreen);
-        EXPECT_TRUE(w.TimerTics->Enabled());  // the frame blinks
+        EXPECT_TRUE(inside.TimerTics->Enabled());  // the frame blinks
         EXPECT_EQ(BarMessage(t), Cp1250ToUtf8(Pl("PRAWIDŁOWE WYKONANIE")));
         EXPECT_EQ(t.TimesPlayed(word), 2);
         EXPECT_EQ(t.Task().plays, 2);  // the last replay: the speaker hides
-        EXPECT_FALSE(w.controlPanel->speaker->Visible());
+        EXPECT_FALSE(inside.controlPanel->speaker->Visible());
     });
     StopTwice(t);
     t.Run();
@@ -165,24 +166,24 @@ TEST(Answering, AReactionTimeOutShowsItsMessagePlaysItsSoundAndTheNextAnswerCarr
         t.WhenWaiting([&] { wordEnded = t.Task().reactionStart; });
         t.WhenState(7, [&] {
             timedOutAt = Now();
-            EXPECT_FALSE(t.Window().controlPanel->clock->Visible());
+            EXPECT_FALSE(t.Inside().controlPanel->clock->Visible());
             EXPECT_EQ(t.Task().timedOut, 1);
         });
         t.When([&] { return t.State() == 7 && !BarMessage(t).empty(); },
                [&] { EXPECT_EQ(BarMessage(t), Cp1250ToUtf8(Pl("MINĄŁ CZAS"))); });
         t.WhenState(10, [&] { leftAt = Now(); });
         t.WhenState(6, [&] {
-            const TShape* frame = t.Window().SRamkaOdpowiedzi[static_cast<size_t>(t.Task().target)];
+            const TShape* frame = t.Inside().SRamkaOdpowiedzi[static_cast<size_t>(t.Task().target)];
             EXPECT_EQ(frame->Visible() && frame->Pen()->Color == kRightGreen, analysis);
         });
         t.WhenWaiting([&] {
-            EXPECT_TRUE(t.Window().controlPanel->clock->Visible());
-            EXPECT_TRUE(t.Window().engine.answers.empty());  // no entry of its own
+            EXPECT_TRUE(t.Inside().controlPanel->clock->Visible());
+            EXPECT_TRUE(t.Inside().engine.answers.empty());  // no entry of its own
             t.ClickTarget();
         });
         t.WhenState(9, [&] {
-            ASSERT_EQ(t.Window().engine.answers.size(), 1u);
-            EXPECT_EQ(t.Window().engine.answers[0].timedOut, 1);
+            ASSERT_EQ(t.Inside().engine.answers.size(), 1u);
+            EXPECT_EQ(t.Inside().engine.answers[0].timedOut, 1);
         });
         StopTwice(t);
         t.Run();
@@ -206,7 +207,7 @@ TEST(Answering, WithoutAReactionLimitTheClockIsAbsentYetTwentyThreeMinutesTimeOu
     t.Panel().CkPonownaPrez->SetChecked(false);  // a re-presentation would restart the wait
     double wordEnded = 0, timedOutAt = 0;
     t.WhenWaiting([&] {
-        EXPECT_EQ(t.Window().controlPanel->clock, nullptr);
+        EXPECT_EQ(t.Inside().controlPanel->clock, nullptr);
         wordEnded = t.Task().reactionStart;
     });
     t.WhenState(7, [&] { timedOutAt = Now(); });
@@ -236,7 +237,7 @@ TEST(Waiting, TheClockEmptiesAThirtiethPerSecondAndTheBarShowsTimesLevelAndCount
     t.WhenWaiting([&] { waiting = Now(); });
     t.Whenever([&] { return waiting > 0 && t.State() == 0; },
                [&] {
-                   const float fill = t.Window().controlPanel->clock->fill;
+                   const float fill = t.Inside().controlPanel->clock->fill;
                    if (fills.empty() || fills.back() != fill) fills.push_back(fill);
                });
     t.When([&] { return waiting > 0 && Now() > waiting + 12.5 / 86400; },
@@ -268,10 +269,10 @@ TEST(Replays, SpaceReplaysTheWordUpToTheLimitAndTheSpeakerHidesWithTheLast) {
         t.Replays(c.allowed);
         std::string word;
         double reactionStart = 0;
-        auto guardOff = [&t] { return t.State() == 0 && !t.Window().TimerOpoznienie->Enabled(); };
+        auto guardOff = [&t] { return t.State() == 0 && !t.Inside().TimerOpoznienie->Enabled(); };
         t.WhenWaiting([&] {
             word = t.WordOf(t.Task().target);
-            EXPECT_EQ(t.Window().controlPanel->speaker != nullptr, c.speaker);
+            EXPECT_EQ(t.Inside().controlPanel->speaker != nullptr, c.speaker);
             reactionStart = t.Task().reactionStart;
             t.Key(vkSpace);
             t.Key(vkSpace);  // within 200 ms: ignored
@@ -281,7 +282,7 @@ TEST(Replays, SpaceReplaysTheWordUpToTheLimitAndTheSpeakerHidesWithTheLast) {
             EXPECT_EQ(t.TimesPlayed(word), c.heard);
             EXPECT_EQ(t.Task().plays, c.allowed);
             if (c.speaker) {
-                EXPECT_FALSE(t.Window().controlPanel->speaker->Visible());
+                EXPECT_FALSE(t.Inside().controlPanel->speaker->Visible());
             }
             if (c.allowed > 0) {
                 EXPECT_GT(t.Task().reactionStart, reactionStart);  // a replay restarts it
@@ -299,13 +300,13 @@ TEST(Replays, TheSpeakerCountsEveryPlayAfterTheFirstPresentation) {
     std::string word;
     t.WhenWaiting([&] {
         word = t.WordOf(t.Task().target);
-        EXPECT_TRUE(t.Window().controlPanel->speaker->Visible());
-        Click(*t.Window().controlPanel->speaker);
+        EXPECT_TRUE(t.Inside().controlPanel->speaker->Visible());
+        Click(*t.Inside().controlPanel->speaker);
         EXPECT_EQ(t.Task().plays, 1);
-        EXPECT_TRUE(t.Window().controlPanel->speaker->Visible());
-        Click(*t.Window().controlPanel->speaker);
+        EXPECT_TRUE(t.Inside().controlPanel->speaker->Visible());
+        Click(*t.Inside().controlPanel->speaker);
         EXPECT_EQ(t.Task().plays, 2);
-        EXPECT_FALSE(t.Window().controlPanel->speaker->Visible());
+        EXPECT_FALSE(t.Inside().controlPanel->speaker->Visible());
         EXPECT_EQ(t.TimesPlayed(word), 3);
         t.PressEscTwice();
     });
@@ -339,16 +340,16 @@ TEST(Skipping, NumpadPlusAndDalejDrawANewTaskWithoutRecordingAResult) {
         Training t;
         t.Create(SmallMaterial());
         double task = 0;
-        t.WhenWaiting([&] { task = t.Window().taskStartTime; });
+        t.WhenWaiting([&] { task = t.Inside().taskStartTime; });
         t.When([&] { return Now() > task + 1.5 / 86400; },
                [&] {
                    if (dalej)
-                       Click(*t.Window().controlPanel->buttons[ControlPanel::kDalej]);
+                       Click(*t.Inside().controlPanel->buttons[ControlPanel::kDalej]);
                    else
                        t.Key(vkAdd);
                    EXPECT_EQ(t.State(), 0);
-                   EXPECT_GT(t.Window().taskStartTime, task);
-                   EXPECT_TRUE(t.Window().engine.answers.empty());
+                   EXPECT_GT(t.Inside().taskStartTime, task);
+                   EXPECT_TRUE(t.Inside().engine.answers.empty());
                    t.PressEscTwice();
                });
         t.Run();
@@ -365,17 +366,17 @@ TEST(Skipping, CtrlNumpadPlusReplacesOneTileAndRecordsNothing) {
     std::array<int, 6> before{};
     t.WhenWaiting([&] {
         before = t.Task().elements;
-        const double task = t.Window().taskStartTime;
+        const double task = t.Inside().taskStartTime;
         t.Key(vkAdd, ssCtrl);
         EXPECT_EQ(t.State(), 0);
-        EXPECT_EQ(t.Window().taskStartTime, task);
+        EXPECT_EQ(t.Inside().taskStartTime, task);
         EXPECT_EQ(t.Task().taskNo, -1);
         int changed = 0;
         for (size_t k = 0; k < 4; ++k) changed += t.Task().elements[k] != before[k];
         EXPECT_EQ(changed, 1);
-        EXPECT_TRUE(t.Window().engine.answers.empty());
+        EXPECT_TRUE(t.Inside().engine.answers.empty());
     });
-    t.When([&] { return t.State() == 0 && !t.Window().TimerOpoznienie->Enabled(); },
+    t.When([&] { return t.State() == 0 && !t.Inside().TimerOpoznienie->Enabled(); },
            [&] {
                t.Key(vkAdd, ssCtrl | ssShift);  // with another modifier: a plain skip to a drawn set
                EXPECT_NE(t.Task().taskNo, -1);
@@ -392,19 +393,19 @@ TEST(InputSwitches, WithoutMouseInputClicksDoNothingAndWithoutKeyboardKeysDoNoth
         t.Create(SmallMaterial());
         (keyboardOff ? t.Panel().CkKlawiatura : t.Panel().CkMysz)->SetChecked(false);
         t.WhenWaiting([&] {
-            const double task = t.Window().taskStartTime;
+            const double task = t.Inside().taskStartTime;
             if (keyboardOff) {
                 t.Key(vkAdd);
                 t.Key(vkReturn);
                 t.Key(vkMultiply);
                 EXPECT_EQ(t.State(), 0);
-                EXPECT_EQ(t.Window().taskStartTime, task);
+                EXPECT_EQ(t.Inside().taskStartTime, task);
                 t.ClickTarget();
             } else {
                 t.ClickTarget();
-                Click(*t.Window().controlPanel->buttons[ControlPanel::kDalej]);
+                Click(*t.Inside().controlPanel->buttons[ControlPanel::kDalej]);
                 EXPECT_EQ(t.State(), 0);
-                EXPECT_EQ(t.Window().taskStartTime, task);
+                EXPECT_EQ(t.Inside().taskStartTime, task);
                 t.Key(vkReturn);
             }
             EXPECT_EQ(t.State(), 5);
@@ -423,7 +424,7 @@ TEST(InputSwitches, ClicksDuringTheEvaluationDoNothing) {
         t.ClickTile(t.WrongTile());
         t.Key(vkReturn);
         EXPECT_EQ(t.State(), 2);
-        EXPECT_EQ(t.Window().engine.answers.size(), 1u);
+        EXPECT_EQ(t.Inside().engine.answers.size(), 1u);
     });
     StopTwice(t);
     t.Run();
@@ -449,7 +450,7 @@ TEST(Cursor, ArrowKeysMoveTheCursorFrameAmongTheVisibleTiles) {
         if (tiles > 2) t.SetsMode(1, tiles == 4 ? 1 : 2);
         for (const MoveCase& c : cases) {
             if (c.tiles != tiles) continue;
-            t.When([&t] { return t.State() == 0 && !t.Window().TimerOpoznienie->Enabled(); },
+            t.When([&t] { return t.State() == 0 && !t.Inside().TimerOpoznienie->Enabled(); },
                    [&t, c] {
                        SCOPED_TRACE(std::to_string(c.tiles) + " tiles, from " + std::to_string(c.from));
                        ASSERT_EQ(t.Task().count, c.tiles);
@@ -457,11 +458,11 @@ TEST(Cursor, ArrowKeysMoveTheCursorFrameAmongTheVisibleTiles) {
                        t.Key(c.key);
                        EXPECT_EQ(t.Task().cursorCol, c.to);
                        EXPECT_EQ(t.Task().currentTile, c.to);
-                       const TPanel* frame = t.Window().PanelRamka[static_cast<size_t>(c.to)];
-                       EXPECT_TRUE(t.Window().SKursor->Visible());
-                       EXPECT_EQ(t.Window().SKursor->Left(), frame->Left() - 8);
-                       EXPECT_EQ(t.Window().SKursor->Top(), frame->Top() - 8);
-                       EXPECT_EQ(t.Window().SKursor->Brush()->Color, 65535);
+                       const TPanel* frame = t.Inside().PanelRamka[static_cast<size_t>(c.to)];
+                       EXPECT_TRUE(t.Inside().SKursor->Visible());
+                       EXPECT_EQ(t.Inside().SKursor->Left(), frame->Left() - 8);
+                       EXPECT_EQ(t.Inside().SKursor->Top(), frame->Top() - 8);
+                       EXPECT_EQ(t.Inside().SKursor->Brush()->Color, 65535);
                    });
         }
         StopTwice(t);
@@ -475,7 +476,7 @@ TEST(Cursor, TabMovesOnKeyReleaseAndARightClickOnACaptionMovesOnlyThePosition) {
     t.Create(SmallMaterial());
     t.SetsMode(1, 1);                           // four tiles
     t.Panel().CkKlawiatura->SetChecked(false);  // Tab works without keyboard input
-    auto guardOff = [&t] { return t.State() == 0 && !t.Window().TimerOpoznienie->Enabled(); };
+    auto guardOff = [&t] { return t.State() == 0 && !t.Inside().TimerOpoznienie->Enabled(); };
     t.WhenWaiting([&] {
         KeyDown(t.Window(), vkTab);
         EXPECT_EQ(t.Task().cursorCol, 0);
@@ -487,16 +488,16 @@ TEST(Cursor, TabMovesOnKeyReleaseAndARightClickOnACaptionMovesOnlyThePosition) {
         EXPECT_EQ(t.Task().cursorCol, 0);
     });
     t.When(guardOff, [&] {
-        const TRect ring = t.Window().SKursor->BoundsRect();
-        Click(*t.Window().tileControls.Label(0, 2), TMouseButton::mbRight);
+        const TRect ring = t.Inside().SKursor->BoundsRect();
+        Click(*t.Inside().tileControls.Label(0, 2), TMouseButton::mbRight);
         EXPECT_EQ(t.Task().cursorRow, 0);
         EXPECT_EQ(t.Task().cursorCol, 2);
-        EXPECT_EQ(t.Window().SKursor->BoundsRect(), ring);
+        EXPECT_EQ(t.Inside().SKursor->BoundsRect(), ring);
         EXPECT_EQ(t.State(), 0);
         KeyUp(t.Window(), vkTab);
         // Along the caption row now.
         EXPECT_EQ(t.Task().cursorCol, 3);
-        EXPECT_EQ(t.Window().SKursor->Top(), t.Window().Panel[3]->Top() - 8);
+        EXPECT_EQ(t.Inside().SKursor->Top(), t.Inside().Panel[3]->Top() - 8);
         t.PressEscTwice();
     });
     t.Run();
@@ -507,7 +508,7 @@ TEST(Cursor, ACaptionClickAnswersLikeAPictureClick) {
     Training t;
     t.Create(SmallMaterial());
     t.WhenWaiting([&] {
-        Click(*t.Window().tileControls.Label(0, t.Task().target));
+        Click(*t.Inside().tileControls.Label(0, t.Task().target));
         EXPECT_EQ(t.State(), 5);
     });
     t.WhenState(2, [&] { EXPECT_TRUE(t.Task().isCorrect); });

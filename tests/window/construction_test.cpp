@@ -13,6 +13,7 @@
 #include "toolkit/Random.h"
 #include "toolkit/Testing.h"
 #include "window/Tolvamirform.h"
+#include "window/Tolvamirprobe.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ protected:
 TEST_F(WindowTest, TheDesignedComponentsAreBuiltWithTheirDesignerValues) {
     Create();
     TTolvamirMainForm& w = *window;
+    TolvamirWindowProbe inside(w);
     EXPECT_EQ(w.BorderStyle(), TFormBorderStyle::bsNone);
     EXPECT_EQ(w.Position(), TPosition::poScreenCenter);
     EXPECT_EQ(w.Color(), kBackground);
@@ -70,40 +72,40 @@ TEST_F(WindowTest, TheDesignedComponentsAreBuiltWithTheirDesignerValues) {
     for (int k = 11; k <= 16; ++k) order.push_back("Panel" + std::to_string(k));
     for (int k = 1; k <= 6; ++k) order.push_back("PRys" + std::to_string(k));
     std::vector<std::string> actual;
-    for (TControl* c : w.CenterPanel->ControlList()) actual.push_back(c->Name());
+    for (TControl* c : inside.CenterPanel->ControlList()) actual.push_back(c->Name());
     EXPECT_EQ(actual, order);
-    EXPECT_EQ(w.CenterPanel->Color(), kBackground);
-    EXPECT_EQ(w.CenterPanel->BevelOuter(), bvNone);
+    EXPECT_EQ(inside.CenterPanel->Color(), kBackground);
+    EXPECT_EQ(inside.CenterPanel->BevelOuter(), bvNone);
 
-    for (TShape* ring : {w.SDuzaRamka, w.SKursor, w.SRamkaOdpowiedzi[0], w.SRamkaOdpowiedzi[5]}) {
+    for (TShape* ring : {inside.SDuzaRamka, inside.SKursor, inside.SRamkaOdpowiedzi[0], inside.SRamkaOdpowiedzi[5]}) {
         EXPECT_EQ(ring->Brush()->Color, kBackground);
         EXPECT_EQ(ring->Pen()->Color, 256508);
         EXPECT_EQ(ring->Pen()->Width, 8);
     }
     for (int k = 0; k < 6; ++k) {
         SCOPED_TRACE(k + 1);
-        EXPECT_EQ(w.Panel[k]->Color(), kBackground);
-        EXPECT_EQ(w.PanelRamka[k]->Color(), 32768);
-        EXPECT_EQ(w.PanelRamka[k]->Name(), "Panel" + std::to_string(11 + k));
-        EXPECT_TRUE(w.PRys[k]->ParentColor());
-        EXPECT_EQ(w.PRys[k]->Color(), kBackground);
-        for (TShape* s : {w.Shape[k], w.ShapeRys[k]}) {
+        EXPECT_EQ(inside.Panel[k]->Color(), kBackground);
+        EXPECT_EQ(inside.PanelRamka[k]->Color(), 32768);
+        EXPECT_EQ(inside.PanelRamka[k]->Name(), "Panel" + std::to_string(11 + k));
+        EXPECT_TRUE(inside.PRys[k]->ParentColor());
+        EXPECT_EQ(inside.PRys[k]->Color(), kBackground);
+        for (TShape* s : {inside.Shape[k], inside.ShapeRys[k]}) {
             EXPECT_EQ(s->Align(), TAlign::alClient);
             EXPECT_EQ(s->Brush()->Color, 15859198);
             EXPECT_EQ(s->Pen()->Color, 32768);
             EXPECT_EQ(s->Pen()->Width, 2);
         }
-        EXPECT_EQ(w.Shape[k]->Parent(), w.Panel[k]);
-        EXPECT_EQ(w.ShapeRys[k]->Parent(), w.PRys[k]);
+        EXPECT_EQ(inside.Shape[k]->Parent(), inside.Panel[k]);
+        EXPECT_EQ(inside.ShapeRys[k]->Parent(), inside.PRys[k]);
         // The label lies above the shape of its panel.
-        EXPECT_EQ(w.Panel[k]->ControlList(), (std::vector<TControl*>{w.Shape[k], w.Label[k]}));
-        EXPECT_EQ(w.Label[k]->Caption(), "");
-        EXPECT_FALSE(w.Label[k]->AutoSize());
-        EXPECT_EQ(w.Image[k]->Parent(), w.PRys[k]);
-        EXPECT_TRUE(w.Image[k]->Stretch());
-        EXPECT_TRUE(w.Image[k]->Center());
+        EXPECT_EQ(inside.Panel[k]->ControlList(), (std::vector<TControl*>{inside.Shape[k], inside.Label[k]}));
+        EXPECT_EQ(inside.Label[k]->Caption(), "");
+        EXPECT_FALSE(inside.Label[k]->AutoSize());
+        EXPECT_EQ(inside.Image[k]->Parent(), inside.PRys[k]);
+        EXPECT_TRUE(inside.Image[k]->Stretch());
+        EXPECT_TRUE(inside.Image[k]->Center());
     }
-    EXPECT_EQ(w.LabelZdanie->Caption(), "");
+    EXPECT_EQ(inside.LabelZdanie->Caption(), "");
 
     struct TimerCase {
         TTimer* timer;
@@ -111,8 +113,8 @@ TEST_F(WindowTest, TheDesignedComponentsAreBuiltWithTheirDesignerValues) {
         int interval;
     };
     for (const TimerCase& t :
-         {TimerCase{w.TimerSec, "TimerSec", 1000}, TimerCase{w.TimerOpoznienie, "TimerOpoznienie", 200},
-          TimerCase{w.TimerTics, "TimerTics", 500}, TimerCase{w.TimerSignal, "TimerSignal", 100}}) {
+         {TimerCase{inside.TimerSec, "TimerSec", 1000}, TimerCase{inside.TimerOpoznienie, "TimerOpoznienie", 200},
+          TimerCase{inside.TimerTics, "TimerTics", 500}, TimerCase{inside.TimerSignal, "TimerSignal", 100}}) {
         EXPECT_EQ(t.timer->Name(), t.name);
         EXPECT_FALSE(t.timer->Enabled());
         EXPECT_EQ(t.timer->Interval(), t.interval);
@@ -121,12 +123,12 @@ TEST_F(WindowTest, TheDesignedComponentsAreBuiltWithTheirDesignerValues) {
 
 TEST_F(WindowTest, TheTileTableIndexesByRowAndTile) {
     Create();
-    const TileControls& t = window->tileControls;
-    EXPECT_EQ(t.TilePanel(0, 2), window->Panel[2]);
-    EXPECT_EQ(t.TilePanel(1, 2), window->PanelRamka[2]);
-    EXPECT_EQ(t.FrameShape(1, 5), window->ShapeRys[5]);
-    EXPECT_EQ(t.images[3], window->Image[3]);
-    EXPECT_EQ(t.answerFrames[0], window->SRamkaOdpowiedzi[0]);
+    const TileControls& t = Inside(*window).tileControls;
+    EXPECT_EQ(t.TilePanel(0, 2), Inside(*window).Panel[2]);
+    EXPECT_EQ(t.TilePanel(1, 2), Inside(*window).PanelRamka[2]);
+    EXPECT_EQ(t.FrameShape(1, 5), Inside(*window).ShapeRys[5]);
+    EXPECT_EQ(t.images[3], Inside(*window).Image[3]);
+    EXPECT_EQ(t.answerFrames[0], Inside(*window).SRamkaOdpowiedzi[0]);
     EXPECT_EQ(t.Label(0, 0), nullptr);  // the label rows are created when the window is shown
     for (auto [row, tile] : {std::pair{2, 0}, std::pair{-1, 0}, std::pair{0, 6}, std::pair{1, -1}}) {
         EXPECT_EQ(t.TilePanel(row, tile), nullptr);
@@ -137,10 +139,10 @@ TEST_F(WindowTest, TheTileTableIndexesByRowAndTile) {
 
 TEST_F(WindowTest, WithoutTheArchiveTheMaterialFailsAndNothingMoreIsCreated) {
     Create();
-    EXPECT_TRUE(window->loadFailed);
-    EXPECT_EQ(window->engine.archive.status, -1);
-    EXPECT_EQ(window->infoPanel, nullptr);
-    EXPECT_EQ(window->panelForm, panelForm);
+    EXPECT_TRUE(Inside(*window).loadFailed);
+    EXPECT_EQ(Inside(*window).engine.archive.status, -1);
+    EXPECT_EQ(Inside(*window).infoPanel, nullptr);
+    EXPECT_EQ(Inside(*window).panelForm, panelForm);
     EXPECT_TRUE(log.LinesStartingWith(Pl("Lista brakujących zasobów:")).empty());
     EXPECT_FALSE(log.LinesStartingWith(Pl("Wystąpił błąd przy ładowaniu zasobów.")).empty());
 }
@@ -148,14 +150,14 @@ TEST_F(WindowTest, WithoutTheArchiveTheMaterialFailsAndNothingMoreIsCreated) {
 TEST_F(WindowTest, TheLoadedMaterialReachesTheEngineAndTheSettingsForm) {
     archive.Write(SmallMaterial());
     Create();
-    ASSERT_FALSE(window->loadFailed);
-    EXPECT_EQ(window->engine.pairLevelCount, 2);
-    EXPECT_EQ(window->engine.collectionLevelCount, 1);
-    EXPECT_EQ(window->engine.elementUsed.size(), 9u);
+    ASSERT_FALSE(Inside(*window).loadFailed);
+    EXPECT_EQ(Inside(*window).engine.pairLevelCount, 2);
+    EXPECT_EQ(Inside(*window).engine.collectionLevelCount, 1);
+    EXPECT_EQ(Inside(*window).engine.elementUsed.size(), 9u);
     EXPECT_EQ(panelForm->pairLevelCount, 2);
     EXPECT_EQ(panelForm->collectionLevelCount, 1);
     EXPECT_EQ(panelForm->UDPoziom->Max(), 3);
-    EXPECT_FALSE(window->TimerSec->Enabled());
+    EXPECT_FALSE(Inside(*window).TimerSec->Enabled());
 
     // The inventory check ran once: everything but kot's picture and sound is missing.
     const std::vector<std::string> lines = log.Lines();
@@ -171,24 +173,24 @@ TEST_F(WindowTest, TheLoadedMaterialReachesTheEngineAndTheSettingsForm) {
 TEST_F(WindowTest, TheEngineReadsTheRealSettingsPanel) {
     archive.Write(SmallMaterial());
     Create();
-    window->engine.SetPropertiesFormForm();
+    Inside(*window).engine.SetPropertiesFormForm();
     const std::vector<std::string> lines = log.LinesStartingWith(Pl("Właściwości: "));
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], Pl("Właściwości: ") +
                             "Poziom=1;CzasTreningu=30;CzasReakcji=1380;Podpisy=1;PonownaPrez=1;Opoznienie=10;"
                             "Zestawy=0;RodzajMat=0;PoziomMat=1;Analiza=0;");
-    EXPECT_EQ(window->engine.settings.tempo, 2);
-    EXPECT_EQ(window->engine.settings.maxPlays, 2);
+    EXPECT_EQ(Inside(*window).engine.settings.tempo, 2);
+    EXPECT_EQ(Inside(*window).engine.settings.maxPlays, 2);
 
     // A level change is written back into the panel.
-    window->engine.settings.levelPosition = 0;
-    window->engine.settings.tempo = 3;
+    Inside(*window).engine.settings.levelPosition = 0;
+    Inside(*window).engine.settings.tempo = 3;
     for (int i = 0; i < 5; ++i) {
         CWyniki a;
         a.isCorrect = true;
-        window->engine.answers.push_back(a);
+        Inside(*window).engine.answers.push_back(a);
     }
-    EXPECT_EQ(window->engine.ChooseNextLevel(0, true), 1);
+    EXPECT_EQ(Inside(*window).engine.ChooseNextLevel(0, true), 1);
     EXPECT_EQ(panelForm->EPoziom->Text(), "2");
     EXPECT_EQ(panelForm->UDPoziom->Position(), 2);
     EXPECT_EQ(panelForm->CBSzybkosc->ItemIndex(), 2);
@@ -205,11 +207,11 @@ TEST_F(WindowTest, TheRandomGeneratorIsSeededFromTheClock) {
 
 TEST_F(WindowTest, TheEndOfTheTrainingShowsItsMessageOverTheHiddenCentrePanel) {
     Create();
-    window->LSecInfo->SetCaption("x");
+    Inside(*window).LSecInfo->SetCaption("x");
     window->ShowTrainingEnd("KONIEC TRENINGU");
-    EXPECT_EQ(window->LInfo->Caption(), "KONIEC TRENINGU");
-    EXPECT_EQ(window->LSecInfo->Caption(), "");
-    EXPECT_FALSE(window->CenterPanel->Visible());
+    EXPECT_EQ(Inside(*window).LInfo->Caption(), "KONIEC TRENINGU");
+    EXPECT_EQ(Inside(*window).LSecInfo->Caption(), "");
+    EXPECT_FALSE(Inside(*window).CenterPanel->Visible());
 }
 
 using hostcallback::calls;
@@ -219,17 +221,17 @@ using hostcallback::received;
 TEST_F(WindowTest, ClosingLogsTheClosingLineAndHandsTheResultsToTheHost) {
     archive.Write(SmallMaterial());
     Create();
-    window->hostCallback = Receive;
-    window->engine.StartTraining();
-    ResetResults(window->engine.results);
-    window->engine.results.hostValue1 = 9;
+    window->SetHostCallback(Receive);
+    Inside(*window).engine.StartTraining();
+    ResetResults(Inside(*window).engine.results);
+    Inside(*window).engine.results.hostValue1 = 9;
     for (int i = 0; i < 3; ++i) {
         CWyniki a;
         a.isCorrect = i > 0;
         a.levelNumber = 1;
-        window->engine.answers.push_back(a);
+        Inside(*window).engine.answers.push_back(a);
     }
-    window->userBreak = true;
+    Inside(*window).userBreak = true;
     app.AdvanceSeconds(90);
     calls = 0;
 
@@ -240,7 +242,7 @@ TEST_F(WindowTest, ClosingLogsTheClosingLineAndHandsTheResultsToTheHost) {
     EXPECT_EQ(received.total, 3);
     EXPECT_DOUBLE_EQ(received.percent, 99.0);  // three answers reach the minimum
     EXPECT_EQ(received.userBreak, 1);
-    EXPECT_EQ(window->engine.results.total, 0);
+    EXPECT_EQ(Inside(*window).engine.results.total, 0);
 
     const std::vector<std::string> lines = log.LinesStartingWith(Pl("Zamknięcie: "));
     ASSERT_EQ(lines.size(), 1u);

@@ -104,7 +104,7 @@ TEST(BrokenPicture, EveryOtherTileKeepsItsPictureAndTheBrokenOneGetsTheFallback)
         ASSERT_EQ(x.count, 4);
         for (int k = 0; k < 4; ++k) {
             SCOPED_TRACE(x.pictures[static_cast<size_t>(k)]);
-            TImage* image = t.Window().Image[static_cast<size_t>(k)];
+            TImage* image = t.Inside().Image[static_cast<size_t>(k)];
             EXPECT_TRUE(image->Visible());
             ASSERT_NE(image->Picture()->Graphic(), nullptr);
             const bool broken =
@@ -165,7 +165,7 @@ TEST(Replenishing, AReplacementNeverShowsWhatAnotherTileShows) {
                        std::set<std::string> pictures;
                        int visible = 0;
                        for (int k = 0; k < x.count; ++k) {
-                           if (!t.Window().PRys[static_cast<size_t>(k)]->Visible()) continue;
+                           if (!t.Inside().PRys[static_cast<size_t>(k)]->Visible()) continue;
                            ++visible;
                            ids.insert(x.elements[static_cast<size_t>(k)]);
                            pictures.insert(x.pictures[static_cast<size_t>(k)]);
@@ -184,8 +184,8 @@ TEST(Replenishing, AReplacementNeverShowsWhatAnotherTileShows) {
         EXPECT_GT(answers, 40);
         EXPECT_EQ(duplicates, 0);
         // The level was judged and kept.
-        EXPECT_EQ(t.Window().engine.levelChange, LevelDecision::Same);
-        EXPECT_EQ(t.Window().engine.settings.materialLevel, 0);
+        EXPECT_EQ(t.Inside().engine.levelChange, LevelDecision::Same);
+        EXPECT_EQ(t.Inside().engine.settings.materialLevel, 0);
     }
 }
 

@@ -52,53 +52,54 @@ TEST(Layout, TilesFramesAndBarFollowTheClientSize) {
         StartOn(t, c.tiles);
         t.WhenWaiting([&] {
             TTolvamirMainForm& w = t.Window();
+            TolvamirWindowProbe inside(w);
             ASSERT_EQ(t.Task().count, c.tiles);
             const int bar = c.screenH / 8;
-            EXPECT_EQ(w.controlPanel->BoundsRect(), (TRect{0, c.screenH - bar, c.screenW, c.screenH}));
-            EXPECT_EQ(w.CenterPanel->BoundsRect(), (TRect{0, 0, c.screenW, c.screenH - bar}));
+            EXPECT_EQ(inside.controlPanel->BoundsRect(), (TRect{0, c.screenH - bar, c.screenW, c.screenH}));
+            EXPECT_EQ(inside.CenterPanel->BoundsRect(), (TRect{0, 0, c.screenW, c.screenH - bar}));
             // The big frame lies below the visible part of the centre panel.
-            EXPECT_EQ(w.SDuzaRamka->BoundsRect(),
+            EXPECT_EQ(inside.SDuzaRamka->BoundsRect(),
                       (TRect{8, c.screenH - bar, c.screenW - 8, c.screenH - bar + bar / 2}));
             for (size_t k = 0; k < static_cast<size_t>(c.tiles); ++k) {
                 SCOPED_TRACE(k + 1);
-                const TPanel* pic = w.PRys[k];
+                const TPanel* pic = inside.PRys[k];
                 EXPECT_EQ(pic->BoundsRect(), (TRect{c.lefts[k], c.tops[k], c.lefts[k] + c.side, c.tops[k] + c.side}));
                 EXPECT_TRUE(pic->Visible());
                 // The caption centred 10 pixels under its picture.
-                const TPanel* caption = w.Panel[k];
+                const TPanel* caption = inside.Panel[k];
                 EXPECT_EQ(caption->Width(), c.captionW);
                 EXPECT_EQ(caption->Height(), c.captionH);
                 EXPECT_EQ(caption->Left(), c.lefts[k] + c.side / 2 - c.captionW / 2);
                 EXPECT_EQ(caption->Top(), c.tops[k] + c.side + 10);
                 EXPECT_TRUE(caption->Visible());
                 // A 2-pixel green border, and the answer ring in the 8 pixels around it.
-                EXPECT_EQ(w.PanelRamka[k]->BoundsRect(),
+                EXPECT_EQ(inside.PanelRamka[k]->BoundsRect(),
                           (TRect{c.lefts[k] - 2, c.tops[k] - 2, c.lefts[k] + c.side + 2, c.tops[k] + c.side + 2}));
-                EXPECT_EQ(w.PanelRamka[k]->Color(), 32768);
-                EXPECT_EQ(w.SRamkaOdpowiedzi[k]->BoundsRect(),
+                EXPECT_EQ(inside.PanelRamka[k]->Color(), 32768);
+                EXPECT_EQ(inside.SRamkaOdpowiedzi[k]->BoundsRect(),
                           (TRect{c.lefts[k] - 10, c.tops[k] - 10, c.lefts[k] + c.side + 10, c.tops[k] + c.side + 10}));
-                EXPECT_FALSE(w.SRamkaOdpowiedzi[k]->Visible());
-                EXPECT_EQ(w.Shape[k]->Brush()->Style, TBrushStyle::bsClear);
+                EXPECT_FALSE(inside.SRamkaOdpowiedzi[k]->Visible());
+                EXPECT_EQ(inside.Shape[k]->Brush()->Style, TBrushStyle::bsClear);
             }
             for (size_t k = static_cast<size_t>(c.tiles); k < 6; ++k) {
-                EXPECT_FALSE(w.PRys[k]->Visible());
-                EXPECT_FALSE(w.Panel[k]->Visible());
-                EXPECT_FALSE(w.PanelRamka[k]->Visible());
+                EXPECT_FALSE(inside.PRys[k]->Visible());
+                EXPECT_FALSE(inside.Panel[k]->Visible());
+                EXPECT_FALSE(inside.PanelRamka[k]->Visible());
             }
             // The cursor starts around the first picture.
-            EXPECT_EQ(w.SKursor->BoundsRect(),
+            EXPECT_EQ(inside.SKursor->BoundsRect(),
                       (TRect{c.lefts[0] - 10, c.tops[0] - 10, c.lefts[0] + c.side + 10, c.tops[0] + c.side + 10}));
-            EXPECT_TRUE(w.SKursor->Visible());
-            EXPECT_FALSE(w.PanelZdanie->Visible());
+            EXPECT_TRUE(inside.SKursor->Visible());
+            EXPECT_FALSE(inside.PanelZdanie->Visible());
 
             // Three or five tiles leave the pictures where they stand.
             std::array<TRect, 6> before;
-            for (size_t k = 0; k < 6; ++k) before[k] = w.PRys[k]->BoundsRect();
+            for (size_t k = 0; k < 6; ++k) before[k] = inside.PRys[k]->BoundsRect();
             const int tiles = t.Task().count;
             for (int odd : {3, 5}) {
                 t.Task().count = odd;
                 w.FormResize(&w);
-                for (size_t k = 0; k < 6; ++k) EXPECT_EQ(w.PRys[k]->BoundsRect(), before[k]);
+                for (size_t k = 0; k < 6; ++k) EXPECT_EQ(inside.PRys[k]->BoundsRect(), before[k]);
             }
             t.Task().count = tiles;
             t.PressEscTwice();
@@ -114,8 +115,8 @@ TEST(Layout, WithoutCaptionsOnlyThePicturesShow) {
     t.Panel().CkPodpis->SetChecked(false);
     t.WhenWaiting([&] {
         for (size_t k = 0; k < 2; ++k) {
-            EXPECT_FALSE(t.Window().Panel[k]->Visible());
-            EXPECT_TRUE(t.Window().PanelRamka[k]->Visible());
+            EXPECT_FALSE(t.Inside().Panel[k]->Visible());
+            EXPECT_TRUE(t.Inside().PanelRamka[k]->Visible());
         }
         t.PressEscTwice();
     });
@@ -145,7 +146,7 @@ bool StopsAt(const std::string& caption, int size, int w, int h) {
 
 std::vector<int> CaptionSizes(Training& t) {
     std::vector<int> out;
-    for (int k = 0; k < t.Task().count; ++k) out.push_back(t.Window().tileControls.Label(0, k)->Font()->Size());
+    for (int k = 0; k < t.Task().count; ++k) out.push_back(t.Inside().tileControls.Label(0, k)->Font()->Size());
     return out;
 }
 
@@ -173,7 +174,7 @@ TEST(CaptionFitting, EveryCaptionGetsTheSizeOfTheTightestOneAtMostAFortiethOfThe
             const std::vector<int> sizes = CaptionSizes(t);
             ASSERT_EQ(sizes.size(), 2u);
             EXPECT_EQ(sizes[0], sizes[1]);
-            const TPanel* p = t.Window().Panel[0];
+            const TPanel* p = t.Inside().Panel[0];
             int tightest = 100;
             for (int k = 0; k < 2; ++k) {
                 const std::string caption = t.Task().captions[static_cast<size_t>(k)];
@@ -184,7 +185,7 @@ TEST(CaptionFitting, EveryCaptionGetsTheSizeOfTheTightestOneAtMostAFortiethOfThe
             }
             EXPECT_EQ(sizes[0], std::min(tightest, c.screenW / 40));
             // Every label fills its caption tile again.
-            EXPECT_EQ(t.Window().tileControls.Label(0, 1)->BoundsRect(), t.Window().Panel[1]->ClientRect());
+            EXPECT_EQ(t.Inside().tileControls.Label(0, 1)->BoundsRect(), t.Inside().Panel[1]->ClientRect());
             t.PressEscTwice();
         });
         t.Run();
@@ -211,7 +212,7 @@ TEST(CaptionFitting, TheSameCaptionsOnAnotherScreenAreFittedToItsTiles) {
         t.WhenWaiting([&] {
             const std::vector<int> sizes = CaptionSizes(t);
             ASSERT_EQ(sizes.size(), 2u);
-            const TPanel* p = t.Window().Panel[0];
+            const TPanel* p = t.Inside().Panel[0];
             int tightest = 100;
             for (size_t k = 0; k < 2; ++k) {
                 int own = 1;
@@ -263,7 +264,7 @@ TEST(CaptionFitting, AReplacedTileGivesEveryCaptionItsOwnSize) {
     });
     t.WhenWaiting([&] {
         const std::vector<int> after = CaptionSizes(t);
-        const TPanel* p = t.Window().Panel[0];
+        const TPanel* p = t.Inside().Panel[0];
         const std::string caption = t.Task().captions[static_cast<size_t>(replaced)];
         int own = 1;
         while (own < 200 && !StopsAt(caption, own, p->Width(), p->Height())) ++own;

@@ -27,7 +27,7 @@ using windowtest::Training;
 constexpr double kSecond = 1.0 / 86400;
 
 std::string Info(Training& t) {
-    return Cp1250ToUtf8(t.Window().LInfo->Caption());
+    return Cp1250ToUtf8(t.Inside().LInfo->Caption());
 }
 
 TEST(Lifecycle, TheInstructionStandsForSixTicksThenTheFirstTaskIsShown) {
@@ -36,16 +36,16 @@ TEST(Lifecycle, TheInstructionStandsForSixTicksThenTheFirstTaskIsShown) {
     t.Panel().CkInformacjaSluchowa->SetChecked(true);
     t.WhenState(11, [&] {
         EXPECT_EQ(Info(t), "Proszę wskazać właściwy obrazek.");
-        EXPECT_EQ(t.Window().LInfo->Font()->Size(), 768 / 24);
-        EXPECT_EQ(t.Window().LInfo->Top(), 768 / 3 - 768 / 24);
-        EXPECT_EQ(t.Window().LSecInfo->Top(), 768 / 24 + 768 / 3);
-        EXPECT_EQ(t.Window().LInfo->Width(), 1024);
+        EXPECT_EQ(t.Inside().LInfo->Font()->Size(), 768 / 24);
+        EXPECT_EQ(t.Inside().LInfo->Top(), 768 / 3 - 768 / 24);
+        EXPECT_EQ(t.Inside().LSecInfo->Top(), 768 / 24 + 768 / 3);
+        EXPECT_EQ(t.Inside().LInfo->Width(), 1024);
     });
     double shown = 0;
     t.WhenWaiting([&] {
         shown = Now();
-        EXPECT_TRUE(t.Window().CenterPanel->Visible());
-        EXPECT_TRUE(t.Window().controlPanel->Visible());
+        EXPECT_TRUE(t.Inside().CenterPanel->Visible());
+        EXPECT_TRUE(t.Inside().controlPanel->Visible());
         t.PressEscTwice();
     });
     const double start = Now();
@@ -74,7 +74,7 @@ TEST(Lifecycle, EscStopsThroughStateEightAndASecondEscClosesAtOnce) {
             t.Key(vkEscape);
             EXPECT_EQ(t.State(), 8);
             EXPECT_EQ(Info(t), "KONIEC TRENINGU");
-            EXPECT_FALSE(t.Window().CenterPanel->Visible());
+            EXPECT_FALSE(t.Inside().CenterPanel->Visible());
             EXPECT_EQ(BarMessage(t), "");  // the bar is blank
             if (twice) t.Key(vkEscape);
         });
@@ -107,27 +107,28 @@ TEST(Lifecycle, PauseShowsTheSummaryAndPausedTimeCountsNeitherAsReactionNorAsTra
         waitedFrom = Now();
         t.Key(vkPause);
         TTolvamirMainForm& w = t.Window();
+        TolvamirWindowProbe inside(w);
         EXPECT_EQ(t.State(), 1);
-        ASSERT_NE(w.infoPanel, nullptr);
-        EXPECT_TRUE(w.infoPanel->Visible());
-        EXPECT_EQ(w.infoPanel->LPoziomPoczatkowy->Caption(), "1");  // the start level number
-        EXPECT_EQ(w.infoPanel->LLiczba[1]->Caption(), "1");         // one wrong answer so far
-        EXPECT_EQ(w.ControlList().back(), w.infoPanel);             // in front of everything
-        EXPECT_FALSE(w.CenterPanel->Visible());
+        ASSERT_NE(inside.infoPanel, nullptr);
+        EXPECT_TRUE(inside.infoPanel->Visible());
+        EXPECT_EQ(inside.infoPanel->LPoziomPoczatkowy->Caption(), "1");  // the start level number
+        EXPECT_EQ(inside.infoPanel->LLiczba[1]->Caption(), "1");         // one wrong answer so far
+        EXPECT_EQ(w.ControlList().back(), inside.infoPanel);             // in front of everything
+        EXPECT_FALSE(inside.CenterPanel->Visible());
         EXPECT_EQ(Info(t), "PAUZA");
     });
     t.When([&] { return Now() > waitedFrom + 20 * kSecond; },
            [&] {
                EXPECT_EQ(t.State(), 1);
-               EXPECT_GE(t.Window().engine.pausedTime, 19 * kSecond);
+               EXPECT_GE(t.Inside().engine.pausedTime, 19 * kSecond);
                t.Key(vkPause);
                EXPECT_EQ(t.State(), 0);
-               EXPECT_FALSE(t.Window().infoPanel->Visible());
-               EXPECT_TRUE(t.Window().CenterPanel->Visible());
+               EXPECT_FALSE(t.Inside().infoPanel->Visible());
+               EXPECT_TRUE(t.Inside().CenterPanel->Visible());
                t.ClickTarget();
            });
     t.WhenState(9, [&] {
-        const CWyniki& a = t.Window().engine.answers.back();
+        const CWyniki& a = t.Inside().engine.answers.back();
         EXPECT_EQ(a.pauses, 1);
         EXPECT_GE(a.idleTime, 19 * kSecond);
         EXPECT_LT(a.reactionTime, 19 * kSecond);  // the pause is not reaction time
@@ -152,16 +153,16 @@ TEST(Lifecycle, TheTrainingTimeEndsOnlyTasksThatLeaveNoTileAndFinishesTheTaskFir
         t.Whenever([&] { return t.State() == 0 && Now() > start + 360 * kSecond; }, [&] { t.ClickTarget(); });
         if (collections) {
             t.WhenState(12, [&] {
-                EXPECT_TRUE(t.Window().trainingOver);
+                EXPECT_TRUE(t.Inside().trainingOver);
                 EXPECT_EQ(Info(t), "MINĄŁ CZAS TRENINGU");
-                EXPECT_EQ(t.Window().engine.answers.size(), 4u);  // the task was completed
+                EXPECT_EQ(t.Inside().engine.answers.size(), 4u);  // the task was completed
                 t.Key(vkPause);
                 EXPECT_EQ(t.State(), 12);
             });
         } else {
-            t.When([&] { return t.Window().engine.answers.size() >= 3 && t.State() == 0; },
+            t.When([&] { return t.Inside().engine.answers.size() >= 3 && t.State() == 0; },
                    [&] {
-                       EXPECT_FALSE(t.Window().trainingOver);
+                       EXPECT_FALSE(t.Inside().trainingOver);
                        t.PressEscTwice();
                    });
         }
@@ -215,8 +216,8 @@ TEST(Lifecycle, TheEndOfTheLevelRangeEndsTheTraining) {
                    });
         t.WhenState(8, [&] {
             EXPECT_EQ(Info(t), "KONIEC TRENINGU");
-            EXPECT_FALSE(t.Window().CenterPanel->Visible());
-            EXPECT_EQ(t.Window().engine.levelChange, c.decision);
+            EXPECT_FALSE(t.Inside().CenterPanel->Visible());
+            EXPECT_EQ(t.Inside().engine.levelChange, c.decision);
         });
         t.Run();
         EXPECT_FALSE(t.StepsLeft());
@@ -235,27 +236,28 @@ TEST(Collections, AFoundPictureDisappearsAndTheLastOneEndsTheTask) {
     double task = 0;
     int found = -1;
     t.WhenWaiting([&] {
-        task = t.Window().taskStartTime;
+        task = t.Inside().taskStartTime;
         found = t.Task().target;
         t.ClickTarget();
     });
     t.WhenWaiting([&] {
         TTolvamirMainForm& w = t.Window();
-        EXPECT_EQ(w.taskStartTime, task);
-        EXPECT_TRUE(w.tileDone[static_cast<size_t>(found)]);
-        EXPECT_FALSE(w.PRys[static_cast<size_t>(found)]->Visible());
-        EXPECT_FALSE(w.PanelRamka[static_cast<size_t>(found)]->Visible());
-        EXPECT_FALSE(w.Panel[static_cast<size_t>(found)]->Visible());
+        TolvamirWindowProbe inside(w);
+        EXPECT_EQ(inside.taskStartTime, task);
+        EXPECT_TRUE(inside.tileDone[static_cast<size_t>(found)]);
+        EXPECT_FALSE(inside.PRys[static_cast<size_t>(found)]->Visible());
+        EXPECT_FALSE(inside.PanelRamka[static_cast<size_t>(found)]->Visible());
+        EXPECT_FALSE(inside.Panel[static_cast<size_t>(found)]->Visible());
         EXPECT_NE(t.Task().target, found);
-        EXPECT_TRUE(w.PanelRamka[static_cast<size_t>(t.Task().target)]->Visible());
+        EXPECT_TRUE(inside.PanelRamka[static_cast<size_t>(t.Task().target)]->Visible());
         t.ClickTarget();
     });
     for (int i = 0; i < 2; ++i) t.WhenWaiting([&] { t.ClickTarget(); });
     t.WhenWaiting([&] {
         // A new task, every tile back.
-        EXPECT_NE(t.Window().taskStartTime, task);
-        EXPECT_EQ(std::count(t.Window().tileDone.begin(), t.Window().tileDone.end(), true), 0);
-        for (size_t k = 0; k < 4; ++k) EXPECT_TRUE(t.Window().PRys[k]->Visible());
+        EXPECT_NE(t.Inside().taskStartTime, task);
+        EXPECT_EQ(std::count(t.Inside().tileDone.begin(), t.Inside().tileDone.end(), true), 0);
+        for (size_t k = 0; k < 4; ++k) EXPECT_TRUE(t.Inside().PRys[k]->Visible());
         t.PressEscTwice();
     });
     t.Run();
@@ -271,26 +273,26 @@ TEST(Collections, AFoundPictureIsReplacedUntilTheLevelsElementsAreUsedUp) {
     double task = 0;
     std::vector<int> seen;
     t.WhenWaiting([&] {
-        task = t.Window().taskStartTime;
+        task = t.Inside().taskStartTime;
         t.ClickTarget();
     });
     // Two sets of four: the four of the first task, then four replacements.
     for (int i = 0; i < 4; ++i) {
         t.WhenWaiting([&] {
-            EXPECT_EQ(t.Window().taskStartTime, task);
+            EXPECT_EQ(t.Inside().taskStartTime, task);
             EXPECT_EQ(t.Task().taskNo, -1);
             for (size_t k = 0; k < 4; ++k) {
-                EXPECT_TRUE(t.Window().PRys[k]->Visible());
-                EXPECT_TRUE(t.Window().PanelRamka[k]->Visible());
+                EXPECT_TRUE(t.Inside().PRys[k]->Visible());
+                EXPECT_TRUE(t.Inside().PanelRamka[k]->Visible());
             }
             t.ClickTarget();
         });
     }
     t.WhenWaiting([&] {
         // Every element shown: the level was judged (all right: up) and a new task drawn.
-        EXPECT_NE(t.Window().taskStartTime, task);
+        EXPECT_NE(t.Inside().taskStartTime, task);
         EXPECT_EQ(t.Task().count, 6);
-        EXPECT_EQ(t.Window().engine.levelChange, LevelDecision::Harder);
+        EXPECT_EQ(t.Inside().engine.levelChange, LevelDecision::Harder);
         t.PressEscTwice();
     });
     t.Run();
@@ -308,9 +310,9 @@ TEST(Collections, TheLevelChangeIsToldAtTheEndOfTheNextTaskThatLeavesNoTile) {
     std::string told;
     t.WhenState(15, [&] {
         told = Info(t);
-        EXPECT_FALSE(t.Window().CenterPanel->Visible());
-        EXPECT_EQ(t.Window().LInfo->Top(), 768 / 3);
-        EXPECT_EQ(t.Window().engine.levelChange, LevelDecision::None);
+        EXPECT_FALSE(t.Inside().CenterPanel->Visible());
+        EXPECT_EQ(t.Inside().LInfo->Top(), 768 / 3);
+        EXPECT_EQ(t.Inside().engine.levelChange, LevelDecision::None);
     });
     t.Run();
     EXPECT_EQ(told, "Następne zadania będą trudniejsze.");
@@ -345,10 +347,10 @@ TEST(Tempo, TheTempoDialogChangesTheCountdownsFromTheNextStateOn) {
         });
     };
     t.WhenWaiting([&] {
-        EXPECT_EQ(t.Window().tempo, 2);
+        EXPECT_EQ(t.Inside().tempo, 2);
         t.Key(vkMultiply);
-        EXPECT_EQ(t.Window().tempo, 3);
-        EXPECT_EQ(t.Window().engine.settings.tempo, 3);
+        EXPECT_EQ(t.Inside().tempo, 3);
+        EXPECT_EQ(t.Inside().engine.settings.tempo, 3);
         t.ClickTarget();
         EXPECT_EQ(t.Task().countdown, 0);  // 1 / 3
     });
@@ -432,7 +434,7 @@ TEST(Overlay, CtrlF11ListsTheTaskWhileWaitingWithKeyboardInput) {
             const CCwiczenie& x = t.Task();
             const std::string target = std::to_string(x.target);
             const std::string word = Cp1250ToUtf8(x.captions[static_cast<size_t>(x.target)]);
-            std::string expected = "\nPoziom = \t" + std::to_string(t.Window().engine.settings.level);
+            std::string expected = "\nPoziom = \t" + std::to_string(t.Inside().engine.settings.level);
             EXPECT_EQ(text.rfind(expected, 0), 0u) << text;
             EXPECT_NE(text.find(tiles == 2 ? "\nSegment = \t0\t(Pary)" : "\nSegment = \t1\t(Kolekcje)"),
                       std::string::npos);
@@ -477,7 +479,7 @@ TEST(Failures, ABrokenPictureIsReportedAndTheTaskStillGoesOn) {
         ASSERT_GE(t.app.MessageCount(), 1);
         EXPECT_EQ(Cp1250ToUtf8(t.app.LastMessage()), "Moduł: " + Cp1250ToUtf8(ProgramDirectory()) +
                                                          "/tvx_Tolvamir.so\nBłąd ustawienia wartości dla ćwiczenia.");
-        EXPECT_TRUE(t.Window().CenterPanel->Visible());
+        EXPECT_TRUE(t.Inside().CenterPanel->Visible());
         EXPECT_EQ(t.TimesPlayed(t.WordOf(t.Task().target)), 1);
         t.PressEscTwice();
     });
@@ -499,7 +501,7 @@ TEST(Failures, NamesWithSpacesAreLookedUpWithUnderscoresAndAMissingWordIsReplace
     for (int i = 0; i < 2; ++i)
         t.WhenWaiting([&] {
             heard.push_back(t.SoundsPlayed().back());
-            EXPECT_EQ(t.Window().Image[static_cast<size_t>(TileOf(t, "w butach"))]->Picture()->Width(), 16);
+            EXPECT_EQ(t.Inside().Image[static_cast<size_t>(TileOf(t, "w butach"))]->Picture()->Width(), 16);
             t.ClickTarget();
         });
     t.Run();
@@ -513,7 +515,7 @@ TEST(Failures, NamesWithSpacesAreLookedUpWithUnderscoresAndAMissingWordIsReplace
 TEST(Failures, AWindowWhoseMaterialFailedClosesAtOnceAndStillReports) {
     Training t;
     t.Create(std::vector<ArchiveEntryIn>{{"tolvamir1.txt", "1   kot kos\n", 255}});
-    ASSERT_TRUE(t.Window().loadFailed);
+    ASSERT_TRUE(t.Inside().loadFailed);
     EXPECT_EQ(t.Run(7, 8), 0);
     ASSERT_EQ(t.delivered.size(), 1u);
     EXPECT_EQ(t.delivered[0].hostValue1, 7);
@@ -554,7 +556,7 @@ TEST(Showings, ATouchScreenTrainingHidesTheMouseCursorUntilItCloses) {
     t.Panel().CkEkran->SetChecked(true);
     t.WhenWaiting([&] {
         EXPECT_EQ(Screen->Cursor(), crNone);
-        EXPECT_TRUE(t.Window().engine.settings.mouse);
+        EXPECT_TRUE(t.Inside().engine.settings.mouse);
         t.PressEscTwice();
     });
     t.Run();

@@ -131,14 +131,16 @@ TEST(WindowFrame, AWaitingTickRepaintsOnlyTheClockAndTheBarTexts) {
     t.When([&] { return t.State() == 0 && Now() > waiting + 1.5 / 86400; },
            [&] {
                TTolvamirMainForm& w = t.Window();
+               TolvamirWindowProbe inside(w);
                t.app.backend.UpdateFrame(w);
                // The next tick comes within a second.
                t.app.AdvanceMs(1000);
                ASSERT_EQ(t.State(), 0);
                const std::vector<TRect> changed = t.app.backend.UpdateFrame(w);
                ASSERT_FALSE(changed.empty()) << "the clock did not move";
-               const TPoint bar = w.controlPanel->ClientOrigin();
-               const TRect barRect{bar.X, bar.Y, bar.X + w.controlPanel->Width(), bar.Y + w.controlPanel->Height()};
+               const TPoint bar = inside.controlPanel->ClientOrigin();
+               const TRect barRect{bar.X, bar.Y, bar.X + inside.controlPanel->Width(),
+                                   bar.Y + inside.controlPanel->Height()};
                int area = 0;
                for (const TRect& r : t.app.backend.LastPainted(w)) {
                    EXPECT_EQ(r.Intersect(barRect), r) << "a repaint outside the bar: " << r.Left << "," << r.Top << " "
