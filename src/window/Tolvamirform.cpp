@@ -241,14 +241,11 @@ void TTolvamirMainForm::CreateDesignedComponents() {
     };
     for (TLabel* l : Label) l->OnMouseDown = labelMouseDown;
     LabelZdanie->OnMouseDown = labelMouseDown;
-    using Handler = void (TTolvamirMainForm::*)(TObject*, TMouseButton, TShiftState, int, int);
-    const Handler shapeHandlers[6] = {
-        &TTolvamirMainForm::Shape1MouseDown, &TTolvamirMainForm::Shape2MouseDown, &TTolvamirMainForm::Shape3MouseDown,
-        &TTolvamirMainForm::Shape4MouseDown, &TTolvamirMainForm::Shape5MouseDown, &TTolvamirMainForm::Shape6MouseDown,
-    };
-    for (size_t k = 0; k < 6; ++k)
-        Shape[k]->OnMouseDown = [this, h = shapeHandlers[k]](TObject* sender, TMouseButton button, TShiftState shift,
-                                                             int x, int y) { (this->*h)(sender, button, shift, x, y); };
+    for (int k = 0; k < 6; ++k)
+        Shape[static_cast<size_t>(k)]->OnMouseDown = [this, k](TObject* sender, TMouseButton button, TShiftState shift,
+                                                               int x, int y) {
+            ShapeMouseDown(k, sender, button, shift, x, y);
+        };
 }
 
 void TTolvamirMainForm::FillTileControls() {

@@ -83,12 +83,8 @@ public:
     void RysunekOnClick(TObject* sender);  // Image1..6
     void PanelClick(TObject* sender);      // Panel1..6, Panel11..16, PanelZdanie
     void LabelMouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
-    void Shape1MouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
-    void Shape2MouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
-    void Shape3MouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
-    void Shape4MouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
-    void Shape5MouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
-    void Shape6MouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+    // Shape1..6, by tile 0..5: a press on a caption tile's shape is a click on its panel.
+    void ShapeMouseDown(int tile, TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
     // Plays the target word (the speaker picture on the bar; also every presentation from code).
     void GlosnikClick(TObject* sender);
     // "DALEJ": skips the task without recording a result (mouse input, waiting state only).

@@ -302,23 +302,8 @@ void TTolvamirMainForm::PanelClick(TObject* sender) {
     SelectClicked();
 }
 
-void TTolvamirMainForm::Shape1MouseDown(TObject*, TMouseButton, TShiftState, int, int) {
-    PanelClick(Panel[0]);
-}
-void TTolvamirMainForm::Shape2MouseDown(TObject*, TMouseButton, TShiftState, int, int) {
-    PanelClick(Panel[1]);
-}
-void TTolvamirMainForm::Shape3MouseDown(TObject*, TMouseButton, TShiftState, int, int) {
-    PanelClick(Panel[2]);
-}
-void TTolvamirMainForm::Shape4MouseDown(TObject*, TMouseButton, TShiftState, int, int) {
-    PanelClick(Panel[3]);
-}
-void TTolvamirMainForm::Shape5MouseDown(TObject*, TMouseButton, TShiftState, int, int) {
-    PanelClick(Panel[4]);
-}
-void TTolvamirMainForm::Shape6MouseDown(TObject*, TMouseButton, TShiftState, int, int) {
-    PanelClick(Panel[5]);
+void TTolvamirMainForm::ShapeMouseDown(int tile, TObject*, TMouseButton, TShiftState, int, int) {
+    if (tile >= 0 && tile < 6) PanelClick(Panel[static_cast<size_t>(tile)]);
 }
 
 void TTolvamirMainForm::DalejClick(TObject*) {

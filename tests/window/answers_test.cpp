@@ -517,4 +517,27 @@ TEST(Cursor, ACaptionClickAnswersLikeAPictureClick) {
     EXPECT_FALSE(t.StepsLeft());
 }
 
+// The caption tiles' shapes lie under the created labels, so a press reaches them only where a
+// label does not cover them; it answers for the tile of its own panel.
+TEST(Cursor, APressOnACaptionTilesShapeAnswersForThatTile) {
+    for (int tile = 0; tile < 6; ++tile) {
+        SCOPED_TRACE(tile);
+        Training t;
+        t.Create(SmallMaterial());
+        t.SetsMode(1, 2);  // one set of six
+        t.WhenWaiting([&] {
+            ASSERT_EQ(t.Task().count, 6);
+            TShape* shape = t.Inside().Shape[static_cast<size_t>(tile)];
+            shape->OnMouseDown(shape, TMouseButton::mbLeft, 0, 1, 1);
+            EXPECT_EQ(t.State(), 5);
+            EXPECT_EQ(t.Task().cursorCol, tile);
+            EXPECT_EQ(t.Task().clickRow, 0);
+        });
+        t.WhenState(2, [&] { EXPECT_EQ(t.Task().isCorrect, tile == t.Task().target); });
+        StopTwice(t);
+        t.Run();
+        EXPECT_FALSE(t.StepsLeft());
+    }
+}
+
 }  // namespace
