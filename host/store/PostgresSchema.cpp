@@ -64,6 +64,24 @@ CREATE TABLE trainings (
 );
 CREATE INDEX trainings_by_patient ON trainings(patient_id, started_unix_ms);
 )sql"},
+        {2, "every settings change kept with its key, and who is to be told of one",
+         R"sql(
+CREATE TABLE settings_writes (
+    id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+    change_key TEXT NOT NULL UNIQUE,
+    patient_id BIGINT NOT NULL REFERENCES patients(id),
+    text TEXT NOT NULL,
+    read_version BIGINT NOT NULL,
+    version BIGINT NOT NULL,
+    workstation TEXT NOT NULL,
+    made_unix_ms BIGINT NOT NULL,
+    stored_unix_ms BIGINT NOT NULL,
+    other_workstation TEXT NOT NULL,
+    other_version BIGINT NOT NULL,
+    seen_unix_ms BIGINT NOT NULL DEFAULT 0
+);
+CREATE INDEX settings_writes_by_patient ON settings_writes(patient_id);
+)sql"},
     };
     return migrations;
 }

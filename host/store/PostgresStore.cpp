@@ -264,27 +264,86 @@ std::optional<StoredSettings> PostgresStore::LoadSettings(int64_t patientId) {
     return Run(Retry::Always, [&] { return LoadSettingsNow(patientId); });
 }
 
-SettingsWrite PostgresStore::SaveSettings(int64_t patientId, const std::string& text, int64_t readVersion,
-                                          const std::string& workstation) {
-    return Run(Retry::IfUntouched, [&] {
+SettingsWrite PostgresStore::WriteSettings(const SettingsChange& change, SettingsPolicy policy) {
+    // A change offered again (its first answer lost with the connection) finds its key: retrying
+    // is harmless.
+    return Run(Retry::Always, [&] {
         PgTransaction tx(*db_);
         GuardSchema();
         // The patient's row lock puts concurrent writers of one patient's settings in order, the
         // first write of all included (there is no settings row yet to lock).
-        if (db_->Exec("SELECT id FROM patients WHERE id = $1 FOR UPDATE", {patientId}).Rows() == 0)
-            throw StoreError(NoPatient(patientId));
+        if (db_->Exec("SELECT id FROM patients WHERE id = $1 FOR UPDATE", {change.patientId}).Rows() == 0)
+            throw StoreError(NoPatient(change.patientId));
         SettingsWrite result;
-        std::optional<StoredSettings> current = LoadSettingsNow(patientId);
-        if (current && current->version != readVersion) result.overwritten = current;
-        result.version = current ? current->version + 1 : 1;
-        db_->Exec(std::string("INSERT INTO patient_settings (patient_id, text, version, workstation, updated_unix_ms) "
-                              "VALUES ($1, $2, $3, $4, ") +
-                      kNowMs +
-                      ") ON CONFLICT (patient_id) DO UPDATE SET text = EXCLUDED.text, version = EXCLUDED.version, "
-                      "workstation = EXCLUDED.workstation, updated_unix_ms = EXCLUDED.updated_unix_ms",
-                  {patientId, text, result.version, workstation});
+        PgResult seen = db_->Exec("SELECT version FROM settings_writes WHERE change_key = $1", {change.key});
+        if (seen.Rows() > 0) {
+            result.repeated = true;
+            result.version = seen.Int(0, 0);
+            result.applied = result.version > 0;
+            if (!result.applied) result.newer = LoadSettingsNow(change.patientId);
+            tx.Commit();
+            return result;
+        }
+        std::optional<StoredSettings> current = LoadSettingsNow(change.patientId);
+        // Settings of this same workstation are its own earlier change, never another's to protect.
+        const bool unseen =
+            current && current->version != change.readVersion && current->workstation != change.workstation;
+        const bool apply = !(unseen && policy == SettingsPolicy::KeepNewer);
+        if (apply) {
+            if (unseen) result.overwritten = current;
+            result.version = current ? current->version + 1 : 1;
+            db_->Exec(std::string("INSERT INTO patient_settings (patient_id, text, version, workstation, "
+                                  "updated_unix_ms) VALUES ($1, $2, $3, $4, ") +
+                          kNowMs +
+                          ") ON CONFLICT (patient_id) DO UPDATE SET text = EXCLUDED.text, version = "
+                          "EXCLUDED.version, workstation = EXCLUDED.workstation, updated_unix_ms = "
+                          "EXCLUDED.updated_unix_ms",
+                      {change.patientId, Param(change.text), result.version, Param(change.workstation)});
+        } else {
+            result.applied = false;
+            result.newer = current;
+            result.version = current->version;
+        }
+        const std::optional<StoredSettings>& other = apply ? result.overwritten : result.newer;
+        db_->Exec(std::string("INSERT INTO settings_writes (change_key, patient_id, text, read_version, version, "
+                              "workstation, made_unix_ms, stored_unix_ms, other_workstation, other_version) "
+                              "VALUES ($1, $2, $3, $4, $5, $6, $7, ") +
+                      kNowMs + ", $8, $9)",
+                  {Param(change.key), change.patientId, Param(change.text), change.readVersion,
+                   apply ? result.version : int64_t{0}, Param(change.workstation), change.madeUnixMs,
+                   Param(other ? other->workstation : std::string()), other ? other->version : int64_t{0}});
         tx.Commit();
         return result;
+    });
+}
+
+std::vector<SettingsNotice> PostgresStore::SettingsNotices(int64_t patientId, const std::string& workstation) {
+    return Run(Retry::Always, [&] {
+        PgResult r = db_->Exec(
+            "SELECT id, version, text, workstation, stored_unix_ms, other_workstation FROM settings_writes "
+            "WHERE patient_id = $1 AND seen_unix_ms = 0 AND ((version = 0 AND workstation = $2) OR "
+            "(version > 0 AND other_workstation = $2 AND workstation <> $2)) ORDER BY id",
+            {patientId, Param(workstation)});
+        std::vector<SettingsNotice> out;
+        for (int row = 0; row < r.Rows(); ++row) {
+            SettingsNotice n;
+            n.id = r.Int(row, 0);
+            n.kind = r.Int(row, 1) == 0 ? SettingsNotice::Kind::NotApplied : SettingsNotice::Kind::Replaced;
+            n.text = r.Text(row, 2);
+            n.atUnixMs = r.Int(row, 4);
+            n.otherWorkstation = n.kind == SettingsNotice::Kind::Replaced ? r.Text(row, 3) : r.Text(row, 5);
+            out.push_back(std::move(n));
+        }
+        return out;
+    });
+}
+
+void PostgresStore::MarkNoticeSeen(int64_t noticeId) {
+    Run(Retry::Always, [&] {
+        PgTransaction tx(*db_);
+        GuardSchema();
+        db_->Exec(std::string("UPDATE settings_writes SET seen_unix_ms = ") + kNowMs + " WHERE id = $1", {noticeId});
+        tx.Commit();
     });
 }
 

@@ -43,8 +43,9 @@ public:
     void RenamePatient(int64_t id, const std::string& name) override;
     void SetArchived(int64_t id, bool archived) override;
     std::optional<StoredSettings> LoadSettings(int64_t patientId) override;
-    SettingsWrite SaveSettings(int64_t patientId, const std::string& text, int64_t readVersion,
-                               const std::string& workstation) override;
+    SettingsWrite WriteSettings(const SettingsChange& change, SettingsPolicy policy) override;
+    std::vector<SettingsNotice> SettingsNotices(int64_t patientId, const std::string& workstation) override;
+    void MarkNoticeSeen(int64_t noticeId) override;
     AddOutcome AddTraining(TrainingRecord& record) override;
     std::vector<TrainingRecord> History(int64_t patientId, const HistoryFilter& filter) override;
 

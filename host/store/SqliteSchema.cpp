@@ -38,6 +38,23 @@
 //                       NULL; imported_from TEXT NOT NULL ('' when stored during the training,
 //                       else the fallback file's name); stored_unix_ms INTEGER NOT NULL
 //                       index trainings_by_patient (patient_id, started_unix_ms)
+//
+// Schema version 2 adds the history of settings changes:
+//
+//   settings_writes     id INTEGER PRIMARY KEY AUTOINCREMENT, change_key TEXT NOT NULL UNIQUE (a
+//                       change offered twice is applied once), patient_id INTEGER NOT NULL
+//                       REFERENCES patients(id), text TEXT NOT NULL, read_version INTEGER NOT NULL
+//                       (the version the change was made on), version INTEGER NOT NULL (the version
+//                       it became; 0 when it was kept aside because newer settings stood),
+//                       workstation TEXT NOT NULL, made_unix_ms INTEGER NOT NULL (the workstation's
+//                       clock; 0 when not told), stored_unix_ms INTEGER NOT NULL,
+//                       other_workstation TEXT NOT NULL, other_version INTEGER NOT NULL (for an
+//                       applied change, the version it replaced without its writer having read it
+//                       and who had stored that one, else '' and 0; for a change kept aside, the
+//                       newer version that stood and its writer), seen_unix_ms INTEGER NOT NULL
+//                       DEFAULT 0 (when the workstation concerned was told: the replaced one, or
+//                       the writer of a change kept aside)
+//                       index settings_writes_by_patient (patient_id)
 #include "store/SqliteSchema.h"
 
 const std::vector<SchemaStep>& SqliteMigrations() {
@@ -99,6 +116,24 @@ CREATE TABLE trainings (
     stored_unix_ms INTEGER NOT NULL
 );
 CREATE INDEX trainings_by_patient ON trainings(patient_id, started_unix_ms);
+)sql"},
+        {2, "every settings change kept with its key, and who is to be told of one",
+         R"sql(
+CREATE TABLE settings_writes (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    change_key TEXT NOT NULL UNIQUE,
+    patient_id INTEGER NOT NULL REFERENCES patients(id),
+    text TEXT NOT NULL,
+    read_version INTEGER NOT NULL,
+    version INTEGER NOT NULL,
+    workstation TEXT NOT NULL,
+    made_unix_ms INTEGER NOT NULL,
+    stored_unix_ms INTEGER NOT NULL,
+    other_workstation TEXT NOT NULL,
+    other_version INTEGER NOT NULL,
+    seen_unix_ms INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX settings_writes_by_patient ON settings_writes(patient_id);
 )sql"},
     };
     return migrations;

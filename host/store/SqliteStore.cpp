@@ -301,24 +301,88 @@ std::optional<StoredSettings> SqliteStore::LoadSettings(int64_t patientId) {
     return out;
 }
 
-SettingsWrite SqliteStore::SaveSettings(int64_t patientId, const std::string& text, int64_t readVersion,
-                                        const std::string& workstation) {
+SettingsWrite SqliteStore::WriteSettings(const SettingsChange& change, SettingsPolicy policy) {
     WriteTransaction tx(db_, path_);
-    if (!PatientById(patientId)) throw StoreError("there is no patient number " + std::to_string(patientId));
+    if (!PatientById(change.patientId))
+        throw StoreError("there is no patient number " + std::to_string(change.patientId));
     SettingsWrite result;
-    std::optional<StoredSettings> current = LoadSettings(patientId);
-    if (current && current->version != readVersion) result.overwritten = current;
-    result.version = current ? current->version + 1 : 1;
-    Statement s(db_,
-                std::string("INSERT INTO patient_settings (patient_id, text, version, workstation, updated_unix_ms) "
-                            "VALUES (?, ?, ?, ?, ") +
-                    kNowMs +
-                    ") ON CONFLICT(patient_id) DO UPDATE SET text = excluded.text, version = excluded.version, "
-                    "workstation = excluded.workstation, updated_unix_ms = excluded.updated_unix_ms",
+    {
+        Statement seen(db_, "SELECT version FROM settings_writes WHERE change_key = ?", path_);
+        seen.Bind(1, change.key);
+        if (seen.Step()) {
+            result.repeated = true;
+            result.version = seen.Int(0);
+            result.applied = result.version > 0;
+            if (!result.applied) result.newer = LoadSettings(change.patientId);
+            return result;
+        }
+    }
+    std::optional<StoredSettings> current = LoadSettings(change.patientId);
+    // Settings of this same workstation are its own earlier change, never another's to protect.
+    const bool unseen = current && current->version != change.readVersion && current->workstation != change.workstation;
+    const bool apply = !(unseen && policy == SettingsPolicy::KeepNewer);
+    if (apply) {
+        if (unseen) result.overwritten = current;
+        result.version = current ? current->version + 1 : 1;
+        Statement s(db_,
+                    std::string("INSERT INTO patient_settings (patient_id, text, version, workstation, "
+                                "updated_unix_ms) VALUES (?, ?, ?, ?, ") +
+                        kNowMs +
+                        ") ON CONFLICT(patient_id) DO UPDATE SET text = excluded.text, version = excluded.version, "
+                        "workstation = excluded.workstation, updated_unix_ms = excluded.updated_unix_ms",
+                    path_);
+        s.Bind(1, change.patientId).Bind(2, change.text).Bind(3, result.version).Bind(4, change.workstation).Step();
+    } else {
+        result.applied = false;
+        result.newer = current;
+        result.version = current->version;
+    }
+    const std::optional<StoredSettings>& other = apply ? result.overwritten : result.newer;
+    Statement w(db_,
+                std::string("INSERT INTO settings_writes (change_key, patient_id, text, read_version, version, "
+                            "workstation, made_unix_ms, stored_unix_ms, other_workstation, other_version) "
+                            "VALUES (?, ?, ?, ?, ?, ?, ?, ") +
+                    kNowMs + ", ?, ?)",
                 path_);
-    s.Bind(1, patientId).Bind(2, text).Bind(3, result.version).Bind(4, workstation).Step();
+    w.Bind(1, change.key)
+        .Bind(2, change.patientId)
+        .Bind(3, change.text)
+        .Bind(4, change.readVersion)
+        .Bind(5, apply ? result.version : int64_t{0})
+        .Bind(6, change.workstation)
+        .Bind(7, change.madeUnixMs)
+        .Bind(8, other ? other->workstation : std::string())
+        .Bind(9, other ? other->version : int64_t{0})
+        .Step();
     tx.Commit();
     return result;
+}
+
+std::vector<SettingsNotice> SqliteStore::SettingsNotices(int64_t patientId, const std::string& workstation) {
+    Statement s(db_,
+                "SELECT id, version, text, workstation, stored_unix_ms, other_workstation FROM settings_writes "
+                "WHERE patient_id = ? AND seen_unix_ms = 0 AND ((version = 0 AND workstation = ?) OR "
+                "(version > 0 AND other_workstation = ? AND workstation <> ?)) ORDER BY id",
+                path_);
+    s.Bind(1, patientId).Bind(2, workstation).Bind(3, workstation).Bind(4, workstation);
+    std::vector<SettingsNotice> out;
+    while (s.Step()) {
+        SettingsNotice n;
+        n.id = s.Int(0);
+        n.kind = s.Int(1) == 0 ? SettingsNotice::Kind::NotApplied : SettingsNotice::Kind::Replaced;
+        n.text = s.Text(2);
+        n.atUnixMs = s.Int(4);
+        n.otherWorkstation = n.kind == SettingsNotice::Kind::Replaced ? s.Text(3) : s.Text(5);
+        out.push_back(std::move(n));
+    }
+    return out;
+}
+
+void SqliteStore::MarkNoticeSeen(int64_t noticeId) {
+    WriteTransaction tx(db_, path_);
+    Statement s(db_, std::string("UPDATE settings_writes SET seen_unix_ms = ") + kNowMs + " WHERE id = ?", path_);
+    s.Bind(1, noticeId).Step();
+    tx.Commit();
 }
 
 AddOutcome SqliteStore::AddTraining(TrainingRecord& record) {

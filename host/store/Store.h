@@ -33,11 +33,57 @@ struct StoredSettings {
     int64_t updatedUnixMs = 0;
 };
 
+// One change of a patient's settings as a workstation made it, perhaps while its server could not
+// be reached (then it waits in the workstation's journal and arrives later).
+struct SettingsChange {
+    std::string key;  // unique (MakeSettingsChangeKey): a change offered twice is applied once
+    int64_t patientId = 0;
+    std::string patientName;  // as the patient was called then, for messages
+    std::string text;         // the module's settings text, UTF-8
+    int64_t readVersion = 0;  // the version the panel was restored from (0: the patient had none)
+    std::string workstation;
+    int64_t madeUnixMs = 0;  // when it was made, by the workstation's clock
+    bool operator==(const SettingsChange&) const = default;
+};
+
+// A fresh key for a change made on `workstation`: "settings|WORKSTATION|RANDOM".
+std::string MakeSettingsChangeKey(const std::string& workstation);
+
+enum class SettingsPolicy {
+    // The change replaces what is stored, whoever wrote it (a therapist saving in the window while
+    // the server answers); `overwritten` says what it replaced.
+    LastWriteWins,
+    // A change that meets a version another workstation stored after the one it was made on is
+    // not applied: it is kept beside it on the store and its workstation is told (a change made
+    // while the server could not be reached, arriving later).
+    KeepNewer,
+};
+
 struct SettingsWrite {
-    int64_t version = 0;  // the version now stored (the caller's write)
-    // Someone else wrote since the version the caller had read: the caller's text wins (last write
-    // wins) and `overwritten` holds what it replaced, so the therapist can be told.
+    int64_t version = 0;  // the version now stored (the caller's write, or the newer one that stands)
+    // Another workstation wrote since the version the caller had read: the caller's text won and
+    // `overwritten` holds what it replaced, so the therapist can be told (and that workstation is
+    // told too, the next time it shows the patient: SettingsNotices).
     std::optional<StoredSettings> overwritten;
+    // KeepNewer only: false when the change was kept aside; `newer` then holds what stands.
+    bool applied = true;
+    std::optional<StoredSettings> newer;
+    // The change's key was there already (a change offered again): nothing changed now.
+    bool repeated = false;
+};
+
+// What a workstation is to be told about a patient's settings, once, the next time it shows the
+// patient.
+struct SettingsNotice {
+    enum class Kind {
+        Replaced,    // settings this workstation stored were replaced by a workstation that had not seen them
+        NotApplied,  // a change this workstation made offline met newer settings and was kept aside
+    };
+    int64_t id = 0;  // pass to MarkNoticeSeen
+    Kind kind = Kind::Replaced;
+    std::string text;              // Replaced: the text that replaced ours; NotApplied: our change, kept aside
+    std::string otherWorkstation;  // who replaced ours, or who stored the newer settings
+    int64_t atUnixMs = 0;          // when the store took the write the notice is about
 };
 
 enum class AddOutcome { Stored, AlreadyStored };
@@ -63,9 +109,17 @@ public:
     virtual void SetArchived(int64_t id, bool archived) = 0;
 
     virtual std::optional<StoredSettings> LoadSettings(int64_t patientId) = 0;
-    // `readVersion` is the version the caller loaded (0 when it had none).
-    virtual SettingsWrite SaveSettings(int64_t patientId, const std::string& text, int64_t readVersion,
-                                       const std::string& workstation) = 0;
+    // Writes one change in one transaction; every change is kept with its key (a history of the
+    // patient's settings), including one kept aside under KeepNewer. StoreError when the patient
+    // does not exist.
+    virtual SettingsWrite WriteSettings(const SettingsChange& change, SettingsPolicy policy) = 0;
+    // A change of the caller's own, made now, last write wins. `readVersion` is the version the
+    // caller loaded (0 when it had none).
+    SettingsWrite SaveSettings(int64_t patientId, const std::string& text, int64_t readVersion,
+                               const std::string& workstation);
+    // What `workstation` has not been told yet about the patient's settings, oldest first.
+    virtual std::vector<SettingsNotice> SettingsNotices(int64_t patientId, const std::string& workstation) = 0;
+    virtual void MarkNoticeSeen(int64_t noticeId) = 0;
 
     // Stores one training in one transaction, committed before it returns. A record whose
     // idempotency key is stored already is not stored again.

@@ -18,9 +18,13 @@ public:
     void RenamePatient(int64_t id, const std::string& n) override { real_.RenamePatient(id, n); }
     void SetArchived(int64_t id, bool a) override { real_.SetArchived(id, a); }
     std::optional<StoredSettings> LoadSettings(int64_t id) override { return real_.LoadSettings(id); }
-    SettingsWrite SaveSettings(int64_t id, const std::string& t, int64_t v, const std::string& w) override {
-        return real_.SaveSettings(id, t, v, w);
+    SettingsWrite WriteSettings(const SettingsChange& c, SettingsPolicy p) override {
+        return real_.WriteSettings(c, p);
     }
+    std::vector<SettingsNotice> SettingsNotices(int64_t id, const std::string& w) override {
+        return real_.SettingsNotices(id, w);
+    }
+    void MarkNoticeSeen(int64_t id) override { real_.MarkNoticeSeen(id); }
     AddOutcome AddTraining(TrainingRecord&) override { throw StoreError("database or disk is full"); }
     std::vector<TrainingRecord> History(int64_t id, const HistoryFilter& f) override { return real_.History(id, f); }
 

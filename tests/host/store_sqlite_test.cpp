@@ -136,11 +136,12 @@ TEST(SqliteStore, ADatabaseOfANewerHostIsRefusedAndLeftAsItIs) {
     TempDir folder("tvx_store");
     std::string path = (folder / "results.db").string();
     OpenStore("sqlite:" + path)->AddPatient("Anna Nowak");
-    RunSql(path, "INSERT INTO schema_migrations VALUES (2, 'from a newer host', 0)");
-    EXPECT_EQ(OpenError("sqlite:" + path), "the database " + path +
-                                               " has schema version 2, newer than this host knows (1); it was "
-                                               "written by a newer host, use that one");
-    RunSql(path, "DELETE FROM schema_migrations WHERE version = 2");
+    const std::string newer = std::to_string(kStoreSchemaVersion + 1);
+    RunSql(path, ("INSERT INTO schema_migrations VALUES (" + newer + ", 'from a newer host', 0)").c_str());
+    EXPECT_EQ(OpenError("sqlite:" + path), "the database " + path + " has schema version " + newer +
+                                               ", newer than this host knows (" + std::to_string(kStoreSchemaVersion) +
+                                               "); it was written by a newer host, use that one");
+    RunSql(path, ("DELETE FROM schema_migrations WHERE version = " + newer).c_str());
     EXPECT_TRUE(OpenStore("sqlite:" + path)->FindPatient("Anna Nowak"));
 }
 

@@ -154,6 +154,78 @@ TEST_P(Store, SettingsGrowAVersionAndALateWriterIsToldWhatItReplaced) {
     EXPECT_THROW(store->SaveSettings(a.id + 100, "x", 0, "gabinet-1"), StoreError);
 }
 
+// A change as a workstation makes it, with a key of its own.
+SettingsChange Change(int64_t patient, const std::string& text, int64_t readVersion, const std::string& workstation) {
+    SettingsChange c;
+    c.key = MakeSettingsChangeKey(workstation);
+    c.patientId = patient;
+    c.text = text;
+    c.readVersion = readVersion;
+    c.workstation = workstation;
+    c.madeUnixMs = 1798200000000;
+    return c;
+}
+
+TEST_P(Store, AChangeOfferedAgainIsAppliedOnceAndAReplacedRoomIsToldOnce) {
+    Patient a = store->AddPatient("Anna Nowak");
+    const SettingsChange first = Change(a.id, "TolvamirEPoziom=2; ", 0, "gabinet-1");
+    EXPECT_EQ(store->WriteSettings(first, SettingsPolicy::LastWriteWins).version, 1);
+    // The answer was lost with the connection and the change comes again, from the journal.
+    SettingsWrite again = store->WriteSettings(first, SettingsPolicy::KeepNewer);
+    EXPECT_TRUE(again.repeated);
+    EXPECT_TRUE(again.applied);
+    EXPECT_EQ(again.version, 1);
+    EXPECT_EQ(store->LoadSettings(a.id)->version, 1);
+
+    // Room 2 saves over version 1 without having read it: it is told, and room 1 is to be told.
+    SettingsWrite theirs =
+        store->WriteSettings(Change(a.id, "TolvamirEPoziom=5; ", 0, "gabinet-2"), SettingsPolicy::LastWriteWins);
+    ASSERT_TRUE(theirs.overwritten);
+    EXPECT_EQ(theirs.overwritten->workstation, "gabinet-1");
+    EXPECT_TRUE(store->SettingsNotices(a.id, "gabinet-2").empty());
+    std::vector<SettingsNotice> told = Second()->SettingsNotices(a.id, "gabinet-1");
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].kind, SettingsNotice::Kind::Replaced);
+    EXPECT_EQ(told[0].text, "TolvamirEPoziom=5; ");
+    EXPECT_EQ(told[0].otherWorkstation, "gabinet-2");
+    store->MarkNoticeSeen(told[0].id);
+    EXPECT_TRUE(store->SettingsNotices(a.id, "gabinet-1").empty());
+
+    // A room's own earlier change is never another's to protect: saving over it tells nobody.
+    SettingsWrite own =
+        store->WriteSettings(Change(a.id, "TolvamirEPoziom=6; ", 0, "gabinet-2"), SettingsPolicy::KeepNewer);
+    EXPECT_TRUE(own.applied);
+    EXPECT_FALSE(own.overwritten);
+    EXPECT_EQ(own.version, 3);
+}
+
+TEST_P(Store, AChangeMadeOfflineThatMeetsNewerSettingsIsKeptAsideAndItsRoomTold) {
+    Patient a = store->AddPatient("Anna Nowak");
+    store->SaveSettings(a.id, "TolvamirECzasTreningu=25; ", 0, "gabinet-1");
+    // Room 2 worked offline from version 1; meanwhile room 1 stored version 2.
+    const SettingsChange offline = Change(a.id, "TolvamirECzasTreningu=40; ", 1, "gabinet-2");
+    store->SaveSettings(a.id, "TolvamirECzasTreningu=20; ", 1, "gabinet-1");
+
+    SettingsWrite w = store->WriteSettings(offline, SettingsPolicy::KeepNewer);
+    EXPECT_FALSE(w.applied);
+    ASSERT_TRUE(w.newer);
+    EXPECT_EQ(w.newer->text, "TolvamirECzasTreningu=20; ");
+    EXPECT_EQ(w.newer->workstation, "gabinet-1");
+    EXPECT_EQ(store->LoadSettings(a.id)->text, "TolvamirECzasTreningu=20; ");
+    // Offered again, it stays aside and is not kept twice.
+    SettingsWrite again = store->WriteSettings(offline, SettingsPolicy::KeepNewer);
+    EXPECT_TRUE(again.repeated);
+    EXPECT_FALSE(again.applied);
+
+    EXPECT_TRUE(store->SettingsNotices(a.id, "gabinet-1").empty());
+    std::vector<SettingsNotice> told = store->SettingsNotices(a.id, "gabinet-2");
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].kind, SettingsNotice::Kind::NotApplied);
+    EXPECT_EQ(told[0].text, "TolvamirECzasTreningu=40; ");
+    EXPECT_EQ(told[0].otherWorkstation, "gabinet-1");
+    EXPECT_THROW(store->WriteSettings(Change(a.id + 100, "x", 0, "gabinet-2"), SettingsPolicy::KeepNewer), StoreError);
+}
+
 TEST_P(Store, ATrainingComesBackWithEveryFieldAndItsBytes) {
     Patient a = store->AddPatient("Zoë Łęcka");
     TrainingRecord r = MakeTraining(a.id, 1798200000123, 5);

@@ -1,0 +1,34 @@
+#include "store/Store.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+std::string MakeSettingsChangeKey(const std::string& workstation) {
+    unsigned char bytes[12] = {};
+    const int fd = open("/dev/urandom", O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || read(fd, bytes, sizeof bytes) != static_cast<ssize_t>(sizeof bytes)) {
+        if (fd >= 0) close(fd);
+        throw StoreError("cannot make a key for a settings change: /dev/urandom cannot be read");
+    }
+    close(fd);
+    std::string key = "settings|" + workstation + "|";
+    for (unsigned char b : bytes) {
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02x", b);
+        key += hex;
+    }
+    return key;
+}
+
+SettingsWrite ResultsStore::SaveSettings(int64_t patientId, const std::string& text, int64_t readVersion,
+                                         const std::string& workstation) {
+    SettingsChange change;
+    change.key = MakeSettingsChangeKey(workstation);
+    change.patientId = patientId;
+    change.text = text;
+    change.readVersion = readVersion;
+    change.workstation = workstation;
+    return WriteSettings(change, SettingsPolicy::LastWriteWins);
+}
