@@ -10,7 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <utility>
 
 #include "store/OpenStore.h"
@@ -18,6 +21,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using nlohmann::json;
 
 std::string Errno(const std::string& what) {
     return what + ": " + std::strerror(errno);
@@ -69,12 +73,14 @@ bool WriteAll(int fd, const char* p, size_t n) {
     return true;
 }
 
-// Opens `file` and takes its lock, making sure the lock is on the file that has that name now (an
-// import may have renamed the one opened). Answers -1 with the reason in `error`.
-int OpenLocked(const std::string& file, int flags, std::string& error) {
+// Opens `file` and takes its lock, making sure the lock is on the file that has that name now (a
+// retirement may have renamed or removed the one opened). Answers -1 with the reason in `error`,
+// and with `missing` set when there is no such file (and `flags` does not make one).
+int OpenLocked(const std::string& file, int flags, std::string& error, bool* missing = nullptr) {
     for (int attempt = 0; attempt < 5; ++attempt) {
         int fd = open(file.c_str(), flags | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0) {
+            if (missing) *missing = errno == ENOENT;
             error = Errno("cannot open " + file);
             return -1;
         }
@@ -94,6 +100,7 @@ int OpenLocked(const std::string& file, int flags, std::string& error) {
             return guard.Release();
         }
         if (!(flags & O_CREAT)) {
+            if (missing) *missing = true;
             error = file + " was taken away while opening it";
             return -1;
         }
@@ -119,33 +126,6 @@ bool MakeFolder(const std::string& file, bool privateFolder, std::string& error)
         }
         chmod(folder.c_str(), 0700);
     }
-    return true;
-}
-
-bool AppendLine(const std::string& file, const std::string& line, bool privateFolder, std::string& error) {
-    if (!MakeFolder(file, privateFolder, error)) return false;
-    Fd fd(OpenLocked(file, O_RDWR | O_APPEND | O_CREAT, error));
-    if (fd.get() < 0) return false;
-    struct stat st;
-    if (fstat(fd.get(), &st) != 0) {
-        error = Errno("cannot read " + file);
-        return false;
-    }
-    std::string bytes;
-    if (st.st_size > 0) {
-        char last = '\n';
-        if (pread(fd.get(), &last, 1, st.st_size - 1) == 1 && last != '\n') bytes.push_back('\n');
-    }
-    bytes += line;
-    bytes.push_back('\n');
-    if (!WriteAll(fd.get(), bytes.data(), bytes.size()) || fsync(fd.get()) != 0) {
-        error = Errno("cannot write " + file);
-        // Take the piece back, so no part of a line stays; if even that fails, the next append
-        // ends the piece before writing.
-        if (ftruncate(fd.get(), st.st_size) == 0) fsync(fd.get());
-        return false;
-    }
-    if (st.st_size == 0) SyncFolder(file);
     return true;
 }
 
@@ -175,6 +155,123 @@ std::vector<std::string> Lines(const std::string& bytes) {
     return lines;
 }
 
+// ---- The lines ----------------------------------------------------------------------------------
+
+std::string SettingsLine(const SettingsChange& c) {
+    json j = {{"kind", "settings"},
+              {"key", c.key},
+              {"patientId", c.patientId},
+              {"patientName", c.patientName},
+              {"text", c.text},
+              {"readVersion", c.readVersion},
+              {"workstation", c.workstation},
+              {"madeUnixMs", c.madeUnixMs}};
+    return j.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+std::optional<SettingsChange> SettingsFromJson(const json& j) {
+    SettingsChange c;
+    try {
+        j.at("key").get_to(c.key);
+        j.at("patientId").get_to(c.patientId);
+        j.at("text").get_to(c.text);
+        j.at("readVersion").get_to(c.readVersion);
+        j.at("workstation").get_to(c.workstation);
+        if (auto it = j.find("patientName"); it != j.end()) it->get_to(c.patientName);
+        if (auto it = j.find("madeUnixMs"); it != j.end()) it->get_to(c.madeUnixMs);
+    } catch (const json::exception&) {
+        return std::nullopt;
+    }
+    if (c.key.empty()) return std::nullopt;
+    return c;
+}
+
+std::string MarkLine(const std::string& key, bool late, bool superseded) {
+    json j = {{"kind", "sent"}, {"key", key}, {"late", late}};
+    if (superseded) j["superseded"] = true;
+    return j.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+std::string EntryLine(const JournalRecord& record) {
+    if (const auto* t = std::get_if<TrainingRecord>(&record)) return ToJsonLine(*t);
+    return SettingsLine(std::get<SettingsChange>(record));
+}
+
+// A file's lines read: the entries in order, the keys marked sent, and what is neither.
+struct FileContents {
+    std::vector<JournalEntry> entries;
+    std::set<std::string> sent;
+    bool late = false;  // a mark says an entry went to the store from the journal
+    int unreadable = 0;
+
+    std::vector<JournalEntry> Pending() const {
+        std::vector<JournalEntry> out;
+        for (const JournalEntry& e : entries)
+            if (!sent.count(e.key)) out.push_back(e);
+        return out;
+    }
+};
+
+FileContents ReadContents(const std::string& file, const std::string& bytes) {
+    FileContents c;
+    for (const std::string& line : Lines(bytes)) {
+        json j = json::parse(line, nullptr, false);
+        if (j.is_discarded() || !j.is_object()) {
+            ++c.unreadable;
+            continue;
+        }
+        auto kind = j.find("kind");
+        if (kind == j.end()) {
+            if (std::optional<TrainingRecord> r = FromJsonLine(line)) {
+                JournalEntry e{file, "", std::move(*r)};
+                e.key = JournalKey(e.record);
+                c.entries.push_back(std::move(e));
+            } else {
+                ++c.unreadable;
+            }
+        } else if (*kind == "settings") {
+            if (std::optional<SettingsChange> s = SettingsFromJson(j)) {
+                c.entries.push_back(JournalEntry{file, s->key, std::move(*s)});
+            } else {
+                ++c.unreadable;
+            }
+        } else if (*kind == "sent" && j.contains("key") && j["key"].is_string()) {
+            c.sent.insert(j["key"].get<std::string>());
+            if (j.value("late", false)) c.late = true;
+        } else {
+            ++c.unreadable;
+        }
+    }
+    return c;
+}
+
+// Appends the bytes `make` answers for the file's present contents (ending a line a crash cut
+// short first), synced to the disk before it answers.
+template <class Make>
+bool AppendTo(const std::string& file, Make&& make, bool privateFolder, std::string& error) {
+    if (!MakeFolder(file, privateFolder, error)) return false;
+    Fd fd(OpenLocked(file, O_RDWR | O_APPEND | O_CREAT, error));
+    if (fd.get() < 0) return false;
+    struct stat st;
+    if (fstat(fd.get(), &st) != 0) {
+        error = Errno("cannot read " + file);
+        return false;
+    }
+    const std::string present = st.st_size > 0 ? ReadAll(fd.get()) : std::string();
+    std::string bytes;
+    if (!present.empty() && present.back() != '\n') bytes.push_back('\n');
+    bytes += make(present);
+    if (!WriteAll(fd.get(), bytes.data(), bytes.size()) || fsync(fd.get()) != 0) {
+        error = Errno("cannot write " + file);
+        // Take the piece back, so no part of a line stays; if even that fails, the next append
+        // ends the piece before writing.
+        if (ftruncate(fd.get(), st.st_size) == 0) fsync(fd.get());
+        return false;
+    }
+    if (st.st_size == 0) SyncFolder(file);
+    return true;
+}
+
 // "x.fallback.jsonl" -> "x.fallback.imported-N.jsonl" with the first N that is free.
 std::string ImportedName(const std::string& file) {
     std::string stem = file;
@@ -186,13 +283,19 @@ std::string ImportedName(const std::string& file) {
     }
 }
 
-int64_t PatientFor(ResultsStore& store, const TrainingRecord& r) {
-    if (r.patientId > 0 && store.PatientById(r.patientId)) return r.patientId;
-    if (std::optional<Patient> p = store.FindPatient(r.patientName)) return p->id;
-    return store.AddPatient(r.patientName).id;
+int64_t PatientFor(ResultsStore& store, int64_t id, const std::string& name) {
+    if (id > 0 && store.PatientById(id)) return id;
+    if (std::optional<Patient> p = store.FindPatient(name)) return p->id;
+    return store.AddPatient(name).id;
 }
 
 }  // namespace
+
+std::string JournalKey(const JournalRecord& record) {
+    if (const auto* t = std::get_if<TrainingRecord>(&record))
+        return t->idempotencyKey.empty() ? MakeIdempotencyKey(*t) : t->idempotencyKey;
+    return std::get<SettingsChange>(record).key;
+}
 
 FallbackJournal::FallbackJournal(std::string primaryFile, std::vector<std::string> alternateFolders)
     : primary_(std::move(primaryFile)) {
@@ -222,100 +325,174 @@ std::vector<std::string> FallbackJournal::Places() const {
     return places;
 }
 
-std::string FallbackJournal::Append(const TrainingRecord& record) {
-    std::string line = ToJsonLine(record);
+std::string FallbackJournal::Append(const JournalRecord& record) {
+    const std::string line = EntryLine(record);
+    const auto* change = std::get_if<SettingsChange>(&record);
+    auto make = [&](const std::string& present) {
+        std::string bytes;
+        if (change && !present.empty()) {
+            for (const JournalEntry& e : ReadContents("", present).Pending()) {
+                const auto* earlier = std::get_if<SettingsChange>(&e.record);
+                if (earlier && earlier->patientId == change->patientId && earlier->key != change->key)
+                    bytes += MarkLine(earlier->key, false, true) + "\n";
+            }
+        }
+        return bytes + line + "\n";
+    };
     std::string reasons;
     std::vector<std::string> places = Places();
     for (size_t i = 0; i < places.size(); ++i) {
         std::string error;
         // An alternate folder may lie in the temporary folder every user shares: it must be ours.
-        if (AppendLine(places[i], line, i > 0, error)) return places[i];
+        if (AppendTo(places[i], make, i > 0, error)) return places[i];
         reasons += (reasons.empty() ? "" : "; ") + error;
     }
     throw StoreError("the record could not be kept in any fallback file: " + reasons);
 }
 
-std::vector<TrainingRecord> FallbackJournal::Waiting(int* unreadable) const {
-    std::vector<TrainingRecord> out;
+std::string FallbackJournal::MarkSent(const std::string& file, const std::vector<std::string>& keys, bool late) {
+    std::string error;
+    bool missing = false;
+    Fd fd(OpenLocked(file, O_RDWR | O_APPEND, error, &missing));
+    if (fd.get() < 0) {
+        if (missing) return "";
+        throw StoreError(error);
+    }
+    std::string marks;
+    for (const std::string& key : keys) marks += MarkLine(key, late, false) + "\n";
+    std::string present = ReadAll(fd.get());
+    if (!present.empty() && present.back() != '\n') marks.insert(0, "\n");
+    // Not synced: a mark lost in a crash only offers its entry again, which the store takes once.
+    if (!WriteAll(fd.get(), marks.data(), marks.size())) throw StoreError(Errno("cannot write " + file));
+    present += marks;
+    const FileContents contents = ReadContents(file, present);
+    if (!contents.Pending().empty()) return "";
+    if (!contents.late && contents.unreadable == 0) {
+        if (unlink(file.c_str()) != 0) throw StoreError(Errno("cannot remove " + file));
+        return "";
+    }
+    std::string imported = ImportedName(file);
+    if (rename(file.c_str(), imported.c_str()) != 0)
+        throw StoreError(Errno("cannot rename " + file + " to " + imported));
+    SyncFolder(imported);
+    return imported;
+}
+
+std::vector<JournalEntry> FallbackJournal::Pending(int* unreadable) const {
+    std::vector<JournalEntry> out;
     if (unreadable) *unreadable = 0;
     for (const std::string& file : Places()) {
         Fd fd(open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
         if (fd.get() < 0) continue;
         flock(fd.get(), LOCK_SH);
-        for (const std::string& line : Lines(ReadAll(fd.get()))) {
-            if (std::optional<TrainingRecord> r = FromJsonLine(line)) {
-                out.push_back(std::move(*r));
-            } else if (unreadable) {
-                ++*unreadable;
-            }
-        }
+        const FileContents contents = ReadContents(file, ReadAll(fd.get()));
+        for (JournalEntry& e : contents.Pending()) out.push_back(std::move(e));
+        if (unreadable) *unreadable += contents.unreadable;
     }
+    return out;
+}
+
+std::vector<TrainingRecord> FallbackJournal::Waiting(int* unreadable) const {
+    std::vector<TrainingRecord> out;
+    for (JournalEntry& e : Pending(unreadable))
+        if (auto* t = std::get_if<TrainingRecord>(&e.record)) out.push_back(std::move(*t));
     return out;
 }
 
 ImportReport FallbackJournal::ImportInto(ResultsStore& store) {
     ImportReport report;
     for (const std::string& file : Places()) {
-        struct stat st;
-        if (lstat(file.c_str(), &st) != 0) continue;
-        std::string error;
-        Fd fd(OpenLocked(file, O_RDWR, error));
-        if (fd.get() < 0) {
-            if (report.failure.empty()) report.failure = error;
-            continue;
-        }
-        bool complete = true;
-        for (const std::string& line : Lines(ReadAll(fd.get()))) {
-            std::optional<TrainingRecord> r = FromJsonLine(line);
-            if (!r) {
-                ++report.unreadable;
+        FileContents contents;
+        {
+            std::string error;
+            bool missing = false;
+            Fd fd(OpenLocked(file, O_RDWR, error, &missing));
+            if (fd.get() < 0) {
+                if (!missing && report.failure.empty()) report.failure = error;
                 continue;
             }
+            contents = ReadContents(file, ReadAll(fd.get()));
+        }
+        report.unreadable += contents.unreadable;
+        std::vector<std::string> sent;
+        for (JournalEntry& e : contents.Pending()) {
             try {
-                r->patientId = PatientFor(store, *r);
-                r->importedFrom = file;
-                if (store.AddTraining(*r) == AddOutcome::Stored) {
-                    ++report.stored;
+                const EntrySent done = SendEntry(store, e, /*late=*/true);
+                if (auto* change = std::get_if<SettingsChange>(&e.record)) {
+                    report.settings.emplace_back(*change, done.settings);
                 } else {
-                    ++report.alreadyStored;
+                    ++(done.training == AddOutcome::Stored ? report.stored : report.alreadyStored);
                 }
-            } catch (const StoreError& e) {
-                report.failure = e.what();
-                complete = false;
+                sent.push_back(e.key);
+            } catch (const StoreError& error) {
+                report.failure = error.what();
                 break;
             }
         }
-        if (!complete) break;
-        std::string imported = ImportedName(file);
-        if (rename(file.c_str(), imported.c_str()) != 0) {
-            report.failure = Errno("cannot rename " + file + " to " + imported);
-            break;
+        try {
+            // A file with nothing pending but not retired yet (a host ended between) goes now.
+            if (!sent.empty() || report.failure.empty()) {
+                const std::string imported = MarkSent(file, sent, true);
+                if (!imported.empty()) report.importedFiles.push_back(imported);
+            }
+        } catch (const StoreError& error) {
+            if (report.failure.empty()) report.failure = error.what();
         }
-        SyncFolder(imported);
-        report.importedFiles.push_back(imported);
+        if (!report.failure.empty()) break;
     }
     return report;
 }
 
+EntrySent SendEntry(ResultsStore& store, JournalEntry& entry, bool late) {
+    EntrySent done;
+    if (auto* r = std::get_if<TrainingRecord>(&entry.record)) {
+        if (r->idempotencyKey.empty()) r->idempotencyKey = entry.key;
+        // At its first offer the training belongs to the patient the host chose from this store;
+        // later the patient may have been renamed, or the journal may hold another store's number.
+        if (late) {
+            r->patientId = PatientFor(store, r->patientId, r->patientName);
+            r->importedFrom = entry.file;
+        }
+        done.training = store.AddTraining(*r);
+    } else {
+        auto& change = std::get<SettingsChange>(entry.record);
+        change.patientId = PatientFor(store, change.patientId, change.patientName);
+        done.settings = store.WriteSettings(change, late ? SettingsPolicy::KeepNewer : SettingsPolicy::LastWriteWins);
+    }
+    return done;
+}
+
 KeepOutcome KeepTraining(ResultsStore* store, FallbackJournal& journal, TrainingRecord& record) {
     KeepOutcome outcome;
+    if (record.idempotencyKey.empty()) record.idempotencyKey = MakeIdempotencyKey(record);
+    std::string journalError;
+    try {
+        outcome.fallbackFile = journal.Append(record);
+    } catch (const StoreError& e) {
+        journalError = e.what();
+    }
     if (store) {
         try {
             outcome.where = store->AddTraining(record) == AddOutcome::Stored ? KeptIn::Store : KeptIn::StoreAlready;
-            return outcome;
         } catch (const std::exception& e) {
-            // Whatever went wrong, the record is not lost: the fallback takes it.
+            // Whatever went wrong, the record is not lost: the journal has it.
             outcome.storeError = e.what();
         }
     } else {
         outcome.storeError = "the results store is not open";
     }
-    if (record.idempotencyKey.empty()) record.idempotencyKey = MakeIdempotencyKey(record);
-    try {
-        outcome.fallbackFile = journal.Append(record);
-    } catch (const StoreError& e) {
-        throw StoreError(outcome.storeError + "; " + e.what());
+    if (outcome.storeError.empty()) {
+        if (!outcome.fallbackFile.empty()) {
+            try {
+                journal.MarkSent(outcome.fallbackFile, {record.idempotencyKey}, false);
+            } catch (const StoreError&) {
+                // Unmarked, the entry is offered again later, and the store takes it once.
+            }
+        }
+        outcome.fallbackFile.clear();
+        return outcome;
     }
+    if (outcome.fallbackFile.empty()) throw StoreError(outcome.storeError + "; " + journalError);
     outcome.where = KeptIn::Fallback;
     return outcome;
 }

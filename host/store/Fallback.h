@@ -1,32 +1,62 @@
 #pragma once
-// Where a training goes when the store cannot take it: an append-only file of JSON lines (one
-// ToJsonLine per record), and how its lines get into the store on the host's next start.
+// The workstation's journal: every record bound for the store is kept here, synced to the disk,
+// before the store sees it, and marked sent once the store has it. So no state of the store (a
+// server stopped, frozen or out of reach, a full disk, a damaged file, a newer schema) and no end
+// of the host (a signal, a crash) can lose a record: what was not marked sent is offered to the
+// store again, and the store takes each record once (trainings by their idempotency keys,
+// settings changes by their keys).
 //
-// The file is beside the store's database (FallbackFileFor). When that folder cannot be written
-// either (read-only, the disk full), the line goes to the first alternate folder that takes it:
-// $XDG_STATE_HOME/tevuno (else ~/.local/state/tevuno), then a private folder under $TMPDIR (else
-// /tmp) named tevuno-UID. There the file's name starts with a hash of the primary file's path,
-// so that each store finds its own lines. An append holds the file's lock (flock), writes the
-// whole line and syncs it to the disk before it returns; a line cut short by a crash is ended
-// before the next one is written, so it spoils no other.
+// The journal is an append-only file of JSON lines beside the store's database (FallbackFileFor).
+// When that folder cannot be written either (read-only, the disk full), the line goes to the first
+// alternate folder that takes it: $XDG_STATE_HOME/tevuno (else ~/.local/state/tevuno), then a
+// private folder under $TMPDIR (else /tmp) named tevuno-UID. There the file's name starts with a
+// hash of the primary file's path, so that each store finds its own lines. An append holds the
+// file's lock (flock), writes the whole line and syncs it to the disk before it returns; a line
+// cut short by a crash is ended before the next one is written, so it spoils no other.
 //
-// Import takes each file's lock, stores its records one by one (a record whose idempotency key is
-// stored already is not stored again, so an import cut short and run again doubles nothing) and,
-// when every line is dealt with, renames the file to "<name without .jsonl>.imported-N.jsonl"
-// (N = 1, 2, ...), which keeps it for reference and makes it wait no more. Each imported record
-// carries the path it was imported from (TrainingRecord::importedFrom). When the store refuses a
-// record the file stays as it is and the next import continues.
+// Its lines, one JSON object each:
+//   a training         ToJsonLine of the record (no "kind"; so are the lines of earlier hosts)
+//   a settings change  {"kind":"settings","key":...,"patientId":...,"patientName":...,"text":...,
+//                       "readVersion":...,"workstation":...,"madeUnixMs":...}
+//   a mark             {"kind":"sent","key":KEY,"late":BOOL}: the entry of that key is in the store
+//                       (late: not at the first offer but from the journal later), or with
+//                       "superseded":true, a later change of the same patient's settings replaced it
+// Further kinds (an answer, a training begun) are objects with a "kind" and a "key" of their own,
+// a JournalRecord alternative and a way into the store in SendEntry.
+//
+// A file in which nothing waits any more is retired: removed when every entry went straight to
+// the store, else (something waited, or a line is no entry) renamed to
+// "<name without .jsonl>.imported-N.jsonl" (N = 1, 2, ...), kept for reference. Each record
+// stored from the journal later carries the file it came from (TrainingRecord::importedFrom).
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "store/Store.h"
 
+// What an entry of the journal holds.
+using JournalRecord = std::variant<TrainingRecord, SettingsChange>;
+
+// An entry that waits: where it is, its key, what it holds.
+struct JournalEntry {
+    std::string file;
+    std::string key;
+    JournalRecord record;
+};
+
+// The key an entry of `record` goes under (a training's idempotency key, made when missing).
+std::string JournalKey(const JournalRecord& record);
+
 struct ImportReport {
-    int stored = 0;                          // records newly stored
-    int alreadyStored = 0;                   // records the store had already
-    int unreadable = 0;                      // lines that are no record (kept in the renamed file)
-    std::vector<std::string> importedFiles;  // the names the imported files have now
-    std::string failure;                     // why the store refused a record; empty when all went in
+    int stored = 0;                          // trainings newly stored
+    int alreadyStored = 0;                   // trainings the store had already
+    int unreadable = 0;                      // lines that are no entry (kept in the renamed file)
+    std::vector<std::string> importedFiles;  // the names the retired files have now
+    std::string failure;                     // why the store refused an entry; empty when all went in
+    // Settings changes that went to the store, each with what the store answered (a change that
+    // met newer settings is kept aside there: SettingsWrite::applied false).
+    std::vector<std::pair<SettingsChange, SettingsWrite>> settings;
 };
 
 class FallbackJournal {
@@ -39,16 +69,26 @@ public:
     // Every file where lines may wait, the primary first; they need not exist.
     std::vector<std::string> Places() const;
 
-    // Appends the record and answers the file that took it. Throws StoreError, naming every place
-    // and why it failed, when none did.
-    std::string Append(const TrainingRecord& record);
+    // Appends the entry and answers the file that took it. Throws StoreError, naming every place
+    // and why it failed, when none did. A settings change supersedes the changes of the same
+    // patient that still wait in that file (only the latest is sent).
+    std::string Append(const JournalRecord& record);
 
-    // The records that wait now, from every place, in the order they were written there;
-    // `unreadable` (when given) counts the lines that are no record.
+    // The store has the entries of `keys` from `file` (late: from the journal, not at their first
+    // offer): marks them so, and retires the file when nothing waits in it any more. Answers the
+    // file's new name when it was renamed, else "". A file that is gone already is left so.
+    std::string MarkSent(const std::string& file, const std::vector<std::string>& keys, bool late);
+
+    // The entries that wait now, from every place, in the order they were written there;
+    // `unreadable` (when given) counts the lines that are no entry.
+    std::vector<JournalEntry> Pending(int* unreadable = nullptr) const;
+    // The trainings among them.
     std::vector<TrainingRecord> Waiting(int* unreadable = nullptr) const;
 
-    // Stores what waits. A record's patient is the store's patient of its id when there is one,
-    // else the patient of its name, who is added when missing.
+    // Sends every entry that waits to the store, in order, and marks each sent (late); stops at
+    // the first the store refuses, which waits on with the rest. The files are not locked while
+    // the store works, so a host appending meanwhile never waits for it; an entry that two
+    // imports send at once is still stored once.
     ImportReport ImportInto(ResultsStore& store);
 
 private:
@@ -56,15 +96,27 @@ private:
     std::vector<std::string> alternates_;  // files, not folders
 };
 
+// What the store did with one entry.
+struct EntrySent {
+    AddOutcome training = AddOutcome::Stored;  // for a training
+    SettingsWrite settings;                    // for a settings change
+};
+
+// Offers one entry to the store: a training (its patient is the store's patient of its id when
+// there is one, else the patient of its name, added when missing; `importedFrom` is written into
+// the record), a settings change (of the same patient, by id else by name; KeepNewer when `late`,
+// else last write wins). Throws StoreError when the store refuses it.
+EntrySent SendEntry(ResultsStore& store, JournalEntry& entry, bool late);
+
 enum class KeptIn { Store, StoreAlready, Fallback };
 
 struct KeepOutcome {
     KeptIn where = KeptIn::Store;
-    std::string fallbackFile;  // when in the fallback
+    std::string fallbackFile;  // where it waits (when in the fallback)
     std::string storeError;    // why the store did not take it (empty when it did)
 };
 
-// What the host does with each training it receives: stores it, or when there is no store (it
-// could not be opened: null) or the store refuses it, appends it to the journal. Throws
-// StoreError, with both reasons, only when neither took it.
+// A training the host receives, journal first: appended to the journal, then offered to the
+// store (none when it could not be opened: null) and marked sent when the store has it. Throws
+// StoreError, with both reasons, only when neither the journal nor the store took it.
 KeepOutcome KeepTraining(ResultsStore* store, FallbackJournal& journal, TrainingRecord& record);

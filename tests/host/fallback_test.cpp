@@ -1,5 +1,5 @@
-// The fallback journal on its own: lines written and read back, what an import stores, renames and
-// counts, and lines spoilt by a crash.
+// The journal on its own: lines written and read back, what an import stores, renames and counts,
+// lines spoilt by a crash, a record kept before the store sees it, settings changes waiting.
 #include "store/Fallback.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "RefusingStore.h"
 #include "StoreTestSupport.h"
 #include "store/OpenStore.h"
 #include "tests/common/TempDir.h"
@@ -186,6 +187,128 @@ TEST_F(Fallback, WhenTheDatabasesFolderTakesNothingTheLineGoesToTheAlternateFold
         std::string what = e.what();
         EXPECT_NE(what.find("could not be kept in any fallback file"), std::string::npos) << what;
         EXPECT_NE(what.find(notAFolder + "/state"), std::string::npos) << what;
+    }
+}
+
+// A store that looks into the journal whenever it is given a training.
+class WatchingStore : public RefusingStore {
+public:
+    WatchingStore(ResultsStore& real, FallbackJournal& journal) : RefusingStore(real), real_(real), journal_(journal) {}
+    AddOutcome AddTraining(TrainingRecord& r) override {
+        for (const TrainingRecord& w : journal_.Waiting()) seenWaiting.push_back(w.idempotencyKey);
+        return real_.AddTraining(r);
+    }
+    std::vector<std::string> seenWaiting;
+
+private:
+    ResultsStore& real_;
+    FallbackJournal& journal_;
+};
+
+TEST_F(Fallback, ATrainingIsInTheJournalBeforeTheStoreSeesItAndGoneWhenTheStoreHasIt) {
+    std::unique_ptr<ResultsStore> real = OpenStore(Address());
+    Patient p = real->AddPatient("Anna Nowak");
+    FallbackJournal journal = Journal();
+    WatchingStore store(*real, journal);
+    TrainingRecord r = MakeTraining(p.id, 1798200000000);
+    KeepOutcome kept = KeepTraining(&store, journal, r);
+    EXPECT_EQ(kept.where, KeptIn::Store);
+    EXPECT_EQ(store.seenWaiting, std::vector<std::string>{r.idempotencyKey});
+    // Everything went straight to the store: no file is left, none renamed.
+    EXPECT_TRUE(journal.Pending().empty());
+    for (const auto& f : fs::directory_iterator(folder.Path()))
+        EXPECT_EQ(f.path().string().find(".fallback"), std::string::npos) << f.path();
+    EXPECT_EQ(real->History(p.id).size(), 1u);
+}
+
+TEST_F(Fallback, AnEntryTheStoreTookButTheJournalNeverMarkedIsStoredOnce) {
+    std::unique_ptr<ResultsStore> store = OpenStore(Address());
+    Patient p = store->AddPatient("Anna Nowak");
+    FallbackJournal journal = Journal();
+    // A host ended (SIGKILL) after the store's commit and before the mark.
+    TrainingRecord r = MakeTraining(p.id, 1798200000000);
+    journal.Append(r);
+    store->AddTraining(r);
+    ImportReport report = journal.ImportInto(*store);
+    EXPECT_EQ(report.stored, 0);
+    EXPECT_EQ(report.alreadyStored, 1);
+    EXPECT_EQ(report.importedFiles.size(), 1u);
+    EXPECT_TRUE(journal.Pending().empty());
+    EXPECT_EQ(store->History(p.id).size(), 1u);
+}
+
+TEST_F(Fallback, OnlyTheLatestSettingsChangeOfAPatientWaitsAndItArrivesWithTheVersionCheck) {
+    std::unique_ptr<ResultsStore> store = OpenStore(Address());
+    Patient anna = store->AddPatient("Anna Nowak");
+    Patient ewa = store->AddPatient("Ewa Kos");
+    store->SaveSettings(anna.id, "TolvamirEPoziom=3; ", 0, "gabinet-1");
+    store->SaveSettings(ewa.id, "TolvamirEPoziom=1; ", 0, "gabinet-1");
+    FallbackJournal journal = Journal();
+    auto change = [&](const Patient& p, const std::string& text) {
+        SettingsChange c;
+        c.key = MakeSettingsChangeKey("gabinet-2");
+        c.patientId = p.id;
+        c.patientName = p.name;
+        c.text = text;
+        c.readVersion = 1;  // what the room had seen before the server went away
+        c.workstation = "gabinet-2";
+        return c;
+    };
+    // Room 2 offline: Anna's panel changed twice, Ewa's once; a training waits beside them.
+    journal.Append(change(anna, "TolvamirEPoziom=4; "));
+    journal.Append(MakeTraining(anna.id, 1798200000000, 1, "gabinet-2"));
+    const SettingsChange annaLast = change(anna, "TolvamirEPoziom=5; ");
+    journal.Append(annaLast);
+    const SettingsChange ewaChange = change(ewa, "TolvamirEPoziom=2; ");
+    journal.Append(ewaChange);
+    std::vector<JournalEntry> pending = journal.Pending();
+    ASSERT_EQ(pending.size(), 3u);
+    EXPECT_EQ(std::get<SettingsChange>(pending[1].record), annaLast);
+    EXPECT_EQ(std::get<SettingsChange>(pending[2].record), ewaChange);
+    EXPECT_EQ(journal.Waiting().size(), 1u);
+
+    // Meanwhile room 1 changed Ewa's settings on the server.
+    store->SaveSettings(ewa.id, "TolvamirEPoziom=6; ", 1, "gabinet-1");
+    ImportReport report = journal.ImportInto(*store);
+    EXPECT_EQ(report.failure, "");
+    EXPECT_EQ(report.stored, 1);
+    ASSERT_EQ(report.settings.size(), 2u);
+    EXPECT_TRUE(report.settings[0].second.applied);
+    EXPECT_FALSE(report.settings[1].second.applied);
+    EXPECT_EQ(store->LoadSettings(anna.id)->text, "TolvamirEPoziom=5; ");
+    EXPECT_EQ(store->LoadSettings(ewa.id)->text, "TolvamirEPoziom=6; ");
+    // Ewa's change from room 2 is not lost: it is kept on the store, and room 2 is to be told.
+    std::vector<SettingsNotice> notices = store->SettingsNotices(ewa.id, "gabinet-2");
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].text, "TolvamirEPoziom=2; ");
+    EXPECT_TRUE(journal.Pending().empty());
+}
+
+TEST_F(Fallback, AFileWhoseEntriesWentStraightToTheStoreGoesUnlessALineInItIsNoEntry) {
+    std::unique_ptr<ResultsStore> store = OpenStore(Address());
+    Patient p = store->AddPatient("Anna Nowak");
+    FallbackJournal journal = Journal();
+    struct Case {
+        const char* what;
+        std::string before;  // what the file held before the entry
+        bool kept;
+    };
+    const Case cases[] = {
+        {"nothing", "", false},
+        {"a line a crash cut short", "{\"id\":0,\"patie", true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        if (!c.before.empty()) folder.Write("results.db.fallback.jsonl", c.before);
+        TrainingRecord r = MakeTraining(p.id, 1798200000000 + ++n);
+        const std::string file = journal.Append(r);
+        ASSERT_EQ(store->AddTraining(r), AddOutcome::Stored);
+        const std::string renamed = journal.MarkSent(file, {r.idempotencyKey}, false);
+        EXPECT_FALSE(fs::exists(Primary())) << c.what;
+        EXPECT_EQ(!renamed.empty(), c.kept) << c.what;
+        if (c.kept) {
+            EXPECT_EQ(ReadBytes(renamed).substr(0, c.before.size() + 1), c.before + "\n") << c.what;
+        }
     }
 }
 
