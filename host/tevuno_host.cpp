@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Version.h"
 #include "app/ExitCodes.h"
 #include "app/HostApp.h"
 #include "app/Options.h"
@@ -45,6 +46,11 @@ int main(int argc, char** argv) {
             case ParseOutcome::Help:
                 PrintHelp(stdout, Subcommands());
                 return kExitOk;
+            case ParseOutcome::Version: {
+                const VersionReport version = ProgramVersion("tevuno-host");
+                std::fputs(version.text.c_str(), stdout);
+                return version.moduleLoaded ? kExitOk : kExitModule;
+            }
             case ParseOutcome::Error:
                 std::fprintf(stderr, "tevuno-host: %s\n", error.c_str());
                 return kExitUsage;

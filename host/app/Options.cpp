@@ -22,6 +22,7 @@ const OptionHelp kOptions[] = {
     {"--start", nullptr, "begin a training as soon as the window is shown"},
     {"--quit-after-training", nullptr, "end the program when that training is over"},
     {"--help", nullptr, "show this help and exit"},
+    {"--version", nullptr, "show the version and the exercise module's description, and exit"},
 };
 
 bool TakesValue(const std::string& name) {
@@ -61,6 +62,7 @@ ParseOutcome ParseHostOptions(const std::vector<std::string>& args, HostOptions&
             hasValue = true;
         }
         if (name == "--help" || name == "-h") return ParseOutcome::Help;
+        if (name == "--version") return ParseOutcome::Version;
         if (!IsOption(name)) {
             error = name.rfind("-", 0) == 0 ? "unknown option " + name + " (see --help)"
                                             : "unexpected argument " + name + " (see --help)";

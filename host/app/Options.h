@@ -16,7 +16,7 @@ struct HostOptions {
     bool quitAfterTraining = false;  // end the program when that training is over
 };
 
-enum class ParseOutcome { Run, Help, Error };
+enum class ParseOutcome { Run, Help, Version, Error };
 
 // Reads the options after the program name. On Error `error` holds one line naming the option
 // and what is wrong with it.

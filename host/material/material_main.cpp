@@ -9,6 +9,7 @@
 
 #include "MaterialPage.h"
 #include "MaterialWindow.h"
+#include "Version.h"
 #include "toolkit/Cp1250.h"
 #include "toolkit/Forms.h"
 #include "toolkit/Headless.h"
@@ -73,12 +74,16 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--png") == 0 && i + 1 < argc) {
             png = argv[++i];
         } else if (std::strcmp(argv[i], "--help") == 0) {
-            std::printf("usage: %s [FOLDER] [--png FILE]\n", argv[0]);
+            std::printf("usage: tevuno-material [FOLDER] [--png FILE]\n       tevuno-material --version\n");
             return 0;
+        } else if (std::strcmp(argv[i], "--version") == 0) {
+            const VersionReport version = ProgramVersion("tevuno-material");
+            std::fputs(version.text.c_str(), stdout);
+            return version.moduleLoaded ? 0 : 1;
         } else if (argv[i][0] != '-' && folder.empty()) {
             folder = argv[i];
         } else {
-            std::fprintf(stderr, "usage: %s [FOLDER] [--png FILE]\n", argv[0]);
+            std::fprintf(stderr, "usage: tevuno-material [FOLDER] [--png FILE]\n");
             return 2;
         }
     }

@@ -17,6 +17,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "host/Version.h"
 #include "toolkit/Cp1250.h"
 #include "tools/archive_writer/ArchiveReader.h"
 #include "tools/archive_writer/ArchiveWriter.h"
@@ -46,8 +47,9 @@ const char* const kGeneralHelp =
     "  check ARCHIVE                      validate the directory, the material and the resources\n"
     "  build FOLDER -o ARCHIVE            make a checked archive from a material folder\n"
     "\n"
-    "'tvxpack COMMAND --help' describes one command. Exit status: 0 success, 1 a problem was\n"
-    "found or an operation failed, 2 wrong command line.\n";
+    "'tvxpack COMMAND --help' describes one command; 'tvxpack --version' shows the version and the\n"
+    "exercise module's description. Exit status: 0 success, 1 a problem was found or an operation\n"
+    "failed, 2 wrong command line.\n";
 
 const char* const kCreateHelp =
     "Usage: tvxpack create [-L|--follow-links] ARCHIVE DIR\n"
@@ -589,6 +591,11 @@ int RunTvxpack(const std::vector<std::string>& args, TvxpackIo io) {
     if (IsHelp(command)) {
         io.out << kGeneralHelp;
         return kOk;
+    }
+    if (command == "--version") {
+        const VersionReport version = ProgramVersion("tvxpack");
+        io.out << version.text;
+        return version.moduleLoaded ? kOk : kFailed;
     }
     try {
         if (command == "create") return Create(args, io);
