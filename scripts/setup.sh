@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need from Debian's packages. As root it runs apt-get; as
-# anyone else it prints the exact apt-get line and stops.
+# anyone else it prints the exact apt-get line and stops. `setup.sh package` adds what
+# scripts/package.sh needs to make and check the Debian package.
 set -euo pipefail
 
 packages=(
@@ -17,7 +18,11 @@ packages=(
   poppler-utils openbox
   clang-format
   libssl-dev
+  bash-completion
 )
+if [ "${1:-}" = package ]; then
+  packages+=(debhelper dpkg-dev lintian desktop-file-utils help2man man-db)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
