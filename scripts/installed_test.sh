@@ -98,7 +98,7 @@ grep -q ',mine.dat,' history.csv || fail "the second training was not on mine.da
 
 step "man tevuno-host"
 MANPAGER=cat man tevuno-host >man.txt 2>&1 || fail "man tevuno-host: $(cat man.txt)"
-grep -q 'tevuno-host - the therapist' man.txt || fail "the man page has no NAME line"
+grep -qE 'tevuno-host +- the therapist' man.txt || fail "the man page has no NAME line"
 grep -q 'TRAININGS WITHOUT A SCREEN' man.txt || fail "the man page lacks the headless options"
 for page in tvxpack tevuno-material; do man -w "$page" >/dev/null || fail "no man page for $page"; done
 

@@ -18,7 +18,7 @@ const OptionHelp kOptions[] = {
      "setting, else the file $XDG_DATA_HOME/tevuno/results.db"},
     {"--results", "FILE", "also append every results record to FILE as one JSON line"},
     {"--window", "WxH", "run the exercise in a window of that size instead of the whole screen"},
-    {"--module", "PATH", "load this exercise module instead of the one beside the program"},
+    {"--module", "PATH", "load this exercise module instead of the one that comes with the program"},
     {"--start", nullptr, "begin a training as soon as the window is shown"},
     {"--quit-after-training", nullptr, "end the program when that training is over"},
     {"--help", nullptr, "show this help and exit"},

@@ -66,7 +66,7 @@ struct Options {
     bool summary = false;  // --runs given: the summary is printed, for one run too
     int trainings = 1;
     std::string plot;
-    std::string material;   // --material PATH; empty: the archive beside the program
+    std::string material;   // --material PATH; empty: the sample material
     std::string patient;    // --patient NAME: the trainings go into that patient's history
     std::string store;      // --store STORE, with --patient
     double stopAfter = -1;  // seconds; -1: the training time and five minutes
