@@ -82,6 +82,11 @@ CREATE TABLE settings_writes (
 );
 CREATE INDEX settings_writes_by_patient ON settings_writes(patient_id);
 )sql"},
+        {3, "the level a training started at and how it ended",
+         R"sql(
+ALTER TABLE trainings ADD COLUMN start_level BIGINT NOT NULL DEFAULT 0;
+ALTER TABLE trainings ADD COLUMN end_reason TEXT NOT NULL DEFAULT '';
+)sql"},
     };
     return migrations;
 }

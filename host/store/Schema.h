@@ -10,7 +10,7 @@
 
 // The newest schema this host knows. A database at a higher version was written by a newer host:
 // this one refuses to write to it.
-constexpr int kStoreSchemaVersion = 2;
+constexpr int kStoreSchemaVersion = 3;
 
 // One numbered step of the schema, as each engine writes it in its own types.
 struct SchemaStep {
@@ -43,6 +43,7 @@ void VisitTrainingColumns(Record& r, Visit&& v) {
     v("host_value2", "hostValue2", r.hostValue2);
     v("level_start", "levelStart", r.levelStart);
     v("level_stop", "levelStop", r.levelStop);
+    v("start_level", "startLevel", r.startLevel);
     v("correct", "correct", r.correct);
     v("incorrect", "incorrect", r.incorrect);
     v("total", "total", r.total);
@@ -58,6 +59,7 @@ void VisitTrainingColumns(Record& r, Visit&& v) {
     v("props", "props", r.props);
     v("percent", "percent", r.percent);
     v("user_break", "userBreak", r.userBreak);
+    v("end_reason", "endReason", r.endReason);
     v("imported_from", "importedFrom", r.importedFrom);
 }
 

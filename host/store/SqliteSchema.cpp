@@ -55,6 +55,10 @@
 //                       DEFAULT 0 (when the workstation concerned was told: the replaced one, or
 //                       the writer of a change kept aside)
 //                       index settings_writes_by_patient (patient_id)
+//
+// Schema version 3 adds to `trainings`: start_level INTEGER NOT NULL DEFAULT 0 (the level number
+// the training started at, 0 when not known), end_reason TEXT NOT NULL DEFAULT '' (how it ended,
+// see TrainingRecord::endReason; '' when not known).
 #include "store/SqliteSchema.h"
 
 const std::vector<SchemaStep>& SqliteMigrations() {
@@ -134,6 +138,11 @@ CREATE TABLE settings_writes (
     seen_unix_ms INTEGER NOT NULL DEFAULT 0
 );
 CREATE INDEX settings_writes_by_patient ON settings_writes(patient_id);
+)sql"},
+        {3, "the level a training started at and how it ended",
+         R"sql(
+ALTER TABLE trainings ADD COLUMN start_level INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE trainings ADD COLUMN end_reason TEXT NOT NULL DEFAULT '';
 )sql"},
     };
     return migrations;

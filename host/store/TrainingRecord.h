@@ -54,6 +54,15 @@ struct TrainingRecord {
     double percent = 0.0;
     int32_t userBreak = 0;
 
+    // What the host knows beside the record. The level number the training started at, as the
+    // exercise's bar showed it (read from the settings panel before the training; the record's
+    // levelStart is the lowest level that had answers), 0 when not known. How it ended: "time"
+    // (the training time was over), "material" (passed beyond the top level), "lowest" (fell
+    // below the lowest level), "esc" (stopped with Esc), "host" (closed by the program),
+    // "signal:N" (closed on signal N); "" when not known (records of older hosts).
+    int32_t startLevel = 0;
+    std::string endReason;
+
     // Empty when the record was stored during the training's callback; otherwise the name of the
     // fallback file it was imported from.
     std::string importedFrom;

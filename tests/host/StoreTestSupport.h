@@ -52,6 +52,8 @@ inline TrainingRecord MakeTraining(int64_t patientId, int64_t startedUnixMs, int
     r.startedUnixMs = startedUnixMs;
     r.endedUnixMs = startedUnixMs + 900123;
     CopyResults(in, r);
+    r.startLevel = 2 + n % 3;
+    r.endReason = r.userBreak ? "esc" : "material";
     r.idempotencyKey = MakeIdempotencyKey(r);
     return r;
 }

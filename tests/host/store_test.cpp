@@ -1,6 +1,7 @@
 // The results store's behaviour, the same on every engine: one fixture, run once per engine in
 // kEngines. Engine-specific failures (a damaged file, a locked database) are in store_sqlite_test.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <memory>
@@ -9,6 +10,7 @@
 #include "PgTestServer.h"
 #include "StoreTestSupport.h"
 #include "store/OpenStore.h"
+#include "store/PgConnection.h"
 #include "store/Schema.h"
 #include "tests/common/TempDir.h"
 
@@ -21,6 +23,8 @@ struct StoreEngine {
     // The address of a new, empty store for one test, kept in `folder` where the engine keeps files.
     // Empty with a reason in `skip` when the engine cannot run on this machine.
     std::function<std::string(const tvxtest::TempDir& folder, std::string& skip)> freshAddress;
+    // Runs statements on the store's database past the store, as an older host's tables would be.
+    std::function<void(const std::string& address, const std::string& sql)> runSql;
 };
 
 void PrintTo(const StoreEngine& e, std::ostream* os) {
@@ -29,13 +33,22 @@ void PrintTo(const StoreEngine& e, std::ostream* os) {
 
 const StoreEngine kEngines[] = {
     {"sqlite",
-     [](const tvxtest::TempDir& folder, std::string&) { return "sqlite:" + (folder / "results.db").string(); }},
+     [](const tvxtest::TempDir& folder, std::string&) { return "sqlite:" + (folder / "results.db").string(); },
+     [](const std::string& address, const std::string& sql) {
+         sqlite3* db = nullptr;
+         ASSERT_EQ(sqlite3_open(address.substr(7).c_str(), &db), SQLITE_OK);
+         char* error = nullptr;
+         EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+         sqlite3_free(error);
+         sqlite3_close(db);
+     }},
     // A database of its own on the test run's server (scripts/pg_test_server.sh).
     {"postgresql",
      [](const tvxtest::TempDir&, std::string& skip) {
          auto dir = pgtest::SharedServer(skip);
          return dir ? pgtest::FreshDatabase(*dir) : std::string();
-     }},
+     },
+     [](const std::string& address, const std::string& sql) { PgConnection(address).ExecScript(sql); }},
 };
 
 class Store : public ::testing::TestWithParam<StoreEngine> {
@@ -70,6 +83,28 @@ TEST_P(Store, ANewStoreHasTheCurrentSchemaAndOpeningAgainKeepsIt) {
     EXPECT_EQ(store->SchemaVersion(), kStoreSchemaVersion);
     ASSERT_TRUE(store->PatientById(p.id));
     EXPECT_EQ(store->PatientById(p.id)->name, "Anna Nowak");
+}
+
+// A database an older host made, with trainings in it, takes the columns added in schema step 3;
+// what those trainings did not record reads as not known.
+TEST_P(Store, TrainingsStoredBeforeTheStartAndEndStepReadBackWithThemNotKnown) {
+    Patient p = store->AddPatient("Anna Nowak");
+    TrainingRecord r = MakeTraining(p.id, 1798200000123, 4);
+    store->AddTraining(r);
+    store.reset();
+    GetParam().runSql(address,
+                      "ALTER TABLE trainings DROP COLUMN start_level; ALTER TABLE trainings DROP COLUMN end_reason; "
+                      "DELETE FROM schema_migrations WHERE version >= 3;");
+    store = OpenStore(address);
+    EXPECT_EQ(store->SchemaVersion(), kStoreSchemaVersion);
+    std::vector<TrainingRecord> history = store->History(p.id);
+    ASSERT_EQ(history.size(), 1u);
+    r.startLevel = 0;
+    r.endReason = "";
+    EXPECT_EQ(history[0], r);
+    TrainingRecord later = MakeTraining(p.id, 1798200999000, 5);
+    store->AddTraining(later);
+    EXPECT_EQ(store->History(p.id).back(), later);
 }
 
 TEST_P(Store, PatientsAreListedByNameAndFoundIgnoringCase) {
