@@ -339,4 +339,33 @@ TEST(CheckCommand, ReportsTheEntriesExtractWouldRefuse) {
     EXPECT_NE(r.out.find(": 2 problems\n"), std::string::npos) << r.out;
 }
 
+// Names from an archive reach the terminal with their control bytes escaped and cut when long.
+TEST(CheckCommand, NamesInFindingsAreEscapedAndCutWhenLong) {
+    TempDir tmp;
+    const std::string longName = std::string(10000, 'n') + ".txt";
+    std::string upper = longName;
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](char c) { return static_cast<char>(std::toupper(c)); });
+    // Two pairs of names that differ only in letter case, which the writer would refuse.
+    std::vector<RawRecord> records = {
+        {longName, 0, 1, 1}, {upper, 0, 1, 1}, {"x\x1b]0;title\x07.txt", 0, 1, 1}, {"X\x1b]0;title\x07.txt", 0, 1, 1}};
+    for (RawRecord& r : records) r.offset = static_cast<int32_t>(RawDirectorySize(records));
+    const std::string archive = (tmp / "a.dat").string();
+    WriteFile(archive, RawArchiveBytes(4, records, "x"));
+    for (const std::vector<std::string>& command : {std::vector<std::string>{"check", archive}, {"list", archive}}) {
+        Result r = RunCommand(command);
+        const std::string findings = command[0] == "check" ? r.out : r.err;
+        EXPECT_EQ(findings.find('\x1b'), std::string::npos) << command[0];
+        EXPECT_NE(findings.find("x\\x1B]0;title\\x07.txt"), std::string::npos) << command[0] << "\n" << findings;
+        EXPECT_NE(findings.find("n... (10004 characters)"), std::string::npos) << command[0] << "\n" << findings;
+        size_t longest = 0, start = 0;
+        for (size_t end; (end = findings.find('\n', start)) != std::string::npos; start = end + 1)
+            longest = std::max(longest, end - start);
+        EXPECT_LT(longest, 600u) << command[0];
+        if (command[0] == "list") {
+            EXPECT_NE(r.out.find(longName + "\t"), std::string::npos);  // in full, for scripts
+        }
+    }
+}
+
 }  // namespace

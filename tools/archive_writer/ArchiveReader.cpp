@@ -10,11 +10,13 @@
 
 #include "toolkit/Cp1250.h"
 #include "tools/archive_writer/ArchiveWriter.h"
+#include "tools/tvxpack/EntryNames.h"
 
 namespace {
 
+// A name as a message shows it: its control bytes escaped as list shows them, a long one cut.
 std::string Shown(std::string_view cp1250) {
-    return "\"" + Cp1250ToUtf8(cp1250) + "\"";
+    return "\"" + ShownText(EntryNameToUtf8(cp1250)) + "\"";
 }
 
 std::string RecordLabel(size_t k, int32_t count) {

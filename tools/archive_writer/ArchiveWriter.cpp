@@ -11,14 +11,16 @@
 #include <stdexcept>
 
 #include "toolkit/Cp1250.h"
+#include "tools/tvxpack/EntryNames.h"
 
 namespace {
 
 constexpr uint64_t kInt32Max = static_cast<uint64_t>(std::numeric_limits<int32_t>::max());
 
-// Names in messages are shown as UTF-8, the way the user typed or saw them.
+// Names in messages are shown as UTF-8, the way the user typed or saw them, with their control
+// bytes escaped as list shows them and a long one cut.
 std::string Shown(std::string_view cp1250) {
-    return "\"" + Cp1250ToUtf8(cp1250) + "\"";
+    return "\"" + ShownText(EntryNameToUtf8(cp1250)) + "\"";
 }
 
 bool ByteLess(const std::string& a, const std::string& b) {

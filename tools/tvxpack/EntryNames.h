@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -30,3 +31,9 @@ bool IsEscapedEntryByte(unsigned char b);
 // The characters of a UTF-8 text that code page 1250 cannot hold, separated by spaces (for an
 // error message).
 std::string UnholdableCharacters(const std::string& utf8);
+
+// A text from outside (a file name, a cell of a table, an entry's name) as a message shows it on
+// a terminal: control characters, the characters that turn the direction of the text or break
+// its line, and bytes that are not UTF-8 are written as "\xHH" or "\uHHHH"; a text of more than
+// `maxChars` characters is cut there and ends "... (N characters)".
+std::string ShownText(std::string_view utf8, size_t maxChars = 80);

@@ -37,6 +37,11 @@ std::string Utf8(std::string_view cp1250) {
     return Cp1250ToUtf8(cp1250);
 }
 
+// Words of a material line as a finding shows them: control bytes escaped, a long run cut.
+std::string Shown(std::string_view cp1250) {
+    return ShownText(EntryNameToUtf8(cp1250));
+}
+
 // How many words a collections word part W (trimmed, not empty) holds, split as the loader splits
 // it: each word runs up to the next space (character 32 only), and the rest is trimmed before the
 // next word.
@@ -105,12 +110,12 @@ private:
         // The loader's own conversion decides what is an integer.
         int level = 0;
         if (!TryStrToInt(token, level)) {
-            Add(where + "the level number \"" + Utf8(token) +
+            Add(where + "the level number \"" + Shown(token) +
                 "\" is not an integer: the module would reject the whole file");
             return;
         }
         if (token.find('$') != std::string::npos)
-            Add(where + "the level number \"" + token + "\" is hexadecimal; level numbers are decimal");
+            Add(where + "the level number \"" + Shown(token) + "\" is hexadecimal; level numbers are decimal");
 
         const std::string wordPart =
             line.size() > kLevelFieldWidth ? Trim(std::string(line.substr(kLevelFieldWidth))) : std::string();
@@ -118,10 +123,10 @@ private:
         while (next < line.size() && IsBlank(line[next])) ++next;
         if (tokenEnd > kLevelFieldWidth) {
             Add(where + "the level number reaches past the four-character level field: the words would be read as \"" +
-                Utf8(wordPart) + "\"");
+                Shown(wordPart) + "\"");
         } else if (next < line.size() && next < kLevelFieldWidth) {
             Add(where + "the level field is narrower than four characters: the words would be read as \"" +
-                Utf8(wordPart) + "\"");
+                Shown(wordPart) + "\"");
         }
 
         // Levels are counted, not looked up: a higher number opens exactly the next level.
@@ -140,7 +145,7 @@ private:
             Add(where + (kind == kKindPairs ? "the pairs line has no word" : "the collections line has no word"));
         } else if (kind == kKindPairs) {
             if (wordPart.find(' ') == std::string::npos)
-                Add(where + "the pairs line has one word (\"" + Utf8(wordPart) + "\"); a pair needs two");
+                Add(where + "the pairs line has one word (\"" + Shown(wordPart) + "\"); a pair needs two");
         } else {
             const int words = CollectionWordCount(wordPart);
             if (words > kMaxCollectionWords)
@@ -357,7 +362,8 @@ std::vector<std::string> CheckMedia(const ArchiveFile& archive) {
         } catch (const std::exception& e) {
             why = e.what();
         }
-        if (!why.empty()) findings.push_back("cannot decode " + EntryNameToUtf8(records[i].name) + ": " + why);
+        if (!why.empty())
+            findings.push_back("cannot decode " + ShownText(EntryNameToUtf8(records[i].name)) + ": " + why);
     }
     return findings;
 }

@@ -95,14 +95,14 @@ bool IsHelp(const std::string& a) {
     return a == "--help" || a == "-h";
 }
 
-// Names as shown to the user: UTF-8, with control characters escaped so one entry stays one line,
-// exactly as extract names the files.
+// Names in messages: UTF-8 with control characters escaped, as extract names the files (so one
+// entry stays one line), and a long name cut.
 std::string ShowName(std::string_view cp1250) {
-    return EntryNameToUtf8(cp1250);
+    return ShownText(EntryNameToUtf8(cp1250));
 }
 
 std::string Quoted(const fs::path& p) {
-    return "\"" + p.string() + "\"";
+    return "\"" + ShownText(p.string()) + "\"";
 }
 
 int Usage(TvxpackIo& io, const std::string& message, const char* command) {
@@ -197,8 +197,8 @@ private:
         if (Utf8ToEntryName(p.filename().string(), part, why)) return true;
         io_.err << "tvxpack: cannot pack " << Quoted(p) << ": ";
         if (why.rfind("code page", 0) == 0)
-            io_.err << "code page 1250 cannot hold the characters " << UnholdableCharacters(p.filename().string())
-                    << " of its name\n";
+            io_.err << "code page 1250 cannot hold the characters "
+                    << ShownText(UnholdableCharacters(p.filename().string())) << " of its name\n";
         else
             io_.err << why << "\n";
         ++nameErrors_;
@@ -313,7 +313,7 @@ int List(const std::vector<std::string>& args, TvxpackIo& io) {
     if (!opened) return kFailed;
     const ArchiveFile& archive = *opened;
     for (const ArchiveRecord& r : archive.Directory().records)
-        io.out << ShowName(r.name) << "\t" << int(r.type) << "\t" << r.size << "\t" << r.offset << "\n";
+        io.out << EntryNameToUtf8(r.name) << "\t" << int(r.type) << "\t" << r.size << "\t" << r.offset << "\n";
     for (const std::string& p : archive.Directory().problems) io.err << "tvxpack: " << args[1] << ": " << p << "\n";
     return archive.Directory().problems.empty() ? kOk : kFailed;
 }
@@ -419,7 +419,7 @@ int Extract(const std::vector<std::string>& args, TvxpackIo& io) {
             std::string why;
             if (idx < 0 && Utf8ToEntryPath(n, cp, why)) idx = d.Find(cp);
             if (idx < 0) {
-                io.err << "tvxpack: " << n << ": not in the archive\n";
+                io.err << "tvxpack: " << ShownText(n) << ": not in the archive\n";
                 ++failures;
             } else {
                 chosen.push_back(static_cast<size_t>(idx));
@@ -559,7 +559,7 @@ std::vector<ExtractionTarget> PlanExtraction(const std::vector<ArchiveRecord>& r
         for (size_t i = 0; i + 1 < t.components.size() && t.refusal.empty(); ++i) {
             path += (i ? "/" : "") + t.components[i];
             if (auto f = files.find(path); f != files.end())
-                t.refusal = "its folder \"" + path + "\" is the file of the entry \"" +
+                t.refusal = "its folder \"" + ShownText(path) + "\" is the file of the entry \"" +
                             ShowName(records[f->second].name) + "\"";
         }
         path = "";
@@ -567,9 +567,10 @@ std::vector<ExtractionTarget> PlanExtraction(const std::vector<ArchiveRecord>& r
         if (t.refusal.empty()) {
             if (auto f = files.find(path); f != files.end())
                 t.refusal = "the entry \"" + ShowName(records[f->second].name) + "\" is extracted to the same file \"" +
-                            path + "\"";
+                            ShownText(path) + "\"";
             else if (auto d = folders.find(path); d != folders.end())
-                t.refusal = "\"" + path + "\" is a folder of the entry \"" + ShowName(records[d->second].name) + "\"";
+                t.refusal = "\"" + ShownText(path) + "\" is a folder of the entry \"" +
+                            ShowName(records[d->second].name) + "\"";
         }
         if (!t.refusal.empty()) {
             t.components.clear();
