@@ -14,7 +14,8 @@ packages=(
   libsqlite3-dev sqlite3 nlohmann-json3-dev libcairo2-dev libpixman-1-dev
   libpq-dev postgresql
   libsndfile1-dev libsoxr-dev libebur128-dev librubberband-dev libwebp-dev libexif-dev libheif-dev
-  libespeak-ng-dev espeak-ng-data
+  libespeak-ng-dev espeak-ng-data libutf8proc-dev
+  libjpeg-turbo-progs sox
   poppler-utils openbox
   clang-format
   libssl-dev

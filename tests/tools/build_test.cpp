@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <thread>
 
 #include "archive/RESDATFILE.h"
 #include "engine/Inventory.h"
@@ -260,12 +261,14 @@ TEST_F(MaterialFolderTest, EveryProblemIsReportedInOneRun) {
               "kolekcje\t1\tlas\tmysz\n"
               "kolekcje\t1\tlas\tĉapo\n"
               "pary\t1\tkot\tkos\n");
-    WriteFile(dir / "pictures/lis.jpg", "not a picture");  // found only once the table is good
+    // A file's problem, found in the same run as the table's.
+    WriteFile(dir / "recordings/kot.wav", "not a sound");
     tvxtest::TvxpackResult r = Build();
     EXPECT_EQ(r.status, 1);
     for (const char* part :
          {"line 2, column 2 (B): the level \"x\"", "line 3, column 4 (D): the word \"mysz\" has no picture",
-          "line 4, column 4 (D): the word \"ĉapo\" holds ĉ", "line 5: the set repeats the set of line 1"})
+          "line 4, column 4 (D): the word \"ĉapo\" holds ĉ", "line 5: the set repeats the set of line 1",
+          "recordings/kot.wav (material.tsv, line 1, column 3 (C): the word \"kot\"): the sound cannot be read"})
         EXPECT_NE(r.err.find(part), std::string::npos) << part << "\n" << r.err;
     EXPECT_FALSE(fs::exists(archive));
 }
@@ -384,6 +387,225 @@ TEST(Picture, SmallPicturesKeepTheirSideAndAreNoted) {
     EXPECT_EQ(r.Height(), 120);
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_NE(notes[0].find("small (150 x 120 pixels)"), std::string::npos);
+}
+
+// Symbolic links inside the folder are skipped and named, as create skips them, unless -L is given.
+struct LinkCase {
+    const char* name;
+    const char* link;    // below the folder
+    const char* target;  // below the test's folder
+    const char* note;    // part of what is said about the link
+    int status;          // without -L: 1 when the build needs what the link leads to
+};
+
+const LinkCase kLinkCases[] = {
+    {"a picture", "pictures/kot.png", "outside/kot.png", "pictures/kot.png is skipped: it is a symbolic link", 1},
+    {"a recording", "recordings/kot.wav", "outside/kot.wav", "recordings/kot.wav is skipped: it is a symbolic link", 1},
+    {"the pictures folder", "pictures", "outside/pictures", "pictures/ is skipped: it is a symbolic link", 1},
+    // The sample material's own resource is taken instead.
+    {"a standard resource", "standard/wav/_ping_dobrze.wav", "outside/ping.wav",
+     "standard/wav/_ping_dobrze.wav is skipped: it is a symbolic link", 0},
+    {"the table", "material.tsv", "outside/material.tsv", "material.tsv cannot be read: it is a symbolic link", 1},
+};
+
+class LinksInTheFolder : public MaterialFolderTest, public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(LinksInTheFolder, AreSkippedAndNamedUnlessFollowed) {
+    const LinkCase& c = GetParam();
+    const fs::path link = dir / c.link, target = temp / c.target;
+    fs::create_directories(target.parent_path());
+    if (fs::exists(link)) {
+        fs::rename(link, target);
+    } else {
+        ToneShape ping;
+        WriteTone(target, ping, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    }
+    fs::create_directories(link.parent_path());
+    fs::create_symlink(target, link);
+    tvxtest::TvxpackResult r = Build();
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE(r.err.find(c.note), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("build with -L to follow links"), std::string::npos) << r.err;
+    EXPECT_EQ(fs::exists(archive), c.status == 0);
+    tvxtest::TvxpackResult followed = Build({"-L"});
+    EXPECT_EQ(followed.status, 0) << followed.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Build, LinksInTheFolder, ::testing::ValuesIn(kLinkCases), [](const auto& info) {
+    std::string n = info.param.name;
+    std::replace(n.begin(), n.end(), ' ', '_');
+    return n;
+});
+
+TEST_F(MaterialFolderTest, APicturesFolderThatLeadsToEtcIsNotRead) {
+    fs::remove_all(dir / "pictures");
+    fs::create_symlink("/etc", dir / "pictures");
+    WriteFile(dir / "recordings/shadow.wav", "");  // a word's file name that /etc holds as a file
+    tvxtest::TvxpackResult r = Build();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("pictures/ is skipped: it is a symbolic link"), std::string::npos) << r.err;
+    // Nothing of /etc is listed, not even as a file no word uses.
+    EXPECT_EQ(r.err.find("pictures/passwd"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("pictures/hostname"), std::string::npos) << r.err;
+}
+
+// A file is measured before it is read: one that is too large is refused unread (the files here
+// are sparse, so they take no disk).
+TEST_F(MaterialFolderTest, FilesTooLargeAreRefusedBeforeTheyAreRead) {
+    auto sparse = [](const fs::path& p, uintmax_t size, const std::string& head = "") {
+        WriteFile(p, head);
+        fs::resize_file(p, size);
+    };
+    // A wave whose header says two hours of 48 kHz stereo (its data chunk is there, all silence).
+    const uint32_t frames = 2u * 3600 * 48000, data = frames * 4;
+    std::string wav = "RIFF";
+    auto le32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) wav += static_cast<char>(v >> (8 * i));
+    };
+    le32(36 + data);
+    wav += "WAVEfmt ";
+    le32(16);
+    wav += std::string("\x01\x00\x02\x00", 4);
+    le32(48000);
+    le32(48000 * 4);
+    wav += std::string("\x04\x00\x10\x00", 4);
+    wav += "data";
+    le32(data);
+    sparse(dir / "recordings/kot.wav", wav.size() + data, wav);
+    sparse(dir / "pictures/kos.jpg", 300u << 20, "\xFF\xD8\xFF");
+    tvxtest::TvxpackResult r = Build();
+    EXPECT_EQ(r.status, 1);
+    for (const char* part : {"recordings/kot.wav (material.tsv, line 2, column 3 (C): the word \"kot\"): the sound "
+                             "lasts 120 minutes, longer than 10 minutes",
+                             "pictures/kos.jpg (material.tsv, line 2, column 4 (D): the word \"kos\"): the file has "
+                             "300.0 MB, more than a picture read here may have (256.0 MB)"})
+        EXPECT_NE(r.err.find(part), std::string::npos) << part << "\n" << r.err;
+
+    sparse(dir / "material.tsv", 5u << 20, "pary\t1\tkot\tkos\n");
+    r = Build();
+    EXPECT_NE(r.err.find("material.tsv cannot be read: it has 5.0 MB, more than the 4.0 MB it may have"),
+              std::string::npos)
+        << r.err;
+}
+
+// Outside text reaches the terminal with its control characters escaped and cut when long, and a
+// table of many problems prints the first of them and says how many more there are.
+TEST_F(MaterialFolderTest, MessagesNeitherEchoRawTextNorRunOn) {
+    std::string table = "pary\t1\tkot\tkos\nkolekcje\t1\tlas\tlis\n";
+    table += "kolekcje\t1\tl\x1b[2Jas\tlis\n";                          // an escape sequence
+    table += std::string(4000, 'w') + "\t1\tlas\tlis\n";                // a kind of 4000 letters
+    table += "pary\t1\t" + std::string(200000, 'x') + "\tkos\n";        // a 200 kB line
+    for (int i = 0; i < 5000; ++i) table += "kolekcje\t1\tlis\tlas\n";  // one set again and again
+    WriteFile(dir / "material.tsv", table);
+    WriteFile(dir / "pictures/ko\x07t\xE2\x80\xAE.txt", "");  // BEL and a right-to-left mark
+    tvxtest::TvxpackResult r = Build();
+    EXPECT_EQ(r.status, 1);
+    size_t lines = 0, longest = 0, start = 0;
+    for (size_t end; (end = r.err.find('\n', start)) != std::string::npos; start = end + 1) {
+        ++lines;
+        longest = std::max(longest, end - start);
+    }
+    EXPECT_LT(lines, 110u);
+    EXPECT_LT(longest, 400u);
+    for (char c : r.err) EXPECT_TRUE(static_cast<unsigned char>(c) >= 32 || c == '\n') << int(c);
+    EXPECT_EQ(r.err.find("\xE2\x80\xAE"), std::string::npos);
+    for (const char* part : {"the word \"l\\x1B[2Jas\"", "w... (4000 characters)",
+                             "line 5: the line has 200011 characters; a line of sets holds at most 4096",
+                             "pictures/ko\\x07t\\u202E.txt is ignored", "... and 4903 more problems",
+                             "5003 problems; nothing was written"})
+        EXPECT_NE(r.err.find(part), std::string::npos) << part << "\n" << r.err;
+}
+
+// A Mac or a phone saves "ó" as "o" and a combining accent; such names match their word.
+TEST_F(MaterialFolderTest, DecomposedNamesMatchTheirWord) {
+    const std::string composed =
+                          "l\xC3\xB3"
+                          "d",
+                      decomposed =
+                          "lo\xCC\x81"
+                          "d";
+    fs::rename(dir / ("pictures/" + composed + ".jpg"), dir / ("pictures/" + decomposed + ".jpg"));
+    fs::rename(dir /
+                   "recordings/L\xC3\xB3"
+                   "d.wav",
+               dir /
+                   "recordings/Lo\xCC\x81"
+                   "d.wav");
+    WriteFile(dir / "material.tsv", "pary\t1\tkot\tkos\nkolekcje\t1\tlas\tlis\t" + decomposed + "\n");
+    tvxtest::TvxpackResult r = Build();
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("cannot show"), std::string::npos) << r.err;
+    EXPECT_EQ(Entry("tolvamir2.txt"), Pl("1   las lis lód\n"));
+    EXPECT_FALSE(Entry("pic\\lód.jpg").empty());
+    EXPECT_FALSE(Entry("wav\\lód.wav").empty());
+}
+
+// The conversions run on all workers; the archive is the one a single worker makes, byte for
+// byte, and progress is counted on the calling thread up to the whole.
+TEST_F(MaterialFolderTest, ManyWorkersBuildTheArchiveOneWorkerBuilds) {
+    std::vector<std::string> archives;
+    for (unsigned workers : {1u, 4u}) {
+        BuildOptions options;
+        options.folder = dir.string();
+        options.archive = (temp / ("w" + std::to_string(workers) + ".dat")).string();
+        options.standard = kSample;
+        options.workers = workers;
+        std::vector<size_t> seen;
+        const std::thread::id caller = std::this_thread::get_id();
+        bool onCaller = true;
+        options.progress = [&](size_t done, size_t total) {
+            seen.push_back(done);
+            onCaller = onCaller && std::this_thread::get_id() == caller;
+            EXPECT_EQ(total, 10u);
+        };
+        const BuildResult r = BuildMaterialArchive(options);
+        ASSERT_TRUE(r.written) << Joined(r.problems);
+        EXPECT_TRUE(onCaller);
+        std::vector<size_t> expected(10);
+        for (size_t i = 0; i < expected.size(); ++i) expected[i] = i + 1;
+        EXPECT_EQ(seen, expected);
+        archives.push_back(ReadFile(options.archive));
+    }
+    EXPECT_TRUE(archives[0] == archives[1]);
+}
+
+TEST(MaterialTable, ReadsUtf16AndEveryKindOfLineEnd) {
+    auto utf16 = [&](bool bigEndian, bool mark) {
+        std::string out = mark ? (bigEndian ? "\xFE\xFF" : "\xFF\xFE") : "";
+        std::u16string units;
+        for (char32_t c : std::u32string{U"pary\t1\tkot\tkos\r\nkolekcje\t1\tłoś\tlis\r\n"}) units += char16_t(c);
+        for (char16_t u : units) {
+            const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+            out += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
+        }
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* note;  // "" for none
+    };
+    const Case cases[] = {
+        {"UTF-16 little-endian with a byte order mark", utf16(false, true), "is UTF-16 text"},
+        {"UTF-16 big-endian without one", utf16(true, false), "is UTF-16 text"},
+        {"lines ended by CR alone", "pary\t1\tkot\tkos\rkolekcje\t1\tłoś\tlis\r", ""},
+        {"lines ended by LF, CR LF and CR", "pary\t1\tkot\tkos\n\r\nkolekcje\t1\tłoś\tlis", ""},
+    };
+    for (const Case& c : cases) {
+        const MaterialTable t = ReadMaterialTable("material.tsv", c.bytes);
+        EXPECT_TRUE(t.problems.empty()) << c.name << ": " << (t.problems.empty() ? "" : t.problems[0].text);
+        ASSERT_EQ(t.sets.size(), 2u) << c.name;
+        EXPECT_EQ(t.sets[1].words[0].text, "łoś") << c.name;
+        EXPECT_EQ(t.sets[0].line, 1) << c.name;
+        EXPECT_EQ(t.notes.empty(), c.note[0] == '\0') << c.name;
+        if (c.note[0]) {
+            EXPECT_NE(t.notes[0].find(c.note), std::string::npos) << c.name;
+        }
+    }
+    EXPECT_EQ(ReadMaterialTable("material.tsv", "pary\t1\tkot\tkos\n\r\nkolekcje\t1\tlas\tlis").sets[1].line, 3);
+    const MaterialTable broken = ReadMaterialTable("material.tsv", utf16(false, true) + "x");
+    ASSERT_EQ(broken.problems.size(), 1u);
+    EXPECT_NE(broken.problems[0].text.find("looks like UTF-16 text but is damaged"), std::string::npos);
 }
 
 }  // namespace

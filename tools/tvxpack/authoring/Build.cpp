@@ -1,6 +1,11 @@
 #include "tools/tvxpack/authoring/Build.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -17,11 +22,13 @@
 #include "toolkit/Streams.h"
 #include "toolkit/Wave.h"
 #include "tools/archive_writer/ArchiveWriter.h"
+#include "tools/tvxpack/EntryNames.h"
 #include "tools/tvxpack/MaterialCheck.h"
 #include "tools/tvxpack/authoring/MaterialFolder.h"
 #include "tools/tvxpack/authoring/Picture.h"
 #include "tools/tvxpack/authoring/Recording.h"
 #include "tools/tvxpack/authoring/Speech.h"
+#include "tools/tvxpack/authoring/WorkPool.h"
 
 namespace fs = std::filesystem;
 
@@ -29,8 +36,11 @@ namespace {
 
 constexpr double kMaxSlow = 3.0;
 
+// The problems and notes printed in full; the rest are counted.
+constexpr size_t kShownLines = 100;
+
 const char* const kBuildHelp =
-    "Usage: tvxpack build FOLDER -o ARCHIVE [--slow FACTOR] [--speak-missing] [--standard SOURCE]\n"
+    "Usage: tvxpack build [-L] FOLDER -o ARCHIVE [--slow FACTOR] [--speak-missing] [--standard SOURCE]\n"
     "Makes a complete archive from a material folder:\n"
     "  material.tsv        one line per set: kind (pary or kolekcje), level, then the words, tab-separated;\n"
     "                      or material.csv, a spreadsheet's CSV export (comma or semicolon); # starts a comment\n"
@@ -40,12 +50,15 @@ const char* const kBuildHelp =
     "Pictures become 400 x 400 baseline JPEGs (the middle square, upright as the camera meant);\n"
     "recordings become 22050 Hz mono 16-bit WAVs, trimmed and brought to -20 LUFS. The standard\n"
     "resources (fallback picture and sound, pings, prompts, speaker, clock) come from the sample\n"
-    "material unless the folder brings its own. Every problem is reported, with the table's line and\n"
-    "column, before anything is written; the archive is written only when it passes `tvxpack check`.\n"
+    "material unless the folder brings its own. The pictures and recordings are converted on every\n"
+    "core. Every problem is reported, with the table's line and column, before anything is written\n"
+    "(the first hundred in full, the rest counted); the archive is written only when it passes\n"
+    "`tvxpack check`. Symbolic links inside the folder are skipped and named, as create skips them.\n"
     "  -o ARCHIVE         the archive to write (replaced only when the build succeeds)\n"
     "  --slow FACTOR      stretch every word recording FACTOR times (1 to 3, e.g. 1.25) at the same pitch\n"
     "  --speak-missing    synthesise a Polish recording for each word without one (check lists them)\n"
-    "  --standard SOURCE  take the standard resources from this archive or folder\n";
+    "  --standard SOURCE  take the standard resources from this archive or folder\n"
+    "  -L, --follow-links read the files and folders that symbolic links in the folder lead to\n";
 
 std::string Rel(const fs::path& root, const fs::path& p) {
     return p.lexically_relative(root).generic_string();
@@ -90,139 +103,265 @@ bool ReadStandardSource(const std::string& source, std::map<std::string, std::st
     return true;
 }
 
+// The memory the conversions running at once may take between them, beyond what each worker
+// holds anyway: a photo of 100 megapixels takes some 40 MB, a picture of 64 megapixels decoded
+// whole up to 1 GB (and then converts alone).
+constexpr uint64_t kConversionBudget = 1ull << 30;
+
+// The first bytes of a picture read before its share of the budget is taken: enough for the
+// header of every kind, and the whole of a phone's photo.
+constexpr size_t kPictureHeadBytes = 4u << 20;
+
+// What one conversion made: its entry, or the problems that kept it from being made.
+struct Converted {
+    std::optional<ArchiveEntryIn> entry;
+    std::vector<std::string> problems, notes;
+    bool synthesised = false;
+};
+
+// Reads from an open file at `offset` until `bytes` is full or the file ends; false on an error.
+bool ReadAt(int fd, uint64_t offset, std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+    }
+    bytes.resize(done);
+    return true;
+}
+
 struct Builder {
     const BuildOptions& options;
     BuildResult result;
     MaterialFolder folder;
     std::vector<ArchiveEntryIn> entries;
     std::vector<std::string> synthesised;  // CP1250 words
+    MemoryBudget budget{kConversionBudget};
 
-    void Problem(std::string text) { result.problems.push_back(std::move(text)); }
-    void Note(std::string text) { result.notes.push_back(std::move(text)); }
+    void Problem(std::string text) {
+        if (result.problems.size() < kKeptBuildProblems)
+            result.problems.push_back(std::move(text));
+        else
+            ++result.omittedProblems;
+    }
+    void Note(std::string text) {
+        if (result.notes.size() < kKeptBuildProblems)
+            result.notes.push_back(std::move(text));
+        else
+            ++result.omittedNotes;
+    }
 
     std::string Place(const FolderWord& w) const {
-        return TablePlace(folder.table.fileName, w.line, w.column) + "the word \"" + w.utf8 + "\"";
+        return TablePlace(folder.table.fileName, w.line, w.column) + "the word \"" + ShownText(w.utf8) + "\"";
     }
+    std::string Shown(const fs::path& file) const { return ShownText(Rel(folder.root, file)); }
 
     // Everything that can be found without converting a file.
     void CheckFolder() {
         for (const std::string& p : folder.problems) Problem(p);
+        result.omittedProblems += folder.omittedProblems;
         for (const std::string& n : folder.notes) Note(n);
         for (const FolderWord& w : folder.words) {
-            const std::string stem = EntryStem(w.utf8);
+            const std::string stem = ShownText(Cp1250ToUtf8(EntryStem(w.cp1250)));
             if (w.pictures.empty())
                 Problem(Place(w) + " has no picture: put " + std::string(kPicturesFolder) + "/" + stem +
                         ".jpg (or .png, .webp, .heic) into the folder");
             else if (w.pictures.size() > 1)
-                Problem(Place(w) + " has several pictures: " + Join(w.pictures, folder.root) + "; keep one");
+                Problem(Place(w) + " has several pictures: " + ShownText(Join(w.pictures, folder.root)) + "; keep one");
             if (w.recordings.empty() && !options.speakMissing)
                 Problem(Place(w) + " has no recording: put " + std::string(kRecordingsFolder) + "/" + stem +
                         ".wav (or .flac, .ogg, .mp3) into the folder, or build with --speak-missing");
             else if (w.recordings.size() > 1)
-                Problem(Place(w) + " has several recordings: " + Join(w.recordings, folder.root) + "; keep one");
+                Problem(Place(w) + " has several recordings: " + ShownText(Join(w.recordings, folder.root)) +
+                        "; keep one");
         }
         std::set<std::string> fixed;
         for (const std::string& n : FixedEntryNames()) fixed.insert(Lower(n));
         for (const auto& [name, file] : folder.standard)
             if (!fixed.count(Lower(name)))
-                Problem(Rel(folder.root, file) + " is not one of the standard resources (see `tvxpack check --help`)");
+                Problem(Shown(file) + " is not one of the standard resources (see `tvxpack check --help`)");
     }
 
-    void Convert() {
-        const size_t total = 2 * folder.words.size();
-        size_t done = 0;
-        auto step = [&] {
-            if (options.progress) options.progress(done, total);
-            ++done;
-        };
+    // A picture of the folder as the exercise's square JPEG. The header is read from the first
+    // bytes, so that the share of the budget the conversion takes is known before the rest is read.
+    void ConvertPictureFile(const fs::path& file, const std::string& entry, const std::string& place, Converted& out) {
+        std::string why;
+        const int fd = OpenMaterialFile(file, options.followLinks, why);
+        if (fd < 0) return out.problems.push_back(Shown(file) + " is not read: " + why);
+        struct Closer {
+            int fd;
+            ~Closer() { ::close(fd); }
+        } closer{fd};
+        struct stat st {};
+        ::fstat(fd, &st);
+        const uint64_t size = static_cast<uint64_t>(st.st_size);
+        if (size > kMaxPictureFileBytes)
+            return out.problems.push_back(Shown(file) + place + ": the file has " + ByteSize(size) +
+                                          ", more than a picture read here may have (" +
+                                          ByteSize(kMaxPictureFileBytes) + ")");
+        std::string bytes(static_cast<size_t>(std::min<uint64_t>(size, kPictureHeadBytes)), '\0');
+        if (!ReadAt(fd, 0, bytes)) return out.problems.push_back(Shown(file) + ": cannot be read");
+        uint64_t need = 0;
+        try {
+            need = ReadPictureHeader(bytes).ConversionBytes(kPictureSide);
+        } catch (const std::exception&) {
+            // A header beyond the first bytes: the most any picture may take.
+            need = kConversionBudget;
+        }
+        MemoryBudget::Share share(budget, need + size);
+        if (bytes.size() < size) {
+            std::string rest(static_cast<size_t>(size) - bytes.size(), '\0');
+            if (!ReadAt(fd, bytes.size(), rest)) return out.problems.push_back(Shown(file) + ": cannot be read");
+            bytes += rest;
+        }
+        try {
+            std::vector<std::string> notes;
+            out.entry = ArchiveEntryIn{entry, ConvertPicture(bytes, notes), 2};
+            for (const std::string& n : notes) out.notes.push_back(Shown(file) + ": " + n);
+        } catch (const std::exception& e) {
+            out.problems.push_back(Shown(file) + place + ": " + e.what());
+        }
+    }
+
+    // A recording read a block at a time from the file, the length checked from its header first.
+    void ConvertRecordingFile(const fs::path& file, const std::string& entry, const std::string& place,
+                              Converted& out) {
+        std::string why;
+        const int fd = OpenMaterialFile(file, options.followLinks, why);
+        if (fd < 0) return out.problems.push_back(Shown(file) + " is not read: " + why);
+        struct Closer {
+            int fd;
+            ~Closer() { ::close(fd); }
+        } closer{fd};
+        try {
+            SoundReader sound(fd);
+            MemoryBudget::Share share(budget, RecordingConversionBytes(sound.Seconds() * options.slow));
+            std::vector<std::string> notes;
+            out.entry = ArchiveEntryIn{entry, ConvertRecording(sound, options.slow, notes), 3};
+            for (const std::string& n : notes) out.notes.push_back(Shown(file) + ": " + n);
+        } catch (const std::exception& e) {
+            out.problems.push_back(Shown(file) + place + ": " + e.what());
+        }
+    }
+
+    void SpeakWord(const FolderWord& w, Converted& out) {
+        try {
+            std::vector<std::string> notes;
+            out.entry =
+                ArchiveEntryIn{w.RecordingEntry(), FinishRecording(SpeakPolish(w.utf8), options.slow, notes), 3};
+            out.synthesised = true;
+        } catch (const std::exception& e) {
+            out.problems.push_back(Place(w) + ": no recording could be synthesised: " + e.what());
+        }
+    }
+
+    // The folder's own standard resource, converted where the exercise's formats allow any input.
+    void ConvertStandardFile(const std::string& name, const fs::path& file, Converted& out) {
+        const uint8_t type = TypeFromName(name);
+        if (type == 2) return ConvertPictureFile(file, name, "", out);
+        std::string bytes, why;
+        if (type != 3) {
+            if (!ReadFileBounded(file, kMaxPictureFileBytes, options.followLinks, bytes, why))
+                return out.problems.push_back(Shown(file) + " is not read: " + why);
+            out.entry = ArchiveEntryIn{name, std::move(bytes), type};
+            return;
+        }
+        const int fd = OpenMaterialFile(file, options.followLinks, why);
+        if (fd < 0) return out.problems.push_back(Shown(file) + " is not read: " + why);
+        struct Closer {
+            int fd;
+            ~Closer() { ::close(fd); }
+        } closer{fd};
+        try {
+            SoundReader sound(fd);
+            MemoryBudget::Share share(budget, RecordingConversionBytes(sound.Seconds()));
+            std::vector<std::string> notes;
+            out.entry = ArchiveEntryIn{name, EncodeWave16(Normalised(sound.Read(kRecordingRate), notes)), 3};
+            for (const std::string& n : notes) out.notes.push_back(Shown(file) + ": " + n);
+        } catch (const std::exception& e) {
+            out.problems.push_back(Shown(file) + ": " + e.what());
+        }
+    }
+
+    // Every word's picture and recording, and the folder's own standard resources, converted on
+    // all the workers; then what they made is taken in the order of the table, as one worker
+    // would have made it.
+    void ConvertAll(std::map<std::string, ArchiveEntryIn>& own) {
+        std::vector<std::function<void(Converted&)>> tasks;
         for (const FolderWord& w : folder.words) {
-            step();
-            if (w.pictures.size() == 1) ConvertPictureOf(w);
-            step();
-            if (w.recordings.size() == 1) {
-                ConvertRecordingOf(w);
-            } else if (w.recordings.empty() && options.speakMissing) {
-                SpeakWord(w);
-            }
+            const std::string place = " (" + Place(w) + ")";
+            tasks.push_back([this, &w, place](Converted& out) {
+                if (w.pictures.size() == 1) ConvertPictureFile(w.pictures.front(), w.PictureEntry(), place, out);
+            });
+            tasks.push_back([this, &w, place](Converted& out) {
+                if (w.recordings.size() == 1)
+                    ConvertRecordingFile(w.recordings.front(), w.RecordingEntry(), place, out);
+                else if (w.recordings.empty() && options.speakMissing)
+                    SpeakWord(w, out);
+            });
         }
-        if (options.progress) options.progress(total, total);
-    }
-
-    // Reads a word's file, converts it and adds the entry; what goes wrong is the word's problem.
-    template <class Convert>
-    void ConvertFileOf(const FolderWord& w, const fs::path& file, std::string entry, uint8_t type, Convert convert) {
-        std::string bytes;
-        if (!ReadWholeFile(file, bytes)) return Problem(Rel(folder.root, file) + ": cannot be read");
-        try {
-            std::vector<std::string> notes;
-            std::string converted = convert(bytes, notes);
-            for (const std::string& n : notes) Note(Rel(folder.root, file) + ": " + n);
-            entries.push_back({std::move(entry), std::move(converted), type});
-        } catch (const std::exception& e) {
-            Problem(Rel(folder.root, file) + " (" + Place(w) + "): " + e.what());
-        }
-    }
-
-    void ConvertPictureOf(const FolderWord& w) {
-        ConvertFileOf(
-            w, w.pictures.front(), w.PictureEntry(), 2,
-            [](const std::string& bytes, std::vector<std::string>& notes) { return ConvertPicture(bytes, notes); });
-    }
-
-    void ConvertRecordingOf(const FolderWord& w) {
-        ConvertFileOf(w, w.recordings.front(), w.RecordingEntry(), 3,
-                      [this](const std::string& bytes, std::vector<std::string>& notes) {
-                          return ConvertRecording(bytes, options.slow, notes);
-                      });
-    }
-
-    void SpeakWord(const FolderWord& w) {
-        try {
-            std::vector<std::string> notes;
-            std::string wav = FinishRecording(SpeakPolish(w.utf8), options.slow, notes);
-            entries.push_back({w.RecordingEntry(), std::move(wav), 3});
-            synthesised.push_back(w.cp1250);
-        } catch (const std::exception& e) {
-            Problem(Place(w) + ": no recording could be synthesised: " + e.what());
-        }
-    }
-
-    // The folder's own standard resources, converted where the exercise's formats allow any
-    // input; then the sample material's for the rest.
-    void AddStandard() {
-        std::map<std::string, std::string> own;  // lower-cased name -> bytes
+        std::vector<std::string> ownNames;
         for (const auto& [name, file] : folder.standard) {
-            std::string bytes;
-            if (!ReadWholeFile(file, bytes)) {
-                Problem(Rel(folder.root, file) + ": cannot be read");
-                continue;
-            }
-            try {
-                std::vector<std::string> notes;
-                const uint8_t type = TypeFromName(name);
-                if (type == 2) bytes = ConvertPicture(bytes, notes);
-                if (type == 3) bytes = EncodeWave16(Normalised(Resampled(ReadAudio(bytes), kRecordingRate), notes));
-                for (const std::string& n : notes) Note(Rel(folder.root, file) + ": " + n);
-            } catch (const std::exception& e) {
-                Problem(Rel(folder.root, file) + ": " + e.what());
-                continue;
-            }
-            own[Lower(name)] = std::move(bytes);
+            if (!std::count(FixedEntryNamesLower().begin(), FixedEntryNamesLower().end(), Lower(name))) continue;
+            ownNames.push_back(name);
+            tasks.push_back([this, name, file = file](Converted& out) { ConvertStandardFile(name, file, out); });
         }
+        std::vector<Converted> made(tasks.size());
+        const unsigned workers = options.workers > 0 ? options.workers : MachineCores();
+        RunTasks(
+            tasks.size(), workers,
+            [&](size_t i) {
+                try {
+                    tasks[i](made[i]);
+                } catch (const std::exception& e) {
+                    made[i].problems.push_back(e.what());
+                }
+            },
+            [&](size_t done) {
+                if (options.progress) options.progress(done, tasks.size());
+            });
+        const size_t wordTasks = 2 * folder.words.size();
+        for (size_t i = 0; i < made.size(); ++i) {
+            for (std::string& n : made[i].notes) Note(std::move(n));
+            for (std::string& p : made[i].problems) Problem(std::move(p));
+            if (!made[i].entry) continue;
+            if (i < wordTasks) {
+                if (made[i].synthesised) synthesised.push_back(folder.words[i / 2].cp1250);
+                entries.push_back(std::move(*made[i].entry));
+            } else {
+                own.emplace(Lower(ownNames[i - wordTasks]), std::move(*made[i].entry));
+            }
+        }
+    }
+
+    static const std::vector<std::string>& FixedEntryNamesLower() {
+        static const std::vector<std::string> names = [] {
+            std::vector<std::string> n;
+            for (const std::string& f : FixedEntryNames()) n.push_back(Lower(f));
+            return n;
+        }();
+        return names;
+    }
+
+    // The folder's own standard resources, then the sample material's for the rest.
+    void AddStandard(std::map<std::string, ArchiveEntryIn>& own) {
         const std::string source = options.standard.empty() ? DefaultStandardSource() : options.standard;
         std::map<std::string, std::string> sample;
         std::string why;
         if (!ReadStandardSource(source, sample, why))
-            Problem("the standard resources cannot be read from " + source + ": " + why);
+            Problem("the standard resources cannot be read from " + ShownText(source) + ": " + why);
         for (const std::string& name : FixedEntryNames()) {
             const std::string key = Lower(name);
             if (auto it = own.find(key); it != own.end()) {
-                entries.push_back({name, std::move(it->second), TypeFromName(name)});
+                entries.push_back({name, std::move(it->second.data), TypeFromName(name)});
             } else if (auto s = sample.find(key); s != sample.end()) {
                 entries.push_back({name, s->second, TypeFromName(name)});
             } else if (why.empty()) {
                 Problem("the standard resource " + Cp1250ToUtf8(name) + " is neither in the folder's " +
-                        std::string(kStandardFolder) + "/ nor in " + source);
+                        std::string(kStandardFolder) + "/ nor in " + ShownText(source));
             }
         }
     }
@@ -250,22 +389,27 @@ struct Builder {
         for (const std::string& f : findings) Problem("the built archive fails its check: " + f);
         if (findings.empty()) {
             result.check = BuildNotes(archive);
-            result.check.push_back(options.archive + ": " + std::to_string(archive.Directory().records.size()) +
-                                   " entries; " + material.summary + "; nothing missing");
+            result.check.push_back(ShownText(options.archive) + ": " +
+                                   std::to_string(archive.Directory().records.size()) + " entries; " +
+                                   material.summary + "; nothing missing");
         }
     }
+
+    bool Failed() const { return !result.problems.empty() || result.omittedProblems > 0; }
 
     void Run() {
         if (options.slow < 1.0 || options.slow > kMaxSlow || !std::isfinite(options.slow)) {
             Problem("--slow takes a factor from 1 to 3, such as 1.25");
             return;
         }
-        folder = ReadMaterialFolder(options.folder);
+        folder = ReadMaterialFolder(options.folder, options.followLinks);
+        // Every problem is found in one run: the files are converted even when the table or the
+        // folder has problems, as far as they can be.
         CheckFolder();
-        if (!result.problems.empty()) return;
-        Convert();
-        AddStandard();
-        if (!result.problems.empty()) return;
+        std::map<std::string, ArchiveEntryIn> own;
+        ConvertAll(own);
+        AddStandard(own);
+        if (Failed()) return;
         const std::vector<std::string> files = MaterialFiles(folder.table.sets);
         entries.push_back({kPairsMaterialFile, files[0], 1});
         entries.push_back({kCollectionsMaterialFile, files[1], 1});
@@ -278,7 +422,7 @@ struct Builder {
             return;
         }
         CheckArchive(bytes);
-        if (!result.problems.empty()) return;
+        if (Failed()) return;
         try {
             WriteArchiveFile(options.archive, entries);
             result.written = true;
@@ -301,7 +445,7 @@ BuildResult BuildMaterialArchive(const BuildOptions& options) {
     } catch (const std::exception& e) {
         b.Problem(e.what());
     }
-    if (!b.result.problems.empty()) b.result.written = false;
+    if (!b.result.problems.empty() || b.result.omittedProblems > 0) b.result.written = false;
     return std::move(b.result);
 }
 
@@ -356,6 +500,8 @@ int RunBuild(const std::vector<std::string>& args, TvxpackIo& io) {
             options.standard = *v;
         } else if (a == "--speak-missing") {
             options.speakMissing = true;
+        } else if (a == "-L" || a == "--follow-links") {
+            options.followLinks = true;
         } else if (a.size() > 1 && a[0] == '-') {
             io.err << "tvxpack: unknown option " << a << "\nTry 'tvxpack build --help'.\n";
             return 2;
@@ -375,11 +521,17 @@ int RunBuild(const std::vector<std::string>& args, TvxpackIo& io) {
             io.err << "\rtvxpack: converting " << done << "/" << total << (done == total ? "\n" : "") << std::flush;
         };
     BuildResult r = BuildMaterialArchive(options);
-    for (const std::string& n : r.notes) io.err << "tvxpack: note: " << n << "\n";
-    for (const std::string& p : r.problems) io.err << "tvxpack: " << p << "\n";
+    auto print = [&io](const std::vector<std::string>& lines, size_t omitted, const char* prefix, const char* more) {
+        for (size_t i = 0; i < lines.size() && i < kShownLines; ++i)
+            io.err << "tvxpack: " << prefix << lines[i] << "\n";
+        const size_t rest = lines.size() > kShownLines ? lines.size() - kShownLines + omitted : omitted;
+        if (rest > 0) io.err << "tvxpack: " << prefix << "... and " << rest << more << "\n";
+    };
+    print(r.notes, r.omittedNotes, "note: ", " more notes");
+    print(r.problems, r.omittedProblems, "", " more problems");
     if (!r.written) {
-        io.err << "tvxpack: " << r.problems.size() << (r.problems.size() == 1 ? " problem" : " problems")
-               << "; nothing was written\n";
+        const size_t problems = r.problems.size() + r.omittedProblems;
+        io.err << "tvxpack: " << problems << (problems == 1 ? " problem" : " problems") << "; nothing was written\n";
         return 1;
     }
     for (const std::string& c : r.check) io.out << c << "\n";

@@ -1,15 +1,23 @@
 #include "tools/tvxpack/authoring/MaterialFolder.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <set>
 
 #include "toolkit/Cp1250.h"
+#include "tools/tvxpack/EntryNames.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr const char* kFollowHint = "build with -L to follow links";
 
 std::string LowerAscii(std::string s) {
     for (char& c : s)
@@ -18,26 +26,102 @@ std::string LowerAscii(std::string s) {
 }
 
 std::string Shown(const fs::path& root, const fs::path& p) {
-    return p.lexically_relative(root).generic_string();
+    return ShownText(p.lexically_relative(root).generic_string());
+}
+
+using FolderId = std::pair<dev_t, ino_t>;
+
+// What a path is, links followed or not; false with the reason when it is to be passed over.
+bool Classify(const fs::path& p, bool followLinks, struct stat& st, std::string& why) {
+    if (::lstat(p.c_str(), &st) != 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    if (S_ISLNK(st.st_mode)) {
+        if (!followLinks) {
+            why = std::string("it is a symbolic link (") + kFollowHint + ")";
+            return false;
+        }
+        if (::stat(p.c_str(), &st) != 0) {
+            why = errno == ELOOP ? "it is a symbolic link that loops" : "it is a symbolic link that leads nowhere";
+            return false;
+        }
+    }
+    return true;
+}
+
+// The regular files of `dir`, sorted; below it too when `recursive`. A folder met again below
+// itself (through a followed link) is passed over.
+void ListFiles(const fs::path& dir, bool recursive, bool followLinks, std::vector<FolderId> ancestors,
+               std::vector<fs::path>& files, const std::function<void(const fs::path&, const std::string&)>& skipped) {
+    std::vector<fs::path> children;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) children.push_back(it->path());
+    if (ec && skipped) skipped(dir, "the folder cannot be read: " + ec.message());
+    std::sort(children.begin(), children.end());
+    for (const fs::path& child : children) {
+        struct stat st {};
+        std::string why;
+        if (!Classify(child, followLinks, st, why)) {
+            if (skipped) skipped(child, why);
+        } else if (S_ISREG(st.st_mode)) {
+            files.push_back(child);
+        } else if (S_ISDIR(st.st_mode)) {
+            if (!recursive) continue;
+            const FolderId id{st.st_dev, st.st_ino};
+            if (std::find(ancestors.begin(), ancestors.end(), id) != ancestors.end()) {
+                if (skipped)
+                    skipped(child, "it is a symbolic link that loops: it leads back to a folder that holds it");
+                continue;
+            }
+            std::vector<FolderId> inner = ancestors;
+            inner.push_back(id);
+            ListFiles(child, true, followLinks, std::move(inner), files, skipped);
+        } else if (skipped) {
+            skipped(child, "it is not a regular file");
+        }
+    }
+}
+
+// The folder `sub` of the material folder, when it is one to read (a link to one only when links
+// are followed).
+bool SubFolder(const fs::path& root, const char* sub, bool followLinks, std::vector<std::string>& notes, FolderId& id) {
+    struct stat st {};
+    std::string why;
+    const fs::path dir = root / sub;
+    if (::lstat(dir.c_str(), &st) != 0) return false;
+    if (!Classify(dir, followLinks, st, why)) {
+        notes.push_back(std::string(sub) + "/ is skipped: " + why);
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        notes.push_back(std::string(sub) + " is skipped: it is not a folder");
+        return false;
+    }
+    id = {st.st_dev, st.st_ino};
+    return true;
+}
+
+void NoteSkipped(const fs::path& root, const fs::path& file, const std::string& why, std::vector<std::string>& notes) {
+    notes.push_back(Shown(root, file) + " is skipped: " + why);
 }
 
 // Files of one subfolder by the key of their name, those with a known extension only.
 std::map<std::string, std::vector<fs::path>> IndexFiles(const fs::path& root, const char* sub,
-                                                        bool (*known)(const std::string&),
+                                                        bool (*known)(const std::string&), bool followLinks,
                                                         std::vector<std::string>& notes) {
     std::map<std::string, std::vector<fs::path>> index;
-    std::error_code ec;
-    const fs::path dir = root / sub;
-    if (!fs::is_directory(dir, ec)) return index;
+    FolderId id{};
+    if (!SubFolder(root, sub, followLinks, notes, id)) return index;
     std::vector<fs::path> files;
-    for (const fs::directory_entry& e : fs::directory_iterator(dir, ec))
-        if (e.is_regular_file(ec)) files.push_back(e.path());
-    std::sort(files.begin(), files.end());
+    ListFiles(root / sub, false, followLinks, {id}, files,
+              [&](const fs::path& f, const std::string& why) { NoteSkipped(root, f, why, notes); });
     for (const fs::path& f : files) {
         std::string cp;
         if (!known(f.extension().string())) {
-            notes.push_back(Shown(root, f) + " is ignored: its kind (" + f.extension().string() + ") is not read here");
-        } else if (!Utf8ToCp1250(f.stem().string(), cp)) {
+            notes.push_back(Shown(root, f) + " is ignored: its kind (" + ShownText(f.extension().string()) +
+                            ") is not read here");
+        } else if (!Utf8ToCp1250(ComposedUtf8(f.stem().string()), cp)) {
             notes.push_back(Shown(root, f) + " is ignored: its name holds letters the exercise cannot show");
         } else {
             index[WordKey(cp)].push_back(f);
@@ -49,15 +133,15 @@ std::map<std::string, std::vector<fs::path>> IndexFiles(const fs::path& root, co
 }  // namespace
 
 void ForEachEntryFile(const fs::path& folder,
-                      const std::function<void(const fs::path& file, const std::string& cp1250Name)>& file) {
-    std::error_code ec;
+                      const std::function<void(const fs::path& file, const std::string& cp1250Name)>& file,
+                      bool followLinks,
+                      const std::function<void(const fs::path& file, const std::string& why)>& skipped) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) return;
     std::vector<fs::path> files;
-    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec))
-        if (it->is_regular_file(ec)) files.push_back(it->path());
-    std::sort(files.begin(), files.end());
+    ListFiles(folder, true, followLinks, {{st.st_dev, st.st_ino}}, files, skipped);
     for (const fs::path& f : files) {
-        std::string rel = f.lexically_relative(folder).generic_string();
+        std::string rel = ComposedUtf8(f.lexically_relative(folder).generic_string());
         std::replace(rel.begin(), rel.end(), '/', '\\');
         std::string cp;
         if (!Utf8ToCp1250(rel, cp)) cp.clear();
@@ -65,11 +149,68 @@ void ForEachEntryFile(const fs::path& folder,
     }
 }
 
+int OpenMaterialFile(const fs::path& file, bool followLinks, std::string& why) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLinks ? 0 : O_NOFOLLOW));
+    if (fd < 0) {
+        why = errno == ELOOP && !followLinks ? std::string("it is a symbolic link (") + kFollowHint + ")"
+                                             : std::string("it cannot be read: ") + std::strerror(errno);
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        why = "it is not a regular file";
+        return -1;
+    }
+    return fd;
+}
+
+std::string ByteSize(uint64_t bytes) {
+    char text[32];
+    if (bytes >= 1024 * 1024)
+        std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / (1024.0 * 1024.0));
+    else if (bytes >= 1024)
+        std::snprintf(text, sizeof text, "%.0f kB", static_cast<double>(bytes) / 1024.0);
+    else
+        std::snprintf(text, sizeof text, "%llu bytes", static_cast<unsigned long long>(bytes));
+    return text;
+}
+
+bool ReadFileBounded(const fs::path& file, uint64_t maxBytes, bool followLinks, std::string& bytes, std::string& why) {
+    const int fd = OpenMaterialFile(file, followLinks, why);
+    if (fd < 0) return false;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    ::fstat(fd, &st);
+    const uint64_t size = static_cast<uint64_t>(st.st_size);
+    if (size > maxBytes) {
+        why = "it has " + ByteSize(size) + ", more than the " + ByteSize(maxBytes) + " it may have";
+        return false;
+    }
+    // One read for the whole file as it was when opened; a file that grew meanwhile is read to
+    // the size it had, one that shrank to its end.
+    bytes.resize(static_cast<size_t>(size));
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n < 0) {
+            why = std::string("it cannot be read: ") + std::strerror(errno);
+            return false;
+        }
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+    }
+    bytes.resize(done);
+    return true;
+}
+
 bool ReadWholeFile(const fs::path& file, std::string& bytes) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    std::string why;
+    return ReadFileBounded(file, UINT64_MAX, true, bytes, why);
 }
 
 std::string WordKey(const std::string& cp1250) {
@@ -103,16 +244,17 @@ FolderWord* MaterialFolder::Find(const std::string& cp1250Word) {
     return nullptr;
 }
 
-MaterialFolder ReadMaterialFolder(const fs::path& folder) {
+MaterialFolder ReadMaterialFolder(const fs::path& folder, bool followLinks) {
     MaterialFolder m;
     m.root = folder;
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) {
-        m.problems.push_back("\"" + folder.string() + "\" is not a folder");
+        m.problems.push_back("\"" + ShownText(folder.string()) + "\" is not a folder");
         return m;
     }
-    const bool tsv = fs::is_regular_file(folder / "material.tsv", ec);
-    const bool csv = fs::is_regular_file(folder / "material.csv", ec);
+    struct stat st {};
+    const bool tsv = ::lstat((folder / "material.tsv").c_str(), &st) == 0;
+    const bool csv = ::lstat((folder / "material.csv").c_str(), &st) == 0;
     if (tsv && csv) {
         m.problems.push_back("the folder holds both material.tsv and material.csv; keep one of them");
         return m;
@@ -124,18 +266,20 @@ MaterialFolder ReadMaterialFolder(const fs::path& folder) {
         return m;
     }
     const std::string tableName = tsv ? "material.tsv" : "material.csv";
-    std::string bytes;
-    if (!ReadWholeFile(folder / tableName, bytes)) {
-        m.problems.push_back("cannot read " + tableName);
+    std::string bytes, why;
+    if (!ReadFileBounded(folder / tableName, kMaxTableBytes, followLinks, bytes, why)) {
+        m.problems.push_back(tableName + " cannot be read: " + why);
         return m;
     }
     m.table = ReadMaterialTable(tableName, bytes);
+    std::string().swap(bytes);
     for (const TableProblem& p : m.table.problems)
         m.problems.push_back(TablePlace(tableName, p.line, p.column) + p.text);
+    m.omittedProblems = m.table.omittedProblems;
     m.notes = m.table.notes;
 
-    auto pictures = IndexFiles(folder, kPicturesFolder, IsPictureExtension, m.notes);
-    auto recordings = IndexFiles(folder, kRecordingsFolder, IsRecordingExtension, m.notes);
+    auto pictures = IndexFiles(folder, kPicturesFolder, IsPictureExtension, followLinks, m.notes);
+    auto recordings = IndexFiles(folder, kRecordingsFolder, IsRecordingExtension, followLinks, m.notes);
     std::set<std::string> used;
     for (const TableSet& s : m.table.sets) {
         for (size_t k = 0; k < s.words.size(); ++k) {
@@ -151,22 +295,22 @@ MaterialFolder ReadMaterialFolder(const fs::path& folder) {
             m.words.push_back(std::move(w));
         }
     }
-    for (const auto& [key, files] : pictures)
-        if (!used.count(key))
-            for (const fs::path& f : files)
-                m.notes.push_back(Shown(folder, f) + " is not used by any word of the table");
-    for (const auto& [key, files] : recordings)
-        if (!used.count(key))
-            for (const fs::path& f : files)
-                m.notes.push_back(Shown(folder, f) + " is not used by any word of the table");
+    for (const auto* index : {&pictures, &recordings})
+        for (const auto& [key, files] : *index)
+            if (!used.count(key))
+                for (const fs::path& f : files)
+                    m.notes.push_back(Shown(folder, f) + " is not used by any word of the table");
 
-    const fs::path standard = folder / kStandardFolder;
-    if (fs::is_directory(standard, ec))
-        ForEachEntryFile(standard, [&](const fs::path& file, const std::string& cp1250) {
-            if (cp1250.empty())
-                m.problems.push_back(Shown(folder, file) + ": its name holds letters an archive name cannot hold");
-            else
-                m.standard[cp1250] = file;
-        });
+    FolderId id{};
+    if (SubFolder(folder, kStandardFolder, followLinks, m.notes, id))
+        ForEachEntryFile(
+            folder / kStandardFolder,
+            [&](const fs::path& file, const std::string& cp1250) {
+                if (cp1250.empty())
+                    m.problems.push_back(Shown(folder, file) + ": its name holds letters an archive name cannot hold");
+                else
+                    m.standard[cp1250] = file;
+            },
+            followLinks, [&](const fs::path& f, const std::string& why) { NoteSkipped(folder, f, why, m.notes); });
     return m;
 }

@@ -1,6 +1,9 @@
 #include "tools/tvxpack/authoring/MaterialTable.h"
 
+#include <utf8proc.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 
 #include "material/Loader.h"
@@ -15,6 +18,11 @@ constexpr int kMinCollectionWords = 2;
 constexpr int kMaxCollectionWords = CZestaw::kMaxElements;
 // Characters a file name on the therapist's or the module's system cannot hold.
 constexpr std::string_view kNotInFileNames = "/\\:*?\"<>|";
+// A line of the table longer than this is no line of sets (the module reads 998 characters a
+// line); it is named, not read.
+constexpr size_t kMaxTableLine = 4096;
+// Problems kept in full; beyond them they are only counted.
+constexpr size_t kKeptProblems = 1000;
 
 bool ValidUtf8(std::string_view s) {
     size_t i = 0;
@@ -105,8 +113,8 @@ bool SplitCells(std::string_view line, char separator, std::vector<RawCell>& cel
 
 // A spreadsheet's CSV export separates by semicolons where the comma is the decimal mark (as in
 // Polish); the first line with content that holds a semicolon outside quotes decides.
-char CsvSeparator(const std::vector<std::string>& lines) {
-    for (const std::string& l : lines) {
+char CsvSeparator(const std::vector<std::string_view>& lines) {
+    for (std::string_view l : lines) {
         if (Tidy(l).empty()) continue;
         bool quoted = false;
         for (char c : l) {
@@ -119,14 +127,75 @@ char CsvSeparator(const std::vector<std::string>& lines) {
 }
 
 std::string Quote(const std::string& s) {
-    return "\"" + s + "\"";
+    return "\"" + ShownText(s) + "\"";
+}
+
+// UTF-16 text, by its byte order mark or, without one, by the NUL bytes that most of every other
+// byte of Latin text is (and none of the others): 1 little-endian, 2 big-endian, 0 neither.
+int Utf16Order(std::string_view b) {
+    if (b.substr(0, 2) == "\xFF\xFE") return 1;
+    if (b.substr(0, 2) == "\xFE\xFF") return 2;
+    const size_t n = std::min<size_t>(b.size(), 64) & ~size_t{1};
+    if (n < 4) return 0;
+    size_t evenNul = 0, oddNul = 0;
+    for (size_t i = 0; i < n; i += 2) {
+        evenNul += b[i] == '\0';
+        oddNul += b[i + 1] == '\0';
+    }
+    if (4 * oddNul >= 3 * (n / 2) && evenNul == 0) return 1;
+    if (4 * evenNul >= 3 * (n / 2) && oddNul == 0) return 2;
+    return 0;
+}
+
+// UTF-16 as UTF-8; false at a lone surrogate or an odd byte count.
+bool Utf16ToUtf8(std::string_view b, bool bigEndian, std::string& out) {
+    if (b.size() % 2) return false;
+    out.clear();
+    out.reserve(b.size());
+    auto unit = [&](size_t i) {
+        const unsigned char x = static_cast<unsigned char>(b[i]), y = static_cast<unsigned char>(b[i + 1]);
+        return bigEndian ? static_cast<uint32_t>(x << 8 | y) : static_cast<uint32_t>(y << 8 | x);
+    };
+    for (size_t i = 0; i < b.size(); i += 2) {
+        uint32_t cp = unit(i);
+        if (cp >= 0xDC00 && cp <= 0xDFFF) return false;
+        if (cp >= 0xD800 && cp <= 0xDBFF) {
+            if (i + 2 >= b.size()) return false;
+            const uint32_t low = unit(i + 2);
+            if (low < 0xDC00 || low > 0xDFFF) return false;
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+            i += 2;
+        }
+        utf8proc_uint8_t buf[4];
+        const utf8proc_ssize_t n = utf8proc_encode_char(static_cast<utf8proc_int32_t>(cp), buf);
+        out.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(n));
+    }
+    return true;
+}
+
+// The lines of a text: ended by LF, CR LF or a lone CR (as old Mac programs end them).
+std::vector<std::string_view> Lines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + (text.substr(end, 2) == "\r\n" ? 2 : 1);
+    }
+    return lines;
 }
 
 class Reader {
 public:
     explicit Reader(MaterialTable& t) : t_(t) {}
 
-    void Problem(int line, int column, std::string text) { t_.problems.push_back({line, column, std::move(text)}); }
+    void Problem(int line, int column, std::string text) {
+        if (t_.problems.size() < kKeptProblems)
+            t_.problems.push_back({line, column, std::move(text)});
+        else
+            ++t_.omittedProblems;
+    }
 
     void ReadLine(int lineNumber, const std::vector<RawCell>& raw) {
         std::vector<TableCell> cells;
@@ -248,7 +317,7 @@ private:
                 std::any_of(w.text.begin(), w.text.end(), [](char c) { return static_cast<unsigned char>(c) < 32; });
             if (!Utf8ToCp1250(w.text, cp)) {
                 Problem(line, w.column,
-                        "the word " + Quote(w.text) + " holds " + UnholdableCharacters(w.text) +
+                        "the word " + Quote(w.text) + " holds " + ShownText(UnholdableCharacters(w.text)) +
                             ", which the exercise's code page 1250 cannot hold");
                 good = false;
             } else if (bad != std::string::npos || control) {
@@ -312,22 +381,27 @@ std::string TablePlace(const std::string& fileName, int line, int column) {
 MaterialTable ReadMaterialTable(const std::string& fileName, std::string_view bytes) {
     MaterialTable table;
     table.fileName = fileName;
-    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-    std::string text(bytes);
-    if (!ValidUtf8(text)) {
-        text = Cp1250ToUtf8(text);
-        table.notes.push_back(fileName + " is not UTF-8; it was read as code page 1250 (Windows Central European)");
+    std::string text;
+    if (const int order = Utf16Order(bytes)) {
+        if (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF") bytes.remove_prefix(2);
+        if (!Utf16ToUtf8(bytes, order == 2, text)) {
+            table.problems.push_back(
+                {0, 0, "the table looks like UTF-16 text but is damaged (an odd number of bytes or a broken pair)"});
+            return table;
+        }
+        table.notes.push_back(fileName + " is UTF-16 text (a spreadsheet's \"Unicode text\"); it was read as such");
+    } else {
+        if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+        text = std::string(bytes);
+        if (!ValidUtf8(text)) {
+            text = Cp1250ToUtf8(text);
+            table.notes.push_back(fileName + " is not UTF-8; it was read as code page 1250 (Windows Central European)");
+        }
     }
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string l = text.substr(start, end - start);
-        if (!l.empty() && l.back() == '\r') l.pop_back();
-        lines.push_back(std::move(l));
-        start = end + 1;
-    }
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.erase(0, 3);
+    // Letters with their accents apart (as a Mac or a phone writes them) become the one letter.
+    text = ComposedUtf8(text);
+    const std::vector<std::string_view> lines = Lines(text);
     const bool csv = fileName.size() >= 4 && Lower(fileName.substr(fileName.size() - 4)) == ".csv";
     const char separator = csv ? CsvSeparator(lines) : '\t';
 
@@ -336,6 +410,12 @@ MaterialTable ReadMaterialTable(const std::string& fileName, std::string_view by
     for (size_t i = 0; i < lines.size(); ++i) {
         const int lineNumber = static_cast<int>(i) + 1;
         int badColumn = 0;
+        if (lines[i].size() > kMaxTableLine) {
+            reader.Problem(lineNumber, 0,
+                           "the line has " + std::to_string(lines[i].size()) +
+                               " characters; a line of sets holds at most " + std::to_string(kMaxTableLine));
+            continue;
+        }
         if (lines[i].find('\0') != std::string::npos) {
             reader.Problem(lineNumber, 0, "the line holds a NUL byte; is this a text table?");
             continue;
@@ -348,6 +428,17 @@ MaterialTable ReadMaterialTable(const std::string& fileName, std::string_view by
     }
     reader.CheckWhole();
     return table;
+}
+
+std::string ComposedUtf8(std::string_view utf8) {
+    utf8proc_uint8_t* out = nullptr;
+    const utf8proc_ssize_t n =
+        utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(utf8.data()), static_cast<utf8proc_ssize_t>(utf8.size()),
+                     &out, static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
+    if (n < 0) return std::string(utf8);
+    std::string composed(reinterpret_cast<const char*>(out), static_cast<size_t>(n));
+    std::free(out);
+    return composed;
 }
 
 std::string EntryStem(const std::string& cp1250Word) {

@@ -10,8 +10,11 @@
 // first cell starts with '#' are skipped; empty cells (a spreadsheet pads short rows) are ignored;
 // a first line that names neither a kind nor a level is the column headings (said in a note).
 // A cell may be quoted as spreadsheets quote it ("..." with "" for a quote). The text is UTF-8
-// (a byte order mark is skipped); a file that is not UTF-8 is read as code page 1250, which is what
-// a spreadsheet on a Polish system exports.
+// (a byte order mark is skipped) or UTF-16 (a spreadsheet's "Unicode text", recognised by its byte
+// order mark or its NUL bytes); a file that is neither is read as code page 1250, which is what a
+// spreadsheet on a Polish system exports. Lines end with LF, CR LF or a lone CR. Letters written
+// with their accents apart (Unicode's decomposed form, as a Mac or a phone saves names) are
+// composed first.
 
 struct TableCell {
     int column = 0;    // 1-based
@@ -35,7 +38,8 @@ struct TableProblem {
 struct MaterialTable {
     std::string fileName;                // "material.tsv" or "material.csv"
     std::vector<TableSet> sets;          // the lines that hold a sound set, in table order
-    std::vector<TableProblem> problems;  // every problem found, in line order
+    std::vector<TableProblem> problems;  // the problems found, in line order (the first thousand)
+    size_t omittedProblems = 0;          // found beyond those
     std::vector<std::string> notes;      // things worth saying that are not problems
 };
 
@@ -45,6 +49,10 @@ struct MaterialTable {
 // in one set, a set that repeats an earlier one of its kind, and a kind without any set. Never
 // throws on bad input.
 MaterialTable ReadMaterialTable(const std::string& fileName, std::string_view bytes);
+
+// The text with every letter and its combining accents composed into one character where Unicode
+// has one (normalisation form C, through utf8proc); malformed UTF-8 is answered unchanged.
+std::string ComposedUtf8(std::string_view utf8);
 
 // "line 4, column 3 (C): " and the like, for the start of a message; "" for a whole-table problem.
 std::string TablePlace(const std::string& fileName, int line, int column);

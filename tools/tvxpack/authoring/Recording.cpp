@@ -22,21 +22,22 @@ constexpr double kGatingBlockSeconds = 0.4;
 // Shorter words get silence after them, so that the loudness of every recording can be measured
 // over a whole gating block as it stands in the archive.
 constexpr double kMinSeconds = 0.5;
-// Longer recordings are refused: a word, a prompt or a sentence lasts seconds, not an hour.
-constexpr double kMaxSeconds = 600.0;
 
 double FromDb(double db) {
     return std::pow(10.0, db / 20.0);
 }
 
-// libsndfile reads and writes through these callbacks, so nothing touches the disk.
+// libsndfile reads and writes through these callbacks, so nothing touches the disk. A file read
+// looks at `view`; one written fills `bytes`.
 struct MemoryFile {
     std::string bytes;
+    std::string_view view;
     sf_count_t position = 0;
+    std::string_view Data() const { return view.data() ? view : std::string_view(bytes); }
 };
 
 sf_count_t VLength(void* user) {
-    return static_cast<sf_count_t>(static_cast<MemoryFile*>(user)->bytes.size());
+    return static_cast<sf_count_t>(static_cast<MemoryFile*>(user)->Data().size());
 }
 sf_count_t VSeek(sf_count_t offset, int whence, void* user) {
     auto* f = static_cast<MemoryFile*>(user);
@@ -48,7 +49,7 @@ sf_count_t VRead(void* out, sf_count_t count, void* user) {
     auto* f = static_cast<MemoryFile*>(user);
     const sf_count_t left = std::max<sf_count_t>(0, VLength(user) - f->position);
     const sf_count_t n = std::min(count, left);
-    if (n > 0) std::memcpy(out, f->bytes.data() + f->position, static_cast<size_t>(n));
+    if (n > 0) std::memcpy(out, f->Data().data() + f->position, static_cast<size_t>(n));
     f->position += n;
     return n;
 }
@@ -71,33 +72,120 @@ struct SndfileCloser {
 
 }  // namespace
 
-Audio ReadAudio(std::string_view bytes) {
-    MemoryFile file{std::string(bytes)};
+struct SoundReader::State {
+    MemoryFile memory;
     SF_INFO info{};
-    std::unique_ptr<SNDFILE, SndfileCloser> sf(sf_open_virtual(&kMemoryIo, SFM_READ, &info, &file));
-    if (!sf) throw std::runtime_error(std::string("the sound cannot be read: ") + sf_strerror(nullptr));
-    if (info.channels < 1 || info.samplerate < 1000 || info.samplerate > 384000)
+    std::unique_ptr<SNDFILE, SndfileCloser> sf;
+};
+
+namespace {
+
+std::string Minutes(double seconds) {
+    return std::to_string(static_cast<int>(seconds / 60)) + " minutes";
+}
+
+void CheckHeader(const SF_INFO& info) {
+    if (info.channels < 1 || info.channels > 64 || info.samplerate < 1000 || info.samplerate > 384000)
         throw std::runtime_error("the sound has an unusable format (" + std::to_string(info.channels) + " channels, " +
                                  std::to_string(info.samplerate) + " Hz)");
-    if (info.frames > static_cast<sf_count_t>(kMaxSeconds * info.samplerate))
-        throw std::runtime_error("the sound lasts longer than " + std::to_string(static_cast<int>(kMaxSeconds / 60)) +
-                                 " minutes");
+    if (info.frames > static_cast<sf_count_t>(kMaxRecordingSeconds * info.samplerate))
+        throw std::runtime_error("the sound lasts " + Minutes(static_cast<double>(info.frames) / info.samplerate) +
+                                 ", longer than " + Minutes(kMaxRecordingSeconds));
+}
+
+struct SoxrCloser {
+    void operator()(soxr* s) const { soxr_delete(s); }
+};
+
+}  // namespace
+
+SoundReader::SoundReader(std::string_view bytes) : state_(std::make_unique<State>()) {
+    state_->memory.view = bytes.data() ? bytes : std::string_view("", 0);
+    state_->sf.reset(sf_open_virtual(&kMemoryIo, SFM_READ, &state_->info, &state_->memory));
+    if (!state_->sf) throw std::runtime_error(std::string("the sound cannot be read: ") + sf_strerror(nullptr));
+    CheckHeader(state_->info);
+}
+
+SoundReader::SoundReader(int fd) : state_(std::make_unique<State>()) {
+    state_->sf.reset(sf_open_fd(fd, SFM_READ, &state_->info, SF_FALSE));
+    if (!state_->sf) throw std::runtime_error(std::string("the sound cannot be read: ") + sf_strerror(nullptr));
+    CheckHeader(state_->info);
+}
+
+SoundReader::~SoundReader() = default;
+
+double SoundReader::Seconds() const {
+    return static_cast<double>(state_->info.frames) / state_->info.samplerate;
+}
+
+Audio SoundReader::Read(int rate) {
+    const SF_INFO& info = state_->info;
+    SNDFILE* sf = state_->sf.get();
+    const int channels = info.channels;
+    const bool resample = rate > 0 && rate != info.samplerate;
+    std::unique_ptr<soxr, SoxrCloser> resampler;
+    if (resample) {
+        soxr_error_t e = nullptr;
+        const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+        const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+        resampler.reset(soxr_create(info.samplerate, rate, 1, &e, &io, &quality, nullptr));
+        if (!resampler || e) throw std::runtime_error(std::string("the sound cannot be resampled: ") + (e ? e : ""));
+    }
     Audio out;
-    out.rate = info.samplerate;
-    std::vector<float> block(static_cast<size_t>(4096) * info.channels);
+    out.rate = resample ? rate : info.samplerate;
+    if (info.frames > 0)
+        out.samples.reserve(static_cast<size_t>(static_cast<double>(info.frames) * out.rate / info.samplerate) + 64);
+    constexpr sf_count_t kBlock = 4096;
+    std::vector<float> block(static_cast<size_t>(kBlock) * channels), mono(kBlock),
+        resampled(static_cast<size_t>(kBlock * (static_cast<double>(out.rate) / info.samplerate)) + 64);
+    auto feed = [&](const float* in, size_t n) {
+        for (;;) {
+            size_t used = 0, made = 0;
+            soxr_error_t e = soxr_process(resampler.get(), in, n, &used, resampled.data(), resampled.size(), &made);
+            if (e) throw std::runtime_error(std::string("the sound cannot be resampled: ") + e);
+            out.samples.insert(out.samples.end(), resampled.begin(), resampled.begin() + static_cast<ptrdiff_t>(made));
+            if (in) {
+                in += used;
+                n -= used;
+                if (n == 0) return;
+            } else if (made == 0) {
+                return;  // flushed
+            }
+        }
+    };
+    const sf_count_t most = static_cast<sf_count_t>(kMaxRecordingSeconds * info.samplerate);
+    sf_count_t read = 0;
     for (;;) {
-        const sf_count_t n = sf_readf_float(sf.get(), block.data(), 4096);
+        const sf_count_t n = sf_readf_float(sf, block.data(), kBlock);
         if (n <= 0) break;
+        read += n;
+        if (read > most) throw std::runtime_error("the sound lasts longer than " + Minutes(kMaxRecordingSeconds));
         for (sf_count_t i = 0; i < n; ++i) {
             float sum = 0;
-            for (int c = 0; c < info.channels; ++c) sum += block[static_cast<size_t>(i * info.channels + c)];
-            out.samples.push_back(sum / static_cast<float>(info.channels));
+            for (int c = 0; c < channels; ++c) sum += block[static_cast<size_t>(i * channels + c)];
+            mono[static_cast<size_t>(i)] = sum / static_cast<float>(channels);
         }
+        if (resample)
+            feed(mono.data(), static_cast<size_t>(n));
+        else
+            out.samples.insert(out.samples.end(), mono.begin(), mono.begin() + n);
     }
-    if (sf_error(sf.get()) != SF_ERR_NO_ERROR)
-        throw std::runtime_error(std::string("the sound is damaged: ") + sf_strerror(sf.get()));
-    if (out.samples.empty()) throw std::runtime_error("the sound holds no samples");
+    if (sf_error(sf) != SF_ERR_NO_ERROR)
+        throw std::runtime_error(std::string("the sound is damaged: ") + sf_strerror(sf));
+    if (read == 0) throw std::runtime_error("the sound holds no samples");
+    if (resample) feed(nullptr, 0);
     return out;
+}
+
+uint64_t RecordingConversionBytes(double seconds) {
+    // The samples at the archive's rate, trimmed, stretched and normalised copies of them, and
+    // the 16-bit wave; a little for the readers' blocks.
+    return static_cast<uint64_t>(std::max(seconds, 1.0) * kRecordingRate * sizeof(float) * 6) + (1u << 20);
+}
+
+Audio ReadAudio(std::string_view bytes) {
+    SoundReader sound(bytes);
+    return sound.Read();
 }
 
 Audio Resampled(const Audio& in, int rate) {
@@ -243,5 +331,10 @@ std::string FinishRecording(const Audio& in, double slow, std::vector<std::strin
 }
 
 std::string ConvertRecording(std::string_view bytes, double slow, std::vector<std::string>& notes) {
-    return FinishRecording(ReadAudio(bytes), slow, notes);
+    SoundReader sound(bytes);
+    return ConvertRecording(sound, slow, notes);
+}
+
+std::string ConvertRecording(SoundReader& sound, double slow, std::vector<std::string>& notes) {
+    return FinishRecording(sound.Read(kRecordingRate), slow, notes);
 }

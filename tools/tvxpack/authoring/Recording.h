@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,8 +19,39 @@ struct Audio {
     double Seconds() const { return rate > 0 ? static_cast<double>(samples.size()) / rate : 0.0; }
 };
 
-// Reads any sound libsndfile reads (WAV, FLAC, Ogg Vorbis, MP3, ...) from memory; several channels
-// are mixed to one. Throws std::runtime_error with the library's reason.
+// Recordings longer than this are refused, from their header on: a word, a prompt or a sentence
+// lasts seconds, not an hour.
+inline constexpr double kMaxRecordingSeconds = 600.0;
+
+// A sound being read, a block at a time, by libsndfile (WAV, FLAC, Ogg Vorbis, MP3, ...) from
+// memory or from an open file. The constructor reads the header and refuses a sound longer than
+// kMaxRecordingSeconds before any sample is read. Throws std::runtime_error with the library's
+// reason.
+class SoundReader {
+public:
+    explicit SoundReader(std::string_view bytes);  // the bytes must outlive the reader
+    explicit SoundReader(int fd);                  // the descriptor stays the caller's
+    ~SoundReader();
+    SoundReader(const SoundReader&) = delete;
+    SoundReader& operator=(const SoundReader&) = delete;
+
+    double Seconds() const;  // as the header says
+    // The whole sound, several channels mixed to one, resampled to `rate` as it is read (0: at
+    // its own rate), so that only the result is ever held. A sound that runs past
+    // kMaxRecordingSeconds (a header that does not say) is refused once it does.
+    Audio Read(int rate = 0);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// The memory a recording of `seconds` takes while it is converted (a few copies at the rate of
+// the archive).
+uint64_t RecordingConversionBytes(double seconds);
+
+// Reads any sound libsndfile reads from memory, at its own rate; several channels are mixed to
+// one. Throws std::runtime_error with the library's reason.
 Audio ReadAudio(std::string_view bytes);
 
 // Resamples with libsoxr (high quality); the same audio when the rates agree.
@@ -47,3 +80,4 @@ std::string EncodeWave16(const Audio& in);
 // none), pad with silence to half a second when shorter, normalise, encode. Throws as the steps do.
 std::string FinishRecording(const Audio& in, double slow, std::vector<std::string>& notes);
 std::string ConvertRecording(std::string_view bytes, double slow, std::vector<std::string>& notes);
+std::string ConvertRecording(SoundReader& sound, double slow, std::vector<std::string>& notes);

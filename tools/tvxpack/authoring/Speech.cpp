@@ -2,6 +2,7 @@
 
 #include <espeak-ng/speak_lib.h>
 
+#include <mutex>
 #include <stdexcept>
 
 namespace {
@@ -28,6 +29,10 @@ int Rate() {
 }  // namespace
 
 Audio SpeakPolish(const std::string& utf8Word) {
+    // The synthesiser keeps one voice and one callback for the whole process: words are spoken
+    // one at a time, whichever thread asks.
+    static std::mutex one;
+    std::lock_guard<std::mutex> lock(one);
     const int rate = Rate();
     if (rate <= 0) throw std::runtime_error("the speech synthesiser (espeak-ng) cannot be started");
     if (espeak_SetVoiceByName("pl") != EE_OK)
