@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "module/ScriptTypes.h"
+#include "records/ScriptTypes.h"
 #include "settings/Panelcont.h"
 #include "tests/common/TempDir.h"
 #include "tests/common/TestJpeg.h"

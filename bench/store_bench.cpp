@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "module/ScriptTypes.h"
+#include "records/ScriptTypes.h"
 #include "report/Report.h"
 #include "store/Fallback.h"
 #include "store/OpenStore.h"

@@ -4,7 +4,7 @@
 // therapy program does.
 #include <string>
 
-#include "module/ScriptTypes.h"
+#include "records/ScriptTypes.h"
 
 struct ModuleBinding {
     void* handle = nullptr;

@@ -10,7 +10,7 @@
 #include "app/Recorder.h"
 #include "app/Views.h"
 #include "app/WallClock.h"
-#include "module/ScriptTypes.h"
+#include "records/ScriptTypes.h"
 #include "report/HistoryColumns.h"
 #include "report/PlotModel.h"
 #include "report/WaitingWords.h"

@@ -10,7 +10,7 @@
 
 #include "ModuleBinding.h"
 #include "app/Material.h"
-#include "module/ScriptTypes.h"
+#include "records/ScriptTypes.h"
 
 void Recorder::Begin(const Patient& patient, int32_t hostValue1, int32_t hostValue2, int64_t startedUnixMs) {
     patient_ = patient;

@@ -19,7 +19,7 @@
 #include "headless/Patient.h"
 #include "headless/Summary.h"
 #include "headless/Trace.h"
-#include "module/ScriptTypes.h"
+#include "records/ScriptTypes.h"
 #include "store/Fallback.h"
 #include "store/OpenStore.h"
 #include "store/StoreConfig.h"

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "module/ScriptTypes.h"
+#include "records/ScriptTypes.h"
 #include "store/Schema.h"
 #include "toolkit/Cp1250.h"
 

@@ -8,8 +8,8 @@
 #include "engine/Cproperties.h"
 #include "engine/Enginelinks.h"
 #include "material/Tolvamirclasses.h"
-#include "module/Cwyniki.h"
-#include "module/ScriptTypes.h"
+#include "records/Cwyniki.h"
+#include "records/ScriptTypes.h"
 
 // The outcome of judging a level pass, by the letter the module has always told it by: the same
 // level, one harder ("N", następny) or one easier ("P", poprzedni). None until the first judgement.

@@ -4,7 +4,7 @@
 // user-interface thread, and no exception leaves any entry point.
 #include <cstring>
 
-#include "module/ScriptTypes.h"
+#include "records/ScriptTypes.h"
 #include "window/Tolvamirform.h"
 
 #define TVX_VISIBLE __attribute__((visibility("default")))

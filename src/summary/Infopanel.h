@@ -2,7 +2,7 @@
 #include <array>
 #include <string>
 
-#include "module/ScriptTypes.h"
+#include "records/ScriptTypes.h"
 #include "toolkit/ExtCtrls.h"
 #include "toolkit/StdCtrls.h"
 

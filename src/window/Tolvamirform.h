@@ -7,7 +7,7 @@
 #include "controlbar/Untcontrolpanel.h"
 #include "engine/Enginelinks.h"
 #include "engine/Tolvamir.h"
-#include "module/ScriptTypes.h"
+#include "records/ScriptTypes.h"
 #include "toolkit/ExtCtrls.h"
 #include "toolkit/Forms.h"
 #include "toolkit/StdCtrls.h"

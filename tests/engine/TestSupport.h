@@ -15,7 +15,7 @@
 
 #include "engine/Enginelinks.h"
 #include "material/Tolvamirclasses.h"
-#include "module/ScriptTypes.h"
+#include "records/ScriptTypes.h"
 #include "tests/common/TempDir.h"
 #include "toolkit/SysUtils.h"
 #include "tools/archive_writer/ArchiveWriter.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "module/ScriptTypes.h"
+#include "records/ScriptTypes.h"
 #include "store/TrainingRecord.h"
 #include "toolkit/Cp1250.h"
 

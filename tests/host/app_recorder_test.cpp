@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/Recorder.h"
-#include "module/ScriptTypes.h"
+#include "records/ScriptTypes.h"
 #include "store/Fallback.h"
 #include "store/OpenStore.h"
 #include "tests/common/TempDir.h"

@@ -10,7 +10,7 @@
 
 #include "ModuleBinding.h"
 #include "app/PanelSettings.h"
-#include "module/ScriptTypes.h"
+#include "records/ScriptTypes.h"
 #include "store/OpenStore.h"
 #include "tests/common/TempDir.h"
 #include "toolkit/Cp1250.h"

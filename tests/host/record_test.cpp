@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "module/ScriptTypes.h"
+#include "records/ScriptTypes.h"
 #include "store/TrainingRecord.h"
 #include "toolkit/Cp1250.h"
 

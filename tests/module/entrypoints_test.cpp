@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "module/ScriptTypes.h"
+#include "records/ScriptTypes.h"
 #include "tests/engine/TestSupport.h"
 #include "toolkit/ComCtrls.h"
 #include "toolkit/Exception.h"

@@ -1,4 +1,4 @@
-#include "module/Cwyniki.h"
+#include "records/Cwyniki.h"
 
 #include "toolkit/SysUtils.h"
 

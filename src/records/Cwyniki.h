@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "module/ScriptTypes.h"
+#include "records/ScriptTypes.h"
 
 // One evaluated answer, appended by the exercise window after every evaluation. A new record is
 // all zeros.
