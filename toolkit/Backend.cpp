@@ -18,3 +18,19 @@ Backend* CurrentBackendOrNull() {
 void SetCurrentBackend(Backend* backend) {
     g_backend = backend;
 }
+
+Backend::InputEvent Backend::CurrentInput() {
+    if (delivering_) return input_;
+    return {InputDevice::None, Now()};
+}
+
+DeliveringInput::DeliveringInput(Backend& backend, Backend::InputDevice device, double time)
+    : backend_(backend), savedDelivering_(backend.delivering_), saved_(backend.input_) {
+    backend_.delivering_ = true;
+    backend_.input_ = {device, time};
+}
+
+DeliveringInput::~DeliveringInput() {
+    backend_.delivering_ = savedDelivering_;
+    backend_.input_ = saved_;
+}

@@ -64,8 +64,40 @@ public:
     virtual std::string ClipboardText() { return clipboard_; }
     virtual void SetClipboardText(const std::string& cp1250) { clipboard_ = cp1250; }
 
+    // The input event whose handlers run now: where it came from, and the moment it happened as a
+    // date and time on this backend's clock (as Now() answers it). A person's click that waited in
+    // the queue while the thread was busy (a word being played) happened before its handlers
+    // run: the SDL2 backend gives the event's own time stamp. The headless backend's events
+    // happen when they are delivered, on the virtual clock. Outside the delivery of an input
+    // event: device None and the time Now().
+    enum class InputDevice { None, Mouse, Touch, Keyboard };
+    struct InputEvent {
+        InputDevice device = InputDevice::None;
+        double time = 0.0;
+    };
+    InputEvent CurrentInput();
+
 private:
+    friend class DeliveringInput;
     std::string clipboard_;
+    bool delivering_ = false;
+    InputEvent input_;
+};
+
+// While it lives, the backend's CurrentInput answers this event; a delivery nested in it (a
+// modal loop opened by a handler) gives the outer event back when it ends. Backends and the test
+// helpers that inject input hold one around each delivery.
+class DeliveringInput {
+public:
+    DeliveringInput(Backend& backend, Backend::InputDevice device, double time);
+    ~DeliveringInput();
+    DeliveringInput(const DeliveringInput&) = delete;
+    DeliveringInput& operator=(const DeliveringInput&) = delete;
+
+private:
+    Backend& backend_;
+    bool savedDelivering_;
+    Backend::InputEvent saved_;
 };
 
 // The backend of this copy of the toolkit. A module that adopts a host's application adopts the

@@ -557,6 +557,21 @@ void SdlBackend::RaiseModal() {
     }
 }
 
+double SdlBackend::EventTime(uint32_t timestamp) {
+    // SDL stamps an event with its millisecond count when the event entered the queue. How long
+    // ago that was, on the count's own clock, dates the event on ours. A stamp from the future or
+    // from longer ago than a minute (none, or a count that wrapped) stands for now.
+    const double now = Now();
+    const uint32_t ago = SDL_GetTicks() - timestamp;
+    if (timestamp == 0 || ago > kOldestEventMs) return now;
+    return now - static_cast<double>(ago) / 86400000.0;
+}
+
+Backend::InputDevice SdlBackend::PointerDevice(uint32_t which) {
+    // A touch screen's touches arrive as mouse events of this pseudo mouse.
+    return which == SDL_TOUCH_MOUSEID ? InputDevice::Touch : InputDevice::Mouse;
+}
+
 void SdlBackend::Dispatch(const SDL_Event& e) {
     // A handler may open a nested loop, close or destroy forms: every event looks its window up
     // afresh and nothing about a window is kept across a handler call.
@@ -571,6 +586,7 @@ void SdlBackend::Dispatch(const SDL_Event& e) {
             Window* w = FindById(e.motion.windowID);
             if (!w) break;
             HintMoved(w->id, e.motion.x, e.motion.y);
+            const DeliveringInput input(*this, PointerDevice(e.motion.which), EventTime(e.common.timestamp));
             w->form->DispatchMouseMove(e.motion.x, e.motion.y,
                                        ShiftOfMods(SDL_GetModState()) | ShiftOfButtons(e.motion.state));
             break;
@@ -587,6 +603,7 @@ void SdlBackend::Dispatch(const SDL_Event& e) {
                 break;
             }
             TShiftState shift = ShiftOfMods(SDL_GetModState()) | ShiftOfButtons(SDL_GetMouseState(nullptr, nullptr));
+            const DeliveringInput input(*this, PointerDevice(e.button.which), EventTime(e.common.timestamp));
             if (e.type == SDL_MOUSEBUTTONDOWN) {
                 if (e.button.clicks >= 2) shift |= ssDouble;
                 form->DispatchMouseDown(e.button.x, e.button.y, button, shift);
@@ -600,6 +617,7 @@ void SdlBackend::Dispatch(const SDL_Event& e) {
             if (!w) break;
             HintCancel();
             const int notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+            const DeliveringInput input(*this, PointerDevice(e.wheel.which), EventTime(e.common.timestamp));
             w->form->DispatchMouseWheel(
                 e.wheel.mouseX, e.wheel.mouseY, notches,
                 ShiftOfMods(SDL_GetModState()) | ShiftOfButtons(SDL_GetMouseState(nullptr, nullptr)));
@@ -613,6 +631,7 @@ void SdlBackend::Dispatch(const SDL_Event& e) {
             if (!form) break;
             if (e.type == SDL_KEYDOWN) HintCancel();
             const TShiftState shift = ShiftOfMods(e.key.keysym.mod);
+            const DeliveringInput input(*this, InputDevice::Keyboard, EventTime(e.common.timestamp));
             if (e.type == SDL_KEYDOWN)
                 form->DispatchKeyDown(key, shift);
             else
@@ -624,6 +643,7 @@ void SdlBackend::Dispatch(const SDL_Event& e) {
             if (!form) break;
             std::string text;
             Utf8ToCp1250(e.text.text, text);  // characters the code page lacks arrive as '?'
+            const DeliveringInput input(*this, InputDevice::Keyboard, EventTime(e.common.timestamp));
             form->DispatchText(text);
             break;
         }

@@ -89,6 +89,12 @@ private:
     Raster Compose(const Window& w) const;
     void Dispatch(const SDL_Event& e);
     void DispatchWindowEvent(const SDL_Event& e);
+    // The date and time at which an input event with SDL's time stamp happened; an event older
+    // than kOldestEventMs, or without a stamp, counts as happening now.
+    double EventTime(uint32_t timestamp);
+    static constexpr uint32_t kOldestEventMs = 60000;
+    // The device of a mouse event: SDL's pseudo mouse of the touch screen, or a mouse.
+    static InputDevice PointerDevice(uint32_t which);
     // The form that receives keys and text arriving in a window: the modal form while one is open.
     TForm* KeyTarget(uint32_t windowId) const;
     void RaiseModal();

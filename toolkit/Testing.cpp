@@ -1,5 +1,6 @@
 #include "toolkit/Testing.h"
 
+#include "toolkit/Backend.h"
 #include "toolkit/Cp1250.h"
 #include "toolkit/Png.h"
 
@@ -53,6 +54,20 @@ TPoint FormPoint(TControl& c, int x, int y) {
     TPoint o = c.ClientOrigin();
     return {o.X + x, o.Y + y};
 }
+
+// Injected input happens when it is delivered, on the backend's clock.
+DeliveringInput Delivering(Backend::InputDevice device) {
+    Backend& backend = CurrentBackend();
+    return DeliveringInput(backend, device, backend.Now());
+}
+
+void PressAt(TControl& c, int x, int y, TMouseButton button, TShiftState shift, Backend::InputDevice device) {
+    TForm& f = FormOf(c);
+    const TPoint p = FormPoint(c, x, y);
+    const DeliveringInput input = Delivering(device);
+    f.DispatchMouseDown(p.X, p.Y, button, shift);
+    f.DispatchMouseUp(p.X, p.Y, button, shift);
+}
 }  // namespace
 
 TComponent* FindNamed(TComponent& root, const std::string& name) {
@@ -63,42 +78,49 @@ TComponent* FindNamed(TComponent& root, const std::string& name) {
 
 void MouseDownAt(TControl& c, int x, int y, TMouseButton button, TShiftState shift) {
     TForm& f = FormOf(c);
+    const DeliveringInput input = Delivering(Backend::InputDevice::Mouse);
     TPoint p = FormPoint(c, x, y);
     f.DispatchMouseDown(p.X, p.Y, button, shift);
 }
 
 void MouseUpAt(TControl& c, int x, int y, TMouseButton button, TShiftState shift) {
     TForm& f = FormOf(c);
+    const DeliveringInput input = Delivering(Backend::InputDevice::Mouse);
     TPoint p = FormPoint(c, x, y);
     f.DispatchMouseUp(p.X, p.Y, button, shift);
 }
 
 void ClickAt(TControl& c, int x, int y, TMouseButton button, TShiftState shift) {
-    TForm& f = FormOf(c);
-    TPoint p = FormPoint(c, x, y);
-    f.DispatchMouseDown(p.X, p.Y, button, shift);
-    f.DispatchMouseUp(p.X, p.Y, button, shift);
+    PressAt(c, x, y, button, shift, Backend::InputDevice::Mouse);
 }
 
 void Click(TControl& c, TMouseButton button, TShiftState shift) {
     ClickAt(c, c.Width() / 2, c.Height() / 2, button, shift);
 }
 
+void Tap(TControl& c) {
+    PressAt(c, c.Width() / 2, c.Height() / 2, TMouseButton::mbLeft, 0, Backend::InputDevice::Touch);
+}
+
 void Wheel(TControl& c, int notches, TShiftState shift) {
     const TPoint p = FormPoint(c, c.Width() / 2, c.Height() / 2);
-    FormOf(c).DispatchMouseWheel(p.X, p.Y, notches, shift);
+    TForm& f = FormOf(c);
+    const DeliveringInput input = Delivering(Backend::InputDevice::Mouse);
+    f.DispatchMouseWheel(p.X, p.Y, notches, shift);
 }
 
 void KeyDown(TForm& form, uint16_t key, TShiftState shift) {
+    const DeliveringInput input = Delivering(Backend::InputDevice::Keyboard);
     form.DispatchKeyDown(key, shift);
 }
 void KeyUp(TForm& form, uint16_t key, TShiftState shift) {
+    const DeliveringInput input = Delivering(Backend::InputDevice::Keyboard);
     form.DispatchKeyUp(key, shift);
 }
 
 void PressKey(TForm& form, uint16_t key, TShiftState shift) {
-    form.DispatchKeyDown(key, shift);
-    form.DispatchKeyUp(key, shift);
+    KeyDown(form, key, shift);
+    KeyUp(form, key, shift);
 }
 
 void Enter(TWinControl& c) {
@@ -115,12 +137,14 @@ void Leave(TWinControl& c) {
 void Type(TWinControl& c, const std::string& utf8) {
     TForm& f = FormOf(c);
     if (f.ActiveControl() != &c) Enter(c);
+    const DeliveringInput input = Delivering(Backend::InputDevice::Keyboard);
     f.DispatchText(Utf8ToCp1250(utf8));
 }
 
 void ClearText(TWinControl& c) {
     TForm& f = FormOf(c);
     if (f.ActiveControl() != &c) Enter(c);
+    const DeliveringInput input = Delivering(Backend::InputDevice::Keyboard);
     f.DispatchKeyDown(vkHome, 0);
     f.DispatchKeyDown(vkEnd, ssShift);
     f.DispatchKeyDown(vkDelete, 0);

@@ -56,6 +56,9 @@ T& Find(TComponent& root, const std::string& name) {
 // form as the user's mouse would, so whatever lies on top at that point receives it.
 void Click(TControl& c, TMouseButton button = TMouseButton::mbLeft, TShiftState shift = 0);
 void ClickAt(TControl& c, int x, int y, TMouseButton button = TMouseButton::mbLeft, TShiftState shift = 0);
+// A press and release at the control's centre from a touch screen (the input device the window
+// asks about says Touch).
+void Tap(TControl& c);
 void MouseDownAt(TControl& c, int x, int y, TMouseButton button = TMouseButton::mbLeft, TShiftState shift = 0);
 void MouseUpAt(TControl& c, int x, int y, TMouseButton button = TMouseButton::mbLeft, TShiftState shift = 0);
 // The mouse wheel turned by notches (positive away from the user) over the control's centre.

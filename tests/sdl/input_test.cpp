@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tests/sdl/SdlWorld.h"
+#include "toolkit/Backend.h"
 #include "toolkit/Buttons.h"
 #include "toolkit/Cp1250.h"
 #include "toolkit/ExtCtrls.h"
@@ -70,6 +71,71 @@ public:
 
 // The wheel turned over a control reaches the control under the pointer, or its parent when the
 // control itself does not use it, in the taker's coordinates; away from the user counts positive.
+// A handler learns when its event happened and from which device, even when the event waited in
+// the queue: the SDL event's own time stamp dates it. Touches arrive as the touch screen's mouse.
+TEST_F(SdlInput, AHandlerKnowsWhenItsEventHappenedAndFromWhichDevice) {
+    TForm* form = BareForm(60, 60, 300, 160);
+    auto* panel = new TPanel(form);
+    panel->SetParent(form);
+    panel->SetBounds(20, 20, 200, 100);
+    std::vector<Backend::InputEvent> seen;
+    panel->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) {
+        seen.push_back(backend->CurrentInput());
+    };
+    form->OnKeyDown = [&](TObject*, uint16_t&, TShiftState) { seen.push_back(backend->CurrentInput()); };
+    ShowAndWait(*form);
+    EXPECT_EQ(backend->CurrentInput().device, Backend::InputDevice::None);
+    const Uint32 windowId = SDL_GetWindowID(backend->WindowOf(*form));
+
+    struct Case {
+        const char* name;
+        Uint32 type;
+        Uint32 which;  // the mouse; unused for a key
+        Uint32 agoMs;  // how long before it is queued the event happened
+        Backend::InputDevice device;
+    };
+    const Case cases[] = {
+        {"a click 400 ms ago", SDL_MOUSEBUTTONDOWN, 0, 400, Backend::InputDevice::Mouse},
+        {"a touch 250 ms ago", SDL_MOUSEBUTTONDOWN, SDL_TOUCH_MOUSEID, 250, Backend::InputDevice::Touch},
+        {"a key 120 ms ago", SDL_KEYDOWN, 0, 120, Backend::InputDevice::Keyboard},
+        {"a click without a time stamp", SDL_MOUSEBUTTONDOWN, 0, 0, Backend::InputDevice::Mouse},
+    };
+    PumpUntil([] { return SDL_GetTicks() > 1000; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        seen.clear();
+        SDL_Event e{};
+        e.type = c.type;
+        if (c.type == SDL_KEYDOWN) {
+            e.key.windowID = windowId;
+            e.key.state = SDL_PRESSED;
+            e.key.keysym.sym = SDLK_a;
+            e.key.keysym.scancode = SDL_SCANCODE_A;
+        } else {
+            e.button.windowID = windowId;
+            e.button.which = c.which;
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.state = SDL_PRESSED;
+            e.button.clicks = 1;
+            e.button.x = 100;
+            e.button.y = 60;
+        }
+        // Added as it stands: SDL_PushEvent would stamp it anew.
+        const double queuedAt = backend->Now();
+        e.common.timestamp = c.agoMs ? SDL_GetTicks() - c.agoMs : 0;
+        ASSERT_EQ(SDL_PeepEvents(&e, 1, SDL_ADDEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT), 1) << SDL_GetError();
+        ASSERT_TRUE(PumpUntil([&] { return !seen.empty(); }));
+        EXPECT_EQ(seen[0].device, c.device);
+        if (c.agoMs) {
+            // Within the few milliseconds between reading the clock and stamping the event.
+            EXPECT_NEAR((queuedAt - seen[0].time) * 86400000.0, c.agoMs, 20.0);
+        } else {
+            EXPECT_GE(seen[0].time, queuedAt);
+        }
+        EXPECT_EQ(backend->CurrentInput().device, Backend::InputDevice::None);
+    }
+}
+
 TEST_F(SdlInput, TheWheelReachesTheControlUnderThePointerOrItsParent) {
     TForm* form = BareForm(60, 60, 300, 160);
     auto* panel = new WheelPanel(form);
