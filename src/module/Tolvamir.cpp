@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "records/ScriptTypes.h"
+#include "records/Trnanswer.h"
 #include "window/Tolvamirform.h"
 
 #define TVX_VISIBLE __attribute__((visibility("default")))
@@ -59,4 +60,9 @@ TVX_EXPORT SCRIPT_INIT* GetScriptInfo(SCRIPT_INIT* record) {
 TVX_EXPORT int SetCallbackFunction(TRN_CALLBACK callback) {
     SetHostCallback(TolvamirMainForm, callback);
     return 0;
+}
+
+// Optional: a host that wants every answer looks this up (records/Trnanswer.h).
+TVX_EXPORT int SetAnswerCallbackFunction(TRN_ANSWER_CALLBACK callback) {
+    return SetAnswerCallback(TolvamirMainForm, callback);
 }

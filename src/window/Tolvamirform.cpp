@@ -312,6 +312,7 @@ void TTolvamirMainForm::ShowTrainingEnd(const std::string& info) {
 
 void TTolvamirMainForm::FormShow(TObject*) {
     resultsDelivered = false;
+    answersGiven = 0;
     LogNoticeFailuresAgain();
     if (loadFailed) {
         Close();
@@ -746,6 +747,12 @@ TPanel* SettingsPanelOf(TTolvamirPanelForm* panelForm) {
 
 void SetHostCallback(TTolvamirMainForm* mainForm, TRN_CALLBACK callback) {
     if (mainForm) mainForm->SetHostCallback(callback);
+}
+
+int SetAnswerCallback(TTolvamirMainForm* mainForm, TRN_ANSWER_CALLBACK callback) {
+    if (!mainForm) return -1;
+    mainForm->SetAnswerCallback(callback);
+    return 0;
 }
 
 void RestoreModuleToolkit() {

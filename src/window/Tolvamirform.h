@@ -8,6 +8,8 @@
 #include "engine/Enginelinks.h"
 #include "engine/Tolvamir.h"
 #include "records/ScriptTypes.h"
+#include "records/Trnanswer.h"
+#include "toolkit/Backend.h"
 #include "toolkit/ExtCtrls.h"
 #include "toolkit/Forms.h"
 #include "toolkit/StdCtrls.h"
@@ -136,6 +138,8 @@ public:
     void PrepareResults(int32_t hostValue1, int32_t hostValue2);
     // The host's results callback (null: none).
     void SetHostCallback(TRN_CALLBACK callback) { hostCallback = callback; }
+    // The host's answer callback (null: none): one TRN_ANSWER per evaluated answer.
+    void SetAnswerCallback(TRN_ANSWER_CALLBACK callback) { answerCallback = callback; }
 
 private:
     // Tests and benchmarks look inside through the probe (window/Tolvamirprobe.h).
@@ -188,6 +192,18 @@ private:
 
     // The settings form this window reads and writes (not owned; null when there is none).
     TTolvamirPanelForm* panelForm = nullptr;
+
+    // The answers told to the host's answer callback (records/Trnanswer.h). What the input that
+    // chose an answer looked like is kept from that input to the evaluation a tick or two later.
+    TRN_ANSWER_CALLBACK answerCallback = nullptr;  // set by SetAnswerCallbackFunction; null: none
+    int answersGiven = 0;                          // answers of this showing so far
+    double wordEndTime = 0.0;                      // date and time the word last finished playing
+    struct ChosenAnswer {
+        Backend::InputEvent input;  // the event that chose it, with its own time
+        double reactionMs = 0.0;    // from the end of the word to that event, idle time left out
+        double wordEnd = 0.0;       // wordEndTime at that event
+    } chosen;
+    void TellAnswer(const CWyniki& answer, double now);
 
     // The screen's cursor while a touch-screen training hides it.
     bool hiddenScreenCursor = false;
@@ -295,6 +311,8 @@ void DestroyModuleForms(TTolvamirPanelForm*& panelForm, TTolvamirMainForm*& main
 TPanel* SettingsPanelOf(TTolvamirPanelForm* panelForm);
 // Stores the host callback in the window (nothing without a window).
 void SetHostCallback(TTolvamirMainForm* mainForm, TRN_CALLBACK callback);
+// Stores the host's answer callback in the window: 0, or -1 (nothing stored) without a window.
+int SetAnswerCallback(TTolvamirMainForm* mainForm, TRN_ANSWER_CALLBACK callback);
 // Puts the module's own application, screen and backend back, if CreateModuleForms saved them.
 void RestoreModuleToolkit();
 

@@ -1,11 +1,14 @@
 // Presenting a task and taking the answer: drawing through the engine, the target and the
 // captions, the pictures and the word, the clicks and keys, the evaluation and what follows it.
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <exception>
 
 #include "controlbar/Untcontrolpanel.h"
 #include "settings/Panelcont.h"
 #include "support/Log.h"
+#include "support/Mytime.h"
 #include "toolkit/Cp1250.h"
 #include "toolkit/Exception.h"
 #include "toolkit/Random.h"
@@ -231,7 +234,8 @@ void TTolvamirMainForm::PlayWord(bool firstPresentation) {
         LogWrite(kLogModule, Pl("Błąd odtworzenia dźwięku: ") + name);
     }
     // The reaction time runs from the end of the word.
-    x.reactionStart = Now() - x.idleTime;
+    wordEndTime = Now();
+    x.reactionStart = wordEndTime - x.idleTime;
 }
 
 void TTolvamirMainForm::PlaySync(const std::string& name) {
@@ -242,6 +246,12 @@ void TTolvamirMainForm::PlaySync(const std::string& name) {
 
 void TTolvamirMainForm::ConfirmAnswer() {
     CCwiczenie& x = engine.exercise;
+    // The moment of the click or key itself, for the answer callback: the evaluation follows on
+    // the next tick or two.
+    Backend* backend = CurrentBackendOrNull();
+    chosen.input = backend ? backend->CurrentInput() : Backend::InputEvent{Backend::InputDevice::None, Now()};
+    chosen.reactionMs = (chosen.input.time - x.reactionStart - x.idleTime) * 86400000.0;
+    chosen.wordEnd = wordEndTime;
     PlaceCursor(x.cursorRow, x.cursorCol, false, 0);
     BarMessage(ControlPanel::kNoMessage);
     x.state = TaskState::AnswerChosen;
@@ -335,12 +345,82 @@ void TTolvamirMainForm::RecordResult() {
     a.pauses = x.pauses;
     a.corrections = std::min(x.wrongFlag, engine.settings.maxCorrections);
     a.idleTime = x.idleTime;
-    a.reactionTime = Now() - taskStartTime - x.idleTime;
+    const double now = Now();
+    a.reactionTime = now - taskStartTime - x.idleTime;
     a.isCorrect = x.isCorrect;
     a.timedOut = x.timedOut;
     a.levelNumber = engine.PositionOfLevel(engine.settings.level) + 1;
     a.plays = x.plays;
     engine.answers.push_back(a);
+    TellAnswer(a, now);
+}
+
+void TTolvamirMainForm::TellAnswer(const CWyniki& a, double now) {
+    ++answersGiven;
+    if (!answerCallback) return;
+    const CCwiczenie& x = engine.exercise;
+    const CProperties& s = engine.settings;
+    TRN_ANSWER r;
+    std::memset(&r, 0, sizeof r);
+    r.size = sizeof r;
+    r.version = TRN_ANSWER_VERSION;
+    r.hostValue1 = engine.results.hostValue1;
+    r.hostValue2 = engine.results.hostValue2;
+    r.answerNumber = answersGiven;
+    r.segment = static_cast<int32_t>(engine.segmentResults.size()) + 1;
+    r.inputTime = chosen.input.time;
+    r.evaluatedTime = now;
+    r.wordEndTime = chosen.wordEnd;
+    r.taskShownTime = taskStartTime;
+    r.reactionTime = a.reactionTime;
+    r.idleTime = a.idleTime;
+    r.reactionMs = static_cast<int32_t>(std::clamp(std::llround(chosen.reactionMs), -86400000LL, 86400000LL));
+    r.reactionSeconds = SecondsOfTime(a.reactionTime);
+    r.levelIndex = s.level;
+    r.levelKind = engine.KindOfLevel(s.level);
+    r.levelPosition = a.levelNumber;
+    r.setId = x.taskNo;
+    const int n = TileCount();
+    r.tileCount = n;
+    r.targetTile = x.target;
+    r.chosenTile = x.cursorCol >= 0 && x.cursorCol < n ? x.cursorCol : -1;
+    r.correct = a.isCorrect ? 1 : 0;
+    r.timedOut = a.timedOut;
+    r.replays = a.plays;
+    r.attempt = x.evaluations;
+    r.pauses = a.pauses;
+    r.corrections = a.corrections;
+    switch (chosen.input.device) {
+        case Backend::InputDevice::Mouse:
+            r.input = TRN_INPUT_MOUSE;
+            break;
+        case Backend::InputDevice::Touch:
+            r.input = TRN_INPUT_TOUCH;
+            break;
+        case Backend::InputDevice::Keyboard:
+            r.input = TRN_INPUT_KEYBOARD;
+            break;
+        case Backend::InputDevice::None:
+            r.input = TRN_INPUT_UNKNOWN;
+            break;
+    }
+    r.mode = s.analysis ? TRN_MODE_ANALYSIS : TRN_MODE_DETECTION;
+    r.tempo = tempo;
+    r.captionsShown = engine.showCaptions && CaptionsShown() ? 1 : 0;
+    for (size_t k = 0; k < TRN_ANSWER_TILES; ++k) {
+        const bool onTile = static_cast<int>(k) < n;
+        r.tileElements[k] = onTile ? x.elements[k] : -1;
+        if (!onTile) continue;
+        const std::string& word = x.captions[k];
+        const size_t kept = std::min(word.size(), static_cast<size_t>(TRN_ANSWER_WORD_SIZE - 1));
+        std::memcpy(r.tileWords[k], word.data(), kept);
+        if (kept < word.size()) r.wordsCut = 1;
+    }
+    // The host's trouble is not the training's: whatever its callback throws stays here.
+    try {
+        answerCallback(&r);
+    } catch (...) {
+    }
 }
 
 void TTolvamirMainForm::ShowCorrectAnswer(int n, TaskState next) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "records/ScriptTypes.h"
+#include "records/Trnanswer.h"
 #include "tests/engine/TestSupport.h"
 #include "toolkit/ComCtrls.h"
 #include "toolkit/Exception.h"
@@ -26,6 +27,8 @@ const char* const kExports[] = {
     "InitializeScriptForms", "ShowExerForm",  "GetExerFormAddress",  "GetPropFormAddress", "GetPanelAddress",
     "FinalizeScriptForms",   "GetScriptInfo", "SetCallbackFunction", "TolvamirMainForm",   "TolvamirPanelForm",
 };
+// What a host may look up beside them; one that does not sees the module as before.
+const char* const kOptionalExports[] = {"SetAnswerCallbackFunction"};
 
 // The module, loaded once per process and never unloaded: the host's application may still own
 // the module's forms when a test ends.
@@ -89,7 +92,7 @@ protected:
     TempLogFolder log;
 };
 
-TEST_F(EntryPointsTest, TheLibraryExportsExactlyTheEntryPointsAndTheTwoFormPointers) {
+TEST_F(EntryPointsTest, TheLibraryExportsExactlyTheEntryPointsTheTwoFormPointersAndTheExtensions) {
     const std::string command = std::string("nm -D --defined-only ") + TVX_MODULE_PATH;
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
@@ -104,7 +107,9 @@ TEST_F(EntryPointsTest, TheLibraryExportsExactlyTheEntryPointsAndTheTwoFormPoint
     // data in a sanitizer build, are not the module's symbols.
     for (const char* marker : {"__bss_start", "_edata", "_end"}) defined.erase(marker);
     std::erase_if(defined, [](const std::string& name) { return name.rfind("__odr_asan", 0) == 0; });
-    EXPECT_EQ(defined, std::set<std::string>(std::begin(kExports), std::end(kExports)));
+    std::set<std::string> expected(std::begin(kExports), std::end(kExports));
+    expected.insert(std::begin(kOptionalExports), std::end(kOptionalExports));
+    EXPECT_EQ(defined, expected);
 }
 
 TEST_F(EntryPointsTest, GetScriptInfoFillsThe160BytesExactly) {
@@ -271,6 +276,54 @@ TEST_F(EntryPointsTest, ACallbackThatThrowsIsCalledOncePerShowing) {
     EXPECT_EQ(m.ShowExerForm(7, 8), 0);
     ASSERT_EQ(delivered.size(), 3u);
     EXPECT_EQ(delivered.back().hostValue1, 7);
+}
+
+// The host's calls in order: "answer N" per answer, "results T" per record with its total.
+std::vector<std::string> calls;
+void RecordingHostCallback(TRN_RESULTS& r) {
+    HostCallback(r);
+    calls.push_back("results " + std::to_string(r.total));
+}
+void AnswerCallback(const TRN_ANSWER* a) {
+    calls.push_back("answer " + std::to_string(a->answerNumber) + " host " + std::to_string(a->hostValue1) + "/" +
+                    std::to_string(a->hostValue2));
+}
+void ThrowingAnswerCallback(const TRN_ANSWER* a) {
+    AnswerCallback(a);
+    throw std::runtime_error("the host could not keep the answer");
+}
+
+TEST_F(EntryPointsTest, TheOptionalAnswerEntryPointTellsEveryAnswerBeforeTheResults) {
+    auto setAnswerCallback =
+        reinterpret_cast<SetAnswerCallbackFunctionFn>(dlsym(m.handle, "SetAnswerCallbackFunction"));
+    ASSERT_NE(setAnswerCallback, nullptr);
+    EXPECT_EQ(setAnswerCallback(AnswerCallback), -1);  // no window yet: nothing stored
+
+    ArchiveBesideProgram archive;
+    archive.Write(SmallMaterial());
+    ASSERT_EQ(m.InitializeScriptForms(app.app, app.screen), 0);
+    m.SetCallbackFunction(RecordingHostCallback);
+    TForm* window = m.GetExerFormAddress();
+    // The callback that throws does not disturb the training: the host's trouble stays its own.
+    for (TRN_ANSWER_CALLBACK callback : {&AnswerCallback, &ThrowingAnswerCallback}) {
+        calls.clear();
+        EXPECT_EQ(setAnswerCallback(callback), 0);
+        // Two answers on the first picture, once the instruction has gone and after the
+        // feedback of the first, then the window closes.
+        auto clickFirst = [window] { Click(Find<TImage>(*window, "Image1")); };
+        app.After(7500, clickFirst);
+        app.After(16000, clickFirst);
+        app.After(22000, [window] { window->Close(); });
+        EXPECT_EQ(m.ShowExerForm(4, 5), 0);
+        EXPECT_EQ(calls, (std::vector<std::string>{"answer 1 host 4/5", "answer 2 host 4/5", "results 2"}));
+    }
+    // Switched off again: the results come alone.
+    EXPECT_EQ(setAnswerCallback(nullptr), 0);
+    calls.clear();
+    app.After(7500, [window] { Click(Find<TImage>(*window, "Image1")); });
+    app.After(12000, [window] { window->Close(); });
+    EXPECT_EQ(m.ShowExerForm(4, 6), 0);
+    EXPECT_EQ(calls, std::vector<std::string>{"results 1"});
 }
 
 TEST_F(EntryPointsTest, MaterialWithoutALevelFailsTheInitialisationAndNoTrainingRuns) {
