@@ -38,8 +38,11 @@ bool LoadModule(const std::string& path, ModuleBinding& m, std::string& error) {
         error = path + " is not an exercise module: it does not export " + missing;
         dlclose(m.handle);
         m = ModuleBinding{};
+        return false;
     }
-    return ok;
+    m.setAnswerCallback = reinterpret_cast<SetAnswerCallbackFunctionFn>(dlsym(m.handle, "SetAnswerCallbackFunction"));
+    m.getTrainingState = reinterpret_cast<GetTrainingStateFn>(dlsym(m.handle, "GetTrainingState"));
+    return true;
 }
 
 std::string DefaultModulePath() {

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "records/ScriptTypes.h"
+#include "records/Trnanswer.h"
+#include "records/Trnstate.h"
 
 struct ModuleBinding {
     void* handle = nullptr;
@@ -15,10 +17,14 @@ struct ModuleBinding {
     FinalizeScriptFormsFn finalize = nullptr;
     GetScriptInfoFn getScriptInfo = nullptr;
     SetCallbackFunctionFn setCallback = nullptr;
+    // The module's optional extensions, null when it has none: every answer as it is given, and
+    // where a training stands.
+    SetAnswerCallbackFunctionFn setAnswerCallback = nullptr;
+    GetTrainingStateFn getTrainingState = nullptr;
 };
 
-// Loads the module at `path` and binds every entry point. On failure it answers false and `error`
-// holds one line naming the file and what is wrong (the library is unloaded again).
+// Loads the module at `path` and binds every entry point, and the optional ones it has. On failure it answers false and
+// `error` holds one line naming the file and what is wrong (the library is unloaded again).
 bool LoadModule(const std::string& path, ModuleBinding& module, std::string& error);
 
 // The module that comes with the program: beside it in the build folder, in lib/tevuno/ installed.

@@ -364,6 +364,11 @@ void ReceiveResults(TRN_RESULTS& r) {
     d->records.push_back(rec);
 }
 
+// Every answer as the module gives it, for the trace.
+void ReceiveAnswer(const TRN_ANSWER* a) {
+    if (g_reception && g_reception->observer && a) g_reception->observer->Answer(*a);
+}
+
 struct Shared {
     const Options& o;
     ModuleBinding& module;
@@ -411,7 +416,7 @@ int RunOnce(Shared& s, int run, uint64_t seed, std::vector<RunOutcome>& outcomes
         SetCurrentBackend(nullptr);
     };
 
-    TrainingObserver observer(backend, o.trace ? stdout : nullptr);
+    TrainingObserver observer(backend, o.trace ? stdout : nullptr, s.module.getTrainingState);
     if (o.runs > 1) observer.Line("run " + std::to_string(run + 1) + " seed " + std::to_string(seed));
     if (s.module.initialize(app, screen) != 0) {
         for (const auto& box : backend.Boxes())
@@ -424,6 +429,7 @@ int RunOnce(Shared& s, int run, uint64_t seed, std::vector<RunOutcome>& outcomes
         return 1;
     }
     s.module.setCallback(&ReceiveResults);
+    if (s.module.setAnswerCallback) s.module.setAnswerCallback(&ReceiveAnswer);
 
     // The host's settings window with the module's panel in it, as the interactive host shows it.
     auto* form = new TForm(app);
@@ -501,7 +507,7 @@ int RunOnce(Shared& s, int run, uint64_t seed, std::vector<RunOutcome>& outcomes
         if (s.patient) values = NextHostValues(*s.store, *s.patient);
         s.recorder.Begin(s.patient ? *s.patient : Patient{}, values.patient, values.training, UnixMs(backend.Now()));
         if (patient) patient->Attach(window);
-        observer.Begin(window);
+        observer.Begin();
         observer.Line("training " + std::to_string(t) + " starts, seed " + std::to_string(seed));
         for (const ScriptStep& step : s.script)
             backend.Schedule(start + step.atMs, [&, step, generation, current = &generation] {

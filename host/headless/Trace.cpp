@@ -1,12 +1,13 @@
 #include "headless/Trace.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 
-#include "controlbar/Untcontrolpanel.h"
 #include "toolkit/Backend.h"
 #include "toolkit/Cp1250.h"
-#include "window/Tolvamirprobe.h"
 
 const char* StateName(int state) {
     switch (state) {
@@ -49,17 +50,10 @@ const char* StateName(int state) {
 
 namespace {
 
-// The exercise window behind the module's form pointer: the module's own class, read with the
-// header it was built from.
-TolvamirWindowProbe Window(TForm* form) {
-    return TolvamirWindowProbe(*static_cast<TTolvamirMainForm*>(form));
-}
-
-int PositionOfLevel(const CTolvamir& engine, int level) {
-    const auto& mapping = engine.material.mapping;
-    for (size_t i = 0; i < mapping.size(); ++i)
-        if (mapping[i].level == level) return static_cast<int>(i);
-    return 0;
+// A zero-terminated text field of a record.
+template <size_t N>
+std::string Text(const char (&field)[N]) {
+    return std::string(field, strnlen(field, N));
 }
 
 std::string Quoted(const std::string& cp1250) {
@@ -95,8 +89,8 @@ void TrainingObserver::Line(const std::string& utf8) {
     }
 }
 
-void TrainingObserver::Begin(TForm* window) {
-    window_ = window;
+void TrainingObserver::Begin() {
+    pendingAnswers_.clear();
     seenAny_ = false;
     state_ = -1;
     info_.clear();
@@ -121,57 +115,58 @@ TrainingEnd TrainingObserver::End() const {
 }
 
 void TrainingObserver::Observe() {
-    if (!window_ || !window_->Visible()) return;
-    const TolvamirWindowProbe w = Window(window_);
-    const CTolvamir& engine = w.engine;
-    const CCwiczenie& x = engine.exercise;
-    levelCount_ = static_cast<int>(engine.material.mapping.size());
+    // Answers first: they are what the last input or tick produced.
+    std::vector<TRN_ANSWER> answers;
+    answers.swap(pendingAnswers_);
+    for (const TRN_ANSWER& a : answers) {
+        const int tile = a.chosenTile;
+        std::string line = "answer tile " + std::to_string(tile + 1);
+        if (tile >= 0 && tile < TRN_ANSWER_TILES) line += ":" + Cp1250ToUtf8(Text(a.tileWords[tile]));
+        line += a.correct ? " right" : " wrong";
+        if (a.timedOut) line += ", timed out";
+        line += ", reaction " + Seconds3(a.reactionTime * 86400.0) + " (" + std::to_string(a.reactionMs) +
+                " ms from the end of the word), level " + std::to_string(a.levelPosition);
+        if (a.replays) line += ", replays " + std::to_string(a.replays);
+        Write(line);
+    }
+
+    TRN_STATE st{};
+    st.size = sizeof st;
+    if (!describe_ || describe_(&st) != 0 || st.size < sizeof st || !st.shown) return;
+    levelCount_ = st.levelCount;
     if (tasksPerLevel_.size() < static_cast<size_t>(levelCount_) + 1)
         tasksPerLevel_.resize(static_cast<size_t>(levelCount_) + 1, 0);
 
-    // Answers first: they are what the last input or tick produced.
-    if (engine.answers.size() > answers_) {
-        for (size_t i = answers_; i < engine.answers.size(); ++i) {
-            const CWyniki& a = engine.answers[i];
-            // The tile the answer was taken from, and what the record says of it.
-            const int tile = x.cursorCol;
-            std::string line = "answer tile " + std::to_string(tile + 1);
-            if (tile >= 0 && tile < 6) line += ":" + Cp1250ToUtf8(x.captions[static_cast<size_t>(tile)]);
-            line += a.isCorrect ? " right" : " wrong";
-            if (a.timedOut) line += ", timed out";
-            line += ", reaction " + Seconds3(a.reactionTime * 86400.0) + ", level " + std::to_string(a.levelNumber);
-            if (a.plays) line += ", replays " + std::to_string(a.plays);
-            Write(line);
-        }
-    } else if (engine.answers.size() < answers_) {
+    const size_t segmentAnswers = static_cast<size_t>(std::max(0, st.segmentAnswers));
+    if (answers.empty() && segmentAnswers < answers_) {
         // The segment was judged: its answers went into a segment record.
-        lastDecision_ = static_cast<char>(engine.levelChange);
+        lastDecision_ = static_cast<char>(st.levelDecision);
         const char* what = lastDecision_ == 'N'   ? "harder"
                            : lastDecision_ == 'P' ? "easier"
                            : lastDecision_ == 'C' ? "same level"
                                                   : "none";
         Write(std::string("level decision ") + (lastDecision_ ? lastDecision_ : '-') + " (" + what + "), level now " +
-              std::to_string(PositionOfLevel(engine, engine.settings.level) + 1));
+              std::to_string(st.levelPosition));
     }
-    answers_ = engine.answers.size();
+    answers_ = segmentAnswers;
 
     // The task on screen and its target.
     // A task is new when the window shows one (it notes the moment); its tiles may also change
     // within a task when found pictures are replaced.
-    const bool shownNow = w.taskStartTime != taskStart_;
-    const bool newTask = shownNow || x.taskNo != taskNo_ || x.count != count_ ||
-                         !std::equal(elements_.begin(), elements_.end(), x.elements.begin());
+    const bool shownNow = st.taskShownTime != taskStart_;
+    const bool newTask = shownNow || st.setId != taskNo_ || st.tileCount != count_ ||
+                         !std::equal(elements_.begin(), elements_.end(), std::begin(st.tileElements));
     // Every entry into the waiting state (except from a pause) presents a target, maybe the same.
-    const int state = static_cast<int>(x.state);
-    const bool presented = state == 0 && state_ != 0 && state_ != 1;
-    if (x.count > 0 && state == 0 && (newTask || x.target != target_ || presented)) {
-        const int level = PositionOfLevel(engine, engine.settings.level) + 1;
+    const bool presented = st.state == 0 && state_ != 0 && state_ != 1;
+    if (st.tileCount > 0 && st.state == 0 && (newTask || st.targetTile != target_ || presented)) {
+        const int level = st.levelPosition;
+        auto word = [&st](int k) { return Cp1250ToUtf8(Text(st.tileWords[k])); };
         std::string line;
         if (newTask) {
             line = "task level " + std::to_string(level) + " set " +
-                   (x.taskNo >= 0 ? std::to_string(x.taskNo) : std::string("-")) + " tiles";
-            for (int k = 0; k < x.count; ++k)
-                line += " " + std::to_string(k + 1) + ":" + Cp1250ToUtf8(x.captions[static_cast<size_t>(k)]);
+                   (st.setId >= 0 ? std::to_string(st.setId) : std::string("-")) + " tiles";
+            for (int k = 0; k < st.tileCount && k < TRN_STATE_TILES; ++k)
+                line += " " + std::to_string(k + 1) + ":" + word(k);
             line += " target ";
             if (shownNow) {
                 levels_.push_back({static_cast<double>(clock_.TickMs()) / 1000.0, level});
@@ -180,28 +175,26 @@ void TrainingObserver::Observe() {
         } else {
             line = "target ";
         }
-        if (x.target >= 0 && x.target < 6)
-            line += std::to_string(x.target + 1) + ":" + Cp1250ToUtf8(x.captions[static_cast<size_t>(x.target)]);
+        if (st.targetTile >= 0 && st.targetTile < TRN_STATE_TILES)
+            line += std::to_string(st.targetTile + 1) + ":" + word(st.targetTile);
         Write(line);
-        taskNo_ = x.taskNo;
-        count_ = x.count;
-        target_ = x.target;
-        taskStart_ = w.taskStartTime;
-        std::copy(x.elements.begin(), x.elements.end(), elements_.begin());
+        taskNo_ = st.setId;
+        count_ = st.tileCount;
+        target_ = st.targetTile;
+        taskStart_ = st.taskShownTime;
+        std::copy(std::begin(st.tileElements), std::end(st.tileElements), elements_.begin());
     }
 
     // The state, the centre text and the bar message.
-    const std::string info = w.LInfo ? w.LInfo->Caption() : std::string();
-    std::string bar;
-    if (w.controlPanel && w.controlPanel->messageLabel && w.controlPanel->messageLabel->Visible())
-        bar = w.controlPanel->messageLabel->Caption();
-    if (!seenAny_ || state != state_ || info != info_ || bar != bar_) {
-        std::string line =
-            "state " + std::to_string(state) + " (" + StateName(state) + ") countdown " + std::to_string(x.countdown);
+    const std::string info = Text(st.infoText);
+    const std::string bar = Text(st.barText);
+    if (!seenAny_ || st.state != state_ || info != info_ || bar != bar_) {
+        std::string line = "state " + std::to_string(st.state) + " (" + StateName(st.state) + ") countdown " +
+                           std::to_string(st.countdown);
         if (!seenAny_ || info != info_) line += " | info " + Quoted(info);
         if (!seenAny_ || bar != bar_) line += " | bar " + Quoted(bar);
         Write(line);
-        state_ = state;
+        state_ = st.state;
         info_ = info;
         bar_ = bar;
         seenAny_ = true;

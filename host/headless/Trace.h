@@ -1,16 +1,19 @@
 #pragma once
-// What the headless host sees of a training: it looks at the exercise window after every event
-// and writes one line per change of the task state, of the centre text and of the bar message,
-// one per task and per new target, one per recorded answer and per level decision. It only reads
-// the window and its records; it never changes them. The same input and seed give the same lines.
+// What the headless host sees of a training: it looks at where the training stands after every
+// event and writes one line per change of the task state, of the centre text and of the bar
+// message, one per task and per new target, one per answer and per level decision. It reads only
+// what the module publishes: its state (GetTrainingState) and its answers (the answer callback).
+// The same input and seed give the same lines.
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "records/Trnanswer.h"
+#include "records/Trnstate.h"
+
 class Backend;
-class TForm;
 
 // How a training ended, as the window showed it.
 enum class TrainingEnd { Running, MaterialFinished, LowestLevel, TimeOver, Stopped };
@@ -18,11 +21,17 @@ enum class TrainingEnd { Running, MaterialFinished, LowestLevel, TimeOver, Stopp
 class TrainingObserver {
 public:
     // out: where the trace goes (null: nothing is written, the summary data is still kept).
-    TrainingObserver(Backend& clock, std::FILE* out) : clock_(clock), out_(out) {}
+    // state: the module's GetTrainingState (null: the module publishes none, and only answers,
+    // results and the host's own lines are written).
+    TrainingObserver(Backend& clock, std::FILE* out, GetTrainingStateFn state)
+        : clock_(clock), out_(out), describe_(state) {}
 
-    // A new training in this window starts: everything seen so far is forgotten.
-    void Begin(TForm* exerciseWindow);
-    // Compares the window with what was seen last and writes the differences.
+    // A new training starts: everything seen so far is forgotten.
+    void Begin();
+    // An answer from the module's answer callback; its line is written at the next Observe, where
+    // the state shows it.
+    void Answer(const TRN_ANSWER& answer) { pendingAnswers_.push_back(answer); }
+    // Compares the training with what was seen last and writes the differences.
     void Observe();
     // One line of its own at the current virtual time (the patient's decisions, the results).
     void Line(const std::string& utf8);
@@ -42,7 +51,8 @@ private:
 
     Backend& clock_;
     std::FILE* out_;
-    TForm* window_ = nullptr;
+    GetTrainingStateFn describe_;
+    std::vector<TRN_ANSWER> pendingAnswers_;
 
     bool seenAny_ = false;
     int state_ = -1;

@@ -6,6 +6,7 @@
 
 #include "records/ScriptTypes.h"
 #include "records/Trnanswer.h"
+#include "records/Trnstate.h"
 #include "window/Tolvamirform.h"
 
 #define TVX_VISIBLE __attribute__((visibility("default")))
@@ -65,4 +66,9 @@ TVX_EXPORT int SetCallbackFunction(TRN_CALLBACK callback) {
 // Optional: a host that wants every answer looks this up (records/Trnanswer.h).
 TVX_EXPORT int SetAnswerCallbackFunction(TRN_ANSWER_CALLBACK callback) {
     return SetAnswerCallback(TolvamirMainForm, callback);
+}
+
+// Optional: a host that follows the training from outside looks this up (records/Trnstate.h).
+TVX_EXPORT int GetTrainingState(TRN_STATE* state) {
+    return DescribeTrainingState(TolvamirMainForm, state);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <exception>
 
 #include "controlbar/Untcontrolpanel.h"
@@ -306,6 +307,44 @@ void TTolvamirMainForm::ShowTrainingEnd(const std::string& info) {
     LSecInfo->SetCaption("");
     CenterPanel->Hide();
     BarMessage(ControlPanel::kNoMessage);
+}
+
+// ---- What a host may look at ---------------------------------------------------------------------
+
+namespace {
+
+// `text` into a field of `size` bytes, cut to fit, zero-terminated.
+void CopyText(char* field, size_t size, const std::string& text) {
+    const size_t kept = std::min(text.size(), size - 1);
+    std::memcpy(field, text.data(), kept);
+    field[kept] = 0;
+}
+
+}  // namespace
+
+void TTolvamirMainForm::DescribeState(TRN_STATE& s) const {
+    const CCwiczenie& x = engine.exercise;
+    const int level = engine.settings.level;
+    s.shown = Visible() ? 1 : 0;
+    s.state = static_cast<int32_t>(x.state);
+    s.countdown = x.countdown;
+    s.levelIndex = level;
+    s.levelKind = engine.KindOfLevel(level);
+    s.levelPosition = engine.PositionOfLevel(level) + 1;
+    s.levelCount = static_cast<int32_t>(engine.material.mapping.size());
+    s.segmentAnswers = static_cast<int32_t>(engine.answers.size());
+    s.levelDecision = static_cast<int32_t>(engine.levelChange);
+    s.setId = x.taskNo;
+    s.tileCount = x.count;
+    s.targetTile = x.target;
+    s.taskShownTime = taskStartTime;
+    for (size_t k = 0; k < TRN_STATE_TILES; ++k) {
+        s.tileElements[k] = x.elements[k];
+        CopyText(s.tileWords[k], sizeof s.tileWords[k], x.captions[k]);
+    }
+    CopyText(s.infoText, sizeof s.infoText, LInfo ? LInfo->Caption() : std::string());
+    const TLabel* bar = controlPanel ? controlPanel->messageLabel : nullptr;
+    CopyText(s.barText, sizeof s.barText, bar && bar->Visible() ? bar->Caption() : std::string());
 }
 
 // ---- Showing ------------------------------------------------------------------------------------
@@ -752,6 +791,17 @@ void SetHostCallback(TTolvamirMainForm* mainForm, TRN_CALLBACK callback) {
 int SetAnswerCallback(TTolvamirMainForm* mainForm, TRN_ANSWER_CALLBACK callback) {
     if (!mainForm) return -1;
     mainForm->SetAnswerCallback(callback);
+    return 0;
+}
+
+int DescribeTrainingState(const TTolvamirMainForm* mainForm, TRN_STATE* state) {
+    if (!mainForm || !state || state->size < 8) return -1;
+    TRN_STATE s;
+    std::memset(&s, 0, sizeof s);
+    mainForm->DescribeState(s);
+    s.size = std::min<uint32_t>(state->size, sizeof s);
+    s.version = TRN_STATE_VERSION;
+    std::memcpy(state, &s, s.size);
     return 0;
 }
 

@@ -9,6 +9,7 @@
 #include "engine/Tolvamir.h"
 #include "records/ScriptTypes.h"
 #include "records/Trnanswer.h"
+#include "records/Trnstate.h"
 #include "toolkit/Backend.h"
 #include "toolkit/ExtCtrls.h"
 #include "toolkit/Forms.h"
@@ -140,6 +141,8 @@ public:
     void SetHostCallback(TRN_CALLBACK callback) { hostCallback = callback; }
     // The host's answer callback (null: none): one TRN_ANSWER per evaluated answer.
     void SetAnswerCallback(TRN_ANSWER_CALLBACK callback) { answerCallback = callback; }
+    // Where the training stands, as records/Trnstate.h describes it (every field of the record).
+    void DescribeState(TRN_STATE& state) const;
 
 private:
     // Tests and benchmarks look inside through the probe (window/Tolvamirprobe.h).
@@ -313,6 +316,9 @@ TPanel* SettingsPanelOf(TTolvamirPanelForm* panelForm);
 void SetHostCallback(TTolvamirMainForm* mainForm, TRN_CALLBACK callback);
 // Stores the host's answer callback in the window: 0, or -1 (nothing stored) without a window.
 int SetAnswerCallback(TTolvamirMainForm* mainForm, TRN_ANSWER_CALLBACK callback);
+// The window's state into the host's record, as far as its size says: 0, or -1 (nothing filled)
+// for a null record, one of fewer than 8 bytes, or without a window.
+int DescribeTrainingState(const TTolvamirMainForm* mainForm, TRN_STATE* state);
 // Puts the module's own application, screen and backend back, if CreateModuleForms saved them.
 void RestoreModuleToolkit();
 

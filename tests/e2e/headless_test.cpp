@@ -254,6 +254,56 @@ TEST(HeadlessHost, TheSameSeedGivesTheSameTraceByteForByte) {
     EXPECT_NE(a.out, c.out);
 }
 
+// The patient's every click is told with its delay after the word; the module's answer record
+// (the answer lines' milliseconds) must say the same, with replays asked for and the time left to
+// run out now and then, and the answers must add up to the training's record.
+TEST(HeadlessHost, EveryAnswersMillisecondsAreThePatientsOwnDelayAfterTheWord) {
+    tvxtest::TempDir dir("tvx_headless");
+    const std::string results = (dir / "results.jsonl").string();
+    HostRun run = RunHost(dir,
+                          "--simulate accuracy=0.7,second=0.8,reaction=3s,jitter=1.5s,replays=0.2,late=0.1 --seed 8 "
+                          "--settings \"CkCzasReakcji=1;ECzasReakcji=20\" --trace --results '" +
+                              results + "'");
+    ASSERT_EQ(run.status, 0) << run.out;
+    static const std::regex click("patient clicks tile [0-9]+ ([0-9]+)\\.([0-9]{3}) s after the word");
+    static const std::regex answer(
+        " answer tile [0-9]+:[^ ]+ (right|wrong)(, timed out)?, reaction ([0-9]+)\\.[0-9]{3} s "
+        "\\((-?[0-9]+) ms from the end of the word\\), level [0-9]+(, replays ([0-9]+))?$");
+    int clickedMs = -1, answers = 0, right = 0, timedOut = 0, replays = 0;
+    int minimum = 60, maximum = 0;
+    std::istringstream in(run.out);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::smatch m;
+        if (std::regex_search(line, m, click)) {
+            clickedMs = std::stoi(m[1]) * 1000 + std::stoi(m[2]);
+        } else if (line.find(" answer tile ") != std::string::npos) {
+            ASSERT_TRUE(std::regex_search(line, m, answer)) << line;
+            EXPECT_EQ(std::stoi(m[4]), clickedMs) << line;
+            clickedMs = -1;
+            ++answers;
+            right += m[1] == "right";
+            timedOut += m[2].matched;
+            if (m[6].matched) replays += std::stoi(m[6]);
+            if (!m[2].matched) {
+                minimum = std::min(minimum, std::stoi(m[3]));
+                maximum = std::max(maximum, std::stoi(m[3]));
+            }
+        }
+    }
+    std::vector<TrainingRecord> records = ReadRecords(results);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_GT(answers, 20);
+    EXPECT_GT(timedOut, 0);
+    EXPECT_GT(replays, 0);
+    EXPECT_EQ(answers, records[0].total);
+    EXPECT_EQ(right, records[0].correct);
+    EXPECT_EQ(timedOut, records[0].timeExp);
+    EXPECT_EQ(replays, records[0].repetUsed);
+    EXPECT_EQ(minimum, records[0].minReaction);
+    EXPECT_EQ(maximum, records[0].maxReaction);
+}
+
 TEST(HeadlessHost, AScriptAnswersThroughTheWindowAndEscStopsTheTraining) {
     tvxtest::TempDir dir("tvx_headless");
     const std::string script = dir.Write("script.txt",

@@ -28,7 +28,7 @@ const char* const kExports[] = {
     "FinalizeScriptForms",   "GetScriptInfo", "SetCallbackFunction", "TolvamirMainForm",   "TolvamirPanelForm",
 };
 // What a host may look up beside them; one that does not sees the module as before.
-const char* const kOptionalExports[] = {"SetAnswerCallbackFunction"};
+const char* const kOptionalExports[] = {"SetAnswerCallbackFunction", "GetTrainingState"};
 
 // The module, loaded once per process and never unloaded: the host's application may still own
 // the module's forms when a test ends.
