@@ -140,7 +140,7 @@ EOF
     ;;
   resume)
     dir="$(server_dir)"
-    as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 start >/dev/null
+    as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 start >/dev/null 2>&1
     ;;
   stop)
     stop_server fast

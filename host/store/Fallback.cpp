@@ -426,6 +426,7 @@ ImportReport FallbackJournal::ImportInto(ResultsStore& store) {
                 sent.push_back(e.key);
             } catch (const StoreError& error) {
                 report.failure = error.what();
+                report.unreachable = error.unreachable;
                 break;
             }
         }

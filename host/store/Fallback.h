@@ -54,6 +54,7 @@ struct ImportReport {
     int unreadable = 0;                      // lines that are no entry (kept in the renamed file)
     std::vector<std::string> importedFiles;  // the names the retired files have now
     std::string failure;                     // why the store refused an entry; empty when all went in
+    bool unreachable = false;                // the failure: the store could not be reached
     // Settings changes that went to the store, each with what the store answered (a change that
     // met newer settings is kept aside there: SettingsWrite::applied false).
     std::vector<std::pair<SettingsChange, SettingsWrite>> settings;

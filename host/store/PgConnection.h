@@ -24,7 +24,7 @@ struct pg_result;
 class PgError : public StoreError {
 public:
     PgError(const std::string& what, std::string sqlState, bool connectionLost)
-        : StoreError(what), sqlState(std::move(sqlState)), connectionLost(connectionLost) {}
+        : StoreError(what, connectionLost), sqlState(std::move(sqlState)), connectionLost(connectionLost) {}
     std::string sqlState;  // five characters, "" when libpq itself failed
     bool connectionLost;
 };

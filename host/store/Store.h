@@ -14,7 +14,11 @@
 
 class StoreError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit StoreError(const std::string& what, bool unreachable = false)
+        : std::runtime_error(what), unreachable(unreachable) {}
+    // The store could not be reached (a server stopped, out of reach or not answering): the same
+    // call may work later, and nothing the store says was in it.
+    bool unreachable = false;
 };
 
 struct Patient {
