@@ -85,7 +85,7 @@ MaterialCheck CheckMaterialArchive(const std::string& path) {
     m.path = path;
     m.name = fs::path(path).filename().string();
     try {
-        ArchiveFile archive = ArchiveFile::Open(path);
+        ArchiveFile archive = OpenMaterialArchive(path);
         m.opened = true;
         MaterialReport report = CheckMaterial(archive);
         m.missing = report.missing;

@@ -230,11 +230,12 @@ TEST(CheckCommand, ExitsZeroOnlyWhenNothingIsWrong) {
               std::string::npos)
         << r.out;
 
-    // Not an archive at all: reported, not crashed on.
+    // Not an archive at all: said to be none, not read as one.
     WriteFile(tmp / "junk.dat", "\xFF\xFF\xFF\x7F garbage");
     r = RunCommand({"check", (tmp / "junk.dat").string()});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("Record 1 of 2147483647"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("is not an archive: its first four bytes give 2147483647 entries"), std::string::npos)
+        << r.err;
 }
 
 // Installs a clock and points APPDATA at a folder for one test; restores both at the end.

@@ -9,11 +9,13 @@
 #include <map>
 #include <set>
 
+#include "tests/common/TestJpeg.h"
 #include "tests/common/TvxpackRun.h"
 #include "tests/tools/ToolsTestSupport.h"
 #include "toolkit/Cp1250.h"
 #include "tools/archive_writer/ArchiveReader.h"
 #include "tools/archive_writer/ArchiveWriter.h"
+#include "tools/tvxpack/MaterialCheck.h"
 
 namespace fs = std::filesystem;
 
@@ -433,6 +435,37 @@ TEST(Tvxpack, ExtractRemovesAFileWhoseWritingFailed) {
     EXPECT_TRUE(Contains(err, "cannot extract \"big.txt\"")) << err;
     EXPECT_TRUE(Contains(err, "the partial file was removed")) << err;
     EXPECT_EQ(Tree(tmp / "full"), (std::map<std::string, std::string>{{"small.txt", "s"}}));
+}
+
+// What is no archive at all is said to be none, with what to do, instead of read as one; a FIFO
+// is not opened (which would wait for a writer).
+TEST(Tvxpack, WhatIsNoArchiveIsSaidToBeNone) {
+    TempDir tmp;
+    WriteFile(tmp / "folder/material.tsv", "pary\t1\tkot\tkos\n");
+    fs::create_directories(tmp / "empty");
+    ASSERT_EQ(::mkfifo((tmp / "fifo").c_str(), 0600), 0);
+    const std::vector<uint8_t> jpeg = tvxtest::SolidJpeg(8, 8, 1, 2, 3);
+    WriteFile(tmp / "kot.jpg", std::string(jpeg.begin(), jpeg.end()));
+    struct Case {
+        std::string path;
+        const char* said;
+    };
+    const Case cases[] = {
+        {(tmp / "folder").string(), "is a material folder, not an archive: build it into one first (tvxpack build"},
+        {(tmp / "folder/material.tsv").string(),
+         "is not an archive: its first four bytes give 2037539184 entries, which no archive's directory holds; it "
+         "looks like text"},
+        {(tmp / "empty").string(), "is a folder, not an archive"},
+        {(tmp / "fifo").string(), "is not a regular file, so it is no archive"},
+        {(tmp / "kot.jpg").string(), "is not an archive: its first four bytes give -520103681 entries"},
+    };
+    for (const Case& c : cases)
+        for (const char* command : {"check", "list"}) {
+            Result r = RunCommand({command, c.path});
+            EXPECT_EQ(r.status, 1) << command << " " << c.path;
+            EXPECT_NE(r.err.find("\"" + c.path + "\" " + c.said), std::string::npos) << command << "\n" << r.err;
+        }
+    EXPECT_NE(NotAnArchive((tmp / "kot.jpg").string()).find("; it is a picture"), std::string::npos);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "tools/tvxpack/MaterialCheck.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +22,7 @@
 #include "toolkit/Streams.h"
 #include "toolkit/SysUtils.h"
 #include "toolkit/Wave.h"
+#include "tools/archive_writer/ArchiveWriter.h"
 #include "tools/tvxpack/EntryNames.h"
 
 namespace fs = std::filesystem;
@@ -258,6 +261,51 @@ std::vector<std::string> ReportLines(const std::string& report) {
 }
 
 }  // namespace
+
+std::string NotAnArchive(const std::string& utf8Path) {
+    const std::string shown = "\"" + ShownText(utf8Path) + "\"";
+    struct stat st {};
+    if (::stat(utf8Path.c_str(), &st) != 0) return {};  // opening it says why
+    if (S_ISDIR(st.st_mode)) {
+        std::error_code ec;
+        const fs::path folder(utf8Path);
+        if (fs::exists(folder / "material.tsv", ec) || fs::exists(folder / "material.csv", ec))
+            return shown + " is a material folder, not an archive: build it into one first (tvxpack build " +
+                   ShownText(utf8Path) + " -o ARCHIVE, or \"Zbuduj archiwum\" on the material page)";
+        return shown + " is a folder, not an archive";
+    }
+    if (!S_ISREG(st.st_mode)) return shown + " is not a regular file, so it is no archive";
+    std::FILE* f = std::fopen(utf8Path.c_str(), "rb");
+    if (!f) return {};
+    unsigned char head[16] = {};
+    const size_t got = std::fread(head, 1, sizeof head, f);
+    std::fclose(f);
+    if (got < 4) return {};  // the reader says it is too short
+    const std::string_view bytes(reinterpret_cast<const char*>(head), got);
+    const int32_t count = static_cast<int32_t>(GetUint32(bytes, 0));
+    // The shortest record: its reserved word, an empty name's NUL, offset, size and type.
+    constexpr int64_t kMinRecordBytes = 4 + 1 + 12;
+    constexpr int64_t kMostRecords = (kDirectoryBlockSize - 4) / kMinRecordBytes;
+    if (count >= 0 && count <= kMostRecords) return {};
+    std::string what;
+    if (bytes.substr(0, 3) == "\xFF\xD8\xFF" || bytes.substr(0, 4) == "\x89PNG")
+        what = "; it is a picture";
+    else if (bytes.substr(0, 4) == "RIFF" || bytes.substr(0, 4) == "fLaC" || bytes.substr(0, 4) == "OggS")
+        what = "; it is a sound";
+    else if (std::all_of(bytes.begin(), bytes.end(), [](char c) {
+                 return static_cast<unsigned char>(c) >= 32 || c == '\t' || c == '\n' || c == '\r';
+             }))
+        what =
+            "; it looks like text (a table of sets is built into an archive with its folder: tvxpack build "
+            "FOLDER -o ARCHIVE)";
+    return shown + " is not an archive: its first four bytes give " + std::to_string(count) +
+           " entries, which no archive's directory holds" + what;
+}
+
+ArchiveFile OpenMaterialArchive(const std::string& utf8Path) {
+    if (std::string why = NotAnArchive(utf8Path); !why.empty()) throw std::runtime_error(why);
+    return ArchiveFile::Open(utf8Path);
+}
 
 MaterialReport CheckMaterial(const ArchiveFile& archive) {
     MaterialReport report;

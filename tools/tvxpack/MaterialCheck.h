@@ -5,6 +5,16 @@
 #include "controlbar/Clocknames.h"
 #include "tools/archive_writer/ArchiveReader.h"
 
+// Why `path` cannot be an archive at all, in a sentence that says what to do; empty when it may be
+// one (damaged or not). A folder is not (a material folder is to be built into one first), nor is
+// anything but a regular file, nor a file whose first four bytes give an entry count that is
+// negative or larger than any directory holds (a table of sets, a picture, a sound).
+std::string NotAnArchive(const std::string& utf8Path);
+
+// The archive at `path`, for every reader of material (tvxpack, the hosts): std::runtime_error
+// with NotAnArchive's sentence, or ArchiveFile::Open's reason, when it cannot be read as one.
+ArchiveFile OpenMaterialArchive(const std::string& utf8Path);
+
 // What `tvxpack check` looks at beyond the directory itself. Every finding is one line of UTF-8
 // text; an empty list means nothing is wrong.
 

@@ -296,7 +296,7 @@ int Create(const std::vector<std::string>& args, TvxpackIo& io) {
 
 std::optional<ArchiveFile> OpenArchive(const std::string& path, TvxpackIo& io) {
     try {
-        return ArchiveFile::Open(path);
+        return OpenMaterialArchive(path);
     } catch (const std::exception& e) {
         io.err << "tvxpack: " << e.what() << "\n";
         return std::nullopt;

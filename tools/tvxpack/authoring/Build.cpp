@@ -92,7 +92,7 @@ bool ReadStandardSource(const std::string& source, std::map<std::string, std::st
         return read;
     }
     try {
-        ArchiveFile archive = ArchiveFile::Open(source);
+        ArchiveFile archive = OpenMaterialArchive(source);
         const std::vector<ArchiveRecord>& records = archive.Directory().records;
         for (size_t i = 0; i < records.size(); ++i)
             if (wanted.count(records[i].key) && !out.count(records[i].key)) out[records[i].key] = archive.ReadData(i);
