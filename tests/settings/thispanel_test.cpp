@@ -195,6 +195,42 @@ TEST_F(ModulePanel, LoadedLevelsLimitTheSpinsFromTheFirstShowing) {
     EXPECT_EQ(form->EPoziom->Text(), "7");
 }
 
+// The start level is read-only text beside its spin: the person sets it with the spin's arrows or
+// with the Up and Down keys in the field, and the intake reads the field. Typing changes nothing.
+TEST_F(ModulePanel, TheStartLevelTakesTheSpinsArrowsAndTheArrowKeysButNoTyping) {
+    ShowWithLevels(4, 3);
+    Enter(*form->EPoziom);
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        const char* text;
+    };
+    const Step steps[] = {
+        {"Up in the field", [&] { PressKey(*form, vkUp); }, "2"},
+        {"Up again", [&] { PressKey(*form, vkUp); }, "3"},
+        {"the spin's upper arrow", [&] { StepUp(*form->UDPoziom); }, "4"},
+        {"Down in the field", [&] { PressKey(*form, vkDown); }, "3"},
+        {"typing 6", [&] { Type(*form->EPoziom, "6"); }, "3"},
+        {"Down at 1 stays",
+         [&] {
+             for (int i = 0; i < 4; ++i) PressKey(*form, vkDown);
+         },
+         "1"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (form->ActiveControl() != form->EPoziom) Enter(*form->EPoziom);
+        step.act();
+        EXPECT_EQ(form->EPoziom->Text(), step.text);
+        EXPECT_EQ(form->UDPoziom->Position(), std::stoi(step.text));
+        EXPECT_EQ(form->ReadValues().EPoziom, step.text);
+    }
+    // Level 5, a collections level, offers the single answer as the spin's arrows do.
+    for (int i = 0; i < 4; ++i) PressKey(*form, vkUp);
+    EXPECT_EQ(form->EPoziom->Text(), "5");
+    EXPECT_TRUE(form->CkPojedyncza->Enabled());
+}
+
 TEST_F(ModulePanel, SingleAnswerIsOfferedForCollectionsStartLevelsOnly) {
     ShowWithLevels(4, 3);
     const bool expected[] = {false, false, false, true, true};  // levels 2 .. 6
