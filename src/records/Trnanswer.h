@@ -36,6 +36,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "Trnlayout.h"
+
 #define TRN_ANSWER_VERSION 1
 #define TRN_ANSWER_TILES 6
 /* Bytes kept of each tile's word, its terminating zero included. */
@@ -116,13 +118,6 @@ typedef int (*SetAnswerCallbackFunctionFn)(TRN_ANSWER_CALLBACK callback); /* 0, 
 
 /* The layout is the same on 32-bit and 64-bit targets: every double lies at a multiple of 8 and
  * the size is one too, so no target pads differently. */
-#ifndef TRN_LAYOUT_CHECK
-#ifdef __cplusplus
-#define TRN_LAYOUT_CHECK(condition) static_assert(condition, #condition)
-#else
-#define TRN_LAYOUT_CHECK(condition) _Static_assert(condition, #condition)
-#endif
-#endif
 TRN_LAYOUT_CHECK(offsetof(TRN_ANSWER, size) == 0);
 TRN_LAYOUT_CHECK(offsetof(TRN_ANSWER, version) == 4);
 TRN_LAYOUT_CHECK(offsetof(TRN_ANSWER, hostValue1) == 8);

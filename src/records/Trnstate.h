@@ -21,6 +21,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "Trnlayout.h"
+
 #define TRN_STATE_VERSION 1
 #define TRN_STATE_TILES 6
 #define TRN_STATE_WORD_SIZE 128
@@ -63,13 +65,6 @@ typedef int (*GetTrainingStateFn)(TRN_STATE* state); /* 0, or -1 (nothing filled
 
 /* The layout is the same on 32-bit and 64-bit targets: the double lies at a multiple of 8 and the
  * size is one too. */
-#ifndef TRN_LAYOUT_CHECK
-#ifdef __cplusplus
-#define TRN_LAYOUT_CHECK(condition) static_assert(condition, #condition)
-#else
-#define TRN_LAYOUT_CHECK(condition) _Static_assert(condition, #condition)
-#endif
-#endif
 TRN_LAYOUT_CHECK(offsetof(TRN_STATE, size) == 0);
 TRN_LAYOUT_CHECK(offsetof(TRN_STATE, version) == 4);
 TRN_LAYOUT_CHECK(offsetof(TRN_STATE, shown) == 8);

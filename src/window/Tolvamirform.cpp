@@ -88,6 +88,14 @@ std::string tolvamir_window::ModuleErrorText(const std::string& what) {
     return Pl("Moduł: ") + ProgramDirectory() + "/tvx_Tolvamir.so" + "\n" + what;
 }
 
+bool tolvamir_window::CopyText(char* field, size_t size, const std::string& text) {
+    if (size == 0) return !text.empty();
+    const size_t kept = std::min(text.size(), size - 1);
+    std::memcpy(field, text.data(), kept);
+    field[kept] = 0;
+    return kept < text.size();
+}
+
 // ---- TileControls -------------------------------------------------------------------------------
 
 TLabel* TileControls::Label(int row, int tile) const {
@@ -310,17 +318,6 @@ void TTolvamirMainForm::ShowTrainingEnd(const std::string& info) {
 }
 
 // ---- What a host may look at ---------------------------------------------------------------------
-
-namespace {
-
-// `text` into a field of `size` bytes, cut to fit, zero-terminated.
-void CopyText(char* field, size_t size, const std::string& text) {
-    const size_t kept = std::min(text.size(), size - 1);
-    std::memcpy(field, text.data(), kept);
-    field[kept] = 0;
-}
-
-}  // namespace
 
 void TTolvamirMainForm::DescribeState(TRN_STATE& s) const {
     const CCwiczenie& x = engine.exercise;

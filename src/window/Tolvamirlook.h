@@ -1,5 +1,6 @@
 #pragma once
 // Colours and fixed texts shared by the exercise window's units.
+#include <cstddef>
 #include <string>
 
 #include "toolkit/Types.h"
@@ -25,5 +26,9 @@ inline double TrainingLimit(int minutes) {
 
 // "Moduł: <directory of the program>/tvx_Tolvamir.so\n" + what failed.
 std::string ModuleErrorText(const std::string& what);
+
+// `text` into a record's text field of `size` bytes, cut to fit and zero-terminated; true when it
+// had to be cut.
+bool CopyText(char* field, size_t size, const std::string& text);
 
 }  // namespace tolvamir_window

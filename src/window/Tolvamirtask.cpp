@@ -410,11 +410,7 @@ void TTolvamirMainForm::TellAnswer(const CWyniki& a, double now) {
     for (size_t k = 0; k < TRN_ANSWER_TILES; ++k) {
         const bool onTile = static_cast<int>(k) < n;
         r.tileElements[k] = onTile ? x.elements[k] : -1;
-        if (!onTile) continue;
-        const std::string& word = x.captions[k];
-        const size_t kept = std::min(word.size(), static_cast<size_t>(TRN_ANSWER_WORD_SIZE - 1));
-        std::memcpy(r.tileWords[k], word.data(), kept);
-        if (kept < word.size()) r.wordsCut = 1;
+        if (onTile && CopyText(r.tileWords[k], sizeof r.tileWords[k], x.captions[k])) r.wordsCut = 1;
     }
     // The host's trouble is not the training's: whatever its callback throws stays here.
     try {
