@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Shows that a change of the exercise module keeps its output byte for byte: builds the tree of a
 # landed commit (default: the base below) beside this working tree, runs the same seeded headless
-# trainings on both, and compares what the module produces: its day log, the results records
-# (--results JSON lines, the settings text inside them), the window painted at a few virtual times
-# (--snapshot), and the trace of states, texts and answers (an answer line's figure in
-# milliseconds, which newer trees add, is left out of the comparison).
+# trainings on both, and compares what the module produces: its day log, its results records (their
+# fields in the --results JSON lines, the settings text among them), the window painted at a few
+# virtual times (--snapshot), and the trace of states, texts and answers (an answer line's figure
+# in milliseconds, which newer trees add, is left out of the comparison).
 #
 #   scripts/compare_module_output.sh [--base COMMIT] [--build DIR] [--keep]
 #
@@ -128,8 +128,25 @@ run() {
       >"$out/trace.txt" 2>"$out/stderr.txt" && status=0 || status=$?
     echo "$status" >"$out/status.txt"
   )
-  # The settings texts the module handed over, one per record, on their own for a readable diff.
-  grep -o '"props":"[^"]*"' "$out/results.jsonl" >"$out/settings.txt" 2>/dev/null || true
+  # What the module handed over in each record (the fields of its results record; the host may add
+  # fields of its own around them), and the settings texts on their own for a readable diff.
+  python3 - "$out/results.jsonl" "$out/results.cmp" "$out/settings.txt" <<'PY'
+import json, sys
+fields = ["date", "workTime", "pauseTime", "hostValue1", "hostValue2", "levelStart", "levelStop", "correct",
+          "incorrect", "total", "timeExp", "pausesUsed", "repetUsed", "correctionUsed", "score", "minReaction",
+          "maxReaction", "meanReaction", "script", "scriptRaw", "props", "propsRaw", "percent", "userBreak"]
+records, settings = [], []
+try:
+    lines = open(sys.argv[1], encoding="utf-8").read().splitlines()
+except FileNotFoundError:
+    lines = []
+for line in lines:
+    r = json.loads(line)
+    records.append(" ".join(f + "=" + json.dumps(r.get(f)) for f in fields))
+    settings.append(r.get("props", ""))
+open(sys.argv[2], "w").write("\n".join(records) + "\n")
+open(sys.argv[3], "w").write("\n".join(settings) + "\n")
+PY
   # An answer line's figure in milliseconds is new; everything else of the trace must match.
   sed -E 's/ \([-0-9]+ ms from the end of the word\)//' "$out/trace.txt" >"$out/trace.cmp"
   # The module's day logs, concatenated in the order of their names.
@@ -159,7 +176,7 @@ for line in "${cases[@]}"; do
   run base "$cache/build" "$name" "${words[@]:1}"
   run tree "$root/$build" "$name" "${words[@]:1}"
   before=$differences
-  compare "$name" status.txt stderr.txt log.txt results.jsonl settings.txt trace.cmp
+  compare "$name" status.txt stderr.txt log.txt results.cmp settings.txt trace.cmp
   for png in $(ls "$work/$name/base/png" "$work/$name/tree/png" | grep '\.png$' | sort -u); do
     compare "$name" "png/$png"
   done
