@@ -46,6 +46,6 @@ std::string CleanPatientName(const std::string& typed, std::string& why) {
 HostValues NextHostValues(ResultsStore& store, const Patient& patient) {
     HostValues v;
     v.patient = static_cast<int32_t>(patient.id);
-    v.training = static_cast<int32_t>(store.History(patient.id).size()) + 1;
+    v.training = store.NextTrainingNumber(patient.id);
     return v;
 }

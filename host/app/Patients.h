@@ -14,8 +14,9 @@ std::string CleanPatientName(const std::string& typed, std::string& why);
 
 // The two values the host hands to ShowExerForm, which come back in the training's record:
 //   hostValue1: the store's id of the patient;
-//   hostValue2: the training's number among that patient's trainings (1 for the first), counted
-//               from the trainings stored when it starts.
+//   hostValue2: the number the store will give the training among that patient's trainings (1
+//               for the first), as it stands when the training starts (the store numbers the
+//               training itself when it stores it: TrainingRecord::trainingNumber).
 struct HostValues {
     int32_t patient = 0;
     int32_t training = 0;

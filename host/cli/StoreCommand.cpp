@@ -59,7 +59,7 @@ struct Counts {
     int patients = 0;
     int archived = 0;
     int settings = 0;
-    size_t trainings = 0;
+    int64_t trainings = 0;
 };
 
 Counts Count(ResultsStore& store) {
@@ -68,7 +68,7 @@ Counts Count(ResultsStore& store) {
         ++c.patients;
         if (p.archived) ++c.archived;
         if (store.LoadSettings(p.id)) ++c.settings;
-        c.trainings += store.History(p.id).size();
+        c.trainings += store.CountTrainings(p.id);
     }
     return c;
 }
@@ -84,8 +84,9 @@ int Migrate(const std::string& address, std::FILE* out) {
 int Check(const std::string& address, std::FILE* out) {
     auto store = OpenStore(address);
     Counts c = Count(*store);
-    std::fprintf(out, "%s: schema version %d; %d patients (%d archived), %d with settings, %zu trainings\n",
-                 store->Describe().c_str(), store->SchemaVersion(), c.patients, c.archived, c.settings, c.trainings);
+    std::fprintf(out, "%s: schema version %d; %d patients (%d archived), %d with settings, %lld trainings\n",
+                 store->Describe().c_str(), store->SchemaVersion(), c.patients, c.archived, c.settings,
+                 static_cast<long long>(c.trainings));
     // What this workstation kept while the store could not take it; the host sends it at its
     // next start, or as soon as the store takes a record again.
     FallbackJournal journal = FallbackJournal::ForStore(address);

@@ -74,14 +74,15 @@ std::string Hex(const std::string& bytes) {
 class MachineCsv : public HistoryWriter {
 public:
     explicit MachineCsv(std::FILE* out) : out_(out) {
-        std::string line = CsvText("start") + "," + CsvText("id");
+        std::string line = CsvText("start") + "," + CsvText("id") + "," + CsvText("trainingNumber");
         TrainingRecord none;
         VisitTrainingColumns(none, [&](const char*, const char* key, auto&) { line += "," + CsvText(key); });
         line += "," + CsvText("scriptRaw") + "," + CsvText("propsRaw") + "\r\n";
         out_.Put(line);
     }
     void Add(const TrainingRecord& r) override {
-        std::string line = CsvText(DateTimeToStr(StartDate(r))) + "," + NumberText(r.id);
+        std::string line =
+            CsvText(DateTimeToStr(StartDate(r))) + "," + NumberText(r.id) + "," + NumberText(r.trainingNumber);
         VisitTrainingColumns(r, [&](const char*, const char*, const auto& field) { line += "," + MachineCell(field); });
         line += "," + CsvText(Hex(r.scriptRaw)) + "," + CsvText(Hex(r.propsRaw)) + "\r\n";
         out_.Put(line);

@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 
 namespace {
 
@@ -29,6 +30,29 @@ std::string Trimmed(const char* message) {
     while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
     return s;
 }
+
+// The parameters in libpq's arrays; the texts stay owned by `params`.
+struct ParamArrays {
+    std::vector<const char*> values;
+    std::vector<int> lengths;
+    std::vector<int> formats;
+
+    explicit ParamArrays(const std::vector<PgParam>& params)
+        : values(params.size()), lengths(params.size()), formats(params.size()) {
+        for (size_t i = 0; i < params.size(); ++i) {
+            const auto& v = params[i].Value();
+            // A text parameter travels as a C string: a NUL would cut it short without a word.
+            if (v && !params[i].Binary() && v->find('\0') != std::string::npos)
+                throw PgError("a text for the database server holds a NUL byte, which it cannot keep (parameter $" +
+                                  std::to_string(i + 1) + ")",
+                              "", false);
+            values[i] = v ? v->data() : nullptr;
+            lengths[i] = v ? static_cast<int>(v->size()) : 0;
+            formats[i] = params[i].Binary() ? 1 : 0;
+        }
+    }
+    int Count() const { return static_cast<int>(values.size()); }
+};
 
 }  // namespace
 
@@ -216,7 +240,7 @@ void PgConnection::GiveUp(Wait why, const char* what) {
     throw PgError(std::string("lost the connection to the database server ") + what, "", true);
 }
 
-pg_result* PgConnection::Finish(const char* what) {
+void PgConnection::Flush(const char* what) {
     ArmTimer(limits_.statementMs + 1000);
     // Everything libpq holds goes out first; the server's answer may come while it still sends.
     for (;;) {
@@ -227,27 +251,32 @@ pg_result* PgConnection::Finish(const char* what) {
         if (w != Wait::Ready) GiveUp(w, what);
         if (!PQconsumeInput(conn_)) throw LastError(nullptr);
     }
+}
+
+pg_result* PgConnection::NextResult(const char* what) {
+    while (PQisBusy(conn_)) {
+        const Wait w = WaitSocket(true, false);
+        if (w != Wait::Ready) GiveUp(w, what);
+        if (!PQconsumeInput(conn_)) throw LastError(nullptr);
+    }
+    return PQgetResult(conn_);
+}
+
+pg_result* PgConnection::Finish(const char* what) {
+    Flush(what);
     pg_result* kept = nullptr;
-    for (;;) {
-        while (PQisBusy(conn_)) {
-            const Wait w = WaitSocket(true, false);
-            if (w != Wait::Ready) {
+    try {
+        while (pg_result* r = NextResult(what)) {
+            if (kept && !IsSuccess(kept)) {
+                PQclear(r);
+            } else {
                 if (kept) PQclear(kept);
-                GiveUp(w, what);
-            }
-            if (!PQconsumeInput(conn_)) {
-                if (kept) PQclear(kept);
-                throw LastError(nullptr);
+                kept = r;
             }
         }
-        pg_result* r = PQgetResult(conn_);
-        if (!r) break;
-        if (kept && !IsSuccess(kept)) {
-            PQclear(r);
-        } else {
-            if (kept) PQclear(kept);
-            kept = r;
-        }
+    } catch (...) {
+        if (kept) PQclear(kept);
+        throw;
     }
     return kept;
 }
@@ -261,31 +290,17 @@ PgError PgConnection::LastError(pg_result* result) const {
         message = Trimmed(PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY));
     }
     if (message.empty()) message = Trimmed(PQerrorMessage(conn_));
+    std::string detail = result ? Trimmed(PQresultErrorField(result, PG_DIAG_MESSAGE_DETAIL)) : "";
     bool lost = PQstatus(conn_) != CONNECTION_OK || IsConnectionState(state);
     return PgError((lost ? "lost the connection to the database server: " : "the database server refused: ") + message,
-                   state, lost);
+                   state, lost, detail);
 }
 
-PgResult PgConnection::Exec(const std::string& sql, const std::vector<PgParam>& params) {
-    std::vector<const char*> values(params.size());
-    std::vector<int> lengths(params.size());
-    std::vector<int> formats(params.size());
-    for (size_t i = 0; i < params.size(); ++i) {
-        const auto& v = params[i].Value();
-        // A text parameter travels as a C string: a NUL would cut it short without a word.
-        if (v && !params[i].Binary() && v->find('\0') != std::string::npos)
-            throw PgError("a text for the database server holds a NUL byte, which it cannot keep (parameter $" +
-                              std::to_string(i + 1) + ")",
-                          "", false);
-        values[i] = v ? v->data() : nullptr;
-        lengths[i] = v ? static_cast<int>(v->size()) : 0;
-        formats[i] = params[i].Binary() ? 1 : 0;
-    }
+void PgConnection::CheckOpen() const {
     if (broken_ || !conn_) throw PgError("lost the connection to the database server: it was given up", "", true);
-    if (!PQsendQueryParams(conn_, sql.c_str(), static_cast<int>(params.size()), nullptr, values.data(), lengths.data(),
-                           formats.data(), /*resultFormat=*/0))
-        throw LastError(nullptr);
-    pg_result* r = Finish("a statement");
+}
+
+PgResult PgConnection::Checked(pg_result* r) {
     ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
         PgError error = LastError(r);
@@ -296,17 +311,68 @@ PgResult PgConnection::Exec(const std::string& sql, const std::vector<PgParam>& 
     return PgResult(r);
 }
 
+PgResult PgConnection::Exec(const std::string& sql, const std::vector<PgParam>& params) {
+    ParamArrays a(params);
+    CheckOpen();
+    if (!PQsendQueryParams(conn_, sql.c_str(), a.Count(), nullptr, a.values.data(), a.lengths.data(), a.formats.data(),
+                           /*resultFormat=*/0))
+        throw LastError(nullptr);
+    return Checked(Finish("a statement"));
+}
+
 void PgConnection::ExecScript(const std::string& sql) {
-    if (broken_ || !conn_) throw PgError("lost the connection to the database server: it was given up", "", true);
+    CheckOpen();
     if (!PQsendQuery(conn_, sql.c_str())) throw LastError(nullptr);
-    pg_result* r = Finish("a schema step");
-    ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-        PgError error = LastError(r);
-        if (r) PQclear(r);
-        throw error;
+    Checked(Finish("a schema step"));
+}
+
+void PgConnection::Prepare(const std::string& name, const std::string& sql, int parameters) {
+    CheckOpen();
+    if (!PQsendPrepare(conn_, name.c_str(), sql.c_str(), parameters, nullptr)) throw LastError(nullptr);
+    Checked(Finish("preparing a statement"));
+}
+
+PgResult PgConnection::ExecPrepared(const std::string& name, const std::vector<PgParam>& params) {
+    ParamArrays a(params);
+    CheckOpen();
+    if (!PQsendQueryPrepared(conn_, name.c_str(), a.Count(), a.values.data(), a.lengths.data(), a.formats.data(),
+                             /*resultFormat=*/0))
+        throw LastError(nullptr);
+    return Checked(Finish("a statement"));
+}
+
+void PgConnection::Each(const std::string& sql, const std::vector<PgParam>& params,
+                        const std::function<void(const PgResult&)>& row) {
+    ParamArrays a(params);
+    CheckOpen();
+    if (!PQsendQueryParams(conn_, sql.c_str(), a.Count(), nullptr, a.values.data(), a.lengths.data(), a.formats.data(),
+                           /*resultFormat=*/0))
+        throw LastError(nullptr);
+    PQsetSingleRowMode(conn_);
+    Flush("a statement");
+    std::optional<PgError> failed;
+    std::exception_ptr thrown;
+    // Read to the end whatever happens: the connection takes no other statement before.
+    while (pg_result* r = NextResult("a statement")) {
+        // Each row has the whole statement's time again: a long history is not cut short.
+        ArmTimer(limits_.statementMs + 1000);
+        const ExecStatusType status = PQresultStatus(r);
+        if (status == PGRES_SINGLE_TUPLE) {
+            PgResult one(r);
+            if (!failed && !thrown) {
+                try {
+                    row(one);
+                } catch (...) {
+                    thrown = std::current_exception();
+                }
+            }
+        } else {
+            if (!IsSuccess(r) && !failed) failed = LastError(r);
+            PQclear(r);
+        }
     }
-    PQclear(r);
+    if (failed) throw *failed;
+    if (thrown) std::rethrow_exception(thrown);
     ++succeeded_;
 }
 

@@ -9,6 +9,7 @@
 // stopped, a full disk under it), which neither TCP keepalives nor tcp_user_timeout notice, is
 // given up when the timer runs out; the connection is then lost and opened anew at its next use.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,10 +24,14 @@ struct pg_result;
 // been applied, and the connection must be reset before it is used again.
 class PgError : public StoreError {
 public:
-    PgError(const std::string& what, std::string sqlState, bool connectionLost)
-        : StoreError(what, connectionLost), sqlState(std::move(sqlState)), connectionLost(connectionLost) {}
+    PgError(const std::string& what, std::string sqlState, bool connectionLost, std::string detail = "")
+        : StoreError(what, connectionLost),
+          sqlState(std::move(sqlState)),
+          connectionLost(connectionLost),
+          detail(std::move(detail)) {}
     std::string sqlState;  // five characters, "" when libpq itself failed
     bool connectionLost;
+    std::string detail;  // the server's detail line, "" when it gave none
 };
 
 // One statement parameter. Texts and numbers travel in text format; bytes travel in binary format,
@@ -99,6 +104,19 @@ public:
     // Runs several statements of fixed text (a schema step) with no parameters at all.
     void ExecScript(const std::string& sql);
 
+    // A statement parsed and planned once for this connection under `name`, then run by name, so
+    // that a statement run for every training travels as its parameters alone. A prepared
+    // statement is gone when the connection is opened again (Reconnect): prepare it again then.
+    void Prepare(const std::string& name, const std::string& sql, int parameters);
+    PgResult ExecPrepared(const std::string& name, const std::vector<PgParam>& params);
+
+    // Runs one statement and hands its rows to `row` one at a time as they arrive (libpq's
+    // single-row mode), each as a PgResult of one row, so that no answer is held whole. An
+    // exception from `row` stops the handing on and is thrown once the answer has been read to its
+    // end; PgError when the statement fails, even after some rows were handed on.
+    void Each(const std::string& sql, const std::vector<PgParam>& params,
+              const std::function<void(const PgResult&)>& row);
+
     // False after the connection was lost; Reconnect() then tries to open it again (PgError when
     // the server still cannot be reached).
     bool Healthy() const;
@@ -123,8 +141,15 @@ private:
     // Sends what libpq holds and collects the statement's results: the last one, or the first that
     // failed. PgError when the server does not answer in time or the connection breaks.
     pg_result* Finish(const char* what);
+    // Finish's two halves: everything libpq holds is sent; the next result arrives (null when the
+    // statement has no more).
+    void Flush(const char* what);
+    pg_result* NextResult(const char* what);
     [[noreturn]] void GiveUp(Wait why, const char* what);
     PgError LastError(pg_result* result) const;
+    // A statement's one result as a PgResult, or its failure as PgError.
+    PgResult Checked(pg_result* result);
+    void CheckOpen() const;  // PgError when the connection was given up
 
     std::string conninfo_;
     PgLimits limits_;

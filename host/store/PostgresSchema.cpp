@@ -2,6 +2,18 @@
 // PRECISION, BLOB -> BYTEA, INTEGER PRIMARY KEY AUTOINCREMENT -> BIGINT GENERATED ALWAYS AS
 // IDENTITY. Names are compared through name_folded, which the host computes (FoldPatientName), so
 // both engines fold names alike whatever the server's collation.
+//
+// Step 4 also makes two functions for the one statement that stores a training:
+// - tevuno_write_guard(known, migration_lock) waits for a migration under way (the shared side of
+//   the migration lock, whose key the caller passes) and then fails with SQLSTATE TVSCH, the
+//   version found as its detail, when the database's schema is newer than `known`;
+// - tevuno_number_training(known, migration_lock, patient, key) runs the guard, takes the patient's
+//   row lock and, unless a training of that idempotency key is stored already (or there is no such
+//   patient: NULL then), moves the patient's counter on and answers the new number.
+// Each statement inside a function reads the database anew, so it sees what committed while it
+// waited for a lock (a migration, or another room storing the same record), which the calling
+// statement, reading as the database was when it began, would not: a record offered by two rooms
+// at once is numbered once, and no number is skipped.
 #include "store/PostgresSchema.h"
 
 const std::vector<SchemaStep>& PostgresMigrations() {
@@ -86,6 +98,46 @@ CREATE INDEX settings_writes_by_patient ON settings_writes(patient_id);
          R"sql(
 ALTER TABLE trainings ADD COLUMN start_level BIGINT NOT NULL DEFAULT 0;
 ALTER TABLE trainings ADD COLUMN end_reason TEXT NOT NULL DEFAULT '';
+)sql"},
+        {4, "each training numbered by the store among its patient's trainings",
+         R"sql(
+ALTER TABLE patients ADD COLUMN last_training_number BIGINT NOT NULL DEFAULT 0;
+ALTER TABLE trainings ADD COLUMN training_number BIGINT NOT NULL DEFAULT 0;
+WITH numbered AS (
+    SELECT id, ROW_NUMBER() OVER (PARTITION BY patient_id ORDER BY started_unix_ms, id) AS n FROM trainings
+)
+UPDATE trainings SET training_number = numbered.n FROM numbered WHERE numbered.id = trainings.id;
+CREATE UNIQUE INDEX trainings_by_number ON trainings(patient_id, training_number);
+UPDATE patients SET last_training_number =
+    (SELECT COALESCE(MAX(training_number), 0) FROM trainings WHERE trainings.patient_id = patients.id);
+CREATE FUNCTION tevuno_write_guard(known BIGINT, migration_lock BIGINT) RETURNS BOOLEAN LANGUAGE plpgsql VOLATILE AS $guard$
+DECLARE
+    found BIGINT;
+BEGIN
+    PERFORM pg_advisory_xact_lock_shared(migration_lock);
+    SELECT COALESCE(MAX(version), 0) INTO found FROM schema_migrations;
+    IF found > known THEN
+        RAISE EXCEPTION 'the database has schema version %, newer than %', found, known
+            USING ERRCODE = 'TVSCH', DETAIL = found::text;
+    END IF;
+    RETURN TRUE;
+END
+$guard$;
+CREATE FUNCTION tevuno_number_training(known BIGINT, migration_lock BIGINT, patient BIGINT, key TEXT)
+RETURNS BIGINT LANGUAGE plpgsql VOLATILE AS $number$
+DECLARE
+    number BIGINT;
+BEGIN
+    PERFORM tevuno_write_guard(known, migration_lock);
+    PERFORM 1 FROM patients WHERE id = patient FOR UPDATE;
+    IF EXISTS (SELECT 1 FROM trainings WHERE idempotency_key = key) THEN
+        RETURN NULL;
+    END IF;
+    UPDATE patients SET last_training_number = last_training_number + 1 WHERE id = patient
+        RETURNING last_training_number INTO number;
+    RETURN number;
+END
+$number$;
 )sql"},
     };
     return migrations;

@@ -1,5 +1,6 @@
 #include "store/PostgresStore.h"
 
+#include <type_traits>
 #include <utility>
 
 #include "store/PgConnection.h"
@@ -98,6 +99,7 @@ auto PostgresStore::Run(Retry retry, Call&& call) -> decltype(call()) {
     for (int attempt = 0;; ++attempt) {
         if (lost_ || !db_->Healthy()) {
             db_->Reconnect();
+            addTrainingPrepared_ = false;
             Prepare();
             lost_ = false;
         }
@@ -147,10 +149,13 @@ void PostgresStore::GuardSchema() {
         db_->Exec("SELECT pg_advisory_xact_lock_shared($1), COALESCE(MAX(version), 0) FROM schema_migrations",
                   {kMigrationLock})
             .Int(0, 1));
-    if (version > kStoreSchemaVersion)
-        throw StoreError("the database " + describe_ + " was brought to schema version " + std::to_string(version) +
-                         " by a newer host while this one (schema " + std::to_string(kStoreSchemaVersion) +
-                         ") was running; this host no longer writes to it, update it");
+    if (version > kStoreSchemaVersion) throw StoreError(NewerSchema(std::to_string(version)));
+}
+
+std::string PostgresStore::NewerSchema(const std::string& version) const {
+    return "the database " + describe_ + " was brought to schema version " + version +
+           " by a newer host while this one (schema " + std::to_string(kStoreSchemaVersion) +
+           ") was running; this host no longer writes to it, update it";
 }
 
 std::string PostgresStore::Describe() const {
@@ -347,6 +352,39 @@ void PostgresStore::MarkNoticeSeen(int64_t noticeId) {
     });
 }
 
+// A training in one statement, so one round trip: the schema guard, the patient's counter moved on
+// (tevuno_number_training, PostgresSchema.cpp) and the insert, in the one transaction the
+// statement is. Offered again (a retry after a lost answer, the fallback file, another host), the
+// record is found by its key and neither stored nor numbered a second time. When nothing comes
+// back (no such patient, or the same record stored by another room while this statement waited
+// for the patient's lock, which it cannot see) the caller asks why.
+std::string PostgresStore::AddTrainingStatement() {
+    std::string columns, values;
+    int n = 0, key = 0, patient = 0;
+    TrainingRecord r;
+    VisitTrainingColumns(r, [&](const char* name, const char*, const auto& field) {
+        ++n;
+        using Field = std::decay_t<decltype(field)>;
+        const char* type = std::is_same_v<Field, std::string>                              ? "text"
+                           : std::is_same_v<Field, double> || std::is_same_v<Field, float> ? "double precision"
+                                                                                           : "bigint";
+        columns += std::string(name) + ", ";
+        values += "$" + std::to_string(n) + "::" + type + ", ";
+        if (std::string(name) == "idempotency_key") key = n;
+        if (std::string(name) == "patient_id") patient = n;
+    });
+    const std::string k = "$" + std::to_string(key) + "::text";
+    const std::string raw = "$" + std::to_string(n + 1) + "::bytea, $" + std::to_string(n + 2) + "::bytea, ";
+    return "WITH numbered AS (SELECT tevuno_number_training($" + std::to_string(n + 3) + "::bigint, $" +
+           std::to_string(n + 4) + "::bigint, $" + std::to_string(patient) + "::bigint, " + k +
+           ") AS number), stored AS (INSERT INTO trainings (" + columns +
+           "script_raw, props_raw, training_number, stored_unix_ms) SELECT " + values + raw + "number, " + kNowMs +
+           " FROM numbered WHERE number IS NOT NULL ON CONFLICT (idempotency_key) DO NOTHING RETURNING id, "
+           "training_number) SELECT id, training_number, TRUE FROM stored UNION ALL SELECT id, training_number, "
+           "FALSE FROM trainings WHERE idempotency_key = " +
+           k;
+}
+
 AddOutcome PostgresStore::AddTraining(TrainingRecord& record) {
     if (record.idempotencyKey.empty()) record.idempotencyKey = MakeIdempotencyKey(record);
     std::vector<PgParam> params;
@@ -354,54 +392,85 @@ AddOutcome PostgresStore::AddTraining(TrainingRecord& record) {
                          [&](const char*, const char*, const auto& field) { params.push_back(Param(field)); });
     params.push_back(PgParam::Bytes(record.scriptRaw));
     params.push_back(PgParam::Bytes(record.propsRaw));
-    std::string marks;
-    for (size_t i = 1; i <= params.size(); ++i) marks += "$" + std::to_string(i) + ", ";
-    std::string insert = "INSERT INTO trainings (" + TrainingColumnList() + ", stored_unix_ms) VALUES (" + marks +
-                         kNowMs + ") ON CONFLICT (idempotency_key) DO NOTHING RETURNING id";
-    // Offered again (a retry after a lost answer, the fallback file, another host), the record is
-    // found by its key and not stored a second time.
+    params.push_back(PgParam(int64_t{kStoreSchemaVersion}));
+    params.push_back(PgParam(kMigrationLock));
     return Run(Retry::Always, [&] {
-        PgTransaction tx(*db_);
-        GuardSchema();
-        AddOutcome outcome = AddOutcome::AlreadyStored;
-        try {
-            PgResult r = db_->Exec(insert, params);
-            if (r.Rows() == 1) {
-                record.id = r.Int(0, 0);
-                outcome = AddOutcome::Stored;
+        if (!addTrainingPrepared_) {
+            db_->Prepare("add_training", AddTrainingStatement(), static_cast<int>(params.size()));
+            addTrainingPrepared_ = true;
+        }
+        PgResult r = [&] {
+            try {
+                return db_->ExecPrepared("add_training", params);
+            } catch (const PgError& e) {
+                if (e.sqlState == "TVSCH") throw StoreError(NewerSchema(e.detail));
+                throw;
             }
-        } catch (const PgError& e) {
-            if (e.sqlState == "23503")
+        }();
+        if (r.Rows() == 0) {
+            // Nothing stored: a second offer of the record racing its first, or no such patient.
+            PgResult again = db_->Exec("SELECT id, training_number FROM trainings WHERE idempotency_key = $1",
+                                       {record.idempotencyKey});
+            if (again.Rows() == 0)
                 throw StoreError("the training belongs to no known patient (number " +
                                  std::to_string(record.patientId) + ")");
-            throw;
+            record.id = again.Int(0, 0);
+            record.trainingNumber = static_cast<int32_t>(again.Int(0, 1));
+            return AddOutcome::AlreadyStored;
         }
-        if (outcome == AddOutcome::AlreadyStored)
-            record.id =
-                db_->Exec("SELECT id FROM trainings WHERE idempotency_key = $1", {record.idempotencyKey}).Int(0, 0);
-        tx.Commit();
-        return outcome;
+        record.id = r.Int(0, 0);
+        record.trainingNumber = static_cast<int32_t>(r.Int(0, 1));
+        return r.Bool(0, 2) ? AddOutcome::Stored : AddOutcome::AlreadyStored;
     });
 }
 
-std::vector<TrainingRecord> PostgresStore::History(int64_t patientId, const HistoryFilter& filter) {
+int32_t PostgresStore::NextTrainingNumber(int64_t patientId) {
     return Run(Retry::Always, [&] {
-        PgResult r = db_->Exec("SELECT id, " + TrainingColumnList() +
-                                   " FROM trainings WHERE patient_id = $1 AND started_unix_ms >= $2 AND "
-                                   "started_unix_ms < $3 ORDER BY started_unix_ms, id",
-                               {patientId, filter.fromUnixMs, filter.toUnixMs});
-        std::vector<TrainingRecord> out;
-        out.reserve(r.Rows());
-        for (int row = 0; row < r.Rows(); ++row) {
-            TrainingRecord t;
-            int column = 0;
-            t.id = r.Int(row, column++);
-            VisitTrainingColumns(t, [&](const char*, const char*, auto& field) { Read(r, row, column++, field); });
-            t.scriptRaw = r.Bytes(row, column++);
-            t.propsRaw = r.Bytes(row, column++);
-            out.push_back(std::move(t));
+        PgResult r = db_->Exec("SELECT last_training_number FROM patients WHERE id = $1", {patientId});
+        if (r.Rows() == 0) throw StoreError(NoPatient(patientId));
+        return static_cast<int32_t>(r.Int(0, 0) + 1);
+    });
+}
+
+int64_t PostgresStore::CountTrainings(int64_t patientId, const HistoryFilter& filter) {
+    return Run(Retry::Always, [&] {
+        return db_
+            ->Exec(
+                "SELECT COUNT(*) FROM trainings WHERE patient_id = $1 AND started_unix_ms >= $2 AND "
+                "started_unix_ms < $3",
+                {patientId, filter.fromUnixMs, filter.toUnixMs})
+            .Int(0, 0);
+    });
+}
+
+void PostgresStore::EachTraining(int64_t patientId, const HistoryFilter& filter,
+                                 const std::function<void(TrainingRecord&)>& each) {
+    Run(Retry::Always, [&] {
+        bool handed = false;
+        try {
+            db_->Each(
+                "SELECT id, training_number, " + TrainingColumnList() +
+                    " FROM trainings WHERE patient_id = $1 AND started_unix_ms >= $2 AND "
+                    "started_unix_ms < $3 ORDER BY started_unix_ms, id LIMIT $4 OFFSET $5",
+                {patientId, filter.fromUnixMs, filter.toUnixMs, filter.limit < 0 ? PgParam() : PgParam(filter.limit),
+                 PgParam(filter.offset < 0 ? int64_t{0} : filter.offset)},
+                [&](const PgResult& r) {
+                    TrainingRecord t;
+                    int column = 0;
+                    t.id = r.Int(0, column++);
+                    t.trainingNumber = static_cast<int32_t>(r.Int(0, column++));
+                    VisitTrainingColumns(t,
+                                         [&](const char*, const char*, auto& field) { Read(r, 0, column++, field); });
+                    t.scriptRaw = r.Bytes(0, column++);
+                    t.propsRaw = r.Bytes(0, column++);
+                    handed = true;
+                    each(t);
+                });
+        } catch (const PgError& e) {
+            // Rows already handed on must not be handed on again by a retry.
+            if (handed) throw StoreError(e.what());
+            throw;
         }
-        return out;
     });
 }
 

@@ -6,10 +6,14 @@
 //
 // Every write is one transaction, and it first checks the schema version under a lock that
 // migrations take exclusively, so a host left running while a newer one changes the schema stops
-// writing instead of writing what the new schema no longer means. A training's idempotency key is unique and a repeated
-// offer is ignored by the server itself (ON CONFLICT DO NOTHING), so a record sent again after a lost connection, from
-// the fallback file or by two hosts at once, is stored once. Settings writes of one patient take that patient's row
-// lock, so two therapists saving at once are put in order: the later write wins and learns what it replaced.
+// writing instead of writing what the new schema no longer means. A training is one statement,
+// prepared once per connection, so storing it is one round trip to the server: the schema guard
+// (tevuno_write_guard), the patient's training counter and the insert are all inside it. A
+// training's idempotency key is unique and a repeated offer is ignored by the server itself (ON
+// CONFLICT DO NOTHING), so a record sent again after a lost connection, from the fallback file or
+// by two hosts at once, is stored and numbered once. Settings writes of one patient take that
+// patient's row lock, so two therapists saving at once are put in order: the later write wins and
+// learns what it replaced.
 //
 // A lost connection is opened again at the next call. A call whose first statement found the
 // connection gone is retried once on the new connection (nothing of it reached the server); a
@@ -47,7 +51,10 @@ public:
     std::vector<SettingsNotice> SettingsNotices(int64_t patientId, const std::string& workstation) override;
     void MarkNoticeSeen(int64_t noticeId) override;
     AddOutcome AddTraining(TrainingRecord& record) override;
-    std::vector<TrainingRecord> History(int64_t patientId, const HistoryFilter& filter) override;
+    int32_t NextTrainingNumber(int64_t patientId) override;
+    int64_t CountTrainings(int64_t patientId, const HistoryFilter& filter) override;
+    void EachTraining(int64_t patientId, const HistoryFilter& filter,
+                      const std::function<void(TrainingRecord&)>& each) override;
 
 private:
     enum class Retry { IfUntouched, Always };
@@ -55,6 +62,8 @@ private:
     auto Run(Retry retry, Call&& call) -> decltype(call());
     void Migrate();
     void GuardSchema();  // inside a write transaction: StoreError when a newer host changed the schema
+    std::string NewerSchema(const std::string& version) const;  // what a host told so by GuardSchema says
+    static std::string AddTrainingStatement();
     void Prepare();
     std::optional<StoredSettings> LoadSettingsNow(int64_t patientId);
 
@@ -62,5 +71,6 @@ private:
     StoreOptions options_;
     std::unique_ptr<PgConnection> db_;
     std::string describe_;
-    bool lost_ = false;  // the connection failed; open it again before the next statement
+    bool lost_ = false;                 // the connection failed; open it again before the next statement
+    bool addTrainingPrepared_ = false;  // on this connection (opening it again forgets it)
 };

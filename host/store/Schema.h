@@ -10,7 +10,7 @@
 
 // The newest schema this host knows. A database at a higher version was written by a newer host:
 // this one refuses to write to it.
-constexpr int kStoreSchemaVersion = 3;
+constexpr int kStoreSchemaVersion = 4;
 
 // One numbered step of the schema, as each engine writes it in its own types.
 struct SchemaStep {
@@ -19,8 +19,9 @@ struct SchemaStep {
     const char* sql;          // statements run inside the migration's transaction
 };
 
-// Every column of the `trainings` table except `id`, `stored_unix_ms` and the raw texts
-// (`script_raw`, `props_raw`, kept as bytes): its column name, the record's JSON key (results lines,
+// Every column of the `trainings` table except `id`, `training_number` (both given by the store
+// when it stores a training), `stored_unix_ms` and the raw texts (`script_raw`, `props_raw`, kept
+// as bytes): its column name, the record's JSON key (results lines,
 // the fallback file, exports) and the record's member it holds, so the store and the JSON lines
 // cannot drift apart. `Record` is TrainingRecord or const TrainingRecord.
 template <class Record, class Visit>

@@ -59,6 +59,18 @@
 // Schema version 3 adds to `trainings`: start_level INTEGER NOT NULL DEFAULT 0 (the level number
 // the training started at, 0 when not known), end_reason TEXT NOT NULL DEFAULT '' (how it ended,
 // see TrainingRecord::endReason; '' when not known).
+//
+// Schema version 4: every training gets its number among its patient's trainings from the store
+// itself, in the transaction that stores it, so two rooms storing one patient's trainings at once
+// or trainings that waited offline never share a number:
+//
+//   patients            + last_training_number INTEGER NOT NULL DEFAULT 0 (the number given to
+//                       the patient's latest training; the next one gets one more)
+//   trainings           + training_number INTEGER NOT NULL (1 for the patient's first training),
+//                       unique index trainings_by_number (patient_id, training_number)
+//
+// The trainings stored before get their numbers in the order they were started, and each
+// patient's counter the highest of them.
 #include "store/SqliteSchema.h"
 
 const std::vector<SchemaStep>& SqliteMigrations() {
@@ -143,6 +155,18 @@ CREATE INDEX settings_writes_by_patient ON settings_writes(patient_id);
          R"sql(
 ALTER TABLE trainings ADD COLUMN start_level INTEGER NOT NULL DEFAULT 0;
 ALTER TABLE trainings ADD COLUMN end_reason TEXT NOT NULL DEFAULT '';
+)sql"},
+        {4, "each training numbered by the store among its patient's trainings",
+         R"sql(
+ALTER TABLE patients ADD COLUMN last_training_number INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE trainings ADD COLUMN training_number INTEGER NOT NULL DEFAULT 0;
+WITH numbered AS (
+    SELECT id, ROW_NUMBER() OVER (PARTITION BY patient_id ORDER BY started_unix_ms, id) AS n FROM trainings
+)
+UPDATE trainings SET training_number = numbered.n FROM numbered WHERE numbered.id = trainings.id;
+CREATE UNIQUE INDEX trainings_by_number ON trainings(patient_id, training_number);
+UPDATE patients SET last_training_number =
+    (SELECT COALESCE(MAX(training_number), 0) FROM trainings WHERE trainings.patient_id = patients.id);
 )sql"},
     };
     return migrations;

@@ -98,14 +98,37 @@ void Exec(sqlite3* db, const char* sql, const std::string& path) {
     }
 }
 
-// One write transaction: begun IMMEDIATE, rolled back unless committed.
+int SchemaVersionOf(sqlite3* db, const std::string& path) {
+    Statement s(db, "SELECT COALESCE(MAX(version), 0) FROM schema_migrations", path);
+    s.Step();
+    return static_cast<int>(s.Int(0));
+}
+
+// One write transaction: begun IMMEDIATE, rolled back unless committed. Unless `guard` is off (the
+// migration itself), it first checks the schema under the write lock: a newer host that changed
+// the schema while this one was running has made this host's writes meaningless there.
 class WriteTransaction {
 public:
-    WriteTransaction(sqlite3* db, const std::string& path) : db_(db), path_(path) {
+    WriteTransaction(sqlite3* db, const std::string& path, bool guard = true) : db_(db), path_(path) {
         Exec(db_, "BEGIN IMMEDIATE", path_);
+        if (!guard) return;
+        int version = 0;
+        try {
+            version = SchemaVersionOf(db_, path_);
+        } catch (const StoreError&) {
+            Rollback();
+            throw;
+        }
+        if (version > kStoreSchemaVersion) {
+            // A constructor that throws has no destructor run: the write lock goes here.
+            Rollback();
+            throw StoreError("the database " + path_ + " was brought to schema version " + std::to_string(version) +
+                             " by a newer host while this one (schema " + std::to_string(kStoreSchemaVersion) +
+                             ") was running; this host no longer writes to it, update it");
+        }
     }
     ~WriteTransaction() {
-        if (!done_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (!done_) Rollback();
     }
     void Commit() {
         Exec(db_, "COMMIT", path_);
@@ -113,6 +136,8 @@ public:
     }
 
 private:
+    void Rollback() { sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr); }
+
     sqlite3* db_;
     const std::string& path_;
     bool done_ = false;
@@ -178,7 +203,7 @@ std::string SqliteStore::Describe() const {
 }
 
 void SqliteStore::Migrate() {
-    WriteTransaction tx(db_, path_);
+    WriteTransaction tx(db_, path_, /*guard=*/false);
     {
         // Tables but no record of schema steps: some other program's database, which is left alone.
         Statement s(db_,
@@ -213,9 +238,7 @@ void SqliteStore::Migrate() {
 }
 
 int SqliteStore::SchemaVersion() {
-    Statement s(db_, "SELECT COALESCE(MAX(version), 0) FROM schema_migrations", path_);
-    s.Step();
-    return static_cast<int>(s.Int(0));
+    return SchemaVersionOf(db_, path_);
 }
 
 std::vector<Patient> SqliteStore::Patients(const std::string& search, bool includeArchived) {
@@ -389,53 +412,87 @@ AddOutcome SqliteStore::AddTraining(TrainingRecord& record) {
     if (record.idempotencyKey.empty()) record.idempotencyKey = MakeIdempotencyKey(record);
     WriteTransaction tx(db_, path_);
     {
-        Statement existing(db_, "SELECT id FROM trainings WHERE idempotency_key = ?", path_);
+        Statement existing(db_, "SELECT id, training_number FROM trainings WHERE idempotency_key = ?", path_);
         existing.Bind(1, record.idempotencyKey);
         if (existing.Step()) {
             record.id = existing.Int(0);
+            record.trainingNumber = static_cast<int32_t>(existing.Int(1));
             return AddOutcome::AlreadyStored;
         }
     }
-    if (!PatientById(record.patientId))
-        throw StoreError("the training belongs to no known patient (number " + std::to_string(record.patientId) + ")");
-    std::string columns = TrainingColumnList();
+    // The patient's counter, moved on in this transaction: the number is the patient's whoever
+    // else stores trainings of the patient.
+    int64_t number = 0;
+    {
+        Statement counter(db_,
+                          "UPDATE patients SET last_training_number = last_training_number + 1 WHERE id = ? "
+                          "RETURNING last_training_number",
+                          path_);
+        counter.Bind(1, record.patientId);
+        if (!counter.Step())
+            throw StoreError("the training belongs to no known patient (number " + std::to_string(record.patientId) +
+                             ")");
+        number = counter.Int(0);
+        while (counter.Step()) {
+        }
+    }
     std::string marks;
     int count = 0;
     VisitTrainingColumns(record, [&](const char*, const char*, auto&) { ++count; });
-    for (int i = 0; i < count + 2; ++i) marks += "?, ";
+    for (int i = 0; i < count + 3; ++i) marks += "?, ";
     Statement s(db_,
-                "INSERT INTO trainings (" + columns + ", stored_unix_ms) VALUES (" + marks + kNowMs + ") RETURNING id",
+                "INSERT INTO trainings (" + TrainingColumnList() + ", training_number, stored_unix_ms) VALUES (" +
+                    marks + kNowMs + ") RETURNING id",
                 path_);
     int i = 0;
     VisitTrainingColumns(std::as_const(record),
                          [&](const char*, const char*, const auto& field) { s.Bind(++i, field); });
     s.BindBlob(++i, record.scriptRaw);
     s.BindBlob(++i, record.propsRaw);
+    s.Bind(++i, number);
     s.Step();
     int64_t id = s.Int(0);
     while (s.Step()) {
     }
     tx.Commit();
     record.id = id;
+    record.trainingNumber = static_cast<int32_t>(number);
     return AddOutcome::Stored;
 }
 
-std::vector<TrainingRecord> SqliteStore::History(int64_t patientId, const HistoryFilter& filter) {
+int32_t SqliteStore::NextTrainingNumber(int64_t patientId) {
+    Statement s(db_, "SELECT last_training_number FROM patients WHERE id = ?", path_);
+    s.Bind(1, patientId);
+    if (!s.Step()) throw StoreError("there is no patient number " + std::to_string(patientId));
+    return static_cast<int32_t>(s.Int(0) + 1);
+}
+
+int64_t SqliteStore::CountTrainings(int64_t patientId, const HistoryFilter& filter) {
     Statement s(db_,
-                "SELECT id, " + TrainingColumnList() +
-                    " FROM trainings WHERE patient_id = ? AND started_unix_ms >= ? AND started_unix_ms < ? "
-                    "ORDER BY started_unix_ms, id",
+                "SELECT COUNT(*) FROM trainings WHERE patient_id = ? AND started_unix_ms >= ? AND started_unix_ms < ?",
                 path_);
     s.Bind(1, patientId).Bind(2, filter.fromUnixMs).Bind(3, filter.toUnixMs);
-    std::vector<TrainingRecord> out;
+    s.Step();
+    return s.Int(0);
+}
+
+void SqliteStore::EachTraining(int64_t patientId, const HistoryFilter& filter,
+                               const std::function<void(TrainingRecord&)>& each) {
+    Statement s(db_,
+                "SELECT id, training_number, " + TrainingColumnList() +
+                    " FROM trainings WHERE patient_id = ? AND started_unix_ms >= ? AND started_unix_ms < ? "
+                    "ORDER BY started_unix_ms, id LIMIT ? OFFSET ?",
+                path_);
+    s.Bind(1, patientId).Bind(2, filter.fromUnixMs).Bind(3, filter.toUnixMs);
+    s.Bind(4, filter.limit < 0 ? int64_t{-1} : filter.limit).Bind(5, filter.offset < 0 ? int64_t{0} : filter.offset);
     while (s.Step()) {
         TrainingRecord r;
         int i = 0;
         s.Read(i++, r.id);
+        s.Read(i++, r.trainingNumber);
         VisitTrainingColumns(r, [&](const char*, const char*, auto& field) { s.Read(i++, field); });
         s.Read(i++, r.scriptRaw);
         s.Read(i++, r.propsRaw);
-        out.push_back(std::move(r));
+        each(r);
     }
-    return out;
 }

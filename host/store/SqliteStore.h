@@ -4,7 +4,8 @@
 // full synchronisation (a commit is on the disk before it returns), foreign keys on, and a busy
 // timeout, so that two hosts on one file take turns instead of failing. Every write is one
 // transaction begun IMMEDIATE (the write lock is taken first, so it never has to be upgraded
-// half-way). Opening brings the file up to the current schema (SqliteSchema.cpp) and runs the
+// half-way) that checks first, under that lock, that no newer host has changed the schema
+// meanwhile. Opening brings the file up to the current schema (SqliteSchema.cpp) and runs the
 // library's quick integrity check, so a damaged file is reported when the host starts and not in
 // the middle of a training.
 #include <string>
@@ -35,7 +36,10 @@ public:
     std::vector<SettingsNotice> SettingsNotices(int64_t patientId, const std::string& workstation) override;
     void MarkNoticeSeen(int64_t noticeId) override;
     AddOutcome AddTraining(TrainingRecord& record) override;
-    std::vector<TrainingRecord> History(int64_t patientId, const HistoryFilter& filter) override;
+    int32_t NextTrainingNumber(int64_t patientId) override;
+    int64_t CountTrainings(int64_t patientId, const HistoryFilter& filter) override;
+    void EachTraining(int64_t patientId, const HistoryFilter& filter,
+                      const std::function<void(TrainingRecord&)>& each) override;
 
 private:
     void Migrate();

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <utility>
 
 std::string MakeSettingsChangeKey(const std::string& workstation) {
     unsigned char bytes[12] = {};
@@ -31,4 +32,10 @@ SettingsWrite ResultsStore::SaveSettings(int64_t patientId, const std::string& t
     change.readVersion = readVersion;
     change.workstation = workstation;
     return WriteSettings(change, SettingsPolicy::LastWriteWins);
+}
+
+std::vector<TrainingRecord> ResultsStore::History(int64_t patientId, const HistoryFilter& filter) {
+    std::vector<TrainingRecord> out;
+    EachTraining(patientId, filter, [&](TrainingRecord& r) { out.push_back(std::move(r)); });
+    return out;
 }

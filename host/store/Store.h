@@ -4,6 +4,7 @@
 // server as a second engine). All texts are UTF-8. Every call either does all it says or throws
 // StoreError and changes nothing.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -95,6 +96,10 @@ enum class AddOutcome { Stored, AlreadyStored };
 struct HistoryFilter {
     int64_t fromUnixMs = INT64_MIN;  // trainings started at or after
     int64_t toUnixMs = INT64_MAX;    // and before
+    // A page of those trainings in their order (oldest first): the first `offset` are skipped and
+    // at most `limit` follow (every one when `limit` is negative).
+    int64_t offset = 0;
+    int64_t limit = -1;
 };
 
 class ResultsStore {
@@ -125,9 +130,19 @@ public:
     virtual std::vector<SettingsNotice> SettingsNotices(int64_t patientId, const std::string& workstation) = 0;
     virtual void MarkNoticeSeen(int64_t noticeId) = 0;
 
-    // Stores one training in one transaction, committed before it returns. A record whose
-    // idempotency key is stored already is not stored again.
-    virtual AddOutcome AddTraining(TrainingRecord& record) = 0;  // sets record.id
-    // A patient's trainings, oldest first.
-    virtual std::vector<TrainingRecord> History(int64_t patientId, const HistoryFilter& filter = {}) = 0;
+    // Stores one training in one transaction, committed before it returns, and gives it the
+    // patient's next training number in that transaction. A record whose idempotency key is stored
+    // already is not stored again. Sets record.id and record.trainingNumber (the stored ones).
+    virtual AddOutcome AddTraining(TrainingRecord& record) = 0;
+    // The number AddTraining would give the patient's next training now (1 before the first): the
+    // second host value a training is started with.
+    virtual int32_t NextTrainingNumber(int64_t patientId) = 0;
+    // How many of a patient's trainings lie within the filter's dates (its page is not counted).
+    virtual int64_t CountTrainings(int64_t patientId, const HistoryFilter& filter = {}) = 0;
+    // Hands a patient's trainings within the filter to `each`, oldest first, one at a time as they
+    // are read, so that no caller needs the whole history in memory. `each` must not call the store.
+    virtual void EachTraining(int64_t patientId, const HistoryFilter& filter,
+                              const std::function<void(TrainingRecord&)>& each) = 0;
+    // The same, gathered: a patient's trainings within the filter, oldest first.
+    std::vector<TrainingRecord> History(int64_t patientId, const HistoryFilter& filter = {});
 };

@@ -9,7 +9,13 @@
 struct TRN_RESULTS;
 
 struct TrainingRecord {
-    int64_t id = 0;           // given by the store; 0 before it is stored
+    int64_t id = 0;  // given by the store; 0 before it is stored
+    // The training's number among its patient's trainings (1 for the first), given by the store
+    // when it stores the training, so that it is unique for the patient whoever stored the
+    // trainings and whenever they arrived; 0 before. hostValue2 keeps the number the module was
+    // given when the training started, which is this one unless another room stored a training
+    // of the patient meanwhile or the training waited outside the store.
+    int32_t trainingNumber = 0;
     int64_t patientId = 0;    // the store's patient id
     std::string patientName;  // UTF-8, as the patient was called when the training ran
 

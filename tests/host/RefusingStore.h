@@ -26,7 +26,11 @@ public:
     }
     void MarkNoticeSeen(int64_t id) override { real_.MarkNoticeSeen(id); }
     AddOutcome AddTraining(TrainingRecord&) override { throw StoreError("database or disk is full"); }
-    std::vector<TrainingRecord> History(int64_t id, const HistoryFilter& f) override { return real_.History(id, f); }
+    int32_t NextTrainingNumber(int64_t id) override { return real_.NextTrainingNumber(id); }
+    int64_t CountTrainings(int64_t id, const HistoryFilter& f) override { return real_.CountTrainings(id, f); }
+    void EachTraining(int64_t id, const HistoryFilter& f, const std::function<void(TrainingRecord&)>& each) override {
+        real_.EachTraining(id, f, each);
+    }
 
 private:
     ResultsStore& real_;

@@ -75,6 +75,7 @@ TEST_F(Fallback, AnImportStoresEachRecordOnceAndRenamesTheFile) {
     EXPECT_EQ(history[1].importedFrom, Primary());
     TrainingRecord expected = MakeTraining(p.id, 1798200900000, 2);
     expected.id = history[1].id;
+    expected.trainingNumber = 2;  // numbered when it arrived, after the one stored at once
     expected.importedFrom = Primary();
     EXPECT_EQ(history[1], expected);
 

@@ -177,6 +177,7 @@ TEST_F(StoreCommandOnServer, AWorkstationsHistoryIsCopiedWholeAndASecondCopyStor
         ASSERT_NE(found, arrived.end());
         TrainingRecord expected = w;
         expected.id = found->id;
+        expected.trainingNumber = found->trainingNumber;  // the server numbers what it takes
         expected.patientId = found->patientId;
         EXPECT_EQ(*found, expected) << "every field arrives as the workstation stored it";
         EXPECT_EQ(found->patientId, w.patientId == written[0].patientId ? a->id : b->id);

@@ -382,12 +382,18 @@ TEST(StoreProcesses, AProcessKilledWhileStoringLosesNoCommittedTraining) {
     }
     std::unique_ptr<ResultsStore> store = OpenStore(address);  // opening checks the file's integrity
     std::map<int64_t, TrainingRecord> byStart;
-    for (TrainingRecord& r : store->History(patient)) byStart[r.startedUnixMs] = r;
+    int32_t number = 0;
+    for (TrainingRecord& r : store->History(patient)) {
+        // Numbered in the order they were stored, without a gap a kill could leave.
+        EXPECT_EQ(r.trainingNumber, ++number);
+        byStart[r.startedUnixMs] = r;
+    }
     for (int n : committed) {
         auto it = byStart.find(kT0 + n * 1000);
         ASSERT_NE(it, byStart.end()) << "training " << n << " was reported stored and is missing";
         TrainingRecord expected = MakeTraining(patient, kT0 + n * 1000, n);
         expected.id = it->second.id;
+        expected.trainingNumber = it->second.trainingNumber;
         EXPECT_EQ(it->second, expected) << n;
     }
     EXPECT_LE(byStart.size(), committed.size() + 4);

@@ -1,5 +1,5 @@
 // What only the clinic server's engine has to show, against the test run's real server: several
-// workstations at once lose and double nothing, and a host older than the database stops writing.
+// workstations at once lose and double nothing, and a server that goes away loses nothing.
 // The behaviour every engine shares is in store_test.cpp, run on this engine too.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -57,39 +57,6 @@ TEST_F(PostgresStoreTest, TextsTheServerCannotKeepAsTheyAreAreStoredReadableOrRe
 
     EXPECT_THROW(store->AddPatient(std::string("Anna\0Kos", 8)), StoreError);
     EXPECT_FALSE(store->FindPatient("Anna"));
-}
-
-TEST_F(PostgresStoreTest, AHostOlderThanTheDatabaseRefusesToWriteAndSaysSo) {
-    auto running = OpenStore(address);
-    Patient a = running->AddPatient("Anna Nowak");
-    // A newer host takes the schema one step further while this one keeps running.
-    PgConnection(address).Exec(
-        "INSERT INTO schema_migrations (version, description, applied_unix_ms) VALUES ($1, $2, 0)",
-        {int64_t{kStoreSchemaVersion + 1}, std::string("a step of a newer host")});
-
-    TrainingRecord r = MakeTraining(a.id, 1798200000000);
-    try {
-        running->AddTraining(r);
-        FAIL() << "the running host wrote into a newer schema";
-    } catch (const StoreError& e) {
-        EXPECT_NE(std::string(e.what()).find("newer host"), std::string::npos) << e.what();
-    }
-    EXPECT_THROW(running->SaveSettings(a.id, "x", 0, "gabinet-1"), StoreError);
-    EXPECT_THROW(running->AddPatient("Ewa Kos"), StoreError);
-    EXPECT_THROW(running->RenamePatient(a.id, "Ewa Kos"), StoreError);
-    EXPECT_THROW(running->SetArchived(a.id, true), StoreError);
-
-    try {
-        OpenStore(address);
-        FAIL() << "an older host opened a newer schema";
-    } catch (const StoreError& e) {
-        std::string what = e.what();
-        EXPECT_NE(what.find("schema version " + std::to_string(kStoreSchemaVersion + 1)), std::string::npos) << what;
-        EXPECT_NE(what.find("newer than this host knows"), std::string::npos) << what;
-    }
-    PgConnection check(address);
-    EXPECT_EQ(check.Exec("SELECT count(*) FROM trainings").Int(0, 0), 0);
-    EXPECT_EQ(check.Exec("SELECT count(*) FROM patients").Int(0, 0), 1);
 }
 
 // The server restarted while the host stood open (overnight, say): its connection is gone, and the
@@ -234,8 +201,17 @@ TEST_F(PostgresStoreTest, ThreeProcessesWritingAtOnceLoseAndDoubleNothing) {
     EXPECT_EQ(history.size(), size_t{kProcesses * kOwn + kShared});
     EXPECT_EQ(storedSum, kProcesses * kOwn + kShared) << "each training answered Stored exactly once";
     std::set<std::string> keys;
-    for (const TrainingRecord& r : history) keys.insert(r.idempotencyKey);
+    std::set<int32_t> numbers;
+    for (const TrainingRecord& r : history) {
+        keys.insert(r.idempotencyKey);
+        numbers.insert(r.trainingNumber);
+    }
     EXPECT_EQ(keys.size(), history.size());
+    // The store numbered the patient's trainings itself: 1 to the count, none twice, whichever
+    // room stored them.
+    ASSERT_EQ(numbers.size(), history.size());
+    EXPECT_EQ(*numbers.begin(), 1);
+    EXPECT_EQ(*numbers.rbegin(), static_cast<int32_t>(history.size()));
     for (int p = 0; p < kProcesses; ++p) {
         for (int i = 0; i < kOwn; ++i) {
             TrainingRecord expected =
@@ -245,6 +221,7 @@ TEST_F(PostgresStoreTest, ThreeProcessesWritingAtOnceLoseAndDoubleNothing) {
             });
             ASSERT_NE(found, history.end()) << expected.idempotencyKey;
             expected.id = found->id;
+            expected.trainingNumber = found->trainingNumber;
             EXPECT_EQ(*found, expected);
         }
     }
@@ -262,10 +239,17 @@ protected:
     void ExpectAllOnceAfterwards(int64_t patient, int count, int64_t t0, std::unique_ptr<ResultsStore>& store) {
         std::vector<TrainingRecord> history = store->History(patient);
         ASSERT_EQ(history.size(), size_t(count));
+        // Numbered as they arrived, each number once.
+        std::set<int32_t> numbers;
+        for (const TrainingRecord& r : history) numbers.insert(r.trainingNumber);
+        EXPECT_EQ(numbers.size(), history.size());
+        EXPECT_EQ(*numbers.begin(), 1);
+        EXPECT_EQ(*numbers.rbegin(), count);
         for (int i = 0; i < count; ++i) {
             TrainingRecord expected = MakeTraining(patient, t0 + i * 1000, i);
             EXPECT_EQ(history[i].idempotencyKey, expected.idempotencyKey);
             expected.id = history[i].id;
+            expected.trainingNumber = history[i].trainingNumber;
             expected.importedFrom = history[i].importedFrom;
             EXPECT_EQ(history[i], expected) << i;
         }
@@ -310,6 +294,11 @@ TEST_F(ServerGoesAway, RecordsWaitWhileTheServerIsDownAndAreAllThereOnceAfterIts
     std::vector<TrainingRecord> history = store->History(patient);
     EXPECT_TRUE(history[kDown].importedFrom.find("clinic.fallback.jsonl") != std::string::npos);
     EXPECT_TRUE(history[kUp].importedFrom.empty());
+    // The training stored at once when the server was back took the next number; those that had
+    // waited got theirs after it, when they arrived.
+    EXPECT_EQ(history[kUp].trainingNumber, kDown + 1);
+    EXPECT_EQ(history[kDown].trainingNumber, kDown + 2);
+    EXPECT_EQ(history[kUp - 1].trainingNumber, kUp + 1);
 
     // Sending again (another host's timer, a restart) finds nothing to send and doubles nothing.
     SendReport again = SendWaiting(address, options, store, journal);

@@ -4,14 +4,18 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "PgTestServer.h"
 #include "StoreTestSupport.h"
 #include "store/OpenStore.h"
 #include "store/PgConnection.h"
+#include "store/PostgresSchema.h"
 #include "store/Schema.h"
+#include "store/SqliteSchema.h"
 #include "tests/common/TempDir.h"
 
 namespace {
@@ -25,7 +29,20 @@ struct StoreEngine {
     std::function<std::string(const tvxtest::TempDir& folder, std::string& skip)> freshAddress;
     // Runs statements on the store's database past the store, as an older host's tables would be.
     std::function<void(const std::string& address, const std::string& sql)> runSql;
+    // A literal of the engine's byte type holding `bytes`.
+    std::function<std::string(const std::string& bytes)> bytesLiteral;
+    const std::vector<SchemaStep>& (*steps)();
 };
+
+std::string Hex(const std::string& bytes) {
+    std::string out;
+    char two[3];
+    for (unsigned char c : bytes) {
+        std::snprintf(two, sizeof two, "%02x", c);
+        out += two;
+    }
+    return out;
+}
 
 void PrintTo(const StoreEngine& e, std::ostream* os) {
     *os << e.name;
@@ -36,20 +53,73 @@ const StoreEngine kEngines[] = {
      [](const tvxtest::TempDir& folder, std::string&) { return "sqlite:" + (folder / "results.db").string(); },
      [](const std::string& address, const std::string& sql) {
          sqlite3* db = nullptr;
-         ASSERT_EQ(sqlite3_open(address.substr(7).c_str(), &db), SQLITE_OK);
+         ASSERT_EQ(sqlite3_open(SqlitePathOf(address).c_str(), &db), SQLITE_OK);
          char* error = nullptr;
          EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
          sqlite3_free(error);
          sqlite3_close(db);
-     }},
+     },
+     [](const std::string& bytes) { return "X'" + Hex(bytes) + "'"; }, &SqliteMigrations},
     // A database of its own on the test run's server (scripts/pg_test_server.sh).
     {"postgresql",
      [](const tvxtest::TempDir&, std::string& skip) {
          auto dir = pgtest::SharedServer(skip);
          return dir ? pgtest::FreshDatabase(*dir) : std::string();
      },
-     [](const std::string& address, const std::string& sql) { PgConnection(address).ExecScript(sql); }},
+     [](const std::string& address, const std::string& sql) { PgConnection(address).ExecScript(sql); },
+     [](const std::string& bytes) { return "'\\x" + Hex(bytes) + "'::bytea"; }, &PostgresMigrations},
 };
+
+// A string literal of standard SQL.
+std::string Quoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("''") : std::string(1, c);
+    return out + "'";
+}
+
+// The columns of `trainings` that later schema steps added to the first schema's.
+bool AddedAfterTheFirstSchema(const std::string& column) {
+    return column == "start_level" || column == "end_reason";
+}
+
+// The statement a host of an older schema (one that added no column to `trainings` since the first)
+// stored `r` with, every value written out.
+std::string FirstSchemaInsert(const TrainingRecord& r, const StoreEngine& engine) {
+    std::string columns, values;
+    VisitTrainingColumns(r, [&](const char* name, const char*, const auto& field) {
+        if (AddedAfterTheFirstSchema(name)) return;
+        using Field = std::decay_t<decltype(field)>;
+        columns += std::string(name) + ", ";
+        if constexpr (std::is_same_v<Field, std::string>) {
+            values += Quoted(field);
+        } else if constexpr (std::is_floating_point_v<Field>) {
+            char number[40];
+            std::snprintf(number, sizeof number, "%.17g", static_cast<double>(field));
+            values += number;
+        } else {
+            values += std::to_string(field);
+        }
+        values += ", ";
+    });
+    return "INSERT INTO trainings (" + columns + "script_raw, props_raw, stored_unix_ms) VALUES (" + values +
+           engine.bytesLiteral(r.scriptRaw) + ", " + engine.bytesLiteral(r.propsRaw) + ", 0);\n";
+}
+
+// The statements that make the database an older host of schema `version` left, with the patients
+// Anna Nowak (1) and Ewa Kos (2): every step up to that one, as the engine's own list has them.
+std::string OlderDatabase(const StoreEngine& engine, int version) {
+    std::string sql =
+        "CREATE TABLE schema_migrations (version BIGINT PRIMARY KEY, description TEXT NOT NULL, "
+        "applied_unix_ms BIGINT NOT NULL);\n";
+    for (const SchemaStep& step : engine.steps()) {
+        if (step.version > version) break;
+        sql += std::string(step.sql) + "INSERT INTO schema_migrations VALUES (" + std::to_string(step.version) + ", " +
+               Quoted(step.description) + ", 0);\n";
+    }
+    return sql +
+           "INSERT INTO patients (name, name_folded, archived, created_unix_ms) VALUES ('Anna Nowak', 'anna nowak', "
+           "0, 0), ('Ewa Kos', 'ewa kos', 0, 0);\n";
+}
 
 class Store : public ::testing::TestWithParam<StoreEngine> {
 protected:
@@ -88,23 +158,23 @@ TEST_P(Store, ANewStoreHasTheCurrentSchemaAndOpeningAgainKeepsIt) {
 // A database an older host made, with trainings in it, takes the columns added in schema step 3;
 // what those trainings did not record reads as not known.
 TEST_P(Store, TrainingsStoredBeforeTheStartAndEndStepReadBackWithThemNotKnown) {
-    Patient p = store->AddPatient("Anna Nowak");
-    TrainingRecord r = MakeTraining(p.id, 1798200000123, 4);
-    store->AddTraining(r);
-    store.reset();
-    GetParam().runSql(address,
-                      "ALTER TABLE trainings DROP COLUMN start_level; ALTER TABLE trainings DROP COLUMN end_reason; "
-                      "DELETE FROM schema_migrations WHERE version >= 3;");
-    store = OpenStore(address);
+    tvxtest::TempDir older{"tvx_store_v2"};
+    std::string skip;
+    const std::string v2 = GetParam().freshAddress(older, skip);
+    TrainingRecord r = MakeTraining(1, 1798200000123, 4);
+    GetParam().runSql(v2, OlderDatabase(GetParam(), 2) + FirstSchemaInsert(r, GetParam()));
+    store = OpenStore(v2);
     EXPECT_EQ(store->SchemaVersion(), kStoreSchemaVersion);
-    std::vector<TrainingRecord> history = store->History(p.id);
+    std::vector<TrainingRecord> history = store->History(1);
     ASSERT_EQ(history.size(), 1u);
+    r.id = history[0].id;
+    r.trainingNumber = 1;
     r.startLevel = 0;
     r.endReason = "";
     EXPECT_EQ(history[0], r);
-    TrainingRecord later = MakeTraining(p.id, 1798200999000, 5);
+    TrainingRecord later = MakeTraining(1, 1798200999000, 5);
     store->AddTraining(later);
-    EXPECT_EQ(store->History(p.id).back(), later);
+    EXPECT_EQ(store->History(1).back(), later);
 }
 
 TEST_P(Store, PatientsAreListedByNameAndFoundIgnoringCase) {
@@ -333,6 +403,150 @@ TEST_P(Store, ATrainingOfNoKnownPatientIsRefusedAndNothingIsStored) {
     r.patientId = a.id;
     EXPECT_EQ(store->AddTraining(r), AddOutcome::Stored);
     EXPECT_EQ(store->History(a.id).size(), 1u);
+}
+
+TEST_P(Store, EachTrainingIsNumberedByTheStoreAmongItsPatientsOnesWhoeverStoresIt) {
+    Patient a = store->AddPatient("Anna Nowak");
+    Patient b = store->AddPatient("Ewa Kos");
+    std::unique_ptr<ResultsStore> otherRoom = Second();
+    EXPECT_EQ(store->NextTrainingNumber(a.id), 1);
+    EXPECT_EQ(otherRoom->NextTrainingNumber(a.id), 1);
+    // Both rooms started a training of Anna before either was stored, so both modules were given 1.
+    TrainingRecord first = MakeTraining(a.id, 1798200000000, 1, "gabinet-1");
+    TrainingRecord second = MakeTraining(a.id, 1798200005000, 1, "gabinet-2");
+    ASSERT_EQ(first.hostValue2, 1);
+    ASSERT_EQ(second.hostValue2, 1);
+    ASSERT_EQ(store->AddTraining(first), AddOutcome::Stored);
+    ASSERT_EQ(otherRoom->AddTraining(second), AddOutcome::Stored);
+    EXPECT_EQ(first.trainingNumber, 1);
+    EXPECT_EQ(second.trainingNumber, 2);
+    // Offered again, a training keeps its number and takes no other.
+    TrainingRecord again = MakeTraining(a.id, 1798200000000, 1, "gabinet-1");
+    EXPECT_EQ(otherRoom->AddTraining(again), AddOutcome::AlreadyStored);
+    EXPECT_EQ(again.trainingNumber, 1);
+    EXPECT_EQ(store->NextTrainingNumber(a.id), 3);
+    // Every patient counts their own.
+    TrainingRecord theirs = MakeTraining(b.id, 1798200001000, 7);
+    store->AddTraining(theirs);
+    EXPECT_EQ(theirs.trainingNumber, 1);
+    EXPECT_EQ(store->NextTrainingNumber(b.id), 2);
+    EXPECT_THROW(store->NextTrainingNumber(b.id + 100), StoreError);
+
+    std::vector<TrainingRecord> history = otherRoom->History(a.id);
+    ASSERT_EQ(history.size(), 2u);
+    EXPECT_EQ(history[0].trainingNumber, 1);
+    EXPECT_EQ(history[1].trainingNumber, 2);
+    // The record keeps what the module was given.
+    EXPECT_EQ(history[1].hostValue2, 1);
+}
+
+TEST_P(Store, CountsAndPagesOfAHistoryComeFromTheStore) {
+    Patient a = store->AddPatient("Anna Nowak");
+    const int64_t t0 = 1798200000000;
+    for (int i = 0; i < 12; ++i) {
+        TrainingRecord r = MakeTraining(a.id, t0 + (11 - i) * 60000, i);  // stored newest first
+        store->AddTraining(r);
+    }
+    EXPECT_EQ(store->CountTrainings(a.id), 12);
+    EXPECT_EQ(store->CountTrainings(a.id, {t0 + 60000, t0 + 4 * 60000}), 3);
+    EXPECT_EQ(store->CountTrainings(a.id + 100), 0);
+
+    struct Case {
+        HistoryFilter filter;
+        std::vector<int> minutes;  // the starts of the page, in minutes after t0
+    };
+    const Case cases[] = {
+        {{INT64_MIN, INT64_MAX, 10, -1}, {10, 11}},   // the last two
+        {{INT64_MIN, INT64_MAX, 2, 3}, {2, 3, 4}},    // a page inside
+        {{t0 + 5 * 60000, INT64_MAX, 1, 2}, {6, 7}},  // a page of the dates' trainings
+        {{INT64_MIN, INT64_MAX, 12, 5}, {}},          // past the end
+        {{INT64_MIN, INT64_MAX, 0, 0}, {}},           // nothing asked for
+    };
+    for (const Case& c : cases) {
+        std::vector<int> minutes;
+        store->EachTraining(a.id, c.filter, [&](TrainingRecord& r) {
+            minutes.push_back(static_cast<int>((r.startedUnixMs - t0) / 60000));
+        });
+        EXPECT_EQ(minutes, c.minutes) << c.filter.offset << "+" << c.filter.limit;
+    }
+}
+
+TEST_P(Store, AHostOlderThanTheDatabaseRefusesEveryWriteAndSaysSo) {
+    Patient a = store->AddPatient("Anna Nowak");
+    // A newer host takes the schema one step further while this one keeps running.
+    const std::string newer = std::to_string(kStoreSchemaVersion + 1);
+    GetParam().runSql(address, "INSERT INTO schema_migrations (version, description, applied_unix_ms) VALUES (" +
+                                   newer + ", 'a step of a newer host', 0)");
+
+    TrainingRecord r = MakeTraining(a.id, 1798200000000);
+    try {
+        store->AddTraining(r);
+        FAIL() << "the running host wrote into a newer schema";
+    } catch (const StoreError& e) {
+        EXPECT_NE(std::string(e.what()).find("brought to schema version " + newer + " by a newer host"),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(r.id, 0);
+    EXPECT_THROW(store->SaveSettings(a.id, "x", 0, "gabinet-1"), StoreError);
+    EXPECT_THROW(store->AddPatient("Ewa Kos"), StoreError);
+    EXPECT_THROW(store->RenamePatient(a.id, "Ewa Kos"), StoreError);
+    EXPECT_THROW(store->SetArchived(a.id, true), StoreError);
+    try {
+        OpenStore(address);
+        FAIL() << "an older host opened a newer schema";
+    } catch (const StoreError& e) {
+        std::string what = e.what();
+        EXPECT_NE(what.find("schema version " + newer), std::string::npos) << what;
+        EXPECT_NE(what.find("newer than this host knows"), std::string::npos) << what;
+    }
+    // Nothing of the refused writes is there.
+    GetParam().runSql(address, "DELETE FROM schema_migrations WHERE version = " + newer);
+    store = OpenStore(address);
+    EXPECT_EQ(Names(store->Patients("", true)), std::vector<std::string>{"Anna Nowak"});
+    EXPECT_FALSE(store->PatientById(a.id)->archived);
+    EXPECT_FALSE(store->LoadSettings(a.id));
+    EXPECT_EQ(store->CountTrainings(a.id), 0);
+    EXPECT_EQ(store->NextTrainingNumber(a.id), 1);
+}
+
+// A database a host of the first schema left: trainings whose host values repeat, as two rooms
+// gave them. Opening it numbers every patient's trainings in the order they were started.
+TEST_P(Store, ADatabaseOfTheFirstSchemaIsBroughtUpWithItsTrainingsNumberedByTheirStart) {
+    tvxtest::TempDir older{"tvx_store_v1"};
+    std::string skip;
+    const std::string v1 = GetParam().freshAddress(older, skip);
+    const int64_t t0 = 1798200000000, day = 86400000;
+    std::string sql = OlderDatabase(GetParam(), 1);
+    // Anna's (patient 1) stored out of order of their starts, all given the same host value 1.
+    std::vector<TrainingRecord> anna;
+    for (int64_t start : {t0 + 2 * day, t0, t0 + day}) {
+        anna.push_back(MakeTraining(1, start, 1));
+        sql += FirstSchemaInsert(anna.back(), GetParam());
+    }
+    TrainingRecord ewa = MakeTraining(2, t0 + day, 1);
+    sql += FirstSchemaInsert(ewa, GetParam());
+    GetParam().runSql(v1, sql);
+
+    std::unique_ptr<ResultsStore> upgraded = OpenStore(v1);
+    EXPECT_EQ(upgraded->SchemaVersion(), kStoreSchemaVersion);
+    std::vector<TrainingRecord> history = upgraded->History(1);
+    ASSERT_EQ(history.size(), 3u);
+    const TrainingRecord* byStart[] = {&anna[1], &anna[2], &anna[0]};
+    for (int i = 0; i < 3; ++i) {
+        TrainingRecord expected = *byStart[i];
+        expected.id = history[i].id;
+        expected.trainingNumber = i + 1;
+        expected.startLevel = 0;  // not recorded by the first schema
+        expected.endReason = "";
+        EXPECT_EQ(history[i], expected) << i;
+    }
+    ASSERT_EQ(upgraded->History(2).size(), 1u);
+    EXPECT_EQ(upgraded->History(2)[0].trainingNumber, 1);
+    EXPECT_EQ(upgraded->NextTrainingNumber(1), 4);
+    TrainingRecord next = MakeTraining(1, t0 + 3 * day, 1);
+    upgraded->AddTraining(next);
+    EXPECT_EQ(next.trainingNumber, 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Store, ::testing::ValuesIn(kEngines),

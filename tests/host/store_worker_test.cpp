@@ -153,7 +153,10 @@ TEST_F(WorkerServer, AKilledServerIsWaitedForAndStoppingEndsAWaitAtOnceKeepingTh
     worker->Stop(200);
     EXPECT_EQ(journal.Waiting().size(), 1u);
     ASSERT_TRUE(server.Thaw());
-    EXPECT_EQ(journal.ImportInto(*OpenStore(address)).stored, 1);
+    // The training travels as one statement, which the thawed server may still carry out: the
+    // import then finds it stored. Either way it is there once.
+    const ImportReport report = journal.ImportInto(*OpenStore(address));
+    EXPECT_EQ(report.stored + report.alreadyStored, 1);
     EXPECT_EQ(StoredOnce(), 2u);
 }
 
