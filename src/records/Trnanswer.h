@@ -92,7 +92,7 @@ typedef struct TRN_ANSWER {
     int32_t targetTile;                     /* the tile whose word was played */
     int32_t chosenTile;                     /* the tile chosen, -1 when none was */
     int32_t correct;                        /* 1 when chosenTile is targetTile, else 0 */
-    int32_t timedOut;                       /* 1 when the reaction time had run out in this task before the answer */
+    int32_t timedOut;                       /* 1 when the reaction time ran out since the task's previous answer */
     int32_t replays;                        /* counted replays of the word for this target so far */
     int32_t attempt;                        /* 1 for the first answer given in this task, then 2, ... */
     int32_t pauses;                         /* pauses in this task so far */
