@@ -2,7 +2,7 @@
 
 #include <dlfcn.h>
 
-#include "ModuleBinding.h"
+#include "session/ModuleBinding.h"
 
 VersionReport ProgramVersion(const std::string& program) {
     VersionReport r;

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "Version.h"
-#include "app/ExitCodes.h"
 #include "app/HostApp.h"
 #include "app/Options.h"
 #include "cli/HistoryCommand.h"
 #include "cli/StoreCommand.h"
 #include "headless/HeadlessHost.h"
+#include "session/ExitCodes.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
             case ParseOutcome::Run:
                 break;
         }
-        return RunHostWindow(options);
+        return RunHostWindow(options, args);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tevuno-host: %s\n", e.what());
         return kExitFailure;

@@ -4,10 +4,6 @@
 #include <cstdio>
 
 #include "MaterialWindow.h"
-#include "ModuleBinding.h"
-#include "app/PanelSettings.h"
-#include "app/Patients.h"
-#include "app/Recorder.h"
 #include "app/Views.h"
 #include "app/WallClock.h"
 #include "records/ScriptTypes.h"
@@ -15,6 +11,10 @@
 #include "report/PlotModel.h"
 #include "report/WaitingWords.h"
 #include "report/Wording.h"
+#include "session/ModuleBinding.h"
+#include "session/PanelSettings.h"
+#include "session/Patients.h"
+#include "session/Recorder.h"
 #include "toolkit/Cp1250.h"
 #include "toolkit/ExtCtrls.h"
 #include "toolkit/Forms.h"

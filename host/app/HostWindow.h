@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Material.h"
 #include "app/Pages.h"
+#include "session/Material.h"
 #include "store/Store.h"
 
 class TApplication;

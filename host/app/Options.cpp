@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "session/ExitCodes.h"
+
 namespace {
 
 struct OptionHelp {
@@ -89,16 +91,7 @@ ParseOutcome ParseHostOptions(const std::vector<std::string>& args, HostOptions&
                 error = "--window takes WIDTHxHEIGHT, at least 320x240, not " + value;
                 return ParseOutcome::Error;
             }
-        } else if (name == "--module") {
-            o.module = value;
-        } else if (name == "--material") {
-            o.material = value;
-        } else if (name == "--patient") {
-            o.patient = value;
-        } else if (name == "--store") {
-            o.store = value;
-        } else if (name == "--results") {
-            o.results = value;
+        } else if (SetSessionOption(o.session, name, value)) {
         } else if (name == "--start") {
             o.start = true;
         } else if (name == "--quit-after-training") {
@@ -131,9 +124,5 @@ void PrintHelp(std::FILE* out, const std::vector<Subcommand>& subcommands) {
                  "  --headless [OPTIONS]\n"
                  "      run trainings on a virtual clock with a simulated or scripted patient\n"
                  "      (tevuno-host --headless --help lists its options)\n");
-    std::fprintf(out,
-                 "\nExit codes: 0 done, 1 unexpected error, 2 wrong command line, 3 module missing or not\n"
-                 "loadable, 4 material missing or not loadable, 5 no screen or the window does not fit,\n"
-                 "6 results store not available, 128+N stopped by signal N (after the running training\n"
-                 "was closed and stored).\n");
+    std::fprintf(out, "\n%s", ExitCodeTable().c_str());
 }

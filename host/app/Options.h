@@ -4,14 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "session/Session.h"
+
 struct HostOptions {
     int width = 0;  // --window WIDTHxHEIGHT; 0 = the exercise covers the whole screen
     int height = 0;
-    std::string module;              // --module PATH; empty = the one that comes with the program
-    std::string material;            // --material PATH; empty = the sample material
-    std::string patient;             // --patient NAME (UTF-8); a new name makes a new patient
-    std::string store;               // --store STORE; empty = the default database file
-    std::string results;             // --results FILE: each record appended as one JSON line
+    SessionOptions session;          // --module, --material, --patient (a new name makes a new
+                                     // patient), --store, --results
     bool start = false;              // begin a training as soon as the window is shown
     bool quitAfterTraining = false;  // end the program when that training is over
 };

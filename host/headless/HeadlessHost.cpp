@@ -10,19 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "ModuleBinding.h"
-#include "app/Environment.h"
-#include "app/Material.h"
-#include "app/PanelSettings.h"
-#include "app/Patients.h"
-#include "app/Recorder.h"
 #include "headless/Patient.h"
 #include "headless/Summary.h"
 #include "headless/Trace.h"
 #include "records/ScriptTypes.h"
-#include "store/Fallback.h"
-#include "store/OpenStore.h"
-#include "store/StoreConfig.h"
+#include "session/ExitCodes.h"
+#include "session/Material.h"
+#include "session/PanelSettings.h"
+#include "session/Patients.h"
+#include "session/Recorder.h"
+#include "session/Session.h"
 #include "store/TrainingRecord.h"
 #include "toolkit/ComCtrls.h"
 #include "toolkit/Cp1250.h"
@@ -51,7 +48,7 @@ const char* const kUsage =
     "and starts from the patient's stored settings (then --settings), which it keeps afterwards.\n";
 
 struct Options {
-    std::string module;
+    SessionOptions session;  // --module, --material, --patient, --store, --results
     bool simulate = true;
     PatientProfile profile;
     std::string profileText = "accuracy=0.85,second=0.9,reaction=2.5s,jitter=0.8s";
@@ -61,26 +58,16 @@ struct Options {
     int width = 1024, height = 768;
     bool trace = false;
     std::vector<std::pair<double, std::string>> snapshots;  // seconds, UTF-8 path
-    std::string results;
     int runs = 1;
     bool summary = false;  // --runs given: the summary is printed, for one run too
     int trainings = 1;
     std::string plot;
-    std::string material;   // --material PATH; empty: the sample material
-    std::string patient;    // --patient NAME: the trainings go into that patient's history
-    std::string store;      // --store STORE, with --patient
     double stopAfter = -1;  // seconds; -1: the training time and five minutes
 };
 
 bool Fail(const std::string& message) {
-    std::fprintf(stderr, "tevuno-host: %s\n", message.c_str());
+    SayError(message);
     return false;
-}
-
-// The same, for an exit code of 1.
-int Failure(const std::string& message) {
-    Fail(message);
-    return 1;
 }
 
 bool ParseOptions(int argc, char** argv, Options& o) {
@@ -96,10 +83,11 @@ bool ParseOptions(int argc, char** argv, Options& o) {
         if (a == "--headless") {
             continue;
         } else if (a == "--help") {
-            std::fputs(kUsage, stdout);
-            std::exit(0);
-        } else if (a == "--module") {
-            if (!value(o.module)) return false;
+            std::printf("%s\n%s", kUsage, ExitCodeTable().c_str());
+            std::exit(kExitOk);
+        } else if (a == "--module" || a == "--material" || a == "--patient" || a == "--store" || a == "--results") {
+            if (!value(v)) return false;
+            SetSessionOption(o.session, a, v);
         } else if (a == "--simulate") {
             if (!value(v)) return false;
             std::string error;
@@ -133,8 +121,6 @@ bool ParseOptions(int argc, char** argv, Options& o) {
             const double t = colon == std::string::npos ? -1 : ParseSeconds(v.substr(0, colon));
             if (t < 0 || colon + 1 >= v.size()) return Fail("--snapshot takes TIME:FILE.png, e.g. 30s:start.png");
             o.snapshots.emplace_back(t, v.substr(colon + 1));
-        } else if (a == "--results") {
-            if (!value(o.results)) return false;
         } else if (a == "--runs" || a == "--trainings") {
             if (!value(v)) return false;
             char* end = nullptr;
@@ -142,12 +128,6 @@ bool ParseOptions(int argc, char** argv, Options& o) {
             if (v.empty() || *end || n < 1 || n > 100000) return Fail(a + " takes a number from 1 to 100000");
             (a == "--runs" ? o.runs : o.trainings) = static_cast<int>(n);
             if (a == "--runs") o.summary = true;
-        } else if (a == "--material") {
-            if (!value(o.material)) return false;
-        } else if (a == "--patient") {
-            if (!value(o.patient)) return false;
-        } else if (a == "--store") {
-            if (!value(o.store)) return false;
         } else if (a == "--plot") {
             if (!value(o.plot)) return false;
         } else if (a == "--stop-after") {
@@ -160,9 +140,9 @@ bool ParseOptions(int argc, char** argv, Options& o) {
         }
     }
     if (simulateGiven && !o.script.empty()) return Fail("--simulate and --script exclude each other");
-    if (!o.patient.empty() && o.runs > 1)
+    if (!o.session.patient.empty() && o.runs > 1)
         return Fail("--patient takes one run: the runs of a summary are no patient's trainings");
-    if (!o.store.empty() && o.patient.empty()) return Fail("--store needs --patient NAME");
+    if (!o.session.store.empty() && o.session.patient.empty()) return Fail("--store needs --patient NAME");
     return true;
 }
 
@@ -371,6 +351,7 @@ void ReceiveAnswer(const TRN_ANSWER* a) {
 
 struct Shared {
     const Options& o;
+    Session& session;
     ModuleBinding& module;
     Vocabulary& vocabulary;
     std::vector<ScriptStep>& script;
@@ -396,38 +377,18 @@ void SavePatientSettings(Shared& s, TPanel& panel) {
 // generator from it), the module initialised, the settings applied, the trainings in a row.
 int RunOnce(Shared& s, int run, uint64_t seed, std::vector<RunOutcome>& outcomes) {
     const Options& o = s.o;
-    HostBackend backend;
+    auto made = std::make_unique<HostBackend>();
+    HostBackend& backend = *made;
     backend.SetScreenSize(o.width, o.height);
     backend.SetStartDateTime(EncodeDate(2026, 12, 22) + EncodeTime(9, 0, 0, 0) + static_cast<double>(seed) / 86400.0);
-    Application = nullptr;
-    Screen = nullptr;
-    SetCurrentBackend(&backend);
-    auto* app = new TApplication(&backend);
-    auto* screen = new TScreen(nullptr);
-    AdoptApplication(app, screen);
-    app->SetTitle("Tevuno");
-
-    auto cleanup = [&] {
-        AdoptApplication(app, screen);
-        delete app;
-        delete screen;
-        Application = nullptr;
-        Screen = nullptr;
-        SetCurrentBackend(nullptr);
-    };
-
     TrainingObserver observer(backend, o.trace ? stdout : nullptr, s.module.getTrainingState);
     if (o.runs > 1) observer.Line("run " + std::to_string(run + 1) + " seed " + std::to_string(seed));
-    if (s.module.initialize(app, screen) != 0) {
-        for (const auto& box : backend.Boxes())
-            std::fprintf(stderr, "tevuno-host: %s\n", Cp1250ToUtf8(box.text).c_str());
-        Fail(
-            "the exercise module could not start: no tvx_Tolvamir.dat beside the program, or its material did not "
-            "load");
-        s.module.finalize();
-        cleanup();
-        return 1;
+    if (int code = s.session.OpenScreen(std::move(made))) {
+        for (const auto& box : backend.Boxes()) SayError(Cp1250ToUtf8(box.text));
+        s.session.CloseScreen();
+        return code;
     }
+    TApplication* app = s.session.App();
     s.module.setCallback(&ReceiveResults);
     if (s.module.setAnswerCallback) s.module.setAnswerCallback(&ReceiveAnswer);
 
@@ -448,9 +409,9 @@ int RunOnce(Shared& s, int run, uint64_t seed, std::vector<RunOutcome>& outcomes
         if (panel && s.patient) RestorePatientSettings(s, *panel);
     } catch (const std::exception& e) {
         Fail("cannot read the patient's settings: " + std::string(e.what()));
-        status = 1;
+        status = kExitStore;
     }
-    if (status == 0 && panel && !ApplySettings(*panel, o.settings, backend)) status = 2;
+    if (status == 0 && panel && !ApplySettings(*panel, o.settings, backend)) status = kExitUsage;
 
     WindowHabits habits;
     if (panel) {
@@ -537,7 +498,7 @@ int RunOnce(Shared& s, int run, uint64_t seed, std::vector<RunOutcome>& outcomes
                              });
         if (s.module.showExerForm(values.patient, values.training) != 0) {
             Fail("the training failed");
-            status = 1;
+            status = kExitFailure;
         }
         observer.Observe();
     }
@@ -567,8 +528,7 @@ int RunOnce(Shared& s, int run, uint64_t seed, std::vector<RunOutcome>& outcomes
     }
     if (panel) panel->SetParent(nullptr);
     delete form;
-    s.module.finalize();
-    cleanup();
+    s.session.CloseScreen();
     return status;
 }
 
@@ -576,64 +536,30 @@ int RunOnce(Shared& s, int run, uint64_t seed, std::vector<RunOutcome>& outcomes
 
 int RunHeadless(int argc, char** argv) {
     Options o;
-    if (!ParseOptions(argc, argv, o)) return 2;
+    if (!ParseOptions(argc, argv, o)) return kExitUsage;
     std::vector<ScriptStep> script;
-    if (!o.simulate && !ReadScript(o.script, script)) return 2;
+    if (!o.simulate && !ReadScript(o.script, script)) return kExitUsage;
 
-    const std::string modulePath = o.module.empty() ? DefaultModulePath() : o.module;
-    // The material is checked first; another archive than the one beside the program is trained
-    // on from a staging folder where the module finds it, as the window host does.
-    SweepOldStages();
-    OwnStageRemover stage;
-    const std::string material = o.material.empty() ? DefaultMaterialPath() : o.material;
-    const MaterialCheck check = CheckMaterialArchive(material);
-    if (!check.opened) return Failure("cannot read the material archive " + material + ": " + check.error);
-    if (!check.loads) {
-        Fail("the material in " + material + " does not load:");
-        for (const std::string& f : check.findings) std::fprintf(stderr, "  %s\n", f.c_str());
-        return 1;
-    }
+    // The material, the log folder, the results file, a patient's store, the module: as the
+    // window host opens them.
+    Session session(o.session);
+    if (int code = session.Open(std::vector<std::string>(argv + 1, argv + argc), !o.session.patient.empty()))
+        return code;
     std::string error;
-    if (!ModuleReadsArchive(material)) {
-        const std::string program = StageMaterial(material, modulePath, error);
-        if (!program.empty()) ExecProgram(program, std::vector<std::string>(argv + 1, argv + argc), error);
-        return Failure("cannot train on " + material + ": " + error);
-    }
-
-    // The module's log folder, as the window host prepares it.
-    if (!PrepareModuleLogFolder(error)) Fail("warning: " + error);
-    ModuleBinding module;
-    if (!LoadModule(modulePath, module, error)) return Failure(error);
     Vocabulary vocabulary;
-    if (o.simulate && !vocabulary.Load(ArchiveBesideProgram(), error))
-        return Failure("the simulated patient cannot learn the material: " + error);
-    // A results file that cannot be written is told before any training runs.
-    if (!o.results.empty()) {
-        std::FILE* f = std::fopen(o.results.c_str(), "a");
-        if (!f) return Failure("cannot open " + o.results + " for appending: " + std::strerror(errno));
-        std::fclose(f);
+    if (o.simulate && !vocabulary.Load(ArchiveBesideProgram(), error)) {
+        Fail("the simulated patient cannot learn the material: " + error);
+        return kExitFailure;
     }
 
-    // A patient's trainings go into the results store, or its fallback file, as the window's do.
-    std::unique_ptr<ResultsStore> store;
-    std::unique_ptr<FallbackJournal> journal;
-    std::optional<Patient> patient;
-    if (!o.patient.empty()) {
-        std::string address;
-        try {
-            address = ResolveStoreAddress(o.store);
-            store = OpenStore(address);
-            journal = std::make_unique<FallbackJournal>(FallbackJournal::ForStore(address));
-            journal->ImportInto(*store);
-            patient = ChoosePatient(*store, o.patient);
-        } catch (const std::exception& e) {
-            return Failure("results store " + (address.empty() ? DefaultStorePath() : WithoutPassword(address)) + ": " +
-                           e.what());
-        }
-    }
-
-    Recorder recorder(HostRecorderContext(module, check, store.get(), journal.get(), o.results));
-    Shared shared{o, module, vocabulary, script, recorder, store.get(), patient};
+    Shared shared{o,
+                  session,
+                  session.Module(),
+                  vocabulary,
+                  script,
+                  session.GetRecorder(),
+                  session.Store(),
+                  session.ChosenPatient()};
     std::vector<RunOutcome> outcomes;
     int status = 0;
     int levelCount = 0;
@@ -651,7 +577,7 @@ int RunHeadless(int argc, char** argv) {
                        "Poziom w czasie: " + std::to_string(outcomes.size()) + " x " + who + settings, o.plot);
         } catch (const std::exception& e) {
             Fail("--plot " + o.plot + ": " + e.what());
-            status = 1;
+            status = kExitFailure;
         }
     }
     return status;

@@ -4,6 +4,7 @@
 // panel in a host form, ShowExerForm, the results callback); a simulated patient or a script
 // answers through the window's own input. See the usage text for the options.
 
-// argv holds every argument of the program, "--headless" among them. Answers the exit code: 0
-// done, 1 the module or the training failed, 2 wrong options.
+// argv holds every argument of the program, "--headless" among them. Answers the exit code of
+// session/ExitCodes.h: the window host's for what the two share (the material, the module, the
+// store), 2 for wrong options and refused settings, 1 for a training that failed.
 int RunHeadless(int argc, char** argv);

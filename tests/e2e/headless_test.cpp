@@ -363,14 +363,14 @@ TEST(HeadlessHost, AnotherArchiveIsTrainedOnAsTheOneBesideTheProgram) {
     EXPECT_EQ(records[0].materialSha256.size(), 64u);
 
     HostRun missing = RunHost(dir, "--material '" + (dir / "none.dat").string() + "'");
-    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.status, 4) << "a missing archive ends as in the window host";
     EXPECT_NE(missing.out.find("cannot read the material archive"), std::string::npos) << missing.out;
 
     // A material folder not built yet is named as one, with what to do.
     std::filesystem::create_directories(dir / "folder");
     std::ofstream((dir / "folder").string() + "/material.tsv") << "pary\t1\tkot\tkos\n";
     HostRun folder = RunHost(dir, "--material '" + (dir / "folder").string() + "'");
-    EXPECT_EQ(folder.status, 1);
+    EXPECT_EQ(folder.status, 4);
     EXPECT_NE(folder.out.find("is a material folder, not an archive: build it into one first"), std::string::npos)
         << folder.out;
 }

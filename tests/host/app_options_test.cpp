@@ -16,8 +16,8 @@ TEST(HostOptions, ReadsEveryOptionInBothSpellings) {
         << error;
     EXPECT_EQ(o.width, 1024);
     EXPECT_EQ(o.height, 768);
-    EXPECT_EQ(o.module, "/m.so");
-    EXPECT_EQ(o.results, "r.jsonl");
+    EXPECT_EQ(o.session.module, "/m.so");
+    EXPECT_EQ(o.session.results, "r.jsonl");
     EXPECT_TRUE(o.start);
     EXPECT_TRUE(o.quitAfterTraining);
 }

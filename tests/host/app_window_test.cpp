@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <string>
 
-#include "ModuleBinding.h"
 #include "app/HostWindow.h"
-#include "app/PanelSettings.h"
-#include "app/Recorder.h"
 #include "app/Views.h"
+#include "session/ModuleBinding.h"
+#include "session/PanelSettings.h"
+#include "session/Recorder.h"
 #include "store/Fallback.h"
 #include "store/OpenStore.h"
 #include "tests/common/TempDir.h"

@@ -1,4 +1,4 @@
-#include "app/Material.h"
+#include "session/Material.h"
 
 #include <dirent.h>
 #include <openssl/evp.h>

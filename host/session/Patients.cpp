@@ -1,4 +1,4 @@
-#include "app/Patients.h"
+#include "session/Patients.h"
 
 #include "toolkit/SysUtils.h"
 

@@ -8,9 +8,9 @@
 #include <map>
 #include <string>
 
-#include "ModuleBinding.h"
-#include "app/PanelSettings.h"
 #include "records/ScriptTypes.h"
+#include "session/ModuleBinding.h"
+#include "session/PanelSettings.h"
 #include "store/OpenStore.h"
 #include "tests/common/TempDir.h"
 #include "toolkit/Cp1250.h"

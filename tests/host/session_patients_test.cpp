@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "PgTestServer.h"
-#include "app/Patients.h"
+#include "session/Patients.h"
 #include "store/OpenStore.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "app/PanelSettings.h"
+#include "session/PanelSettings.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "app/Recorder.h"
+#include "session/Recorder.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,9 +8,9 @@
 #include <cstring>
 #include <memory>
 
-#include "ModuleBinding.h"
-#include "app/Material.h"
 #include "records/ScriptTypes.h"
+#include "session/Material.h"
+#include "session/ModuleBinding.h"
 
 void Recorder::Begin(const Patient& patient, int32_t hostValue1, int32_t hostValue2, int64_t startedUnixMs) {
     patient_ = patient;

@@ -1,4 +1,4 @@
-#include "ModuleBinding.h"
+#include "session/ModuleBinding.h"
 
 #include <dlfcn.h>
 

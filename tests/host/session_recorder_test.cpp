@@ -6,8 +6,8 @@
 #include <fstream>
 #include <string>
 
-#include "app/Recorder.h"
 #include "records/ScriptTypes.h"
+#include "session/Recorder.h"
 #include "store/Fallback.h"
 #include "store/OpenStore.h"
 #include "tests/common/TempDir.h"

@@ -1,0 +1,49 @@
+#pragma once
+// What an exit code says, the same for every program of the system: tevuno-host and its
+// subcommands, the headless host, tevuno-material and tvxpack. A script can tell a finished run
+// from a refused command line and from the missing piece that kept a program from starting; a
+// program uses only the codes that can happen to it. `--help` prints ExitCodeTable(), and the
+// README shows the same table (a test compares them).
+//
+// Header only, so that the tools, which link nothing of the host, share it.
+#include <string>
+
+enum HostExit : int {
+    kExitOk = 0,        // the program ran and ended normally
+    kExitFailure = 1,   // an error while working, or a check that found problems (the messages say which)
+    kExitUsage = 2,     // the command line was wrong (unknown option, bad value, a file it names unusable)
+    kExitModule = 3,    // the exercise module could not be loaded
+    kExitMaterial = 4,  // the material archive is missing, cannot be read or does not load
+    kExitDisplay = 5,   // no screen could be opened, or the asked window does not fit on it
+    kExitStore = 6,     // the results store could not be opened or used
+    // Stopped by a signal (SIGTERM, SIGINT, SIGHUP): 128 + the signal's number, as a shell reports
+    // a killed program, but only after the running training was closed and its record stored.
+    kExitSignalBase = 128,
+};
+
+struct ExitCodeMeaning {
+    const char* code;  // as a person reads it: "0", ..., "128+N"
+    const char* meaning;
+};
+
+inline constexpr ExitCodeMeaning kExitCodeMeanings[] = {
+    {"0", "done"},
+    {"1", "an error while working, or a check that found problems (the messages say which)"},
+    {"2", "a wrong command line: an unknown option, a bad value, a file it names that cannot be used"},
+    {"3", "the exercise module is missing or cannot be loaded"},
+    {"4", "the material archive is missing, cannot be read or does not load"},
+    {"5", "no screen, or the asked window does not fit on it"},
+    {"6", "the results store cannot be opened or used"},
+    {"128+N", "stopped by signal N, after the running training was closed and stored"},
+};
+
+// The table as --help prints it: a heading, then one line per code.
+inline std::string ExitCodeTable() {
+    std::string text = "Exit codes (the same for every program: tevuno-host, tevuno-material, tvxpack):\n";
+    for (const ExitCodeMeaning& m : kExitCodeMeanings) {
+        std::string code = m.code;
+        code.resize(7, ' ');
+        text += "  " + code + m.meaning + "\n";
+    }
+    return text;
+}

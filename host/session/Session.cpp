@@ -1,0 +1,177 @@
+#include "session/Session.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "session/Environment.h"
+#include "session/ExitCodes.h"
+#include "session/Patients.h"
+#include "store/OpenStore.h"
+#include "store/StoreConfig.h"
+#include "toolkit/Backend.h"
+#include "toolkit/Forms.h"
+
+void SayError(const std::string& message) {
+    std::fprintf(stderr, "tevuno-host: %s\n", message.c_str());
+}
+
+bool SetSessionOption(SessionOptions& o, const std::string& name, const std::string& value) {
+    const std::pair<const char*, std::string SessionOptions::*> options[] = {{"--module", &SessionOptions::module},
+                                                                             {"--material", &SessionOptions::material},
+                                                                             {"--patient", &SessionOptions::patient},
+                                                                             {"--store", &SessionOptions::store},
+                                                                             {"--results", &SessionOptions::results}};
+    for (const auto& [option, member] : options)
+        if (name == option) {
+            o.*member = value;
+            return true;
+        }
+    return false;
+}
+
+Session::Session(SessionOptions options) : options_(std::move(options)) {
+    // Staging folders of hosts that are gone (killed) go first; this run's own, if it runs from
+    // one, goes when the session ends.
+    SweepOldStages();
+}
+
+Session::~Session() {
+    Close();
+}
+
+int Session::Open(const std::vector<std::string>& programArgs, bool wantStore) {
+    if (int code = CheckMaterial(programArgs)) return code;
+    if (!PrepareModuleLogFolder(logProblem_)) SayError("warning: " + logProblem_);
+    if (int code = CheckResultsFile()) return code;
+    if (wantStore)
+        if (int code = OpenStore()) return code;
+    if (int code = ChoosePatient()) return code;
+    return LoadModule();
+}
+
+int Session::CheckMaterial(const std::vector<std::string>& programArgs) {
+    const std::string path = options_.material.empty() ? DefaultMaterialPath() : options_.material;
+    material_ = CheckMaterialArchive(path);
+    if (!material_.opened) {
+        SayError("cannot read the material archive " + path + ": " + material_.error);
+        return kExitMaterial;
+    }
+    if (!material_.loads) {
+        SayError("the material in " + path + " does not load:");
+        for (const std::string& f : material_.findings) std::fprintf(stderr, "  %s\n", f.c_str());
+        return kExitMaterial;
+    }
+    if (ModuleReadsArchive(path)) return kExitOk;
+    // The module reads only the archive beside the running program: run again where it is.
+    std::string error;
+    const std::string modulePath = options_.module.empty() ? DefaultModulePath() : options_.module;
+    const std::string program = StageMaterial(path, modulePath, error);
+    if (!program.empty()) ExecProgram(program, programArgs, error);
+    SayError("cannot train on " + path + ": " + error);
+    return kExitMaterial;
+}
+
+int Session::CheckResultsFile() {
+    if (options_.results.empty()) return kExitOk;
+    // A results file that cannot take lines is told before any training runs.
+    std::FILE* f = std::fopen(options_.results.c_str(), "a");
+    if (!f) {
+        SayError("--results: cannot open " + options_.results + " for appending: " + std::strerror(errno));
+        return kExitUsage;
+    }
+    std::fclose(f);
+    return kExitOk;
+}
+
+// The one place where a host opens its results store: the address (--store, else the
+// workstation's setting, else the embedded database), the store, its fallback journal, and what
+// waited in the journal since the last run.
+int Session::OpenStore() {
+    try {
+        storeAddress_ = ResolveStoreAddress(options_.store);
+        store_ = ::OpenStore(storeAddress_);
+    } catch (const std::exception& e) {
+        SayError("cannot open the results store " +
+                 (storeAddress_.empty() ? DefaultStorePath() : WithoutPassword(storeAddress_)) + ": " + e.what());
+        return kExitStore;
+    }
+    journal_ = std::make_unique<FallbackJournal>(FallbackJournal::ForStore(storeAddress_));
+    imported_ = journal_->ImportInto(*store_);
+    return kExitOk;
+}
+
+int Session::ChoosePatient() {
+    if (options_.patient.empty()) return kExitOk;
+    std::string why;
+    if (CleanPatientName(options_.patient, why).empty()) {
+        SayError("--patient: " + why);
+        return kExitUsage;
+    }
+    if (!store_) {
+        SayError("--patient needs a results store");
+        return kExitUsage;
+    }
+    try {
+        patient_ = ::ChoosePatient(*store_, options_.patient);
+    } catch (const std::exception& e) {
+        SayError("cannot find or add the patient in the results store: " + std::string(e.what()));
+        return kExitStore;
+    }
+    return kExitOk;
+}
+
+int Session::LoadModule() {
+    const std::string path = options_.module.empty() ? DefaultModulePath() : options_.module;
+    std::string error;
+    if (!::LoadModule(path, module_, error)) {
+        SayError(error);
+        return kExitModule;
+    }
+    recorder_ = std::make_unique<Recorder>(
+        HostRecorderContext(module_, material_, store_.get(), journal_.get(), options_.results));
+    return kExitOk;
+}
+
+int Session::OpenScreen(std::unique_ptr<Backend> backend) {
+    CloseScreen();
+    backend_ = std::move(backend);
+    // The application and screen made now are this program's toolkit objects; the module adopts
+    // them when it is initialised.
+    Application = nullptr;
+    ::Screen = nullptr;
+    SetCurrentBackend(backend_.get());
+    app_ = new TApplication(backend_.get());
+    screen_ = new TScreen(nullptr);
+    AdoptApplication(app_, screen_);
+    app_->SetTitle("Tevuno");
+    moduleStarted_ = true;
+    if (module_.initialize(app_, screen_) != 0) {
+        SayError("the exercise module did not start on " + material_.path + ": its material did not load");
+        return kExitMaterial;
+    }
+    return kExitOk;
+}
+
+void Session::CloseScreen() {
+    if (!backend_) return;
+    if (moduleStarted_) module_.finalize();
+    moduleStarted_ = false;
+    AdoptApplication(app_, screen_);
+    delete app_;
+    delete screen_;
+    app_ = nullptr;
+    screen_ = nullptr;
+    Application = nullptr;
+    ::Screen = nullptr;
+    SetCurrentBackend(nullptr);
+    backend_.reset();
+}
+
+void Session::Close() {
+    CloseScreen();
+    recorder_.reset();
+    journal_.reset();
+    store_.reset();
+}
