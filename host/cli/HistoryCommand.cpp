@@ -11,6 +11,7 @@
 
 #include "report/HistoryExport.h"
 #include "report/Report.h"
+#include "session/ExitCodes.h"
 #include "store/Fallback.h"
 #include "store/OpenStore.h"
 #include "store/Schema.h"
@@ -23,12 +24,6 @@ const char* const kReportCommandSynopsis =
     "report --patient NAME -o FILE.pdf [--from DATE] [--to DATE] [--store STORE]";
 
 namespace {
-
-constexpr int kOk = 0;
-constexpr int kWriteFailed = 1;
-constexpr int kUsage = 2;
-constexpr int kNoPatient = kUsage;
-constexpr int kStoreFailed = 6;
 
 struct Args {
     std::string patient, format = "csv", from, to, output, store;
@@ -100,13 +95,13 @@ int Load(const std::string& command, const Args& a, ReportInput& in, std::FILE* 
         if (!p) {
             std::fprintf(err, "tevuno-host %s: there is no patient called \"%s\" in %s\n", command.c_str(),
                          a.patient.c_str(), store->Describe().c_str());
-            return kNoPatient;
+            return kExitUsage;
         }
         in.patient = *p;
         in.history = store->History(p->id, a.filter);
     } catch (const StoreError& e) {
         std::fprintf(err, "tevuno-host %s: %s\n", command.c_str(), e.what());
-        return kStoreFailed;
+        return kExitStore;
     }
     for (const TrainingRecord& r : FallbackJournal::ForStore(address).Waiting()) {
         bool same = r.patientId == in.patient.id ||
@@ -118,7 +113,7 @@ int Load(const std::string& command, const Args& a, ReportInput& in, std::FILE* 
             err,
             "tevuno-host %s: %d of %s's trainings wait in the fallback file; they come in at the host's next start\n",
             command.c_str(), in.waiting, in.patient.name.c_str());
-    return kOk;
+    return kExitOk;
 }
 
 // Writes the history in the chosen format to the file (or standard output); a file that could not
@@ -153,21 +148,21 @@ int RunExportCommand(const std::vector<std::string>& args, std::FILE* out, std::
     Args a;
     if (std::string why = Parse("export", args, a); !why.empty()) {
         std::fprintf(err, "tevuno-host %s\nusage: tevuno-host %s\n", why.c_str(), kExportCommandSynopsis);
-        return kUsage;
+        return kExitUsage;
     }
     ReportInput in;
-    if (int code = Load("export", a, in, err); code != kOk) return code;
-    return WriteExport(a, in, out, err) ? kOk : kWriteFailed;
+    if (int code = Load("export", a, in, err); code != kExitOk) return code;
+    return WriteExport(a, in, out, err) ? kExitOk : kExitFailure;
 }
 
 int RunReportCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     Args a;
     if (std::string why = Parse("report", args, a); !why.empty()) {
         std::fprintf(err, "tevuno-host %s\nusage: tevuno-host %s\n", why.c_str(), kReportCommandSynopsis);
-        return kUsage;
+        return kExitUsage;
     }
     ReportInput in;
-    if (int code = Load("report", a, in, err); code != kOk) return code;
+    if (int code = Load("report", a, in, err); code != kExitOk) return code;
     try {
         int pages = WriteReportPdf(a.output, in);
         std::fprintf(out, "%s: the report of %s, %zu training%s on %d page%s\n", a.output.c_str(),
@@ -175,7 +170,7 @@ int RunReportCommand(const std::vector<std::string>& args, std::FILE* out, std::
                      pages == 1 ? "" : "s");
     } catch (const std::exception& e) {
         std::fprintf(err, "tevuno-host report: %s\n", e.what());
-        return kWriteFailed;
+        return kExitFailure;
     }
-    return kOk;
+    return kExitOk;
 }

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 
+#include "session/ExitCodes.h"
 #include "store/Fallback.h"
 #include "store/OpenStore.h"
 #include "store/Store.h"
@@ -14,10 +15,6 @@ const char* const kStoreCommandSummary =
     "history onto another store (sqlite:FILE, postgresql://...); copying again stores nothing twice";
 
 namespace {
-
-constexpr int kOk = 0;
-constexpr int kUsage = 2;
-constexpr int kStoreFailed = 6;
 
 void Usage(std::FILE* out) {
     std::fprintf(out,
@@ -78,7 +75,7 @@ int Migrate(const std::string& address, std::FILE* out) {
     auto store = OpenStore(address);
     std::fprintf(out, "%s: schema version %d, the newest this host knows\n", store->Describe().c_str(),
                  store->SchemaVersion());
-    return kOk;
+    return kExitOk;
 }
 
 int Check(const std::string& address, std::FILE* out) {
@@ -100,7 +97,7 @@ int Check(const std::string& address, std::FILE* out) {
         for (const std::string& place : journal.Places()) std::fprintf(out, " %s", place.c_str());
         std::fprintf(out, "\n");
     }
-    return kOk;
+    return kExitOk;
 }
 
 int Copy(const std::string& fromAddress, const std::string& toAddress, std::FILE* out) {
@@ -140,7 +137,7 @@ int Copy(const std::string& fromAddress, const std::string& toAddress, std::FILE
                  "of %d patients copied, %d kept\n",
                  from->Describe().c_str(), to->Describe().c_str(), stored, already, newPatients, settingsCopied,
                  settingsKept);
-    return kOk;
+    return kExitOk;
 }
 
 }  // namespace
@@ -152,14 +149,14 @@ int RunStoreCommand(const std::vector<std::string>& args) {
 int RunStoreCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
         Usage(out);
-        return kOk;
+        return kExitOk;
     }
     Args a;
     std::string error = Parse(args, a);
     if (!error.empty()) {
         std::fprintf(err, "tevuno-host: %s\n", error.c_str());
         Usage(err);
-        return kUsage;
+        return kExitUsage;
     }
     try {
         // Without --store, the store this workstation's host uses; without --from, its own file.
@@ -168,6 +165,6 @@ int RunStoreCommand(const std::vector<std::string>& args, std::FILE* out, std::F
         return Copy(a.from.value_or(""), *a.to, out);
     } catch (const StoreError& e) {
         std::fprintf(err, "tevuno-host: %s\n", e.what());
-        return kStoreFailed;
+        return kExitStore;
     }
 }

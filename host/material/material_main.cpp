@@ -5,11 +5,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "MaterialPage.h"
 #include "MaterialWindow.h"
 #include "Version.h"
+#include "host/session/ExitCodes.h"
 #include "toolkit/Cp1250.h"
 #include "toolkit/Forms.h"
 #include "toolkit/Headless.h"
@@ -43,13 +45,19 @@ int PaintHeadless(const std::string& folder, const std::string& png) {
     delete app;
     delete screen;
     std::printf("wrote %s\n", png.c_str());
-    return 0;
+    return kExitOk;
 }
 
 int ShowWindow(const std::string& folder) {
-    SdlBackend backend;
-    SetCurrentBackend(&backend);
-    auto* app = new TApplication(&backend);
+    std::unique_ptr<SdlBackend> backend;
+    try {
+        backend = std::make_unique<SdlBackend>();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tevuno-material: %s\n", e.what());
+        return kExitDisplay;
+    }
+    SetCurrentBackend(backend.get());
+    auto* app = new TApplication(backend.get());
     auto* screen = new TScreen(nullptr);
     TMaterialPage* page = nullptr;
     MaterialPageHooks hooks;
@@ -63,7 +71,8 @@ int ShowWindow(const std::string& folder) {
     app->Run();
     delete app;
     delete screen;
-    return 0;
+    SetCurrentBackend(nullptr);
+    return kExitOk;
 }
 
 }  // namespace
@@ -74,23 +83,24 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--png") == 0 && i + 1 < argc) {
             png = argv[++i];
         } else if (std::strcmp(argv[i], "--help") == 0) {
-            std::printf("usage: tevuno-material [FOLDER] [--png FILE]\n       tevuno-material --version\n");
-            return 0;
+            std::printf("usage: tevuno-material [FOLDER] [--png FILE]\n       tevuno-material --version\n\n%s",
+                        ExitCodeTable().c_str());
+            return kExitOk;
         } else if (std::strcmp(argv[i], "--version") == 0) {
             const VersionReport version = ProgramVersion("tevuno-material");
             std::fputs(version.text.c_str(), stdout);
-            return version.moduleLoaded ? 0 : 1;
+            return version.moduleLoaded ? kExitOk : kExitModule;
         } else if (argv[i][0] != '-' && folder.empty()) {
             folder = argv[i];
         } else {
             std::fprintf(stderr, "usage: tevuno-material [FOLDER] [--png FILE]\n");
-            return 2;
+            return kExitUsage;
         }
     }
     try {
         return png.empty() ? ShowWindow(folder) : PaintHeadless(folder, png);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tevuno-material: %s\n", e.what());
-        return 1;
+        return kExitFailure;
     }
 }

@@ -12,9 +12,9 @@ fail() { echo "$*"; cat "$work/out" "$work/err" 2>/dev/null; exit 1; }
 # program, its path in the build folder, the exit code without the module
 cases=(
   "tevuno-host tevuno-host 3"
-  "tvxpack tvxpack 1"
-  "tvxpack tools/tvxpack 1"
-  "tevuno-material tevuno-material 1"
+  "tvxpack tvxpack 3"
+  "tvxpack tools/tvxpack 3"
+  "tevuno-material tevuno-material 3"
 )
 mkdir "$work/empty"
 for c in "${cases[@]}"; do

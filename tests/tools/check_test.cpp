@@ -233,7 +233,7 @@ TEST(CheckCommand, ExitsZeroOnlyWhenNothingIsWrong) {
     // Not an archive at all: said to be none, not read as one.
     WriteFile(tmp / "junk.dat", "\xFF\xFF\xFF\x7F garbage");
     r = RunCommand({"check", (tmp / "junk.dat").string()});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 4);
     EXPECT_NE(r.err.find("is not an archive: its first four bytes give 2147483647 entries"), std::string::npos)
         << r.err;
 }

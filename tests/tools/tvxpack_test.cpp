@@ -210,7 +210,7 @@ TEST(Tvxpack, CommandLineErrorsAndHelp) {
         {{"list", "--help"}, 0, "Usage: tvxpack list ARCHIVE", nullptr},
         {{"extract", "--help"}, 0, "Usage: tvxpack extract ARCHIVE", nullptr},
         {{"check", "--help"}, 0, "Usage: tvxpack check ARCHIVE", nullptr},
-        {{"list", "/nonexistent/a.dat"}, 1, nullptr, "Cannot open /nonexistent/a.dat"},
+        {{"list", "/nonexistent/a.dat"}, 4, nullptr, "Cannot open /nonexistent/a.dat"},
         {{"create", "/tmp/x.dat", "/nonexistent/folder"}, 1, nullptr, "is not a folder"},
     };
     for (const Case& c : cases) {
@@ -462,7 +462,7 @@ TEST(Tvxpack, WhatIsNoArchiveIsSaidToBeNone) {
     for (const Case& c : cases)
         for (const char* command : {"check", "list"}) {
             Result r = RunCommand({command, c.path});
-            EXPECT_EQ(r.status, 1) << command << " " << c.path;
+            EXPECT_EQ(r.status, 4) << command << " " << c.path;
             EXPECT_NE(r.err.find("\"" + c.path + "\" " + c.said), std::string::npos) << command << "\n" << r.err;
         }
     EXPECT_NE(NotAnArchive((tmp / "kot.jpg").string()).find("; it is a picture"), std::string::npos);

@@ -18,6 +18,7 @@
 #include <system_error>
 
 #include "host/Version.h"
+#include "host/session/ExitCodes.h"
 #include "toolkit/Cp1250.h"
 #include "tools/archive_writer/ArchiveReader.h"
 #include "tools/archive_writer/ArchiveWriter.h"
@@ -28,10 +29,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr int kOk = 0;
-constexpr int kFailed = 1;
-constexpr int kUsage = 2;
 
 // Folders with at least this many files get a progress line while they are read.
 constexpr size_t kProgressThreshold = 100;
@@ -48,8 +45,8 @@ const char* const kGeneralHelp =
     "  build FOLDER -o ARCHIVE            make a checked archive from a material folder\n"
     "\n"
     "'tvxpack COMMAND --help' describes one command; 'tvxpack --version' shows the version and the\n"
-    "exercise module's description. Exit status: 0 success, 1 a problem was found or an operation\n"
-    "failed, 2 wrong command line.\n";
+    "exercise module's description. An ARCHIVE that is missing, unreadable or no archive ends with\n"
+    "exit status 4, a problem found or an operation that failed with 1, a wrong command line with 2.\n";
 
 const char* const kCreateHelp =
     "Usage: tvxpack create [-L|--follow-links] ARCHIVE DIR\n"
@@ -107,7 +104,7 @@ std::string Quoted(const fs::path& p) {
 
 int Usage(TvxpackIo& io, const std::string& message, const char* command) {
     io.err << "tvxpack: " << message << "\nTry 'tvxpack " << command << "--help'.\n";
-    return kUsage;
+    return kExitUsage;
 }
 
 struct SourceFile {
@@ -238,7 +235,7 @@ void CopyFile(const fs::path& path, bool followLinks, const std::function<void(s
 int Create(const std::vector<std::string>& args, TvxpackIo& io) {
     if (args.size() == 2 && IsHelp(args[1])) {
         io.out << kCreateHelp;
-        return kOk;
+        return kExitOk;
     }
     bool followLinks = false;
     std::vector<std::string> operands;
@@ -257,15 +254,15 @@ int Create(const std::vector<std::string>& args, TvxpackIo& io) {
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) {
         io.err << "tvxpack: " << Quoted(dir) << " is not a folder\n";
-        return kFailed;
+        return kExitFailure;
     }
 
     // The archive may be written inside the folder it packs; it must not pack itself.
     FolderWalk walk(io, followLinks, fs::weakly_canonical(fs::absolute(archive), ec));
-    if (!walk.Walk(dir)) return kFailed;
+    if (!walk.Walk(dir)) return kExitFailure;
     if (walk.NameErrors() > 0) {
         io.err << "tvxpack: " << walk.NameErrors() << " file name(s) cannot be archive entries; nothing was written\n";
-        return kFailed;
+        return kExitFailure;
     }
     const std::vector<SourceFile>& files = walk.Files();
 
@@ -288,10 +285,10 @@ int Create(const std::vector<std::string>& args, TvxpackIo& io) {
     } catch (const std::exception& e) {
         if (progress) io.err << "\n";
         io.err << "tvxpack: " << e.what() << "\n";
-        return kFailed;
+        return kExitFailure;
     }
     if (progress) io.err << "\n";
-    return kOk;
+    return kExitOk;
 }
 
 std::optional<ArchiveFile> OpenArchive(const std::string& path, TvxpackIo& io) {
@@ -306,16 +303,16 @@ std::optional<ArchiveFile> OpenArchive(const std::string& path, TvxpackIo& io) {
 int List(const std::vector<std::string>& args, TvxpackIo& io) {
     if (args.size() == 2 && IsHelp(args[1])) {
         io.out << kListHelp;
-        return kOk;
+        return kExitOk;
     }
     if (args.size() != 2) return Usage(io, "list needs one ARCHIVE", "list ");
     std::optional<ArchiveFile> opened = OpenArchive(args[1], io);
-    if (!opened) return kFailed;
+    if (!opened) return kExitMaterial;
     const ArchiveFile& archive = *opened;
     for (const ArchiveRecord& r : archive.Directory().records)
         io.out << EntryNameToUtf8(r.name) << "\t" << int(r.type) << "\t" << r.size << "\t" << r.offset << "\n";
     for (const std::string& p : archive.Directory().problems) io.err << "tvxpack: " << args[1] << ": " << p << "\n";
-    return archive.Directory().problems.empty() ? kOk : kFailed;
+    return archive.Directory().problems.empty() ? kExitOk : kExitFailure;
 }
 
 // Writes one entry below `root`, refusing to pass through or replace a symbolic link. A file
@@ -380,7 +377,7 @@ int Extract(const std::vector<std::string>& args, TvxpackIo& io) {
         const std::string& a = args[i];
         if (options && IsHelp(a)) {
             io.out << kExtractHelp;
-            return kOk;
+            return kExitOk;
         }
         if (options && a == "--") {
             options = false;
@@ -398,7 +395,7 @@ int Extract(const std::vector<std::string>& args, TvxpackIo& io) {
     if (archivePath.empty()) return Usage(io, "extract needs an ARCHIVE", "extract ");
 
     std::optional<ArchiveFile> opened = OpenArchive(archivePath, io);
-    if (!opened) return kFailed;
+    if (!opened) return kExitMaterial;
     const ArchiveFile& archive = *opened;
     const ArchiveDirectory& d = archive.Directory();
     int failures = 0;
@@ -432,7 +429,7 @@ int Extract(const std::vector<std::string>& args, TvxpackIo& io) {
         fs::create_directories(dir, ec);
         if (ec) {
             io.err << "tvxpack: cannot create the folder " << Quoted(dir) << ": " << ec.message() << "\n";
-            return kFailed;
+            return kExitFailure;
         }
     }
     const std::vector<ExtractionTarget> targets = PlanExtraction(d.records, chosen);
@@ -459,17 +456,17 @@ int Extract(const std::vector<std::string>& args, TvxpackIo& io) {
             ++failures;
         }
     }
-    return failures == 0 ? kOk : kFailed;
+    return failures == 0 ? kExitOk : kExitFailure;
 }
 
 int Check(const std::vector<std::string>& args, TvxpackIo& io) {
     if (args.size() == 2 && IsHelp(args[1])) {
         io.out << kCheckHelp;
-        return kOk;
+        return kExitOk;
     }
     if (args.size() != 2) return Usage(io, "check needs one ARCHIVE", "check ");
     std::optional<ArchiveFile> opened = OpenArchive(args[1], io);
-    if (!opened) return kFailed;
+    if (!opened) return kExitMaterial;
     const ArchiveFile& archive = *opened;
 
     std::vector<std::string> findings = archive.Directory().problems;
@@ -498,10 +495,10 @@ int Check(const std::vector<std::string>& args, TvxpackIo& io) {
     const size_t entries = archive.Directory().records.size();
     if (problems == 0) {
         io.out << args[1] << ": " << entries << " entries; " << material.summary << "; nothing missing\n";
-        return kOk;
+        return kExitOk;
     }
     io.out << args[1] << ": " << problems << (problems == 1 ? " problem" : " problems") << "\n";
-    return kFailed;
+    return kExitFailure;
 }
 
 }  // namespace
@@ -590,13 +587,13 @@ int RunTvxpack(const std::vector<std::string>& args, TvxpackIo io) {
     if (args.empty()) return Usage(io, "no command given", "");
     const std::string& command = args[0];
     if (IsHelp(command)) {
-        io.out << kGeneralHelp;
-        return kOk;
+        io.out << kGeneralHelp << "\n" << ExitCodeTable();
+        return kExitOk;
     }
     if (command == "--version") {
         const VersionReport version = ProgramVersion("tvxpack");
         io.out << version.text;
-        return version.moduleLoaded ? kOk : kFailed;
+        return version.moduleLoaded ? kExitOk : kExitModule;
     }
     try {
         if (command == "create") return Create(args, io);
@@ -606,7 +603,7 @@ int RunTvxpack(const std::vector<std::string>& args, TvxpackIo io) {
         if (command == "build") return RunBuild(args, io);
     } catch (const std::exception& e) {
         io.err << "tvxpack: " << e.what() << "\n";
-        return kFailed;
+        return kExitFailure;
     }
     return Usage(io, "unknown command " + command, "");
 }

@@ -14,8 +14,9 @@ struct TvxpackIo {
     bool progress = false;  // show a progress line on `err` while packing many files
 };
 
-// Runs one command line (the arguments after the program name). Answers the exit status: 0
-// success, 1 a problem was found or an operation failed, 2 the command line was wrong.
+// Runs one command line (the arguments after the program name). Answers the exit status of
+// host/session/ExitCodes.h: 0 success, 1 a problem was found or an operation failed, 2 the command
+// line was wrong, 4 the archive is missing, cannot be read or is no archive.
 int RunTvxpack(const std::vector<std::string>& args, TvxpackIo io);
 
 // The folder components (UTF-8, escaped as EntryNameToUtf8 does) that entry `cp1250Name` extracts

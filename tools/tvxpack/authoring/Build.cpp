@@ -15,6 +15,7 @@
 #include <set>
 #include <sstream>
 
+#include "host/session/ExitCodes.h"
 #include "material/Loader.h"
 #include "toolkit/Cp1250.h"
 #include "toolkit/InstalledFiles.h"
@@ -481,7 +482,7 @@ int RunBuild(const std::vector<std::string>& args, TvxpackIo& io) {
         };
         if (a == "--help" || a == "-h") {
             io.out << kBuildHelp;
-            return 0;
+            return kExitOk;
         } else if (a == "-o") {
             auto v = value();
             if (!v) break;
@@ -492,7 +493,7 @@ int RunBuild(const std::vector<std::string>& args, TvxpackIo& io) {
             options.slow = v ? std::strtod(v->c_str(), &end) : 0;
             if (!v || end == v->c_str() || *end != '\0') {
                 io.err << "tvxpack: --slow needs a factor such as 1.25\nTry 'tvxpack build --help'.\n";
-                return 2;
+                return kExitUsage;
             }
         } else if (a == "--standard") {
             auto v = value();
@@ -504,17 +505,17 @@ int RunBuild(const std::vector<std::string>& args, TvxpackIo& io) {
             options.followLinks = true;
         } else if (a.size() > 1 && a[0] == '-') {
             io.err << "tvxpack: unknown option " << a << "\nTry 'tvxpack build --help'.\n";
-            return 2;
+            return kExitUsage;
         } else if (options.folder.empty()) {
             options.folder = a;
         } else {
             io.err << "tvxpack: build takes one FOLDER\nTry 'tvxpack build --help'.\n";
-            return 2;
+            return kExitUsage;
         }
     }
     if (options.folder.empty() || options.archive.empty()) {
         io.err << "tvxpack: build needs FOLDER and -o ARCHIVE\nTry 'tvxpack build --help'.\n";
-        return 2;
+        return kExitUsage;
     }
     if (io.progress)
         options.progress = [&io](size_t done, size_t total) {
@@ -532,8 +533,8 @@ int RunBuild(const std::vector<std::string>& args, TvxpackIo& io) {
     if (!r.written) {
         const size_t problems = r.problems.size() + r.omittedProblems;
         io.err << "tvxpack: " << problems << (problems == 1 ? " problem" : " problems") << "; nothing was written\n";
-        return 1;
+        return kExitFailure;
     }
     for (const std::string& c : r.check) io.out << c << "\n";
-    return 0;
+    return kExitOk;
 }
