@@ -90,7 +90,9 @@ int Load(const std::string& command, const Args& a, ReportInput& in, std::FILE* 
     std::string address;
     try {
         address = ResolveStoreAddress(a.store);
-        store = OpenStore(address);
+        StoreOptions reading;
+        reading.create = false;  // a mistyped store is an error, never a new empty one
+        store = OpenStore(address, reading);
         std::optional<Patient> p = store->FindPatient(a.patient);
         if (!p) {
             std::fprintf(err, "tevuno-host %s: there is no patient called \"%s\" in %s\n", command.c_str(),

@@ -78,8 +78,15 @@ int Migrate(const std::string& address, std::FILE* out) {
     return kExitOk;
 }
 
+// How a command that only reads opens a store: a store that is not there is an error, never made.
+StoreOptions Reading() {
+    StoreOptions o;
+    o.create = false;
+    return o;
+}
+
 int Check(const std::string& address, std::FILE* out) {
-    auto store = OpenStore(address);
+    auto store = OpenStore(address, Reading());
     Counts c = Count(*store);
     std::fprintf(out, "%s: schema version %d; %d patients (%d archived), %d with settings, %lld trainings\n",
                  store->Describe().c_str(), store->SchemaVersion(), c.patients, c.archived, c.settings,
@@ -101,7 +108,7 @@ int Check(const std::string& address, std::FILE* out) {
 }
 
 int Copy(const std::string& fromAddress, const std::string& toAddress, std::FILE* out) {
-    auto from = OpenStore(fromAddress);
+    auto from = OpenStore(fromAddress, Reading());
     auto to = OpenStore(toAddress);
     if (from->Describe() == to->Describe()) throw StoreError("store copy: --from and --to name the same store");
     int newPatients = 0, settingsCopied = 0, settingsKept = 0;

@@ -2,6 +2,7 @@
 // Choosing and opening the results store from one text, the store's "address":
 //   ""                  the embedded database in the per-user data folder (DefaultStorePath)
 //   "sqlite:FILE"       the embedded database in FILE
+//   "/path/file.db"     the same: an absolute path, or a relative one with neither ':' nor '='
 //   "postgresql://..."  (and any other scheme an engine registers) that engine
 // Engines other than the embedded one register themselves with RegisterStoreEngine from their own
 // source file, so this factory does not change when one is added.
@@ -22,6 +23,11 @@ struct StoreOptions {
     int statementTimeoutMs = 10000;
     // Raised when the host stops waiting for its server (it is ending); null for none. Not owned.
     const StoreInterrupt* interrupt = nullptr;
+    // Whether a store that is not there yet may be made: the embedded database's file and its
+    // folder, or the tables of an empty server database. Commands that only read (export, report,
+    // store check, the source of store copy) pass false: a mistyped path is then an error, not a
+    // new empty store.
+    bool create = true;
 };
 
 // Throws StoreError with a one-line reason when the store cannot be opened.
@@ -42,13 +48,22 @@ std::string DataFolder();
 // DataFolder() + "/results.db".
 std::string DefaultStorePath();
 
-// The file of the embedded database an address names ("" and "sqlite:FILE", made absolute); empty for
-// other engines.
+// The file of the embedded database an address names ("", "sqlite:FILE" and a bare path, made
+// absolute); empty for other engines.
 std::string SqlitePathOf(const std::string& address);
 
-// The address as it may be shown or written into a file name: "user:password@" becomes "user@" and
-// the value of a "password=" parameter becomes "***".
+// The address as it may be shown or written into a file name, with no secret of it left:
+// libpq's own parser (PQconninfoParse) tells which parts of a connection URI or key=value text are
+// secret (the password, and whatever else libpq shows only masked). In a URI the user
+// information's password goes ("user:secret@" becomes "user@") and a secret parameter's value
+// becomes "***"; a key=value text is written again with "***" for each secret value. An address
+// with no secret is answered as it is (so the fallback file keeps its name). A text libpq cannot
+// read loses its user information's password and everything from the first mention of a
+// password on.
 std::string WithoutPassword(const std::string& address);
+// `message` (libpq's words about `address`, say) with every secret value of `address` in it,
+// as typed or as it decodes, replaced by "***".
+std::string WithoutSecretsOf(const std::string& message, const std::string& address);
 
 // Where records wait that the store named by `address` could not take: beside the embedded database
 // ("results.db" -> "results.db.fallback.jsonl"); for a server, in the data folder under a name

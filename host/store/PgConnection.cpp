@@ -12,6 +12,8 @@
 #include <cstring>
 #include <exception>
 
+#include "store/OpenStore.h"
+
 namespace {
 
 // Classes 08 (connection exception) and 57P (the server shutting down or not yet accepting)
@@ -155,7 +157,8 @@ void PgConnection::Connect() {
     conn_ = PQconnectStartParams(keywords, values, /*expand_dbname=*/1);
     if (!conn_) throw PgError("out of memory opening a connection to the server", "", true);
     if (PQstatus(conn_) == CONNECTION_BAD) {
-        std::string why = Trimmed(PQerrorMessage(conn_));
+        // libpq's words may quote a piece of the address it could not read, a password's included.
+        std::string why = WithoutSecretsOf(Trimmed(PQerrorMessage(conn_)), conninfo_);
         PQfinish(conn_);
         conn_ = nullptr;
         throw PgError("cannot connect to the database server: " + why, "", true);
@@ -175,7 +178,7 @@ void PgConnection::Connect() {
     PostgresPollingStatusType status = PGRES_POLLING_WRITING;
     while (status != PGRES_POLLING_OK) {
         if (status == PGRES_POLLING_FAILED) {
-            std::string why = Trimmed(PQerrorMessage(conn_));
+            std::string why = WithoutSecretsOf(Trimmed(PQerrorMessage(conn_)), conninfo_);
             PQfinish(conn_);
             conn_ = nullptr;
             throw PgError("cannot connect to the database server: " + why, "", true);
@@ -193,7 +196,7 @@ void PgConnection::Connect() {
         status = PQconnectPoll(conn_);
     }
     if (PQsetnonblocking(conn_, 1) != 0) {
-        std::string why = Trimmed(PQerrorMessage(conn_));
+        std::string why = WithoutSecretsOf(Trimmed(PQerrorMessage(conn_)), conninfo_);
         PQfinish(conn_);
         conn_ = nullptr;
         throw PgError("cannot connect to the database server: " + why, "", true);

@@ -122,6 +122,10 @@ void PostgresStore::Migrate() {
     // Asked first, so that a workstation's account without the right to create tables can still
     // open a database that is up to date.
     if (db_->Exec("SELECT to_regclass('schema_migrations') IS NULL").Bool(0, 0)) {
+        // A command that only reads makes no tables.
+        if (!options_.create)
+            throw StoreError("the database " + describe_ +
+                             " holds no results store yet; tevuno-host store migrate makes its tables");
         db_->Exec(
             "CREATE TABLE schema_migrations (version BIGINT PRIMARY KEY, description TEXT NOT NULL, "
             "applied_unix_ms BIGINT NOT NULL)");

@@ -156,8 +156,8 @@ constexpr const char* kPatientColumns = "SELECT id, name, archived, created_unix
 
 }  // namespace
 
-SqliteStore::SqliteStore(const std::string& path, int busyTimeoutMs) : path_(path) {
-    int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+SqliteStore::SqliteStore(const std::string& path, int busyTimeoutMs, bool create) : path_(path) {
+    int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0), nullptr);
     if (rc != SQLITE_OK) {
         std::string text = ErrorText(db_, rc);
         sqlite3_close(db_);
@@ -171,6 +171,15 @@ SqliteStore::SqliteStore(const std::string& path, int busyTimeoutMs) : path_(pat
         if (sqlite3_db_readonly(db_, "main") == 1)
             throw StoreError("the database " + path_ + " can only be read (the file is write-protected)");
         sqlite3_busy_timeout(db_, busyTimeoutMs);
+        if (!create) {
+            // Asked before anything is written (the write-ahead log's setting writes even an empty
+            // file's first page): a file that holds no store is left exactly as it is.
+            Statement tables(
+                db_, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'schema_migrations'", path_);
+            tables.Step();
+            if (tables.Int(0) == 0)
+                throw StoreError("the file " + path_ + " holds no results store yet (nothing was ever stored in it)");
+        }
         Exec(db_, "PRAGMA foreign_keys = ON", path_);
         // The journal mode is kept in the file; asking again on an open WAL database is cheap.
         // A full synchronisation makes every commit durable across a power cut, not only a crash.
@@ -186,7 +195,7 @@ SqliteStore::SqliteStore(const std::string& path, int busyTimeoutMs) : path_(pat
             if (check.Step() && check.Text(0) != "ok")
                 throw StoreError("the database " + path_ + " is damaged: " + check.Text(0));
         }
-        Migrate();
+        Migrate(create);
     } catch (const StoreError&) {
         sqlite3_close(db_);
         db_ = nullptr;
@@ -202,7 +211,7 @@ std::string SqliteStore::Describe() const {
     return "sqlite:" + path_;
 }
 
-void SqliteStore::Migrate() {
+void SqliteStore::Migrate(bool create) {
     WriteTransaction tx(db_, path_, /*guard=*/false);
     {
         // Tables but no record of schema steps: some other program's database, which is left alone.

@@ -16,9 +16,10 @@ struct sqlite3;
 
 class SqliteStore : public ResultsStore {
 public:
-    // `path` is made when missing (its folder must exist). Throws StoreError when the file cannot
-    // be opened, is no database or a damaged one, or has a newer schema than this host knows.
-    SqliteStore(const std::string& path, int busyTimeoutMs);
+    // `path` is made when missing (its folder must exist) and `create` is true; without `create` a
+    // file that holds no results store yet is refused as well. Throws StoreError when the file
+    // cannot be opened, is no database or a damaged one, or has a newer schema than this host knows.
+    SqliteStore(const std::string& path, int busyTimeoutMs, bool create = true);
     ~SqliteStore() override;
     SqliteStore(const SqliteStore&) = delete;
     SqliteStore& operator=(const SqliteStore&) = delete;
@@ -42,7 +43,7 @@ public:
                       const std::function<void(TrainingRecord&)>& each) override;
 
 private:
-    void Migrate();
+    void Migrate(bool create);
 
     std::string path_;
     sqlite3* db_ = nullptr;

@@ -232,6 +232,22 @@ TEST_F(HistoryCommand, AWrongCommandLineOrAMissingPatientOrStoreIsAClearError) {
     EXPECT_NE(report.err.find("report needs -o FILE.pdf"), std::string::npos) << report.err;
 }
 
+// Reading a history makes no store: a mistyped path is named, and nothing is left on the disk.
+TEST_F(HistoryCommand, AMistypedStoreIsNamedAndNeverMade) {
+    const std::string typo = (dir / "wyniik/results.db").string();
+    for (const std::string& store : {"sqlite:" + typo, typo}) {
+        Outcome run = Call(RunExportCommand, {"--patient", patient.name, "--store", store});
+        EXPECT_EQ(run.code, 6) << run.err;
+        EXPECT_NE(run.err.find("there is no results database " + typo), std::string::npos) << run.err;
+        Outcome pdf =
+            Call(RunReportCommand, {"--patient", patient.name, "-o", (dir / "r.pdf").string(), "--store", store});
+        EXPECT_EQ(pdf.code, 6) << pdf.err;
+        EXPECT_NE(pdf.err.find("there is no results database " + typo), std::string::npos) << pdf.err;
+    }
+    EXPECT_FALSE(fs::exists(dir / "wyniik"));
+    EXPECT_FALSE(fs::exists(dir / "r.pdf"));
+}
+
 TEST_F(HistoryCommand, TrainingsWaitingInTheFallbackAreCounted) {
     FallbackJournal journal = FallbackJournal::ForStore(address);
     TrainingRecord waiting = tvxtest::MakeTraining(patient.id, 1798200000000, 77);

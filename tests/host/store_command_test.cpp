@@ -77,7 +77,18 @@ TEST(StoreCommand, AStoreThatCannotBeOpenedIsAClearErrorWithExitCode6) {
     Outcome noServer = Store({"check", "--store", pgtest::Address(folder.Path(), "tevuno")});
     EXPECT_EQ(noServer.code, 6);
     EXPECT_TRUE(Has(noServer.err, "cannot connect to the database server")) << noServer.err;
+    // Checking a store and copying from one only read: a mistyped path makes nothing.
+    const std::string typo = (folder / "wyniik/results.db").string();
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"check", "--store", "sqlite:" + typo},
+          std::vector<std::string>{"copy", "--from", typo, "--to", "sqlite:" + (folder / "to.db").string()}}) {
+        Outcome r = Store(args);
+        EXPECT_EQ(r.code, 6) << r.err;
+        EXPECT_TRUE(Has(r.err, "there is no results database " + typo)) << r.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "wyniik"));
     std::string file = (folder / "same.db").string();
+    OpenStore(file);
     Outcome same = Store({"copy", "--from", "sqlite:" + file, "--to", "sqlite:" + file});
     EXPECT_EQ(same.code, 6);
     EXPECT_TRUE(Has(same.err, "name the same store")) << same.err;
@@ -95,6 +106,13 @@ protected:
     tvxtest::TempDir folder{"tvx_storecmd"};
     std::string server, workstation;
 };
+
+TEST_F(StoreCommandOnServer, CheckingADatabaseWithoutAStoreMakesNoTables) {
+    Outcome check = Store({"check", "--store", server});
+    EXPECT_EQ(check.code, 6);
+    EXPECT_TRUE(Has(check.err, "holds no results store yet; tevuno-host store migrate makes its tables")) << check.err;
+    EXPECT_FALSE(PgConnection(server).Exec("SELECT to_regclass('schema_migrations') IS NOT NULL").Bool(0, 0));
+}
 
 TEST_F(StoreCommandOnServer, MigrateAndCheckSayWhatTheStoreIs) {
     Outcome migrate = Store({"migrate", "--store", server});

@@ -106,8 +106,28 @@ TEST(SqliteStoreAddress, AddressesNameTheirFileOrAreRefusedWithTheReason) {
         {"password=tajne", "password=***"},
         {"postgresql://serwer/wyniki?oldpassword=x", "postgresql://serwer/wyniki?oldpassword=x"},
         {"sqlite:/a/c.db", "sqlite:/a/c.db"},
+        // libpq reads spaces around the sign and quoted values; so does the masking.
+        {"host=serwer password = Sekret123 dbname=wyniki", "host=serwer password = *** dbname=wyniki"},
+        {"host=serwer password='Sek ret123' dbname=wyniki", "host=serwer password=*** dbname=wyniki"},
+        {"host=serwer password='Sek\\'ret' dbname=wyniki", "host=serwer password=*** dbname=wyniki"},
+        {"postgresql://ala:Sek%40ret@serwer/wyniki", "postgresql://ala@serwer/wyniki"},
+        {"postgresql://serwer/wyniki?pass%77ord=Sekret123", "postgresql://serwer/wyniki?pass%77ord=***"},
+        {"postgresql://serwer/wyniki?sslpassword=Sekret123", "postgresql://serwer/wyniki?sslpassword=***"},
+        // What libpq cannot read shows nothing from the first mention of a password on.
+        {"host=serwer password='Sekret123", "host=serwer ***"},
+        {"mysql://ala:Sekret123@serwer/wyniki", "mysql://ala@serwer/wyniki"},
     };
     for (const auto& c : shown) EXPECT_EQ(WithoutPassword(c.address), c.shown) << c.address;
+    // Every message and every file name made from an address keeps its password out.
+    const char* secret[] = {"host=serwer password = Sekret123", "host=serwer password='Sek ret123'",
+                            "mysql://ala:Sekret123@serwer/wyniki", "postgresql://ala:Sek%zzret123@serwer/wyniki",
+                            "postgresql://serwer/wyniki?password=Sekret123&application_name=%zz"};
+    for (const char* address : secret) {
+        for (const std::string& text : {WithoutPassword(address), OpenError(address), FallbackFileFor(address)}) {
+            EXPECT_EQ(text.find("ekret"), std::string::npos) << address << ": " << text;
+            EXPECT_EQ(text.find("ret123"), std::string::npos) << address << ": " << text;
+        }
+    }
 
     EXPECT_EQ(OpenError("sqlite:"), "the store \"sqlite:\" names no file; use sqlite:FILE");
     EXPECT_EQ(
@@ -117,6 +137,57 @@ TEST(SqliteStoreAddress, AddressesNameTheirFileOrAreRefusedWithTheReason) {
     std::string deep = home.Path() + "/a/b/wyniki.db";
     EXPECT_EQ(OpenError("sqlite:" + deep), "");
     EXPECT_TRUE(std::filesystem::exists(deep));
+}
+
+// A path without the "sqlite:" prefix names a file as with it: an absolute one, or a relative one
+// that has nothing of another kind of address (no ':', no '=').
+TEST(SqliteStoreAddress, APathWithoutThePrefixIsTheFileItNames) {
+    TempDir folder("tvx_store");
+    const std::string file = (folder / "gabinet.db").string();
+    OpenStore(file)->AddPatient("Anna Nowak");
+    std::unique_ptr<ResultsStore> same = OpenStore("sqlite:" + file);
+    EXPECT_TRUE(same->FindPatient("Anna Nowak"));
+    EXPECT_EQ(OpenStore(file)->Describe(), "sqlite:" + file);
+    EXPECT_EQ(FallbackFileFor(file), file + ".fallback.jsonl");
+    EXPECT_EQ(SqlitePathOf(folder.Path() + "/./x/../gabinet.db"), file);
+    const std::string here = std::filesystem::current_path().string();
+    EXPECT_EQ(SqlitePathOf("wyniki.db"), here + "/wyniki.db");
+    EXPECT_EQ(SqlitePathOf("dane/wyniki.db"), here + "/dane/wyniki.db");
+    // Not paths: the start of another kind of address, or libpq's key=value text.
+    for (const char* other : {"postgresql://serwer/wyniki", "mysql://x/y", "c:wyniki.db", "dbname=wyniki"})
+        EXPECT_EQ(SqlitePathOf(other), "") << other;
+}
+
+// Commands that only read (export, report, store check, the source of store copy) open the store
+// without making it: a mistyped path is an error, and no folder or empty database is left behind.
+TEST(SqliteStoreAddress, AStoreOpenedOnlyToReadIsNeverMade) {
+    TempDir folder("tvx_store");
+    StoreOptions reading;
+    reading.create = false;
+    const std::string missing = (folder / "mistyped/results.db").string();
+    for (const std::string& address : {"sqlite:" + missing, missing}) {
+        try {
+            OpenStore(address, reading);
+            ADD_FAILURE() << "a missing store opened: " << address;
+        } catch (const StoreError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "there is no results database " + missing + " (nothing was ever stored there; check the path)");
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "mistyped"));
+    // A file that is there but holds no store yet (made by a mistake, empty) stays as it is.
+    const std::string empty = folder.Write("empty.db", "");
+    try {
+        OpenStore(empty, reading);
+        ADD_FAILURE() << "an empty file opened as a store";
+    } catch (const StoreError& e) {
+        EXPECT_NE(std::string(e.what()).find("holds no results store yet"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(std::filesystem::file_size(empty), 0u);
+    // A store that is there opens as usual.
+    const std::string real = (folder / "results.db").string();
+    OpenStore(real)->AddPatient("Anna Nowak");
+    EXPECT_TRUE(OpenStore(real, reading)->FindPatient("Anna Nowak"));
 }
 
 TEST(SqliteStoreAddress, ARegisteredEngineTakesTheAddressesOfItsScheme) {
