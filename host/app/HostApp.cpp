@@ -98,6 +98,7 @@ int RunHostWindow(const HostOptions& options, const std::vector<std::string>& pr
     setup.module = &session.Module();
     setup.store = session.Store();
     setup.recorder = &session.GetRecorder();
+    setup.recorder->SetEndingSignal(EndingSignal);
     setup.material = session.Material();
     setup.patient = session.ChosenPatient();
     setup.startAtOnce = o.start;

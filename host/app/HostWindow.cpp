@@ -443,7 +443,8 @@ void HostWindow::StartTraining() {
         values.training = 0;
         Say(std::string("Nie można policzyć treningów pacjenta: ") + e.what(), true);
     }
-    setup_.recorder->Begin(*patient_, values.patient, values.training, WallClockUnixMs());
+    setup_.recorder->Begin(*patient_, values.patient, values.training, WallClockUnixMs(),
+                           panel_ ? PanelSettingsText(panel_) : std::string());
     training_ = true;
     const int result = setup_.module->showExerForm(values.patient, values.training);
     training_ = false;

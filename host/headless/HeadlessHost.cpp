@@ -466,7 +466,8 @@ int RunOnce(Shared& s, int run, uint64_t seed, std::vector<RunOutcome>& outcomes
         // values (the patient's id and the number of this training among the patient's).
         HostValues values{t, static_cast<int32_t>(seed)};
         if (s.patient) values = NextHostValues(*s.store, *s.patient);
-        s.recorder.Begin(s.patient ? *s.patient : Patient{}, values.patient, values.training, UnixMs(backend.Now()));
+        s.recorder.Begin(s.patient ? *s.patient : Patient{}, values.patient, values.training, UnixMs(backend.Now()),
+                         panel ? PanelSettingsText(panel) : std::string());
         if (patient) patient->Attach(window);
         observer.Begin();
         observer.Line("training " + std::to_string(t) + " starts, seed " + std::to_string(seed));

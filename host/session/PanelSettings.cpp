@@ -64,21 +64,6 @@ int Stage(const TControl* c) {
 
 }  // namespace
 
-std::vector<std::pair<std::string, std::string>> ParseSettingsText(const std::string& text) {
-    std::vector<std::pair<std::string, std::string>> out;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find("; ", start);
-        if (end == std::string::npos) end = text.size();
-        std::string piece = text.substr(start, end - start);
-        if (!piece.empty() && piece.back() == ';') piece.pop_back();
-        const size_t eq = piece.find('=');
-        if (eq != std::string::npos && eq > 0) out.emplace_back(piece.substr(0, eq), piece.substr(eq + 1));
-        start = end + 2;
-    }
-    return out;
-}
-
 std::string PanelSettingsText(const TWinControl* panel) {
     std::vector<TControl*> controls;
     if (panel) Walk(panel, controls);

@@ -9,11 +9,9 @@
 #include <utility>
 #include <vector>
 
-class TWinControl;
+#include "report/TrainingSettings.h"
 
-// "A=1; B=x; " -> {{"A","1"},{"B","x"}}. A value runs to the next "; "; a piece without "=" is
-// skipped.
-std::vector<std::pair<std::string, std::string>> ParseSettingsText(const std::string& text);
+class TWinControl;
 
 // The panel's settings text, UTF-8, in the module's format (sorted by name).
 std::string PanelSettingsText(const TWinControl* panel);

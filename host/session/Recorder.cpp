@@ -9,11 +9,15 @@
 #include <memory>
 
 #include "records/ScriptTypes.h"
+#include "report/TrainingEnd.h"
+#include "report/TrainingSettings.h"
 #include "session/Material.h"
 #include "session/ModuleBinding.h"
 
-void Recorder::Begin(const Patient& patient, int32_t hostValue1, int32_t hostValue2, int64_t startedUnixMs) {
+void Recorder::Begin(const Patient& patient, int32_t hostValue1, int32_t hostValue2, int64_t startedUnixMs,
+                     const std::string& settingsText) {
     patient_ = patient;
+    startLevel_ = StartLevelOf(settingsText, context_.pairLevels);
     hostValue1_ = hostValue1;
     hostValue2_ = hostValue2;
     startedUnixMs_ = startedUnixMs;
@@ -42,6 +46,9 @@ Delivery Recorder::Receive(const TRN_RESULTS& results, int64_t endedUnixMs) {
 
     r.pairLevels = context_.pairLevels;
     r.collectionLevels = context_.collectionLevels;
+    r.startLevel = startLevel_;
+    // A signal closes the exercise window the normal way: only the host knows it came.
+    r.endReason = EndReasonOf(r, endingSignal_ ? endingSignal_() : 0, false);
 
     if (context_.journal) {
         try {

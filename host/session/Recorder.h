@@ -45,11 +45,15 @@ public:
 
     const RecorderContext& Context() const { return context_; }
 
-    // Right before ShowExerForm: whose training it is, the two values handed to the module and
-    // the wall-clock start.
-    void Begin(const Patient& patient, int32_t hostValue1, int32_t hostValue2, int64_t startedUnixMs);
+    // Right before ShowExerForm: whose training it is, the two values handed to the module, the
+    // wall-clock start and the panel's settings text as the training takes it (its start level).
+    void Begin(const Patient& patient, int32_t hostValue1, int32_t hostValue2, int64_t startedUnixMs,
+               const std::string& settingsText = "");
+    // How the host tells the signal that is ending it (0 for none), so that a training it closes
+    // says so; without one no signal is known.
+    void SetEndingSignal(int (*endingSignal)()) { endingSignal_ = endingSignal; }
     // Inside the callback: builds the record (every field of `results`, the host's fields, the end
-    // time), stores it and answers where it went.
+    // time, how the training ended), stores it and answers where it went.
     Delivery Receive(const TRN_RESULTS& results, int64_t endedUnixMs);
 
 private:
@@ -57,6 +61,8 @@ private:
     Patient patient_;
     int32_t hostValue1_ = 0, hostValue2_ = 0;
     int64_t startedUnixMs_ = 0;
+    int32_t startLevel_ = 0;
+    int (*endingSignal_)() = nullptr;
 };
 
 // Appends one line to a file (created when missing), flushed and synced before it answers.

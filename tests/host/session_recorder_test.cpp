@@ -108,3 +108,36 @@ TEST(Recorder, ARefusedRecordWaitsInTheFallbackAndTheNextStartStoresIt) {
     ASSERT_EQ(history.size(), 1u);
     EXPECT_EQ(history[0].correct, 9);
 }
+
+// The host keeps what the module's record cannot say: the level the bar showed first (from the
+// settings the training took) and how the training ended.
+TEST(Recorder, TheRecordKeepsTheStartLevelAndHowTheTrainingEnded) {
+    struct Case {
+        const char* settings;
+        int userBreak, lowest, last;
+        int start;
+        const char* end;
+    };
+    const Case cases[] = {
+        {"TolvamirCkPoziom=1; TolvamirCkZestawy=0; TolvamirEPoziom=3; ", 0, 2, 7, 3, "material"},
+        {"TolvamirCkPoziom=1; TolvamirCkZestawy=0; TolvamirEPoziom=3; ", 1, 2, 2, 3, "esc"},
+        {"TolvamirCkPoziom=1; TolvamirCkZestawy=0; TolvamirEPoziom=3; ", 0, 1, 1, 3, "lowest"},
+        {"TolvamirCkPoziom=0; TolvamirCkZestawy=1; TolvamirRBKolekcje=1; TolvamirRBPary=0; TolvamirEPoziomMaterial=2; ",
+         0, 5, 5, 6, "lowest"},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        Recorder recorder(f.Context(f.store.get()));
+        recorder.Begin(f.patient, 1, 4, 1'800'000'000'000, c.settings);
+        TRN_RESULTS r = Results();
+        r.props = AnsiString(c.settings);
+        r.userBreak = static_cast<uint8_t>(c.userBreak);
+        r.levelStart = c.lowest;
+        r.levelStop = c.last;
+        const Delivery d = recorder.Receive(r, 1'800'000'600'000);
+        EXPECT_EQ(d.record.startLevel, c.start) << c.settings;
+        EXPECT_EQ(d.record.endReason, c.end) << c.settings;
+        ASSERT_EQ(f.store->History(f.patient.id).size(), 1u);
+        EXPECT_EQ(f.store->History(f.patient.id)[0].endReason, c.end);
+    }
+}

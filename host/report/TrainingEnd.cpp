@@ -1,0 +1,87 @@
+#include "report/TrainingEnd.h"
+
+#include <signal.h>
+#include <string.h>
+
+#include <cstdlib>
+
+#include "report/TrainingSettings.h"
+
+namespace {
+
+bool Set(const std::string& props, const char* name) {
+    return SettingValue(props, name) == "1";
+}
+
+int NumberOr(const std::string& props, const char* name, int otherwise) {
+    const std::string v = SettingValue(props, name);
+    char* end = nullptr;
+    const long n = std::strtol(v.c_str(), &end, 10);
+    return v.empty() || *end ? otherwise : static_cast<int>(n);
+}
+
+// What the module itself ends a training with, or "host" when its rules cannot have ended it.
+std::string ModuleEnd(const TrainingRecord& r) {
+    const std::string& props = r.props;
+    const int pairs = r.pairLevels, collections = r.collectionLevels;
+    if (r.total <= 0 || pairs + collections <= 0) return r.total <= 0 ? "host" : "";
+    const bool sets = Set(props, "TolvamirCkZestawy");
+    const bool ofCollections = sets ? Set(props, "TolvamirRBKolekcje") : r.levelStart > pairs;
+    // 1380 minutes: the module's value for a training time that is not limited.
+    const int minutes = Set(props, "TolvamirCkCzasTreningu") ? NumberOr(props, "TolvamirECzasTreningu", 1380) : 1380;
+    const bool timeChecked =
+        ofCollections && !Set(props, "TolvamirCkPojedyncza") && !Set(props, "TolvamirRBUzupelnianie");
+    if (timeChecked && (r.workTime - r.pauseTime) * 1440.0 > minutes) return "time";
+    int bottom = 1, top = pairs + collections;
+    if (sets) {
+        bottom = ofCollections ? pairs + 1 : 1;
+        top = ofCollections ? pairs + collections : pairs;
+    }
+    if (bottom == top && r.levelStop == top) {
+        const int upper = NumberOr(props, "TolvamirEPoziomWyzszy", 80);
+        return r.correct * 100.0 / r.total > upper - 1 ? "material" : "lowest";
+    }
+    if (r.levelStop == top) return "material";
+    if (r.levelStop == bottom) return "lowest";
+    return "host";
+}
+
+std::string SignalName(int number) {
+    const char* abbrev = sigabbrev_np(number);
+    return abbrev ? std::string("SIG") + abbrev : "sygnał " + std::to_string(number);
+}
+
+}  // namespace
+
+std::string EndReasonOf(const TrainingRecord& r, int signal, bool closedByHost) {
+    if (signal > 0) return "signal:" + std::to_string(signal);
+    if (closedByHost) return "host";
+    if (r.userBreak) return "esc";
+    return ModuleEnd(r);
+}
+
+std::string EndReason(const TrainingRecord& r) {
+    return r.endReason.empty() ? EndReasonOf(r, 0, false) : r.endReason;
+}
+
+std::string EndWords(const TrainingRecord& r) {
+    const std::string reason = EndReason(r);
+    if (reason == "time") return "minął czas treningu";
+    if (reason == "material") return "przeszedł cały materiał";
+    if (reason == "lowest") return "zakończony na najniższym poziomie";
+    if (reason == "esc") return "przerwany klawiszem Esc";
+    if (reason == "host") return "zamknięty przez program";
+    if (reason.rfind("signal:", 0) == 0) return "zamknięty sygnałem " + SignalName(std::atoi(reason.c_str() + 7));
+    return "nie wiadomo, jak się zakończył";
+}
+
+std::string EndCellWords(const TrainingRecord& r) {
+    const std::string reason = EndReason(r);
+    if (reason == "time") return "czas minął";
+    if (reason == "material") return "cały materiał";
+    if (reason == "lowest") return "najniższy poziom";
+    if (reason == "esc") return "Esc";
+    if (reason == "host") return "program";
+    if (reason.rfind("signal:", 0) == 0) return SignalName(std::atoi(reason.c_str() + 7));
+    return "?";
+}

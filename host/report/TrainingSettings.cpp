@@ -1,0 +1,140 @@
+#include "report/TrainingSettings.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <initializer_list>
+#include <optional>
+
+namespace {
+
+// The settings text's pairs by the controls' design names (without the module's prefix).
+class Settings {
+public:
+    explicit Settings(const std::string& text) {
+        for (auto& [name, value] : ParseSettingsText(text)) {
+            const std::string design = name.rfind(kPrefix, 0) == 0 ? name.substr(kPrefix.size()) : name;
+            pairs_.emplace_back(design, value);
+        }
+    }
+    std::optional<std::string> Get(const std::string& design) const {
+        for (const auto& [name, value] : pairs_)
+            if (name == design) return value;
+        return std::nullopt;
+    }
+    // A check box or radio button: set, clear, or not in the text.
+    std::optional<bool> On(const std::string& design) const {
+        std::optional<std::string> v = Get(design);
+        if (!v) return std::nullopt;
+        return *v == "1";
+    }
+    std::optional<int> Number(const std::string& design) const {
+        std::optional<std::string> v = Get(design);
+        if (!v || v->empty()) return std::nullopt;
+        char* end = nullptr;
+        const long n = std::strtol(v->c_str(), &end, 10);
+        if (*end != '\0') return std::nullopt;
+        return static_cast<int>(n);
+    }
+
+private:
+    static inline const std::string kPrefix = "Tolvamir";
+    std::vector<std::pair<std::string, std::string>> pairs_;
+};
+
+std::string YesNo(bool on) {
+    return on ? "tak" : "nie";
+}
+
+// The names of the boxes that are checked, "brak" when none is.
+std::string Checked(const Settings& s, std::initializer_list<std::pair<const char*, const char*>> boxes, bool& any) {
+    std::string words;
+    any = false;
+    for (const auto& [design, name] : boxes) {
+        std::optional<bool> on = s.On(design);
+        if (!on) continue;
+        any = true;
+        if (*on) words += (words.empty() ? "" : ", ") + std::string(name);
+    }
+    return words.empty() ? "brak" : words;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> ParseSettingsText(const std::string& text) {
+    std::vector<std::pair<std::string, std::string>> out;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find("; ", start);
+        if (end == std::string::npos) end = text.size();
+        std::string piece = text.substr(start, end - start);
+        if (!piece.empty() && piece.back() == ';') piece.pop_back();
+        const size_t eq = piece.find('=');
+        if (eq != std::string::npos && eq > 0) out.emplace_back(piece.substr(0, eq), piece.substr(eq + 1));
+        start = end + 2;
+    }
+    return out;
+}
+
+std::string SettingValue(const std::string& text, const std::string& name) {
+    for (auto& [key, value] : ParseSettingsText(text))
+        if (key == name) return value;
+    return "";
+}
+
+int StartLevelOf(const std::string& settingsText, int pairLevels) {
+    const Settings s(settingsText);
+    // The engine takes the start level from the edits' texts, a number below the first as the first.
+    if (s.On("CkZestawy").value_or(false)) {
+        std::optional<int> level = s.Number("EPoziomMaterial");
+        if (!level) return 0;
+        return std::max(*level, 1) + (s.On("RBKolekcje").value_or(false) ? pairLevels : 0);
+    }
+    std::optional<int> level = s.Number("EPoziom");
+    return level ? std::max(*level, 1) : 0;
+}
+
+std::vector<SettingWords> DescribeSettings(const std::string& settingsText) {
+    const Settings s(settingsText);
+    std::vector<SettingWords> out;
+    auto add = [&](const char* name, std::optional<std::string> value) {
+        if (value) out.push_back({name, *value});
+    };
+    // A row whose check box may switch its limit off.
+    auto limit = [&](const char* box, const char* edit) -> std::optional<std::string> {
+        std::optional<bool> on = s.On(box);
+        std::optional<std::string> value = s.Get(edit);
+        if (on && !*on) return "bez limitu";
+        return value;
+    };
+    if (std::optional<bool> sets = s.On("CkZestawy"))
+        add("Tryb", *sets ? std::string("zestawy: ") + (s.On("RBKolekcje").value_or(false) ? "kolekcje" : "pary")
+                          : std::string("poziomy po kolei (pary, potem kolekcje)"));
+    add("Czas treningu [min]", limit("CkCzasTreningu", "ECzasTreningu"));
+    add("Czas reakcji [s]", limit("CkCzasReakcji", "ECzasReakcji"));
+    if (std::optional<bool> on = s.On("CkLiczbaPowtPrez"))
+        add("Maks. powtórzeń słowa", *on ? s.Get("ELiczbaPowtPrez") : std::optional<std::string>("0"));
+    add("Informacja na pasku", s.Get("CBInfoPanel"));
+    add("Tempo zadania", s.Get("CBSzybkosc"));
+    if (std::optional<bool> on = s.On("CkPodpis")) add("Podpisy obrazków", YesNo(*on));
+    if (std::optional<bool> on = s.On("CkPonownaPrez"))
+        add("Ponowna prezentacja", *on ? "po " + s.Get("EOpoznienie").value_or("?") + " s" : std::string("nie"));
+    if (std::optional<bool> on = s.On("CkPojedyncza")) add("Pojedyncza odpowiedź", YesNo(*on));
+    if (std::optional<bool> on = s.On("RBUzupelnianie"))
+        add("Znalezione zdjęcia (kolekcje)", *on ? "uzupełnianie" : "znikanie");
+    if (s.Get("EPoziomWyzszy") && s.Get("EPoziomNizszy"))
+        add("Progi poziomu trudności [%]", "wyższy " + *s.Get("EPoziomWyzszy") + ", niższy " + *s.Get("EPoziomNizszy"));
+    bool any = false;
+    std::string feedback = Checked(s,
+                                   {{"CkInformacjaWzrokowa", "wzrokowa"},
+                                    {"CkInformacjaSluchowa", "słuchowa"},
+                                    {"CkInformacjaZmianyPoziomu", "zmiana poziomu"}},
+                                   any);
+    if (any) add("Informacja zwrotna", feedback);
+    if (std::optional<bool> analysis = s.On("RBAnaliza"))
+        add("Informacja o błędzie", *analysis ? "analiza" : "detekcja");
+    std::string devices = Checked(
+        s, {{"CkKlawiatura", "klawiatura"}, {"CkPanel", "panel"}, {"CkMysz", "mysz"}, {"CkEkran", "ekran dotykowy"}},
+        any);
+    if (any) add("Urządzenia", devices);
+    return out;
+}

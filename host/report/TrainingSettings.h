@@ -1,0 +1,30 @@
+#pragma once
+// The module's settings text ("TolvamirCkPoziom=1; TolvamirEPoziom=3; ...", the panel's controls by
+// their run-time names, as every results record carries it) read back: its pairs, the level a
+// training starts at, and the settings a therapist chose in the panel's own words.
+#include <string>
+#include <utility>
+#include <vector>
+
+// "A=1; B=x; " -> {{"A","1"},{"B","x"}}. A value runs to the next "; "; a piece without "=" is
+// skipped.
+std::vector<std::pair<std::string, std::string>> ParseSettingsText(const std::string& text);
+
+// The value of the control `name` (its run-time name, "TolvamirEPoziom"); "" when the text has none.
+std::string SettingValue(const std::string& text, const std::string& name);
+
+// The level number a training with these settings starts at, as the exercise's bar shows it: the
+// start level of "Poziom trudności", or in the "Zestawy" mode the level of the chosen kind (the
+// collections' levels follow the `pairLevels` pairs levels). 0 when the text does not say.
+int StartLevelOf(const std::string& settingsText, int pairLevels);
+
+// One setting as the panel names it and the value in words: {"Czas treningu [min]", "30"}.
+struct SettingWords {
+    std::string name;   // UTF-8
+    std::string value;  // UTF-8
+};
+
+// The settings of a training, in the panel's order, without the start level (the history tells
+// it per training) and without what the panel does not let a therapist change. A setting the text
+// does not hold is left out.
+std::vector<SettingWords> DescribeSettings(const std::string& settingsText);
