@@ -402,7 +402,8 @@ void HostWindow::RefreshHistory() {
         rows.push_back(std::move(cells));
     }
     historyTable_->SetRows(rows);
-    plot_->SetModel(MakePlotModel(history));
+    // A point every 8 pixels at most: closer ones would cover each other.
+    plot_->SetModel(MakePlotModel(history, 7, std::max(1, plot_->Width() / 8)));
     ShowHistoryTitle();
 }
 

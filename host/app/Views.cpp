@@ -219,9 +219,16 @@ void TPlotView::Paint() {
     c.FrameRect(area);
     c.Brush.Style = TBrushStyle::bsClear;
 
-    // The level reached, as steps, under the score line.
-    c.Pen.Width = 2;
+    // The levels each point went through and the level it ended on, as steps, under the score line;
+    // a point for a period also has its scores' spread.
+    const bool grouped = !model_.period.empty();
+    c.Pen.Width = 1;
     c.Pen.Color = kLevelColor;
+    for (const PlotPoint& p : model_.points) {
+        c.MoveTo(X(p.x), Y(p.levelLow));
+        c.LineTo(X(p.x), Y(p.levelHigh));
+    }
+    c.Pen.Width = grouped ? 1 : 2;
     for (size_t i = 0; i < model_.points.size(); ++i) {
         const PlotPoint& p = model_.points[i];
         if (i == 0) {
@@ -232,6 +239,14 @@ void TPlotView::Paint() {
         }
     }
     c.Pen.Color = kScoreColor;
+    if (grouped) {
+        c.Pen.Width = 2;
+        for (const PlotPoint& p : model_.points) {
+            c.MoveTo(X(p.x), Y(p.scoreLow));
+            c.LineTo(X(p.x), Y(p.scoreHigh));
+        }
+        c.Pen.Width = 1;
+    }
     for (size_t i = 0; i < model_.points.size(); ++i) {
         const PlotPoint& p = model_.points[i];
         if (i == 0)
@@ -240,15 +255,16 @@ void TPlotView::Paint() {
             c.LineTo(X(p.x), Y(p.score));
     }
     c.Pen.Width = 1;
+    const int r = grouped ? 3 : 4;  // a period's points stand closer
     for (const PlotPoint& p : model_.points) {
-        // A training broken off is a hollow point.
+        // A training stopped with Esc is a hollow point.
         c.Brush.Style = TBrushStyle::bsSolid;
         c.Brush.Color = p.broken ? clWhite : kScoreColor;
         c.Pen.Color = kScoreColor;
-        c.Ellipse(X(p.x) - 4, Y(p.score) - 4, X(p.x) + 5, Y(p.score) + 5);
+        c.Ellipse(X(p.x) - r, Y(p.score) - r, X(p.x) + r + 1, Y(p.score) + r + 1);
         c.Brush.Color = kLevelColor;
         c.Pen.Color = kLevelColor;
-        c.Rectangle(X(p.x) - 3, Y(p.level) - 3, X(p.x) + 4, Y(p.level) + 4);
+        c.Rectangle(X(p.x) - r + 1, Y(p.level) - r + 1, X(p.x) + r, Y(p.level) + r);
     }
     c.Brush.Style = TBrushStyle::bsClear;
     // Titles and the legend, each beside a sample of its mark.
@@ -269,7 +285,9 @@ void TPlotView::Paint() {
     c.Rectangle(levelX - 14, 4 + textH / 2 - 3, levelX - 7, 4 + textH / 2 + 4);
     c.Brush.Style = TBrushStyle::bsClear;
     c.Font.SetColor(clGray);
-    std::string note = model_.points.empty() ? "brak treningów z odpowiedziami" : "pusty punkt: trening przerwany";
+    std::string note = model_.points.empty() ? "brak treningów z odpowiedziami"
+                       : grouped ? "punkt: średnia (" + model_.period + "), kreska: od najniższego do najwyższego"
+                                 : "pusty punkt: przerwany klawiszem Esc";
     if (model_.withoutAnswers > 0) note += "; bez odpowiedzi: " + std::to_string(model_.withoutAnswers);
     const std::string n = Utf8ToCp1250(note);
     c.TextOut((Width() - c.TextWidth(n)) / 2, 4, n);

@@ -3,6 +3,8 @@
 namespace {
 
 constexpr unsigned kWindowAndReport = kHistoryWindow | kHistoryReport;
+constexpr unsigned kReportAndSheet = kHistoryReport | kHistorySheet;
+constexpr unsigned kEverywhere = kHistoryWindow | kHistoryReport | kHistorySheet;
 
 HistoryCell Text(std::string text) {
     HistoryCell c;
@@ -47,14 +49,37 @@ HistoryCell Duration(const HistoryRow& row) {
     return Number(DurationWords(row.record.workTime), row.record.workTime * 1440.0, 1);
 }
 
+HistoryCell Pauses(const HistoryRow& row) {
+    return Number(DurationWords(row.record.pauseTime), row.record.pauseTime * 1440.0, 1);
+}
+
 HistoryCell Material(const HistoryRow& row) {
     return Text(row.words.material);
 }
 
 HistoryCell Levels(const HistoryRow& row) {
-    const TrainingRecord& r = row.record;
-    if (r.total <= 0) return Text(row.words.levels);
-    return Text(LevelRangeWords(r.levelStart, r.levelStop, r.pairLevels, r.collectionLevels));
+    return Text(row.words.levelsCell);
+}
+
+// A level number, empty when the training does not tell it.
+HistoryCell Level(int level, bool known) {
+    return known && level > 0 ? Count(std::to_string(level), level) : HistoryCell{};
+}
+
+HistoryCell StartLevel(const HistoryRow& row) {
+    return Level(row.record.startLevel, true);
+}
+
+HistoryCell LowestLevel(const HistoryRow& row) {
+    return Level(row.record.levelStart, row.record.total > 0);
+}
+
+HistoryCell EndLevel(const HistoryRow& row) {
+    return Level(row.record.levelStop, row.record.total > 0);
+}
+
+HistoryCell Answers(const HistoryRow& row) {
+    return Count(std::to_string(row.record.total), row.record.total);
 }
 
 HistoryCell Right(const HistoryRow& row) {
@@ -73,6 +98,10 @@ HistoryCell Replays(const HistoryRow& row) {
     return Count(std::to_string(row.record.repetUsed), row.record.repetUsed);
 }
 
+HistoryCell PausesUsed(const HistoryRow& row) {
+    return Count(std::to_string(row.record.pausesUsed), row.record.pausesUsed);
+}
+
 HistoryCell Score(const HistoryRow& row) {
     return Number(row.words.score, row.record.score, 1);
 }
@@ -81,28 +110,57 @@ HistoryCell Reaction(const HistoryRow& row) {
     return Number(row.words.meanReaction, row.record.meanReaction, 1);
 }
 
+// The shortest and the longest reaction: only when some answer came in time.
+bool InTime(const TrainingRecord& r) {
+    return r.total > r.timeExp && r.maxReaction >= r.minReaction;
+}
+
+HistoryCell Shortest(const HistoryRow& row) {
+    const TrainingRecord& r = row.record;
+    return InTime(r) ? Number(ReactionSecondsWords(r.minReaction), r.minReaction, 1) : HistoryCell{};
+}
+
+HistoryCell Longest(const HistoryRow& row) {
+    const TrainingRecord& r = row.record;
+    return InTime(r) ? Number(ReactionSecondsWords(r.maxReaction), r.maxReaction, 1) : HistoryCell{};
+}
+
 HistoryCell Ended(const HistoryRow& row) {
-    return Text(row.words.ended);
+    return Text(row.words.endedCell);
+}
+
+HistoryCell Workstation(const HistoryRow& row) {
+    return Text(row.record.workstation);
 }
 
 }  // namespace
 
 const std::vector<HistoryColumn>& HistoryColumns() {
-    // Window widths hold the bold headings and the longest usual cells: "24.12.2026 11:30",
-    // "15 min 03 s", "pary i kolekcje", "pary 4 - kolekcje 3", "ukończony".
+    // The window's widths hold the bold headings and the usual cells ("24.12.2026 11:30", "15 min
+    // 03 s", "od 3 do 5, min. 2", "najniższy poziom"); a longer one is cut with "..". The window
+    // leaves out what its line below the pages tells of the last training in words.
     static const std::vector<HistoryColumn> columns = {
-        {"Lp.", nullptr, kHistoryReport, 0, 24, true, Place},
-        {"Data", nullptr, kWindowAndReport, 92, 78, false, Start},
-        {"Czas", "min", kWindowAndReport, 64, 62, true, Duration},
-        {"Materiał", nullptr, kWindowAndReport, 78, 76, false, Material},
-        {"Poziomy", nullptr, kWindowAndReport, 98, 196, false, Levels},
-        {"Dobre", nullptr, kWindowAndReport, 40, 38, true, Right},
-        {"Złe", nullptr, kWindowAndReport, 26, 32, true, Wrong},
-        {"Po czasie", nullptr, kWindowAndReport, 58, 48, true, Late},
-        {"Powt.", nullptr, kWindowAndReport, 38, 60, true, Replays},
-        {"Wynik", nullptr, kWindowAndReport, 40, 40, true, Score},
-        {"Śr. reakcja", "s", kWindowAndReport, 62, 60, true, Reaction},
-        {"Zakończenie", nullptr, kWindowAndReport, 58, 56, false, Ended},
+        {"Lp.", nullptr, kReportAndSheet, 0, 24, true, Place},
+        {"Data", nullptr, kEverywhere, 92, 74, false, Start},
+        {"Czas", "min", kEverywhere, 70, 56, true, Duration},
+        {"Przerwy", "min", kHistorySheet, 0, 0, true, Pauses},
+        {"Materiał", nullptr, kEverywhere, 142, 150, false, Material},
+        {"Poziomy", nullptr, kWindowAndReport, 92, 104, false, Levels},
+        {"Poziom początkowy", nullptr, kHistorySheet, 0, 0, true, StartLevel},
+        {"Poziom najniższy", nullptr, kHistorySheet, 0, 0, true, LowestLevel},
+        {"Poziom końcowy", nullptr, kHistorySheet, 0, 0, true, EndLevel},
+        {"Odpowiedzi", nullptr, kHistorySheet, 0, 0, true, Answers},
+        {"Dobre", nullptr, kEverywhere, 40, 36, true, Right},
+        {"Złe", nullptr, kEverywhere, 26, 30, true, Wrong},
+        {"Po czasie", nullptr, kReportAndSheet, 0, 46, true, Late},
+        {"Powt.", nullptr, kReportAndSheet, 0, 36, true, Replays},
+        {"Pauzy", nullptr, kHistorySheet, 0, 0, true, PausesUsed},
+        {"Wynik", nullptr, kEverywhere, 40, 38, true, Score},
+        {"Śr. reakcja", "s", kEverywhere, 64, 56, true, Reaction},
+        {"Najkrótsza reakcja", "s", kHistorySheet, 0, 0, true, Shortest},
+        {"Najdłuższa reakcja", "s", kHistorySheet, 0, 0, true, Longest},
+        {"Koniec", nullptr, kEverywhere, 92, 90, false, Ended},
+        {"Stanowisko", nullptr, kHistorySheet, 0, 0, false, Workstation},
     };
     return columns;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "report/Wording.h"
 #include "toolkit/SysUtils.h"
@@ -75,13 +76,56 @@ void TimeAxis(PlotModel& model, double first, double last, int maxTicks) {
 
 }  // namespace
 
-PlotModel MakePlotModel(const std::vector<TrainingRecord>& history, int maxDateTicks) {
+namespace {
+
+// A period that a point of a long history stands for: a week from Monday, or `months` months
+// from a January, July, ... that the count divides.
+struct Period {
+    int months = 0;  // 0: a week
+
+    // The period's number for a day (days since 30 December 1899).
+    long long Of(double day) const {
+        const long long d = static_cast<long long>(std::floor(day));
+        if (months == 0) return (d + 5) / 7;  // day 0 was a Saturday: weeks start on Mondays
+        int y, m, dd;
+        DecodeDate(day, y, m, dd);
+        return (static_cast<long long>(y) * 12 + (m - 1)) / months;
+    }
+    // The first day of period n, and of the one after it.
+    double Begin(long long n) const {
+        if (months == 0) return static_cast<double>(n * 7 - 5);
+        const long long month = n * months;
+        return EncodeDate(static_cast<int>(month / 12), static_cast<int>(month % 12) + 1, 1);
+    }
+    double End(long long n) const { return Begin(n + 1); }
+    std::string Words() const {
+        if (months == 0) return "tydzień";
+        if (months == 1) return "miesiąc";
+        if (months == 12) return "rok";
+        return Plural(months, "miesiąc", "miesiące", "miesięcy");
+    }
+};
+
+// How many periods the trainings with answers fall into.
+size_t PeriodsOf(const std::vector<TrainingRecord>& history, const Period& p) {
+    std::vector<long long> seen;
+    for (const TrainingRecord& r : history)
+        if (r.total > 0) {
+            const long long n = p.Of(DayOf(r));
+            if (seen.empty() || seen.back() != n) seen.push_back(n);
+        }
+    return seen.size();
+}
+
+}  // namespace
+
+PlotModel MakePlotModel(const std::vector<TrainingRecord>& history, int maxDateTicks, int maxPoints) {
     PlotModel model;
     maxDateTicks = std::max(2, maxDateTicks);
     int levels = 1;
     int pairs = 0, collections = 0;
     double first = 0, last = 0;
-    bool any = false;
+    size_t answered = 0;
     for (const TrainingRecord& r : history) {
         if (r.pairLevels + r.collectionLevels > 0) {
             pairs = r.pairLevels;
@@ -92,18 +136,32 @@ PlotModel MakePlotModel(const std::vector<TrainingRecord>& history, int maxDateT
             continue;
         }
         double day = DayOf(r);
-        first = any ? std::min(first, day) : day;
-        last = any ? std::max(last, day) : day;
-        any = true;
-        levels = std::max({levels, r.levelStart, r.levelStop});
+        first = answered ? std::min(first, day) : day;
+        last = answered ? std::max(last, day) : day;
+        ++answered;
+        levels = std::max({levels, r.levelStart, r.levelStop, r.startLevel});
     }
     levels = std::max(levels, pairs + collections);
     model.levelMax = std::max(levels, 2);
 
-    if (any && last - first < 1.0) {
+    // A long history: the shortest period whose points fit.
+    std::optional<Period> period;
+    if (maxPoints > 0 && answered > static_cast<size_t>(maxPoints)) {
+        for (int months : {0, 1, 2, 3, 6, 12, 24, 60, 120}) {
+            period = Period{months};
+            // Months differ in length: the shortest must still give a point its room.
+            const double room = months == 0 ? 1.0 : 31.0 / 28.0;
+            if (static_cast<double>(PeriodsOf(history, *period)) * room <= maxPoints) break;
+        }
+        model.period = period->Words();
+        first = period->Begin(period->Of(first));
+        last = period->End(period->Of(last)) - 1;
+    }
+
+    if (answered && last - first < 1.0) {
         TimeAxis(model, first, last, maxDateTicks);
     } else {
-        DayAxis(model, any ? first : 0, any ? last : 1, maxDateTicks);
+        DayAxis(model, answered ? first : 0, answered ? last : 1, maxDateTicks);
     }
     const double from = model.firstDay, to = model.lastDay;
     auto xOf = [&](double day) { return kMargin + (1 - 2 * kMargin) * (day - from) / (to - from); };
@@ -119,15 +177,48 @@ PlotModel MakePlotModel(const std::vector<TrainingRecord>& history, int maxDateT
     for (int l = 1; l <= model.levelMax; l += levelStep) model.levelTicks.push_back({levelY(l), std::to_string(l)});
     if (pairs > 0 && collections > 0) model.kindBoundary = static_cast<double>(pairs) / model.levelMax;
 
+    // The trainings of one point: their scores and levels gathered, then placed.
+    struct Gathered {
+        double x = 0, sum = 0, low = 0, high = 0;
+        int trainings = 0, end = 0, lowest = 0, highest = 0;
+        bool broken = false;
+    };
+    auto place = [&](const Gathered& g) {
+        PlotPoint p;
+        p.x = xOf(g.x);
+        p.score = scoreY(g.sum / g.trainings);
+        p.scoreLow = scoreY(g.low);
+        p.scoreHigh = scoreY(g.high);
+        p.level = levelY(g.end);
+        p.levelLow = levelY(g.lowest);
+        p.levelHigh = levelY(g.highest);
+        p.broken = g.broken;
+        p.trainings = g.trainings;
+        model.points.push_back(p);
+    };
+    Gathered g;
+    long long current = 0;
     for (const TrainingRecord& r : history) {
         if (r.total <= 0) continue;
-        PlotPoint p;
-        p.x = xOf(DayOf(r));
-        p.score = scoreY(r.score);
-        p.level = levelY(r.levelStop);
-        p.levelFrom = levelY(r.levelStart);
-        p.broken = r.userBreak != 0;
-        model.points.push_back(p);
+        const double day = DayOf(r);
+        const long long n = period ? period->Of(day) : 0;
+        if (g.trainings > 0 && (!period || n != current)) {
+            place(g);
+            g = Gathered{};
+        }
+        current = n;
+        const double score = r.score;
+        const int highest = std::max({r.levelStop, r.startLevel, r.levelStart});
+        g.x = period ? (period->Begin(n) + period->End(n)) / 2 : day;
+        g.sum += score;
+        g.low = g.trainings ? std::min(g.low, score) : score;
+        g.high = g.trainings ? std::max(g.high, score) : score;
+        g.lowest = g.trainings ? std::min(g.lowest, r.levelStart) : r.levelStart;
+        g.highest = g.trainings ? std::max(g.highest, highest) : highest;
+        g.end = r.levelStop;
+        g.broken = !period && r.userBreak != 0;
+        ++g.trainings;
     }
+    if (g.trainings > 0) place(g);
     return model;
 }

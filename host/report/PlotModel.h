@@ -5,11 +5,19 @@
 // its own rectangle.
 //
 // One point per training that had answers: its score (left axis, -100..100) and the level it
-// reached (right axis, the module's running level number), at the training's start. Trainings
-// without answers have neither and are counted instead. The dates run from the first training's
-// day to the last one's, with ticks at midnights, a day, two days, a week, two weeks, four weeks
-// or more apart so that the labels fit; trainings that all lie within one day get the hours
-// around them instead, with ticks at whole minutes ("22.12 09:00", "09:15", ...).
+// ended on (right axis, the level numbers the exercise's bar shows), at the training's start, with
+// a stroke over the levels it went through (from the lowest it had answers on to the higher of
+// the level it started at and the one it ended on). Trainings without answers have neither and
+// are counted instead. When more trainings have answers than `maxPoints` points fit side by side,
+// a point stands for a week of trainings (or a month, or several months, whichever is the first
+// to fit): at the middle of the period, its score the mean of the period's scores with a stroke
+// from the lowest to the highest, its level the one the period's last training ended on with a
+// stroke over every level of the period.
+//
+// The dates run from the first training's day to the last one's, with ticks at midnights, a day,
+// two days, a week, two weeks, four weeks or more apart so that the labels fit; trainings that all
+// lie within one day get the hours around them instead, with ticks at whole minutes ("22.12
+// 09:00", "09:15", ...).
 #include <string>
 #include <vector>
 
@@ -22,10 +30,12 @@ struct PlotTick {
 
 struct PlotPoint {
     double x = 0;
-    double score = 0;      // y of the score
-    double level = 0;      // y of the level reached (levelStop)
-    double levelFrom = 0;  // y of the level it started at (levelStart)
-    bool broken = false;   // the training was broken off
+    double score = 0;                    // y of the score (a period's mean)
+    double scoreLow = 0, scoreHigh = 0;  // y of a period's lowest and highest score; both `score` for one training
+    double level = 0;                    // y of the level it ended on
+    double levelLow = 0, levelHigh = 0;  // y of the lowest and highest level it went through
+    bool broken = false;                 // one training, stopped with Esc
+    int trainings = 1;                   // how many trainings the point stands for
 };
 
 struct PlotModel {
@@ -41,7 +51,10 @@ struct PlotModel {
     double firstDay = 0, lastDay = 0;  // the date-times at the ends of the date axis (days since 1899-12-30)
     std::string scoreTitle = "wynik";
     std::string levelTitle = "poziom";
+    // What one point stands for: "" (a training), "tydzień", "miesiąc", "2 miesiące", ...
+    std::string period;
 };
 
-// `history` oldest first, as the store gives it. `maxDateTicks` at least 2.
-PlotModel MakePlotModel(const std::vector<TrainingRecord>& history, int maxDateTicks = 7);
+// `history` oldest first, as the store gives it. `maxDateTicks` at least 2; `maxPoints` 0 for no
+// limit.
+PlotModel MakePlotModel(const std::vector<TrainingRecord>& history, int maxDateTicks = 7, int maxPoints = 0);

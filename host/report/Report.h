@@ -1,9 +1,10 @@
 #pragma once
-// The printable one-patient report: a PDF (A4 landscape) through cairo. The first page names the
-// patient and the period, sums the trainings up in a few lines, tells the last training in plain
-// words and shows the plot of score and level; the table of every training (one row each, in the
-// history's wording) starts below it and goes on over as many pages as it needs, its heading
-// repeated; every page is numbered "strona N z M".
+// The printable one-patient report: a PDF (A4 landscape) through cairo, made of parts that each
+// begin on a new page (report/ReportParts.h). The first page names the patient and the period, sums
+// the trainings up in a few lines, tells the last training in plain words and shows the plot of
+// score and level; the table of every training (one row each, in the history's wording) starts
+// below it and goes on over as many pages as it needs, its heading repeated. The notes explain the
+// columns and list the settings used. Every page is numbered "strona N z M".
 #include <string>
 #include <vector>
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "report/TrainingEnd.h"
 #include "toolkit/SysUtils.h"
 
 namespace {
@@ -21,6 +22,10 @@ bool Has(std::string_view text, std::string_view pair) {
 std::string MaterialOf(const TrainingRecord& r) {
     if (r.total > 0 && r.pairLevels > 0) {
         int low = std::min(r.levelStart, r.levelStop), high = std::max(r.levelStart, r.levelStop);
+        if (r.startLevel > 0) {
+            low = std::min(low, r.startLevel);
+            high = std::max(high, r.startLevel);
+        }
         if (high <= r.pairLevels) return "pary";
         if (low > r.pairLevels) return "kolekcje";
         return "pary i kolekcje";
@@ -120,15 +125,33 @@ std::string LevelWords(int level, int pairLevels, int collectionLevels) {
     return std::to_string(level) + (named.empty() ? "" : " (" + named + ")");
 }
 
-std::string LevelRangeWords(int from, int to, int pairLevels, int collectionLevels) {
-    const auto [fromKind, fromNumber] = NamedLevel(from, pairLevels, collectionLevels);
-    const auto [toKind, toNumber] = NamedLevel(to, pairLevels, collectionLevels);
-    if (!fromKind || !toKind)
-        return from == to ? std::to_string(from) : std::to_string(from) + " - " + std::to_string(to);
-    const std::string first = std::string(fromKind) + " " + std::to_string(fromNumber);
-    if (from == to) return first;
-    if (std::string_view(fromKind) == toKind) return first + " - " + std::to_string(toNumber);
-    return first + " - " + toKind + " " + std::to_string(toNumber);
+std::string LevelsWords(const TrainingRecord& r) {
+    if (r.total <= 0) return "brak odpowiedzi";
+    auto named = [&](int level) { return LevelWords(level, r.pairLevels, r.collectionLevels); };
+    const int start = r.startLevel, lowest = r.levelStart, end = r.levelStop;
+    std::string words;
+    if (start <= 0) {
+        words = "do " + named(end);
+    } else if (start == end && lowest >= start) {
+        words = "cały czas " + named(start);
+    } else {
+        words = "od " + named(start) + " do " + named(end);
+    }
+    const int above = start > 0 ? std::min(start, end) : end;
+    if (lowest < above) words += ", najniżej " + named(lowest);
+    return words;
+}
+
+std::string LevelsCellWords(const TrainingRecord& r) {
+    if (r.total <= 0) return "brak odpowiedzi";
+    const int start = r.startLevel, lowest = r.levelStart, end = r.levelStop;
+    std::string words = start <= 0 ? "do " + std::to_string(end)
+                        : start == end && lowest >= start
+                            ? std::to_string(start)
+                            : "od " + std::to_string(start) + " do " + std::to_string(end);
+    const int above = start > 0 ? std::min(start, end) : end;
+    if (lowest < above) words += ", min. " + std::to_string(lowest);
+    return words;
 }
 
 std::string DayWords(const TrainingRecord& r) {
@@ -152,17 +175,20 @@ TrainingWords DescribeTraining(const TrainingRecord& r) {
     w.start = StartWords(r);
     w.duration = DurationWords(r.workTime);
     if (std::llround(r.pauseTime * 86400.0) > 0) w.duration += ", przerwy " + DurationWords(r.pauseTime);
-    w.material = MaterialOf(r);
+    w.kind = MaterialOf(r);
+    w.material = r.materialName.empty() ? w.kind
+                 : w.kind.empty()       ? r.materialName
+                                        : r.materialName + " (" + w.kind + ")";
     w.replays = Plural(r.repetUsed, "powtórzenie", "powtórzenia", "powtórzeń");
-    w.ended = r.userBreak ? "przerwany" : "ukończony";
+    w.ended = EndWords(r);
+    w.endedCell = EndCellWords(r);
+    w.levels = LevelsWords(r);
+    w.levelsCell = LevelsCellWords(r);
     if (r.total <= 0) {
-        w.levels = w.answers = w.reaction = "brak odpowiedzi";
+        w.answers = w.reaction = "brak odpowiedzi";
         w.right = w.wrong = w.late = w.score = w.meanReaction = "-";
         return w;
     }
-    std::string from = LevelWords(r.levelStart, r.pairLevels, r.collectionLevels);
-    std::string to = LevelWords(r.levelStop, r.pairLevels, r.collectionLevels);
-    w.levels = r.levelStart == r.levelStop ? from : "od " + from + " do " + to;
     w.right = std::to_string(r.correct);
     w.wrong = std::to_string(r.incorrect);
     w.late = std::to_string(r.timeExp);
@@ -170,15 +196,21 @@ TrainingWords DescribeTraining(const TrainingRecord& r) {
                 Plural(r.correct, "dobra", "dobre", "dobrych") + ", " + Plural(r.incorrect, "zła", "złe", "złych");
     if (r.timeExp > 0) w.answers += ", " + std::to_string(r.timeExp) + " po czasie";
     w.score = ScoreWords(r.score);
+    w.meanReaction = "-";
     if (r.timeExp >= r.total) {
         w.reaction = "wszystkie po czasie";
-        w.meanReaction = "-";
-    } else {
-        w.meanReaction = ReactionSecondsWords(r.meanReaction);
-        w.reaction = "średnio " + w.meanReaction;
-        if (r.maxReaction >= r.minReaction)
-            w.reaction += " (od " + OneDecimal(r.minReaction) + " do " + ReactionSecondsWords(r.maxReaction) + ")";
+        return w;
     }
+    const std::string range = r.maxReaction >= r.minReaction
+                                  ? "od " + OneDecimal(r.minReaction) + " do " + ReactionSecondsWords(r.maxReaction)
+                                  : std::string();
+    // The module sums the reaction times of right answers only: without one its mean is no mean.
+    if (r.correct <= 0) {
+        w.reaction = "bez średniej: brak dobrych odpowiedzi" + (range.empty() ? "" : "; " + range);
+        return w;
+    }
+    w.meanReaction = ReactionSecondsWords(r.meanReaction);
+    w.reaction = "średnio " + w.meanReaction + (range.empty() ? "" : ", " + range);
     return w;
 }
 
@@ -191,7 +223,7 @@ std::string TrainingStory(const TrainingRecord& r) {
     std::string text = w.start + ", " + w.duration;
     if (!w.material.empty()) text += ", " + w.material;
     if (r.total <= 0) return text + ": brak odpowiedzi; " + w.ended + ".";
-    text += ": " + w.answers + "; poziom " + w.levels + "; wynik " + w.score + "; czas reakcji " + w.reaction + "; " +
+    text += ": " + w.answers + "; poziom: " + w.levels + "; wynik " + w.score + "; czas reakcji " + w.reaction + "; " +
             w.replays + "; " + w.ended + ".";
     return text;
 }

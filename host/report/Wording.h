@@ -29,10 +29,16 @@ std::string ScoreWords(double score);
 std::string MaterialLevelWords(int level, int pairLevels, int collectionLevels);
 // "6 (kolekcje, poziom 2)", or "6" when the material's name for it is unknown.
 std::string LevelWords(int level, int pairLevels, int collectionLevels);
-// The levels from one to another in few words, for a table's narrow cell: "pary 2",
-// "pary 1 - 3", "pary 2 - kolekcje 1"; the running numbers ("2 - 6") when the material's names
-// for them are unknown.
-std::string LevelRangeWords(int from, int to, int pairLevels, int collectionLevels);
+// A training's levels as the exercise's bar showed them (global level numbers: the pairs levels,
+// then the collections'): the level it started at (the host's startLevel, 0 when not known), the
+// lowest level it had answers on (the record's levelStart: the module keeps the smallest segment
+// start) and the level of its last answer (levelStop). The lowest is told only when it lies below
+// both. Long, with the material's names: "od 3 (pary, poziom 3) do 5 (kolekcje, poziom 1),
+// najniżej 2 (pary, poziom 2)", "cały czas 3 (pary, poziom 3)", "do 5 (kolekcje, poziom 1)" (start
+// not known); for a table's cell: "od 3 do 5, min. 2", "3", "do 5". "brak odpowiedzi" for a
+// training without answers.
+std::string LevelsWords(const TrainingRecord& r);
+std::string LevelsCellWords(const TrainingRecord& r);
 
 // The training's start, local time: "24.12.2026 20:15" (from the record's date, else from its
 // wall-clock start).
@@ -43,24 +49,30 @@ std::string DayWords(const TrainingRecord& r);  // "24.12.2026"
 double StartDate(const TrainingRecord& r);
 
 struct TrainingWords {
-    std::string start;               // "24.12.2026 20:15"
-    std::string duration;            // "12 min 05 s", with ", przerwy 1 min 10 s" when there were pauses
-    std::string material;            // "pary", "kolekcje", "pary i kolekcje"; "" when unknown
-    std::string levels;              // "od 2 (pary, poziom 2) do 6 (kolekcje, poziom 2)", "2", "brak odpowiedzi"
-    std::string answers;             // "15 odpowiedzi: 11 dobrych, 4 złe, 1 po czasie", "brak odpowiedzi"
+    std::string start;       // "24.12.2026 20:15"
+    std::string duration;    // "12 min 05 s", with ", przerwy 1 min 10 s" when there were pauses
+    std::string kind;        // "pary", "kolekcje", "pary i kolekcje"; "" when unknown
+    std::string material;    // the archive and the kind: "kasia.dat (pary)"; either alone when the other is unknown
+    std::string levels;      // LevelsWords
+    std::string levelsCell;  // LevelsCellWords
+    std::string answers;     // "15 odpowiedzi: 11 dobrych, 4 złe, 1 po czasie", "brak odpowiedzi"
     std::string right, wrong, late;  // the three counts alone, "-" without answers
     std::string replays;             // "3 powtórzenia"
     std::string score;               // "40", "-" without answers
-    std::string reaction;            // "średnio 3,2 s (od 1 do 9 s)", "brak odpowiedzi", "wszystkie po czasie"
-    std::string meanReaction;        // "3,2 s", "-" when there is none
-    std::string ended;               // "ukończony" or "przerwany"
+    // "średnio 3,2 s, od 1 do 9 s"; "bez średniej: brak dobrych odpowiedzi; od 4 do 12 s";
+    // "wszystkie po czasie"; "brak odpowiedzi". The module's mean counts right answers only.
+    std::string reaction;
+    std::string meanReaction;  // "3,2 s", "-" when there is none (no right answer in time)
+    std::string ended;         // EndWords: "minął czas treningu", "przerwany klawiszem Esc", ...
+    std::string endedCell;     // EndCellWords: "czas minął", "Esc", ...
 };
 
 TrainingWords DescribeTraining(const TrainingRecord& r);
 
-// One paragraph for the host window after a training: "Trening 24.12.2026 20:15, 12 min 05 s:
-// 15 odpowiedzi: 11 dobrych, 4 złe, 1 po czasie; poziomy od ... ; wynik 40; średnio 3,2 s ...;
-// ukończony." or "... brak odpowiedzi; przerwany."
+// One paragraph for the host window after a training: "Trening 24.12.2026 20:15, 12 min 05 s,
+// kasia.dat (pary): 15 odpowiedzi: 11 dobrych, 4 złe, 1 po czasie; poziomy od ... ; wynik 40; czas
+// reakcji średnio 3,2 s ...; 3 powtórzenia; przeszedł cały materiał." or "... brak odpowiedzi;
+// przerwany klawiszem Esc."
 std::string TrainingSummary(const TrainingRecord& r);
 // The same without the leading "Trening ".
 std::string TrainingStory(const TrainingRecord& r);

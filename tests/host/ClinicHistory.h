@@ -30,6 +30,9 @@ inline std::vector<TrainingRecord> StoreClinicHistory(ResultsStore& store, const
             MakeUnanswered(r);
             r.userBreak = 1;
         }
+        // Every other training started a level above the lowest it reached.
+        r.startLevel = std::min(r.levelStart + i % 2, 7);
+        r.endReason = r.userBreak ? "esc" : "time";
         store.AddTraining(r);
         out.push_back(r);
     }

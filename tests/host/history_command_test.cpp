@@ -136,7 +136,8 @@ TEST_F(HistoryCommand, TheJsonExportReadsBackToTheStoredRecords) {
         EXPECT_EQ(*back, history[i]) << i;
     }
     EXPECT_EQ(doc["trainings"][5]["summary"],
-              "Trening 06.12.2026 10:00, 15 min 03 s, przerwy 26 s: brak odpowiedzi; przerwany.");
+              "Trening 06.12.2026 10:00, 15 min 03 s, przerwy 26 s, tvx_Tolvamir.dat: brak odpowiedzi; przerwany "
+              "klawiszem Esc.");
 }
 
 // Texts a spreadsheet would take for formulas: each CSV cell starts with an apostrophe and stays
@@ -345,15 +346,21 @@ TEST_F(HistoryCommand, TheReportIsAPdfWhosePagesShowTheTableAndThePlot) {
     std::string text = Output("pdftotext -layout '" + pdf + "' -");
     for (const std::string& words :
          {std::string("Raport z treningów"), std::string("Pacjent: Kowalska, \"Ala\" Łucja"),
-          std::string("Okres: 01.12.2026 - 09.01.2027;"),
-          std::string("40 treningów, w tym bez odpowiedzi: 1, przerwane: 5."),
-          std::string("Ostatni trening: 09.01.2027 10:00"), std::string("brak odpowiedzi"), std::string("Śr. reakcja"),
-          std::string("Powt."), std::string("przerwany"), std::string("7 (kolekcje, poziom 3)"),
-          std::string("strona 1 z " + std::to_string(pages)),
+          std::string("Okres: 01.12.2026 - 09.01.2027;"), std::string("40 treningów, w tym bez odpowiedzi: 1."),
+          std::string("Zakończenie: czas minął 35, Esc 5."), std::string("Ostatni trening: 09.01.2027 10:00"),
+          std::string("brak odpowiedzi"), std::string("Śr. reakcja"), std::string("Powt."), std::string("przerwany"),
+          std::string("7 (kolekcje, poziom 3)"), std::string("strona 1 z " + std::to_string(pages)),
           std::string("strona " + std::to_string(pages) + " z " + std::to_string(pages))})
         EXPECT_NE(text.find(words), std::string::npos) << words;
     // Every training is a row: the last one's number stands at the start of a line.
     EXPECT_TRUE(std::regex_search(text, std::regex("\n\\s*40\\s+09\\.01\\.2027 10:00"))) << text;
+    // The last page explains the columns and names the settings used.
+    const std::string notes =
+        Output("pdftotext -layout -f " + std::to_string(pages) + " -l " + std::to_string(pages) + " '" + pdf + "' -");
+    for (const char* words :
+         {"Objaśnienia", "od -100 do 100", "Poziomy materiału", "tvx_Tolvamir.dat: poziomy 1-4 to pary",
+          "Ustawienia treningów", "Tempo zadania", "normalne"})
+        EXPECT_NE(notes.find(words), std::string::npos) << words << "\n" << notes;
 
     ASSERT_EQ(std::system(("pdftoppm -r 50 '" + pdf + "' '" + (dir / "page").string() + "'").c_str()), 0);
     for (int p = 1; p <= pages; ++p) {
@@ -362,7 +369,8 @@ TEST_F(HistoryCommand, TheReportIsAPdfWhosePagesShowTheTableAndThePlot) {
         ASSERT_EQ(pic.width, 585) << file;
         ASSERT_EQ(pic.height, 414) << file;
         Ink ink = Count(pic);
-        EXPECT_GT(ink.dark, 400) << "page " << p << " has too little text";
+        // The table's pages (the notes' page has text only, in fewer dark pixels).
+        EXPECT_GT(ink.dark, p < pages ? 400 : 150) << "page " << p << " has too little text";
         // The plot, with its blue score line, is on the first page only.
         if (p == 1) {
             EXPECT_GT(ink.blue, 300) << "no plot on the first page";

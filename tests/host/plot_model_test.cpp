@@ -10,6 +10,7 @@ TrainingRecord On(int year, int month, int day, int hour, float score, int from,
     TrainingRecord r = tvxtest::MakeTraining(1, 1798200000000);
     r.date = EncodeDate(year, month, day) + EncodeTime(hour, 0, 0, 0);
     r.score = score;
+    r.startLevel = from;
     r.levelStart = from;
     r.levelStop = to;
     r.total = total;
@@ -35,7 +36,8 @@ TEST(PlotModel, APointPerTrainingWithAnswersAtItsScoreAndLevel) {
     EXPECT_DOUBLE_EQ(m.points[0].score, 0.0);
     EXPECT_DOUBLE_EQ(m.points[1].score, 1.0);
     EXPECT_EQ(m.levelMax, 7);
-    EXPECT_DOUBLE_EQ(m.points[0].levelFrom, 0.5 / 7);
+    EXPECT_DOUBLE_EQ(m.points[0].levelLow, 0.5 / 7);
+    EXPECT_DOUBLE_EQ(m.points[0].levelHigh, 1.5 / 7);
     EXPECT_DOUBLE_EQ(m.points[0].level, 1.5 / 7);
     EXPECT_DOUBLE_EQ(m.points[1].level, 6.5 / 7);
     EXPECT_FALSE(m.points[0].broken);
@@ -92,6 +94,68 @@ TEST(PlotModel, TrainingsWithinOneDayGetTheHoursAroundThem) {
     // Three hours apart on an axis of 3.6 hours: far apart, not on one spot of a day-wide axis.
     PlotModel m = MakePlotModel({On(2026, 12, 1, 9, 10, 1, 1), On(2026, 12, 1, 12, 10, 1, 1)});
     EXPECT_NEAR(m.points[1].x - m.points[0].x, 0.92 * 3.0 / 3.6, 1e-9);
+}
+
+// A training that started at 5, fell to 2 and ended on 3 went through levels 2 to 5.
+TEST(PlotModel, ATrainingsStrokeCoversTheLevelsItWentThrough) {
+    TrainingRecord r = On(2026, 12, 1, 9, 10, 2, 3);
+    r.startLevel = 5;
+    PlotModel m = MakePlotModel({r});
+    ASSERT_EQ(m.points.size(), 1u);
+    EXPECT_DOUBLE_EQ(m.points[0].level, 2.5 / 7);
+    EXPECT_DOUBLE_EQ(m.points[0].levelLow, 1.5 / 7);
+    EXPECT_DOUBLE_EQ(m.points[0].levelHigh, 4.5 / 7);
+    EXPECT_EQ(m.period, "");
+}
+
+// More trainings than points fit: a point per week, month or more, never closer than the space
+// one point needs, each with its period's mean and spread.
+TEST(PlotModel, AHistoryOfThousandsIsShownByWeeksOrMonthsWithTheirSpread) {
+    struct Case {
+        int days, maxPoints;
+        const char* period;
+    };
+    const Case cases[] = {{60, 100, ""}, {400, 100, "tydzień"}, {3000, 120, "miesiąc"}, {3000, 30, "6 miesięcy"}};
+    for (const Case& c : cases) {
+        std::vector<TrainingRecord> h;
+        for (int d = 0; d < c.days; ++d) {
+            TrainingRecord r = On(2026, 1, 1, 10, static_cast<float>(d % 7 * 10 - 30), 1 + d % 3, 2 + d % 5);
+            r.date += d;  // 1 January 2026 was a Thursday
+            h.push_back(r);
+        }
+        PlotModel m = MakePlotModel(h, 7, c.maxPoints);
+        EXPECT_EQ(m.period, c.period) << c.days;
+        ASSERT_LE(m.points.size(), static_cast<size_t>(c.maxPoints)) << c.days;
+        int trainings = 0;
+        for (size_t i = 0; i < m.points.size(); ++i) {
+            trainings += m.points[i].trainings;
+            EXPECT_LE(m.points[i].scoreLow, m.points[i].score);
+            EXPECT_GE(m.points[i].scoreHigh, m.points[i].score);
+            if (i > 0) {
+                EXPECT_GE(m.points[i].x - m.points[i - 1].x, 0.92 / c.maxPoints) << c.days << " " << i;
+            }
+        }
+        EXPECT_EQ(trainings, c.days);
+    }
+    // The first week, Thursday 1 to Sunday 4 January: scores -30, -20, -10, 0; the lowest levels
+    // 1, 2, 3, 1 and the last ones 2, 3, 4, 5; then Monday 5 January starts the next.
+    std::vector<TrainingRecord> h;
+    for (int d = 0; d < 400; ++d) {
+        TrainingRecord r = On(2026, 1, 1, 10, static_cast<float>(d % 7 * 10 - 30), 1 + d % 3, 2 + d % 5);
+        r.date += d;
+        h.push_back(r);
+    }
+    PlotModel m = MakePlotModel(h, 7, 100);
+    ASSERT_GE(m.points.size(), 2u);
+    EXPECT_EQ(m.points[0].trainings, 4);
+    EXPECT_EQ(m.points[1].trainings, 7);
+    EXPECT_DOUBLE_EQ(m.points[0].score, (-15 + 100.0) / 200);
+    EXPECT_DOUBLE_EQ(m.points[0].scoreLow, (-30 + 100.0) / 200);
+    EXPECT_DOUBLE_EQ(m.points[0].scoreHigh, (0 + 100.0) / 200);
+    EXPECT_DOUBLE_EQ(m.points[0].level, 4.5 / 7);
+    EXPECT_DOUBLE_EQ(m.points[0].levelLow, 0.5 / 7);
+    EXPECT_DOUBLE_EQ(m.points[0].levelHigh, 4.5 / 7);
+    EXPECT_FALSE(m.points[0].broken);
 }
 
 TEST(PlotModel, AHistoryWithoutAnswersHasNoPoints) {
