@@ -308,7 +308,7 @@ struct Builder {
         for (const auto& [name, file] : folder.standard) {
             if (!std::count(FixedEntryNamesLower().begin(), FixedEntryNamesLower().end(), Lower(name))) continue;
             ownNames.push_back(name);
-            tasks.push_back([this, name, file = file](Converted& out) { ConvertStandardFile(name, file, out); });
+            tasks.push_back([this, name = name, file = file](Converted& out) { ConvertStandardFile(name, file, out); });
         }
         std::vector<Converted> made(tasks.size());
         const unsigned workers = options.workers > 0 ? options.workers : MachineCores();
