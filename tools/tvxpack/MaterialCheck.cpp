@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -24,6 +25,7 @@
 #include "toolkit/Wave.h"
 #include "tools/archive_writer/ArchiveWriter.h"
 #include "tools/tvxpack/EntryNames.h"
+#include "tools/tvxpack/authoring/WorkPool.h"
 
 namespace fs = std::filesystem;
 
@@ -396,22 +398,37 @@ std::string MediumProblem(uint8_t type, const std::string& bytes) {
 
 }  // namespace
 
-std::vector<std::string> CheckMedia(const ArchiveFile& archive) {
-    std::vector<std::string> findings;
+std::vector<std::string> CheckMedia(const ArchiveFile& archive, unsigned workers) {
     const std::vector<ArchiveRecord>& records = archive.Directory().records;
+    std::vector<size_t> media;
     for (size_t i = 0; i < records.size(); ++i) {
         const uint8_t type = records[i].type;
-        if (type != 2 && type != 3 && type != 4) continue;
         // Data outside the file is a finding of the directory already.
-        if (!records[i].dataInFile) continue;
-        std::string why;
-        try {
-            why = MediumProblem(type, archive.ReadData(i));
-        } catch (const std::exception& e) {
-            why = e.what();
-        }
-        if (!why.empty())
-            findings.push_back("cannot decode " + ShownText(EntryNameToUtf8(records[i].name)) + ": " + why);
+        if ((type == 2 || type == 3 || type == 4) && records[i].dataInFile) media.push_back(i);
     }
+    std::vector<std::string> why(media.size());
+    std::mutex reading;  // an archive on disk reads through one file position
+    RunTasks(
+        media.size(), workers,
+        [&](size_t k) {
+            const size_t i = media[k];
+            try {
+                std::string bytes;
+                {
+                    std::lock_guard<std::mutex> lock(reading);
+                    bytes = archive.ReadData(i);
+                }
+                why[k] = MediumProblem(records[i].type, bytes);
+            } catch (const std::exception& e) {
+                why[k] = e.what();
+            } catch (...) {
+                why[k] = "an unexpected error stopped its check";
+            }
+        },
+        nullptr);
+    std::vector<std::string> findings;
+    for (size_t k = 0; k < media.size(); ++k)
+        if (!why[k].empty())
+            findings.push_back("cannot decode " + ShownText(EntryNameToUtf8(records[media[k]].name)) + ": " + why[k]);
     return findings;
 }

@@ -50,5 +50,5 @@ std::vector<std::string> CheckFixedEntries(const ArchiveFile& archive);
 
 // Decodes every JPEG (type 2), BMP (type 4) and WAV (type 3) entry with the module's own decoders
 // (the toolkit's JPEG and bitmap graphics, its wave check) and names each one that fails, with the
-// reason: "cannot decode ENTRY: REASON".
-std::vector<std::string> CheckMedia(const ArchiveFile& archive);
+// reason: "cannot decode ENTRY: REASON", in directory order; on `workers` threads at once.
+std::vector<std::string> CheckMedia(const ArchiveFile& archive, unsigned workers = 1);

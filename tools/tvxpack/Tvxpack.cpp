@@ -25,6 +25,7 @@
 #include "tools/tvxpack/EntryNames.h"
 #include "tools/tvxpack/MaterialCheck.h"
 #include "tools/tvxpack/authoring/Build.h"
+#include "tools/tvxpack/authoring/WorkPool.h"
 
 namespace fs = std::filesystem;
 
@@ -480,7 +481,7 @@ int Check(const std::vector<std::string>& args, TvxpackIo& io) {
         if (!targets[i].refusal.empty())
             fixed.push_back("extract would refuse \"" + ShowName(archive.Directory().records[i].name) +
                             "\": " + targets[i].refusal);
-    for (std::string& f : CheckMedia(archive)) fixed.push_back(std::move(f));
+    for (std::string& f : CheckMedia(archive, MachineCores())) fixed.push_back(std::move(f));
 
     for (const std::string& f : findings) io.out << f << "\n";
     // The missing pictures and sounds exactly as the module's log lists them.

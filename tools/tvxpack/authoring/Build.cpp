@@ -310,15 +310,22 @@ struct Builder {
             ownNames.push_back(name);
             tasks.push_back([this, name = name, file = file](Converted& out) { ConvertStandardFile(name, file, out); });
         }
+        // The pictures, the longest conversions, go to the workers first, so that the last to
+        // finish are short ones; what each makes has its place by the table's order.
+        std::vector<size_t> order;
+        for (size_t i = 0; i < tasks.size(); i += 2) order.push_back(i);
+        for (size_t i = 1; i < tasks.size(); i += 2) order.push_back(i);
         std::vector<Converted> made(tasks.size());
-        const unsigned workers = options.workers > 0 ? options.workers : MachineCores();
         RunTasks(
-            tasks.size(), workers,
-            [&](size_t i) {
+            tasks.size(), Workers(),
+            [&](size_t k) {
+                const size_t i = order[k];
                 try {
                     tasks[i](made[i]);
                 } catch (const std::exception& e) {
                     made[i].problems.push_back(e.what());
+                } catch (...) {
+                    made[i].problems.push_back("an unexpected error stopped a conversion");
                 }
             },
             [&](size_t done) {
@@ -386,7 +393,7 @@ struct Builder {
         findings.insert(findings.end(), material.findings.begin(), material.findings.end());
         for (const std::string& m : material.missing) findings.push_back("missing: " + m);
         for (const std::string& f : CheckFixedEntries(archive)) findings.push_back(f);
-        for (const std::string& f : CheckMedia(archive)) findings.push_back(f);
+        for (const std::string& f : CheckMedia(archive, Workers())) findings.push_back(f);
         for (const std::string& f : findings) Problem("the built archive fails its check: " + f);
         if (findings.empty()) {
             result.check = BuildNotes(archive);
@@ -395,6 +402,8 @@ struct Builder {
                                    material.summary + "; nothing missing");
         }
     }
+
+    unsigned Workers() const { return options.workers > 0 ? options.workers : MachineCores(); }
 
     bool Failed() const { return !result.problems.empty() || result.omittedProblems > 0; }
 
