@@ -11,6 +11,11 @@
 #   startup_10k_sets_ms value=X       InitializeScriptForms on 10,000 sets over 8,089 entries
 #   headless_30min_ms value=X         a 30-minute training on the headless backend, wall time
 #   headless_peak_rss_mb value=X      peak memory of a headless training with a 100 MB archive
+#   tvxpack_build_cpu ratio=X         tvxpack build's processor time over 100 photos and 100
+#                                     recordings / the reference tools' per item (djpeg, cjpeg, sox)
+#   tvxpack_build_cores value=X       its processor time / its wall time: the cores it kept busy
+#   tvxpack_build_rss_<folder>_mb value=X  its peak memory over folders made to exhaust it, and
+#   tvxpack_build_hostile_peak_rss_mb value=X  the largest of them (see tvxpack_build_bench.cpp)
 # Usage: bench/run.sh BUILD_DIR  (a release build: cmake --preset release)
 # The benchmarks' own tables go to BENCH_LOG (a folder; default: a temporary one, removed). The
 # large archives are packed with the build's tvxpack. Without a display an X server is started.
@@ -20,7 +25,7 @@ build="${1:?usage: bench/run.sh BUILD_DIR}"
 build=$(cd "$build" && pwd)
 
 cmake --build "$build" --target tvxpack tevuno-host tvx_Tolvamir sample_archive module_task_bench \
-  module_startup_bench module_training_bench >/dev/null
+  module_startup_bench module_training_bench tvxpack_build_bench >/dev/null
 
 work=$(mktemp -d)
 logs="${BENCH_LOG:-$work/logs}"
@@ -72,3 +77,11 @@ python3 bench/make_archives.py big "$work/big"
 "$build/tools/tvxpack" create "$work/big.dat" "$work/big" >/dev/null
 rm -rf "$work/big"
 run_beside rss "$work/big.dat" module_training_bench rss
+
+# tvxpack build: against the reference tools' floor, and its memory over hostile folders.
+if ! "$build/bench/tvxpack_build_bench" >"$logs/tvxpack_build.out" 2>"$logs/tvxpack_build.err"; then
+  echo "tvxpack_build_bench failed:" >&2
+  cat "$logs/tvxpack_build.out" "$logs/tvxpack_build.err" >&2
+  exit 1
+fi
+grep -E '^[a-z0-9_]+ (value|ratio)=' "$logs/tvxpack_build.out"
