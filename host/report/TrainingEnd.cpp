@@ -53,10 +53,15 @@ std::string SignalName(int number) {
 
 }  // namespace
 
-std::string EndReasonOf(const TrainingRecord& r, int signal, bool closedByHost) {
+std::string EndReasonOf(const TrainingRecord& r, int signal, bool closedByHost, const WindowAtClose* window) {
     if (signal > 0) return "signal:" + std::to_string(signal);
     if (closedByHost) return "host";
     if (r.userBreak) return "esc";
+    if (!window) return ModuleEnd(r);
+    if (window->infoText == "MINĄŁ CZAS TRENINGU") return "time";
+    if (window->infoText != "KONIEC TRENINGU") return "host";  // the module did not end it
+    if (window->levelDecision == 'N') return "material";
+    if (window->levelDecision == 'P') return "lowest";
     return ModuleEnd(r);
 }
 

@@ -4,15 +4,18 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "records/ScriptTypes.h"
 #include "report/TrainingEnd.h"
 #include "report/TrainingSettings.h"
 #include "session/Material.h"
 #include "session/ModuleBinding.h"
+#include "toolkit/Cp1250.h"
 
 void Recorder::Begin(const Patient& patient, int32_t hostValue1, int32_t hostValue2, int64_t startedUnixMs,
                      const std::string& settingsText) {
@@ -47,8 +50,17 @@ Delivery Recorder::Receive(const TRN_RESULTS& results, int64_t endedUnixMs) {
     r.pairLevels = context_.pairLevels;
     r.collectionLevels = context_.collectionLevels;
     r.startLevel = startLevel_;
-    // A signal closes the exercise window the normal way: only the host knows it came.
-    r.endReason = EndReasonOf(r, endingSignal_ ? endingSignal_() : 0, false);
+    // A signal closes the exercise window the normal way: only the host knows it came. The module
+    // may show what its window said as it closed.
+    std::optional<WindowAtClose> window;
+    TRN_STATE state{};
+    state.size = sizeof state;
+    if (context_.trainingState && context_.trainingState(&state) == 0 &&
+        state.size >= offsetof(TRN_STATE, infoText) + sizeof state.infoText) {
+        state.infoText[sizeof state.infoText - 1] = '\0';
+        window = WindowAtClose{Cp1250ToUtf8(state.infoText), static_cast<char>(state.levelDecision)};
+    }
+    r.endReason = EndReasonOf(r, endingSignal_ ? endingSignal_() : 0, false, window ? &*window : nullptr);
 
     if (context_.journal) {
         try {
@@ -114,5 +126,6 @@ RecorderContext HostRecorderContext(const ModuleBinding& module, const MaterialC
     context.materialSha256 = material.sha256;
     context.pairLevels = material.pairLevels;
     context.collectionLevels = material.collectionLevels;
+    context.trainingState = module.getTrainingState;
     return context;
 }

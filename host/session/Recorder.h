@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "records/Trnstate.h"
 #include "store/Fallback.h"
 #include "store/Store.h"
 #include "store/TrainingRecord.h"
@@ -27,6 +28,9 @@ struct RecorderContext {
     std::string materialSha256;  // lower-case hex of its bytes
     int pairLevels = 0;          // its level counts, so that levels can be named as it calls them
     int collectionLevels = 0;
+    // The module's optional look at its window (null when it has none): what the window showed as
+    // it closed tells how the training ended.
+    GetTrainingStateFn trainingState = nullptr;
 };
 
 enum class StoredIn { Store, StoreAlready, Fallback, Nowhere };

@@ -110,6 +110,8 @@ TEST(HeadlessHost, APatientWhoIsAlwaysRightClimbsEveryLevelToTheEndOfTheTraining
     EXPECT_EQ(records[0].correct, records[0].total);
     EXPECT_EQ(records[0].userBreak, 0);
     EXPECT_FLOAT_EQ(records[0].score, 100.0f);
+    EXPECT_EQ(records[0].startLevel, 1);
+    EXPECT_EQ(records[0].endReason, "material");
 }
 
 TEST(HeadlessHost, WrongFirstAndRightSecondStaysBelowSixtyPercentAndEndsAtTheFirstLevel) {
@@ -132,6 +134,7 @@ TEST(HeadlessHost, WrongFirstAndRightSecondStaysBelowSixtyPercentAndEndsAtTheFir
     EXPECT_LT(100.0 * r.correct / r.total, 60.0);
     EXPECT_EQ(r.correct, r.incorrect) << "every wrong answer is followed by a right one";
     EXPECT_EQ(r.userBreak, 0);
+    EXPECT_EQ(r.endReason, "lowest");
 }
 
 TEST(HeadlessHost, APatientWhoIsAlwaysWrongNeverLeavesTheFirstSetUntilTheTherapistStops) {
@@ -147,6 +150,7 @@ TEST(HeadlessHost, APatientWhoIsAlwaysWrongNeverLeavesTheFirstSetUntilTheTherapi
     EXPECT_EQ(records[0].correct, 0);
     EXPECT_GT(records[0].incorrect, 10);
     EXPECT_EQ(records[0].userBreak, 1);
+    EXPECT_EQ(records[0].endReason, "esc");
 }
 
 // Collections with disappearing pictures: four to six tiles, a new target after each found one,
@@ -169,6 +173,7 @@ TEST(HeadlessHost, ThePatientFindsEveryPictureAmongManyTilesUntilTheTrainingTime
         EXPECT_EQ(r.correct, r.total) << "the patient recognises the right picture among all tiles";
         EXPECT_GE(r.workTime * 24 * 60, 5.0);
         EXPECT_EQ(r.userBreak, 0);
+        EXPECT_EQ(r.endReason, "time");
     }
 }
 

@@ -27,6 +27,8 @@ for signal in TERM INT HUP; do
   [ "$(wc -l <"$work/results.jsonl")" -eq 1 ] || fail "SIG$signal: expected one record"
   grep -q "\"hostValue1\":1,\"hostValue2\":$runs," "$work/results.jsonl" || { echo "SIG$signal: record without its host values"; cat "$work/results.jsonl"; exit 1; }
   grep -q '"props":"TolvamirCBInfoPanel=poziom;' "$work/results.jsonl" || { echo "SIG$signal: no settings text"; exit 1; }
+  number=$(kill -l "$signal")
+  grep -q "\"endReason\":\"signal:$number\"" "$work/results.jsonl" || { echo "SIG$signal: the record does not say the signal ended it"; cat "$work/results.jsonl"; exit 1; }
   LC_ALL=C grep -qa 'Zamkni' "$log"/*.log || { echo "SIG$signal: the window did not close the normal way"; exit 1; }
   # In the store, for the patient: one more training each time.
   stored=$("$build/tevuno-host" export --patient "Jan Kos" --format csv | tail -n +2 | wc -l)

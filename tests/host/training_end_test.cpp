@@ -82,6 +82,34 @@ TEST(TrainingEnd, EachWayOfEndingIsToldApart) {
     EXPECT_EQ(EndReasonOf(r, 0, true), "host") << "the host closed the window itself";
 }
 
+// A module that shows its window tells the end by what the window said: no rule to infer by.
+TEST(TrainingEnd, WhatTheWindowShowedAsItClosedTellsTheEnd) {
+    struct Seen {
+        const char* info;
+        char decision;
+        int userBreak;
+        const char* reason;
+    };
+    const Seen seen[] = {
+        {"MINĄŁ CZAS TRENINGU", 'C', 0, "time"},
+        {"KONIEC TRENINGU", 'N', 0, "material"},
+        {"KONIEC TRENINGU", 'P', 0, "lowest"},
+        {"KONIEC TRENINGU", 'P', 1, "esc"},
+        {"Proszę wskazać właściwy obrazek.", 0, 0, "host"},
+        {"", 'C', 0, "host"},
+    };
+    for (const Seen& s : seen) {
+        // A record whose own figures would tell otherwise: a middle level of pairs, no time limit.
+        TrainingRecord r = tvxtest::MakeTraining(1, 1798200000000);
+        r.props = "";
+        r.levelStart = 2;
+        r.levelStop = 3;
+        r.userBreak = s.userBreak;
+        const WindowAtClose window{s.info, s.decision};
+        EXPECT_EQ(EndReasonOf(r, 0, false, &window), s.reason) << s.info << " " << s.decision;
+    }
+}
+
 TEST(TrainingEnd, TheEndIsToldInWords) {
     struct Words {
         const char* reason;
