@@ -1,0 +1,184 @@
+#include "report/GoalProgress.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "report/Period.h"
+#include "report/Wording.h"
+
+namespace {
+
+// Comparisons of a measured value with a threshold typed by a person keep clear of rounding.
+constexpr double kSlack = 1e-9;
+
+bool KindKnown(const TrainingRecord& r) {
+    return r.pairLevels + r.collectionLevels > 0;
+}
+
+// Whether a running level number is of the goal's kind of material.
+bool OfKind(int level, const Goal& g, const TrainingRecord& r) {
+    switch (g.kind) {
+        case LevelKind::Pairs:
+            return level >= 1 && level <= r.pairLevels;
+        case LevelKind::Collections:
+            return level > r.pairLevels && level <= r.pairLevels + r.collectionLevels;
+        case LevelKind::Any:
+            break;
+    }
+    return true;
+}
+
+// Whether answers on a running level number count for the goal: of its kind and at its level or higher.
+bool LevelCounts(int level, const Goal& g, const TrainingRecord& r) {
+    if (!OfKind(level, g, r)) return false;
+    const int own = g.kind == LevelKind::Collections ? level - r.pairLevels : level;
+    return own >= g.level;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+bool Reaches(const Goal& g, int right, int total, double reaction) {
+    if (g.measure == GoalMeasure::Share) return total > 0 && 100.0 * right >= g.threshold * total - kSlack;
+    return std::isfinite(reaction) && reaction <= g.threshold + kSlack;
+}
+
+struct Verdict {
+    bool counts = false;
+    bool meets = false;
+};
+
+Verdict FromAnswers(const Goal& g, const TrainingRecord& r, const std::vector<GoalAnswer>& answers) {
+    Verdict v;
+    if (g.kind != LevelKind::Any && !KindKnown(r)) return v;
+    int right = 0, total = 0;
+    std::vector<double> reactions;
+    for (const GoalAnswer& a : answers) {
+        if (OfKind(a.level, g, r)) v.counts = true;
+        if (!LevelCounts(a.level, g, r)) continue;
+        ++total;
+        if (a.right) ++right;
+        if (!a.timedOut) reactions.push_back(a.reactionSeconds);
+    }
+    if (g.measure == GoalMeasure::Share) {
+        v.meets = Reaches(g, right, total, 0);
+    } else {
+        v.meets = !reactions.empty() && Reaches(g, 0, 0, Median(reactions));
+    }
+    return v;
+}
+
+Verdict FromRecord(const Goal& g, const TrainingRecord& r) {
+    Verdict v;
+    if (g.kind != LevelKind::Any && !KindKnown(r)) return v;
+    v.counts = OfKind(r.levelStart, g, r) || OfKind(r.levelStop, g, r);
+    if (!v.counts) return v;
+    // The record tells the lowest level that had answers and the last one; pairs levels come before
+    // the collections levels, so both of one kind mean (nearly always) every answer was of it.
+    const bool everyAnswerCounts = LevelCounts(r.levelStart, g, r) && OfKind(r.levelStop, g, r);
+    if (!everyAnswerCounts) return v;
+    if (g.measure == GoalMeasure::Share) {
+        v.meets = Reaches(g, r.correct, r.total, 0);
+    } else {
+        v.meets = r.timeExp < r.total && Reaches(g, 0, 0, r.meanReaction);
+    }
+    return v;
+}
+
+std::string Decimal(double value) {
+    return ScoreWords(value);
+}
+
+const char* CountWord(int n) {
+    static const char* const words[] = {"zero", "jeden", "dwa",   "trzy",     "cztery",
+                                        "pięć", "sześć", "siedem", "osiem", "dziewięć", "dziesięć"};
+    return n >= 0 && n <= 10 ? words[n] : nullptr;
+}
+
+}  // namespace
+
+std::string GoalFromDay(const Goal& goal) {
+    if (!goal.fromDay.empty()) return goal.fromDay;
+    if (goal.storedUnixMs > 0) return DayText(LocalDayOfUnixMs(goal.storedUnixMs));
+    if (goal.madeUnixMs > 0) return DayText(LocalDayOfUnixMs(goal.madeUnixMs));
+    return "";
+}
+
+GoalProgress EvaluateGoal(const Goal& goal, const std::vector<TrainingRecord>& history, const AnswersOf& answers) {
+    GoalProgress p;
+    const std::string from = GoalFromDay(goal);
+    const int needed = std::max(1, goal.inARow);
+    for (size_t i = 0; i < history.size(); ++i) {
+        const TrainingRecord& r = history[i];
+        if (r.total <= 0) continue;
+        if (!from.empty() && DayText(StartDate(r)) < from) continue;
+        const std::vector<GoalAnswer>* each = answers ? answers(r) : nullptr;
+        const Verdict v = each && !each->empty() ? FromAnswers(goal, r, *each) : FromRecord(goal, r);
+        if (!v.counts) continue;
+        ++p.counted;
+        p.run = v.meets ? p.run + 1 : 0;
+        if (p.run >= needed) {
+            p.metAt = static_cast<int>(i);
+            p.run = 0;
+            return p;
+        }
+    }
+    return p;
+}
+
+int GoalRunningLevel(const Goal& goal, int pairLevels, int collectionLevels) {
+    switch (goal.kind) {
+        case LevelKind::Pairs:
+            return pairLevels > 0 && goal.level <= pairLevels ? goal.level : 0;
+        case LevelKind::Collections:
+            return collectionLevels > 0 && goal.level <= collectionLevels ? pairLevels + goal.level : 0;
+        case LevelKind::Any:
+            break;
+    }
+    return goal.level;
+}
+
+std::string GoalWords(const Goal& goal) {
+    std::string text = goal.measure == GoalMeasure::Share
+                           ? "co najmniej " + Decimal(goal.threshold) + " % dobrych odpowiedzi"
+                           : "mediana czasu reakcji najwyżej " + ReactionSecondsWords(goal.threshold);
+    text += " na poziomie " + std::to_string(goal.level) + " lub wyższym";
+    if (goal.kind != LevelKind::Any) text += std::string(" (") + KindWord(goal.kind) + ")";
+    const int n = std::max(1, goal.inARow);
+    text += n == 1 ? ", w jednym treningu" : ", w " + std::to_string(n) + " treningach z rzędu";
+    return text;
+}
+
+std::string GoalPlainWords(const Goal& goal) {
+    std::string text;
+    if (goal.measure == GoalMeasure::Share) {
+        const double tenths = goal.threshold / 10.0;
+        const bool inTens = std::fabs(tenths - std::round(tenths)) < kSlack;
+        text = "Wskazać dobrze co najmniej " +
+               (inTens ? std::to_string(static_cast<int>(std::lround(tenths))) + " na 10"
+                       : Decimal(goal.threshold) + " na 100") +
+               " obrazków";
+    } else {
+        const bool whole = std::fabs(goal.threshold - std::round(goal.threshold)) < kSlack;
+        const bool one = whole && std::lround(goal.threshold) == 1;
+        text = "Wskazywać obrazek zwykle w ciągu " + Decimal(goal.threshold) +
+               (one || !whole ? " sekundy" : " sekund");
+    }
+    text += " na poziomie " + std::to_string(goal.level) + " lub trudniejszym";
+    if (goal.kind == LevelKind::Pairs) text += ", w ćwiczeniu z parami słów";
+    if (goal.kind == LevelKind::Collections) text += ", w ćwiczeniu z grupami słów";
+    const int n = std::max(1, goal.inARow);
+    if (n > 1) {
+        const char* word = CountWord(n);
+        text += ", " + (word ? std::string(word) : std::to_string(n)) + " razy z rzędu";
+    }
+    return text + ".";
+}
+
+std::string GoalStateWords(const GoalProgress& progress, const std::vector<TrainingRecord>& history) {
+    if (!progress.Met() || progress.metAt >= static_cast<int>(history.size())) return "nie osiągnięty";
+    return "osiągnięty " + DayWords(history[progress.metAt]);
+}

@@ -1,0 +1,64 @@
+#pragma once
+// Whether and where a patient's stored trainings met a goal, and the goal in a therapist's and in
+// a family's words.
+//
+// The rule, in the order of the trainings' starts:
+// - A training counts for a goal when it started on the goal's first day or later, had answers,
+//   and - for a goal of one kind of material - had answers on that kind's levels. Every other
+//   training is passed over: it neither meets the goal nor breaks a run.
+// - A training that counts meets the goal when its answers on the levels that count (level >=
+//   the goal's, of its kind) reach the threshold: a share of right answers of at least P %, or a
+//   median reaction time of at most T seconds over the answers that did not time out.
+//   With the training's answers one by one (GoalAnswer), exactly those answers are taken. With
+//   the training's record alone, it meets the goal only when every answer was on a level that
+//   counts (its lowest level reached the goal's level, and for a kind its last one is of the
+//   kind), and then the record's share of right answers, or its mean reaction time in place of
+//   the median, is compared.
+// - The goal is met at the training that completes the first run of `inARow` trainings in a row
+//   that meet it; a counting training that does not meet it ends the run. Once met, a goal stays
+//   met at that training.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "store/Goal.h"
+#include "store/TrainingRecord.h"
+
+// One answer of a training, as the goal's rule reads it.
+struct GoalAnswer {
+    int level = 0;  // the running level number, as the record's levelStart counts levels
+    bool right = false;
+    bool timedOut = false;
+    double reactionSeconds = 0;
+};
+
+// The answers of a training one by one, when the store has them; null when it has not.
+using AnswersOf = std::function<const std::vector<GoalAnswer>*(const TrainingRecord&)>;
+
+struct GoalProgress {
+    int metAt = -1;  // the index into the history of the training that met the goal; -1: not met
+    int run = 0;     // while not met: how many trainings of the present run meet it
+    int counted = 0;  // trainings that counted for the goal
+    bool Met() const { return metAt >= 0; }
+};
+
+// `history` oldest first, as the store gives it.
+GoalProgress EvaluateGoal(const Goal& goal, const std::vector<TrainingRecord>& history,
+                          const AnswersOf& answers = {});
+
+// The day the goal's trainings count from, "YYYY-MM-DD": its own first day, else the day the store
+// took it (local time).
+std::string GoalFromDay(const Goal& goal);
+
+// The running level number at which the goal's levels begin for a material with these counts
+// (for the plot's goal line); 0 when the material's counts do not tell.
+int GoalRunningLevel(const Goal& goal, int pairLevels, int collectionLevels);
+
+// "co najmniej 80 % dobrych odpowiedzi na poziomie 4 lub wyższym (pary), 3 treningi z rzędu"
+// (a therapist's words, without the dates).
+std::string GoalWords(const Goal& goal);
+// The same for the patient and the family: whole sentences, no signs or shortened words.
+// "Wskazać dobrze co najmniej 8 na 10 obrazków na poziomie 4 lub trudniejszym, trzy razy z rzędu."
+std::string GoalPlainWords(const Goal& goal);
+// "osiągnięty 12.12.2026" or "nie osiągnięty".
+std::string GoalStateWords(const GoalProgress& progress, const std::vector<TrainingRecord>& history);
