@@ -13,11 +13,11 @@
 
 struct AttendanceWeek {
     int isoYear = 0;
-    int isoWeek = 0;      // 1..53
-    double monday = 0;    // the week's Monday (days since 30 December 1899)
+    int isoWeek = 0;    // 1..53
+    double monday = 0;  // the week's Monday (days since 30 December 1899)
     int trainings = 0;
     double minutes = 0;
-    bool inGap = false;   // lies wholly within a gap of more than two weeks
+    bool inGap = false;  // lies wholly within a gap of more than two weeks
 };
 
 struct AttendanceGap {

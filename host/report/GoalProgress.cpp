@@ -93,8 +93,8 @@ std::string Decimal(double value) {
 }
 
 const char* CountWord(int n) {
-    static const char* const words[] = {"zero", "jeden", "dwa",   "trzy",     "cztery",
-                                        "pięć", "sześć", "siedem", "osiem", "dziewięć", "dziesięć"};
+    static const char* const words[] = {"zero",  "jeden",  "dwa",   "trzy",     "cztery",  "pięć",
+                                        "sześć", "siedem", "osiem", "dziewięć", "dziesięć"};
     return n >= 0 && n <= 10 ? words[n] : nullptr;
 }
 
@@ -164,8 +164,7 @@ std::string GoalPlainWords(const Goal& goal) {
     } else {
         const bool whole = std::fabs(goal.threshold - std::round(goal.threshold)) < kSlack;
         const bool one = whole && std::lround(goal.threshold) == 1;
-        text = "Wskazywać obrazek zwykle w ciągu " + Decimal(goal.threshold) +
-               (one || !whole ? " sekundy" : " sekund");
+        text = "Wskazywać obrazek zwykle w ciągu " + Decimal(goal.threshold) + (one || !whole ? " sekundy" : " sekund");
     }
     text += " na poziomie " + std::to_string(goal.level) + " lub trudniejszym";
     if (goal.kind == LevelKind::Pairs) text += ", w ćwiczeniu z parami słów";

@@ -36,15 +36,14 @@ struct GoalAnswer {
 using AnswersOf = std::function<const std::vector<GoalAnswer>*(const TrainingRecord&)>;
 
 struct GoalProgress {
-    int metAt = -1;  // the index into the history of the training that met the goal; -1: not met
-    int run = 0;     // while not met: how many trainings of the present run meet it
+    int metAt = -1;   // the index into the history of the training that met the goal; -1: not met
+    int run = 0;      // while not met: how many trainings of the present run meet it
     int counted = 0;  // trainings that counted for the goal
     bool Met() const { return metAt >= 0; }
 };
 
 // `history` oldest first, as the store gives it.
-GoalProgress EvaluateGoal(const Goal& goal, const std::vector<TrainingRecord>& history,
-                          const AnswersOf& answers = {});
+GoalProgress EvaluateGoal(const Goal& goal, const std::vector<TrainingRecord>& history, const AnswersOf& answers = {});
 
 // The day the goal's trainings count from, "YYYY-MM-DD": its own first day, else the day the store
 // took it (local time).

@@ -194,6 +194,10 @@ std::string MarkLine(const std::string& key, bool late, bool superseded) {
 
 std::string EntryLine(const JournalRecord& record) {
     if (const auto* t = std::get_if<TrainingRecord>(&record)) return ToJsonLine(*t);
+    if (const auto* g = std::get_if<GoalChange>(&record))
+        return GoalChangeJson(*g).dump(-1, ' ', false, json::error_handler_t::replace);
+    if (const auto* n = std::get_if<TrainingNote>(&record))
+        return NoteJson(*n).dump(-1, ' ', false, json::error_handler_t::replace);
     return SettingsLine(std::get<SettingsChange>(record));
 }
 
@@ -232,6 +236,18 @@ FileContents ReadContents(const std::string& file, const std::string& bytes) {
         } else if (*kind == "settings") {
             if (std::optional<SettingsChange> s = SettingsFromJson(j)) {
                 c.entries.push_back(JournalEntry{file, s->key, std::move(*s)});
+            } else {
+                ++c.unreadable;
+            }
+        } else if (*kind == "goal") {
+            if (std::optional<GoalChange> g = GoalChangeFromJson(j)) {
+                c.entries.push_back(JournalEntry{file, g->key, std::move(*g)});
+            } else {
+                ++c.unreadable;
+            }
+        } else if (*kind == "note") {
+            if (std::optional<TrainingNote> n = NoteFromJson(j)) {
+                c.entries.push_back(JournalEntry{file, n->key, std::move(*n)});
             } else {
                 ++c.unreadable;
             }
@@ -294,6 +310,8 @@ int64_t PatientFor(ResultsStore& store, int64_t id, const std::string& name) {
 std::string JournalKey(const JournalRecord& record) {
     if (const auto* t = std::get_if<TrainingRecord>(&record))
         return t->idempotencyKey.empty() ? MakeIdempotencyKey(*t) : t->idempotencyKey;
+    if (const auto* g = std::get_if<GoalChange>(&record)) return g->key;
+    if (const auto* n = std::get_if<TrainingNote>(&record)) return n->key;
     return std::get<SettingsChange>(record).key;
 }
 
@@ -420,8 +438,10 @@ ImportReport FallbackJournal::ImportInto(ResultsStore& store) {
                 const EntrySent done = SendEntry(store, e, /*late=*/true);
                 if (auto* change = std::get_if<SettingsChange>(&e.record)) {
                     report.settings.emplace_back(*change, done.settings);
-                } else {
+                } else if (std::holds_alternative<TrainingRecord>(e.record)) {
                     ++(done.training == AddOutcome::Stored ? report.stored : report.alreadyStored);
+                } else {
+                    ++report.plans;
                 }
                 sent.push_back(e.key);
             } catch (const StoreError& error) {
@@ -455,6 +475,17 @@ EntrySent SendEntry(ResultsStore& store, JournalEntry& entry, bool late) {
             r->importedFrom = entry.file;
         }
         done.training = store.AddTraining(*r);
+    } else if (auto* g = std::get_if<GoalChange>(&entry.record)) {
+        if (g->remove) {
+            // A goal that is not there (it never reached this store) has nothing left to remove.
+            store.RemoveGoal(g->goal.key);
+        } else {
+            g->goal.patientId = PatientFor(store, g->goal.patientId, g->goal.patientName);
+            done.training = store.AddGoal(g->goal);
+        }
+    } else if (auto* n = std::get_if<TrainingNote>(&entry.record)) {
+        n->patientId = PatientFor(store, n->patientId, n->patientName);
+        done.training = store.AddNote(*n);
     } else {
         auto& change = std::get<SettingsChange>(entry.record);
         change.patientId = PatientFor(store, change.patientId, change.patientName);
@@ -486,6 +517,42 @@ KeepOutcome KeepTraining(ResultsStore* store, FallbackJournal& journal, Training
         if (!outcome.fallbackFile.empty()) {
             try {
                 journal.MarkSent(outcome.fallbackFile, {record.idempotencyKey}, false);
+            } catch (const StoreError&) {
+                // Unmarked, the entry is offered again later, and the store takes it once.
+            }
+        }
+        outcome.fallbackFile.clear();
+        return outcome;
+    }
+    if (outcome.fallbackFile.empty()) throw StoreError(outcome.storeError + "; " + journalError);
+    outcome.where = KeptIn::Fallback;
+    return outcome;
+}
+
+KeepOutcome KeepEntry(ResultsStore* store, FallbackJournal& journal, JournalRecord& record) {
+    KeepOutcome outcome;
+    std::string journalError;
+    try {
+        outcome.fallbackFile = journal.Append(record);
+    } catch (const StoreError& e) {
+        journalError = e.what();
+    }
+    JournalEntry entry{outcome.fallbackFile, JournalKey(record), record};
+    if (store) {
+        try {
+            const EntrySent sent = SendEntry(*store, entry, /*late=*/false);
+            record = entry.record;
+            outcome.where = sent.training == AddOutcome::Stored ? KeptIn::Store : KeptIn::StoreAlready;
+        } catch (const std::exception& e) {
+            outcome.storeError = e.what();
+        }
+    } else {
+        outcome.storeError = "the results store is not open";
+    }
+    if (outcome.storeError.empty()) {
+        if (!outcome.fallbackFile.empty()) {
+            try {
+                journal.MarkSent(outcome.fallbackFile, {entry.key}, false);
             } catch (const StoreError&) {
                 // Unmarked, the entry is offered again later, and the store takes it once.
             }

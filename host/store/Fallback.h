@@ -18,6 +18,9 @@
 //   a training         ToJsonLine of the record (no "kind"; so are the lines of earlier hosts)
 //   a settings change  {"kind":"settings","key":...,"patientId":...,"patientName":...,"text":...,
 //                       "readVersion":...,"workstation":...,"madeUnixMs":...}
+//   a goal set         {"kind":"goal","key":...,"remove":false,"goalKey":...,"patientId":...,...}
+//                      (GoalChangeJson, store/Goal.h); removing one: "remove":true
+//   a training's note  {"kind":"note","key":...,"trainingKey":...,"patientId":...,"text":...}
 //   a mark             {"kind":"sent","key":KEY,"late":BOOL}: the entry of that key is in the store
 //                       (late: not at the first offer but from the journal later), or with
 //                       "superseded":true, a later change of the same patient's settings replaced it
@@ -36,7 +39,7 @@
 #include "store/Store.h"
 
 // What an entry of the journal holds.
-using JournalRecord = std::variant<TrainingRecord, SettingsChange>;
+using JournalRecord = std::variant<TrainingRecord, SettingsChange, GoalChange, TrainingNote>;
 
 // An entry that waits: where it is, its key, what it holds.
 struct JournalEntry {
@@ -52,6 +55,7 @@ struct ImportReport {
     int stored = 0;                          // trainings newly stored
     int alreadyStored = 0;                   // trainings the store had already
     int unreadable = 0;                      // lines that are no entry (kept in the renamed file)
+    int plans = 0;                           // goals set or removed and notes, sent
     std::vector<std::string> importedFiles;  // the names the retired files have now
     std::string failure;                     // why the store refused an entry; empty when all went in
     bool unreachable = false;                // the failure: the store could not be reached
@@ -99,14 +103,15 @@ private:
 
 // What the store did with one entry.
 struct EntrySent {
-    AddOutcome training = AddOutcome::Stored;  // for a training
+    AddOutcome training = AddOutcome::Stored;  // for a training (also for a goal set or a note)
     SettingsWrite settings;                    // for a settings change
 };
 
 // Offers one entry to the store: a training (its patient is the store's patient of its id when
 // there is one, else the patient of its name, added when missing; `importedFrom` is written into
 // the record), a settings change (of the same patient, by id else by name; KeepNewer when `late`,
-// else last write wins). Throws StoreError when the store refuses it.
+// else last write wins), a goal set or removed or a note (of the same patient, by id else by name).
+// Throws StoreError when the store refuses it.
 EntrySent SendEntry(ResultsStore& store, JournalEntry& entry, bool late);
 
 enum class KeptIn { Store, StoreAlready, Fallback };
@@ -121,3 +126,8 @@ struct KeepOutcome {
 // store (none when it could not be opened: null) and marked sent when the store has it. Throws
 // StoreError, with both reasons, only when neither the journal nor the store took it.
 KeepOutcome KeepTraining(ResultsStore* store, FallbackJournal& journal, TrainingRecord& record);
+
+// Any other entry (a goal set or removed, a note), journal first in the same way: appended, offered
+// to the store (last write wins), marked sent when the store has it. Throws StoreError, with both
+// reasons, only when neither took it.
+KeepOutcome KeepEntry(ResultsStore* store, FallbackJournal& journal, JournalRecord& record);

@@ -65,10 +65,14 @@ std::optional<LevelKind> KindOfWord(const std::string& word) {
 
 json GoalChangeJson(const GoalChange& c) {
     const Goal& g = c.goal;
-    json j = {{"kind", "goal"},          {"key", c.key},
-              {"remove", c.remove},      {"goalKey", g.key},
-              {"patientId", g.patientId}, {"patientName", g.patientName},
-              {"workstation", g.workstation}, {"madeUnixMs", g.madeUnixMs}};
+    json j = {{"kind", "goal"},
+              {"key", c.key},
+              {"remove", c.remove},
+              {"goalKey", g.key},
+              {"patientId", g.patientId},
+              {"patientName", g.patientName},
+              {"workstation", g.workstation},
+              {"madeUnixMs", g.madeUnixMs}};
     if (!c.remove) {
         j["measure"] = MeasureWord(g.measure);
         j["threshold"] = g.threshold;

@@ -4,10 +4,9 @@
 // (from the journal, by a copy) is stored once, and never changed in place: a removed goal keeps
 // its row with the time of its removal, an edited note is a newer note of the same training.
 #include <cstdint>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
-
-#include <nlohmann/json_fwd.hpp>
 
 // What a goal measures in each training.
 enum class GoalMeasure {

@@ -139,6 +139,37 @@ BEGIN
 END
 $number$;
 )sql"},
+        {5, "a patient's goals and the notes of trainings",
+         R"sql(
+CREATE TABLE goals (
+    id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+    goal_key TEXT NOT NULL UNIQUE,
+    patient_id BIGINT NOT NULL REFERENCES patients(id),
+    measure TEXT NOT NULL CHECK (measure IN ('share', 'reaction')),
+    threshold DOUBLE PRECISION NOT NULL,
+    level BIGINT NOT NULL,
+    level_kind TEXT NOT NULL CHECK (level_kind IN ('', 'pary', 'kolekcje')),
+    in_a_row BIGINT NOT NULL,
+    from_day TEXT NOT NULL,
+    target_day TEXT NOT NULL,
+    workstation TEXT NOT NULL,
+    made_unix_ms BIGINT NOT NULL,
+    stored_unix_ms BIGINT NOT NULL,
+    removed_unix_ms BIGINT NOT NULL DEFAULT 0
+);
+CREATE INDEX goals_by_patient ON goals(patient_id);
+CREATE TABLE training_notes (
+    id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+    note_key TEXT NOT NULL UNIQUE,
+    training_key TEXT NOT NULL,
+    patient_id BIGINT NOT NULL REFERENCES patients(id),
+    text TEXT NOT NULL,
+    workstation TEXT NOT NULL,
+    made_unix_ms BIGINT NOT NULL,
+    stored_unix_ms BIGINT NOT NULL
+);
+CREATE INDEX training_notes_by_patient ON training_notes(patient_id, training_key);
+)sql"},
     };
     return migrations;
 }

@@ -478,6 +478,157 @@ void PostgresStore::EachTraining(int64_t patientId, const HistoryFilter& filter,
     });
 }
 
+namespace {
+
+constexpr const char* kGoalColumns =
+    "SELECT id, goal_key, patient_id, measure, threshold, level, level_kind, in_a_row, from_day, target_day, "
+    "workstation, made_unix_ms, stored_unix_ms, removed_unix_ms FROM goals ";
+
+Goal ReadGoal(const PgResult& r, int row) {
+    Goal g;
+    g.id = r.Int(row, 0);
+    g.key = r.Text(row, 1);
+    g.patientId = r.Int(row, 2);
+    g.measure = MeasureOfWord(r.Text(row, 3)).value_or(GoalMeasure::Share);
+    g.threshold = r.Double(row, 4);
+    g.level = static_cast<int>(r.Int(row, 5));
+    g.kind = KindOfWord(r.Text(row, 6)).value_or(LevelKind::Any);
+    g.inARow = static_cast<int>(r.Int(row, 7));
+    g.fromDay = r.Text(row, 8);
+    g.targetDay = r.Text(row, 9);
+    g.workstation = r.Text(row, 10);
+    g.madeUnixMs = r.Int(row, 11);
+    g.storedUnixMs = r.Int(row, 12);
+    g.removedUnixMs = r.Int(row, 13);
+    return g;
+}
+
+// As the embedded engine's: the newest note made of each training, the empty ones left out.
+constexpr const char* kStandingNotes =
+    "SELECT id, note_key, training_key, patient_id, text, workstation, made_unix_ms, stored_unix_ms FROM ("
+    "SELECT *, ROW_NUMBER() OVER (PARTITION BY training_key ORDER BY CASE WHEN made_unix_ms > 0 THEN made_unix_ms "
+    "ELSE stored_unix_ms END DESC, id DESC) AS newest FROM training_notes WHERE patient_id = $1) AS n "
+    "WHERE newest = 1 AND text <> '' ORDER BY id";
+
+}  // namespace
+
+AddOutcome PostgresStore::AddGoal(Goal& goal) {
+    const std::string insert =
+        std::string(
+            "INSERT INTO goals (goal_key, patient_id, measure, threshold, level, level_kind, in_a_row, "
+            "from_day, target_day, workstation, made_unix_ms, stored_unix_ms) VALUES ($1, $2, $3, $4, $5, $6, "
+            "$7, $8, $9, $10, $11, ") +
+        kNowMs + ") ON CONFLICT (goal_key) DO NOTHING RETURNING id, stored_unix_ms";
+    // Offered again (a retry after a lost answer, the journal), the goal is found by its key.
+    return Run(Retry::Always, [&] {
+        PgTransaction tx(*db_);
+        GuardSchema();
+        AddOutcome outcome = AddOutcome::AlreadyStored;
+        try {
+            PgResult r = db_->Exec(
+                insert, {Param(goal.key), goal.patientId, std::string(MeasureWord(goal.measure)), goal.threshold,
+                         int64_t{goal.level}, std::string(KindWord(goal.kind)), int64_t{goal.inARow},
+                         Param(goal.fromDay), Param(goal.targetDay), Param(goal.workstation), goal.madeUnixMs});
+            if (r.Rows() == 1) {
+                goal.id = r.Int(0, 0);
+                goal.storedUnixMs = r.Int(0, 1);
+                goal.removedUnixMs = 0;
+                outcome = AddOutcome::Stored;
+            }
+        } catch (const PgError& e) {
+            if (e.sqlState == "23503")
+                throw StoreError("the goal belongs to no known patient (number " + std::to_string(goal.patientId) +
+                                 ")");
+            throw;
+        }
+        if (outcome == AddOutcome::AlreadyStored) {
+            PgResult r = db_->Exec("SELECT id, stored_unix_ms FROM goals WHERE goal_key = $1", {Param(goal.key)});
+            goal.id = r.Int(0, 0);
+            goal.storedUnixMs = r.Int(0, 1);
+        }
+        tx.Commit();
+        return outcome;
+    });
+}
+
+bool PostgresStore::RemoveGoal(const std::string& goalKey) {
+    return Run(Retry::Always, [&] {
+        PgTransaction tx(*db_);
+        GuardSchema();
+        PgResult r = db_->Exec(std::string("UPDATE goals SET removed_unix_ms = CASE WHEN removed_unix_ms = 0 THEN ") +
+                                   kNowMs + " ELSE removed_unix_ms END WHERE goal_key = $1",
+                               {Param(goalKey)});
+        tx.Commit();
+        return r.Affected() > 0;
+    });
+}
+
+std::vector<Goal> PostgresStore::Goals(int64_t patientId, bool includeRemoved) {
+    return Run(Retry::Always, [&] {
+        PgResult r = db_->Exec(std::string(kGoalColumns) + "WHERE patient_id = $1" +
+                                   (includeRemoved ? "" : " AND removed_unix_ms = 0") + " ORDER BY id",
+                               {patientId});
+        std::vector<Goal> out;
+        for (int row = 0; row < r.Rows(); ++row) out.push_back(ReadGoal(r, row));
+        return out;
+    });
+}
+
+AddOutcome PostgresStore::AddNote(TrainingNote& note) {
+    const std::string insert =
+        std::string(
+            "INSERT INTO training_notes (note_key, training_key, patient_id, text, workstation, made_unix_ms, "
+            "stored_unix_ms) VALUES ($1, $2, $3, $4, $5, $6, ") +
+        kNowMs + ") ON CONFLICT (note_key) DO NOTHING RETURNING id, stored_unix_ms";
+    return Run(Retry::Always, [&] {
+        PgTransaction tx(*db_);
+        GuardSchema();
+        AddOutcome outcome = AddOutcome::AlreadyStored;
+        try {
+            PgResult r = db_->Exec(insert, {Param(note.key), Param(note.trainingKey), note.patientId, Param(note.text),
+                                            Param(note.workstation), note.madeUnixMs});
+            if (r.Rows() == 1) {
+                note.id = r.Int(0, 0);
+                note.storedUnixMs = r.Int(0, 1);
+                outcome = AddOutcome::Stored;
+            }
+        } catch (const PgError& e) {
+            if (e.sqlState == "23503")
+                throw StoreError("the note belongs to no known patient (number " + std::to_string(note.patientId) +
+                                 ")");
+            throw;
+        }
+        if (outcome == AddOutcome::AlreadyStored) {
+            PgResult r =
+                db_->Exec("SELECT id, stored_unix_ms FROM training_notes WHERE note_key = $1", {Param(note.key)});
+            note.id = r.Int(0, 0);
+            note.storedUnixMs = r.Int(0, 1);
+        }
+        tx.Commit();
+        return outcome;
+    });
+}
+
+std::vector<TrainingNote> PostgresStore::Notes(int64_t patientId) {
+    return Run(Retry::Always, [&] {
+        PgResult r = db_->Exec(kStandingNotes, {patientId});
+        std::vector<TrainingNote> out;
+        for (int row = 0; row < r.Rows(); ++row) {
+            TrainingNote n;
+            n.id = r.Int(row, 0);
+            n.key = r.Text(row, 1);
+            n.trainingKey = r.Text(row, 2);
+            n.patientId = r.Int(row, 3);
+            n.text = r.Text(row, 4);
+            n.workstation = r.Text(row, 5);
+            n.madeUnixMs = r.Int(row, 6);
+            n.storedUnixMs = r.Int(row, 7);
+            out.push_back(std::move(n));
+        }
+        return out;
+    });
+}
+
 // Linked into every program that links the host's core (see host/CMakeLists.txt), so that
 // "postgresql://" and "postgres://" addresses, libpq's two spellings, reach this engine.
 extern "C" const bool tvx_postgres_engine_registered =

@@ -10,7 +10,7 @@
 
 // The newest schema this host knows. A database at a higher version was written by a newer host:
 // this one refuses to write to it.
-constexpr int kStoreSchemaVersion = 4;
+constexpr int kStoreSchemaVersion = 5;
 
 // One numbered step of the schema, as each engine writes it in its own types.
 struct SchemaStep {

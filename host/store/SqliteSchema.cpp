@@ -71,6 +71,24 @@
 //
 // The trainings stored before get their numbers in the order they were started, and each
 // patient's counter the highest of them.
+//
+// Schema version 5 adds a patient's goals and the notes of trainings (store/Goal.h):
+//
+//   goals               id INTEGER PRIMARY KEY AUTOINCREMENT, goal_key TEXT NOT NULL UNIQUE,
+//                       patient_id INTEGER NOT NULL REFERENCES patients(id), measure TEXT NOT NULL
+//                       ('share' or 'reaction'), threshold REAL NOT NULL (percent or seconds),
+//                       level INTEGER NOT NULL, level_kind TEXT NOT NULL ('', 'pary' or 'kolekcje'),
+//                       in_a_row INTEGER NOT NULL, from_day, target_day TEXT NOT NULL (YYYY-MM-DD or
+//                       ''), workstation TEXT NOT NULL, made_unix_ms INTEGER NOT NULL (the
+//                       workstation's clock, 0 when not told), stored_unix_ms INTEGER NOT NULL,
+//                       removed_unix_ms INTEGER NOT NULL DEFAULT 0 (0 while the goal stands)
+//                       index goals_by_patient (patient_id)
+//   training_notes      id INTEGER PRIMARY KEY AUTOINCREMENT, note_key TEXT NOT NULL UNIQUE,
+//                       training_key TEXT NOT NULL (the training's idempotency key), patient_id
+//                       INTEGER NOT NULL REFERENCES patients(id), text TEXT NOT NULL, workstation
+//                       TEXT NOT NULL, made_unix_ms, stored_unix_ms INTEGER NOT NULL; an edit is a
+//                       new row, the newest made stands
+//                       index training_notes_by_patient (patient_id, training_key)
 #include "store/SqliteSchema.h"
 
 const std::vector<SchemaStep>& SqliteMigrations() {
@@ -167,6 +185,37 @@ UPDATE trainings SET training_number = numbered.n FROM numbered WHERE numbered.i
 CREATE UNIQUE INDEX trainings_by_number ON trainings(patient_id, training_number);
 UPDATE patients SET last_training_number =
     (SELECT COALESCE(MAX(training_number), 0) FROM trainings WHERE trainings.patient_id = patients.id);
+)sql"},
+        {5, "a patient's goals and the notes of trainings",
+         R"sql(
+CREATE TABLE goals (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    goal_key TEXT NOT NULL UNIQUE,
+    patient_id INTEGER NOT NULL REFERENCES patients(id),
+    measure TEXT NOT NULL CHECK (measure IN ('share', 'reaction')),
+    threshold REAL NOT NULL,
+    level INTEGER NOT NULL,
+    level_kind TEXT NOT NULL CHECK (level_kind IN ('', 'pary', 'kolekcje')),
+    in_a_row INTEGER NOT NULL,
+    from_day TEXT NOT NULL,
+    target_day TEXT NOT NULL,
+    workstation TEXT NOT NULL,
+    made_unix_ms INTEGER NOT NULL,
+    stored_unix_ms INTEGER NOT NULL,
+    removed_unix_ms INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX goals_by_patient ON goals(patient_id);
+CREATE TABLE training_notes (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    note_key TEXT NOT NULL UNIQUE,
+    training_key TEXT NOT NULL,
+    patient_id INTEGER NOT NULL REFERENCES patients(id),
+    text TEXT NOT NULL,
+    workstation TEXT NOT NULL,
+    made_unix_ms INTEGER NOT NULL,
+    stored_unix_ms INTEGER NOT NULL
+);
+CREATE INDEX training_notes_by_patient ON training_notes(patient_id, training_key);
 )sql"},
     };
     return migrations;

@@ -505,3 +505,155 @@ void SqliteStore::EachTraining(int64_t patientId, const HistoryFilter& filter,
         each(r);
     }
 }
+
+namespace {
+
+constexpr const char* kGoalColumns =
+    "SELECT id, goal_key, patient_id, measure, threshold, level, level_kind, in_a_row, from_day, target_day, "
+    "workstation, made_unix_ms, stored_unix_ms, removed_unix_ms FROM goals ";
+
+Goal ReadGoal(const Statement& s) {
+    Goal g;
+    g.id = s.Int(0);
+    g.key = s.Text(1);
+    g.patientId = s.Int(2);
+    g.measure = MeasureOfWord(s.Text(3)).value_or(GoalMeasure::Share);
+    s.Read(4, g.threshold);
+    s.Read(5, g.level);
+    g.kind = KindOfWord(s.Text(6)).value_or(LevelKind::Any);
+    s.Read(7, g.inARow);
+    g.fromDay = s.Text(8);
+    g.targetDay = s.Text(9);
+    g.workstation = s.Text(10);
+    g.madeUnixMs = s.Int(11);
+    g.storedUnixMs = s.Int(12);
+    g.removedUnixMs = s.Int(13);
+    return g;
+}
+
+// The newest note made of each training (the store's time stands in for a workstation's that was
+// not told), then the empty ones left out.
+constexpr const char* kStandingNotes =
+    "SELECT id, note_key, training_key, patient_id, text, workstation, made_unix_ms, stored_unix_ms FROM ("
+    "SELECT *, ROW_NUMBER() OVER (PARTITION BY training_key ORDER BY CASE WHEN made_unix_ms > 0 THEN made_unix_ms "
+    "ELSE stored_unix_ms END DESC, id DESC) AS newest FROM training_notes WHERE patient_id = ?) "
+    "WHERE newest = 1 AND text <> '' ORDER BY id";
+
+}  // namespace
+
+AddOutcome SqliteStore::AddGoal(Goal& goal) {
+    WriteTransaction tx(db_, path_);
+    {
+        Statement existing(db_, std::string(kGoalColumns) + "WHERE goal_key = ?", path_);
+        existing.Bind(1, goal.key);
+        if (existing.Step()) {
+            goal.id = existing.Int(0);
+            goal.storedUnixMs = existing.Int(12);
+            return AddOutcome::AlreadyStored;
+        }
+    }
+    if (!PatientById(goal.patientId))
+        throw StoreError("the goal belongs to no known patient (number " + std::to_string(goal.patientId) + ")");
+    Statement s(db_,
+                std::string("INSERT INTO goals (goal_key, patient_id, measure, threshold, level, level_kind, in_a_row, "
+                            "from_day, target_day, workstation, made_unix_ms, stored_unix_ms) VALUES (?, ?, ?, ?, ?, "
+                            "?, ?, ?, ?, ?, ?, ") +
+                    kNowMs + ") RETURNING id, stored_unix_ms",
+                path_);
+    s.Bind(1, goal.key)
+        .Bind(2, goal.patientId)
+        .Bind(3, std::string(MeasureWord(goal.measure)))
+        .Bind(4, goal.threshold)
+        .Bind(5, static_cast<int32_t>(goal.level))
+        .Bind(6, std::string(KindWord(goal.kind)))
+        .Bind(7, static_cast<int32_t>(goal.inARow))
+        .Bind(8, goal.fromDay)
+        .Bind(9, goal.targetDay)
+        .Bind(10, goal.workstation)
+        .Bind(11, goal.madeUnixMs);
+    s.Step();
+    const int64_t id = s.Int(0), stored = s.Int(1);
+    while (s.Step()) {
+    }
+    tx.Commit();
+    goal.id = id;
+    goal.storedUnixMs = stored;
+    goal.removedUnixMs = 0;
+    return AddOutcome::Stored;
+}
+
+bool SqliteStore::RemoveGoal(const std::string& goalKey) {
+    WriteTransaction tx(db_, path_);
+    Statement s(db_,
+                std::string("UPDATE goals SET removed_unix_ms = CASE WHEN removed_unix_ms = 0 THEN ") + kNowMs +
+                    " ELSE removed_unix_ms END WHERE goal_key = ?",
+                path_);
+    s.Bind(1, goalKey).Step();
+    const bool found = sqlite3_changes(db_) > 0;
+    tx.Commit();
+    return found;
+}
+
+std::vector<Goal> SqliteStore::Goals(int64_t patientId, bool includeRemoved) {
+    Statement s(db_,
+                std::string(kGoalColumns) + "WHERE patient_id = ?" +
+                    (includeRemoved ? "" : " AND removed_unix_ms = 0") + " ORDER BY id",
+                path_);
+    s.Bind(1, patientId);
+    std::vector<Goal> out;
+    while (s.Step()) out.push_back(ReadGoal(s));
+    return out;
+}
+
+AddOutcome SqliteStore::AddNote(TrainingNote& note) {
+    WriteTransaction tx(db_, path_);
+    {
+        Statement existing(db_, "SELECT id, stored_unix_ms FROM training_notes WHERE note_key = ?", path_);
+        existing.Bind(1, note.key);
+        if (existing.Step()) {
+            note.id = existing.Int(0);
+            note.storedUnixMs = existing.Int(1);
+            return AddOutcome::AlreadyStored;
+        }
+    }
+    if (!PatientById(note.patientId))
+        throw StoreError("the note belongs to no known patient (number " + std::to_string(note.patientId) + ")");
+    Statement s(db_,
+                std::string("INSERT INTO training_notes (note_key, training_key, patient_id, text, workstation, "
+                            "made_unix_ms, stored_unix_ms) VALUES (?, ?, ?, ?, ?, ?, ") +
+                    kNowMs + ") RETURNING id, stored_unix_ms",
+                path_);
+    s.Bind(1, note.key)
+        .Bind(2, note.trainingKey)
+        .Bind(3, note.patientId)
+        .Bind(4, note.text)
+        .Bind(5, note.workstation)
+        .Bind(6, note.madeUnixMs);
+    s.Step();
+    const int64_t id = s.Int(0), stored = s.Int(1);
+    while (s.Step()) {
+    }
+    tx.Commit();
+    note.id = id;
+    note.storedUnixMs = stored;
+    return AddOutcome::Stored;
+}
+
+std::vector<TrainingNote> SqliteStore::Notes(int64_t patientId) {
+    Statement s(db_, kStandingNotes, path_);
+    s.Bind(1, patientId);
+    std::vector<TrainingNote> out;
+    while (s.Step()) {
+        TrainingNote n;
+        n.id = s.Int(0);
+        n.key = s.Text(1);
+        n.trainingKey = s.Text(2);
+        n.patientId = s.Int(3);
+        n.text = s.Text(4);
+        n.workstation = s.Text(5);
+        n.madeUnixMs = s.Int(6);
+        n.storedUnixMs = s.Int(7);
+        out.push_back(std::move(n));
+    }
+    return out;
+}

@@ -41,6 +41,11 @@ public:
     int64_t CountTrainings(int64_t patientId, const HistoryFilter& filter) override;
     void EachTraining(int64_t patientId, const HistoryFilter& filter,
                       const std::function<void(TrainingRecord&)>& each) override;
+    AddOutcome AddGoal(Goal& goal) override;
+    bool RemoveGoal(const std::string& goalKey) override;
+    std::vector<Goal> Goals(int64_t patientId, bool includeRemoved) override;
+    AddOutcome AddNote(TrainingNote& note) override;
+    std::vector<TrainingNote> Notes(int64_t patientId) override;
 
 private:
     void Migrate(bool create);

@@ -7,14 +7,18 @@
 #include <utility>
 
 std::string MakeSettingsChangeKey(const std::string& workstation) {
+    return MakeEntryKey("settings", workstation);
+}
+
+std::string MakeEntryKey(const std::string& kind, const std::string& workstation) {
     unsigned char bytes[12] = {};
     const int fd = open("/dev/urandom", O_RDONLY | O_CLOEXEC);
     if (fd < 0 || read(fd, bytes, sizeof bytes) != static_cast<ssize_t>(sizeof bytes)) {
         if (fd >= 0) close(fd);
-        throw StoreError("cannot make a key for a settings change: /dev/urandom cannot be read");
+        throw StoreError("cannot make a key for a new " + kind + " entry: /dev/urandom cannot be read");
     }
     close(fd);
-    std::string key = "settings|" + workstation + "|";
+    std::string key = kind + "|" + workstation + "|";
     for (unsigned char b : bytes) {
         char hex[3];
         std::snprintf(hex, sizeof hex, "%02x", b);
@@ -38,4 +42,32 @@ std::vector<TrainingRecord> ResultsStore::History(int64_t patientId, const Histo
     std::vector<TrainingRecord> out;
     EachTraining(patientId, filter, [&](TrainingRecord& r) { out.push_back(std::move(r)); });
     return out;
+}
+
+namespace {
+
+StoreError KeepsNoPlans(const ResultsStore& store) {
+    return StoreError("the store " + store.Describe() + " keeps no goals or notes");
+}
+
+}  // namespace
+
+AddOutcome ResultsStore::AddGoal(Goal&) {
+    throw KeepsNoPlans(*this);
+}
+
+bool ResultsStore::RemoveGoal(const std::string&) {
+    throw KeepsNoPlans(*this);
+}
+
+std::vector<Goal> ResultsStore::Goals(int64_t, bool) {
+    throw KeepsNoPlans(*this);
+}
+
+AddOutcome ResultsStore::AddNote(TrainingNote&) {
+    throw KeepsNoPlans(*this);
+}
+
+std::vector<TrainingNote> ResultsStore::Notes(int64_t) {
+    throw KeepsNoPlans(*this);
 }

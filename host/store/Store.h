@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "store/Goal.h"
 #include "store/TrainingRecord.h"
 
 class StoreError : public std::runtime_error {
@@ -53,6 +54,8 @@ struct SettingsChange {
 
 // A fresh key for a change made on `workstation`: "settings|WORKSTATION|RANDOM".
 std::string MakeSettingsChangeKey(const std::string& workstation);
+// A fresh key for an entry of `kind` ("goal", "note") made on `workstation`: "KIND|WORKSTATION|RANDOM".
+std::string MakeEntryKey(const std::string& kind, const std::string& workstation);
 
 enum class SettingsPolicy {
     // The change replaces what is stored, whoever wrote it (a therapist saving in the window while
@@ -145,4 +148,21 @@ public:
                               const std::function<void(TrainingRecord&)>& each) = 0;
     // The same, gathered: a patient's trainings within the filter, oldest first.
     std::vector<TrainingRecord> History(int64_t patientId, const HistoryFilter& filter = {});
+
+    // Goals and notes (store/Goal.h). An engine that keeps none throws StoreError from each.
+    //
+    // Stores a goal in one transaction; one whose key is stored already is not stored again. Sets
+    // goal.id and goal.storedUnixMs. StoreError when the patient does not exist.
+    virtual AddOutcome AddGoal(Goal& goal);
+    // Marks the goal of that key removed (its row stays); false when there is no such goal. A
+    // goal removed already keeps the time of its first removal.
+    virtual bool RemoveGoal(const std::string& goalKey);
+    // The patient's goals in the order they were set; removed ones only when asked for.
+    virtual std::vector<Goal> Goals(int64_t patientId, bool includeRemoved = false);
+    // Stores one note in one transaction (a note whose key is stored already is not stored again);
+    // sets note.id and note.storedUnixMs. StoreError when the patient does not exist.
+    virtual AddOutcome AddNote(TrainingNote& note);
+    // The note that stands for each of the patient's trainings (the latest one made; none where it
+    // is empty), in the order they were stored.
+    virtual std::vector<TrainingNote> Notes(int64_t patientId);
 };

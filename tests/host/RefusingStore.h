@@ -31,6 +31,11 @@ public:
     void EachTraining(int64_t id, const HistoryFilter& f, const std::function<void(TrainingRecord&)>& each) override {
         real_.EachTraining(id, f, each);
     }
+    AddOutcome AddGoal(Goal& g) override { return real_.AddGoal(g); }
+    bool RemoveGoal(const std::string& key) override { return real_.RemoveGoal(key); }
+    std::vector<Goal> Goals(int64_t id, bool removed) override { return real_.Goals(id, removed); }
+    AddOutcome AddNote(TrainingNote& n) override { return real_.AddNote(n); }
+    std::vector<TrainingNote> Notes(int64_t id) override { return real_.Notes(id); }
 
 private:
     ResultsStore& real_;

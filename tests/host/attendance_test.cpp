@@ -136,7 +136,7 @@ TEST(IsoWeeks, TheWeekBelongsToTheYearOfItsThursday) {
         int y, m, d;
         int isoYear, week;
     };
-    const Case cases[] = {{2026, 12, 28, 2026, 53}, {2027, 1, 3, 2026, 53}, {2027, 1, 4, 2027, 1},
+    const Case cases[] = {{2026, 12, 28, 2026, 53}, {2027, 1, 3, 2026, 53},  {2027, 1, 4, 2027, 1},
                           {2021, 1, 3, 2020, 53},   {2024, 12, 30, 2025, 1}, {2025, 12, 29, 2026, 1},
                           {2026, 1, 1, 2026, 1},    {2027, 12, 31, 2027, 52}};
     for (const Case& c : cases) {

@@ -1,12 +1,11 @@
 // A goal's rule over crafted histories: which training is marked as the one that met it.
-#include "report/GoalProgress.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 #include <vector>
 
+#include "report/GoalProgress.h"
 #include "report/Period.h"
 #include "toolkit/SysUtils.h"
 
@@ -79,7 +78,7 @@ TEST(GoalProgress, TheMarkedTrainingIsTheOneThatCompletesTheRun) {
     setLate.storedUnixMs = LocalMidnightUnixMs("2026-12-11") + 15 * 3600 * 1000;
     Goal setLateFromEarlier = setLate;
     setLateFromEarlier.fromDay = "2026-12-01";
-    const std::vector<T> metBeforeAndAfter = {{1, 2, 2, 9, 10}, {2, 2, 3, 9, 10}, {3, 3, 3, 9, 10},
+    const std::vector<T> metBeforeAndAfter = {{1, 2, 2, 9, 10},  {2, 2, 3, 9, 10},  {3, 3, 3, 9, 10},
                                               {11, 2, 2, 9, 10}, {12, 2, 2, 8, 10}, {13, 3, 3, 10, 10}};
     const Case cases[] = {
         {"met at exactly K in a row, 80 % being enough",
@@ -119,14 +118,9 @@ TEST(GoalProgress, TheMarkedTrainingIsTheOneThatCompletesTheRun) {
          Share(80, 2, 3),
          {{1, 2, 2, 9, 10}, none, {3, 2, 2, 9, 10}, {4, 0, 0, 0, 0}, {5, 2, 2, 9, 10}},
          4},
-        {"a goal set after trainings that met it counts from its day",
-         setLate,
-         metBeforeAndAfter,
-         5},
-        {"the same goal set with an earlier first day marks the earlier training",
-         setLateFromEarlier,
-         metBeforeAndAfter,
-         2},
+        {"a goal set after trainings that met it counts from its day", setLate, metBeforeAndAfter, 5},
+        {"the same goal set with an earlier first day marks the earlier training", setLateFromEarlier,
+         metBeforeAndAfter, 2},
         {"reaction: the mean stands in for the median without the answers, the threshold included",
          Reaction(3.0, 2, 2),
          {{1, 2, 2, 5, 10, 3.5}, {2, 2, 2, 5, 10, 2.5}, {3, 3, 3, 5, 10, 3.0}},
@@ -186,7 +180,8 @@ TEST(GoalProgress, AGoalOfOneKindPassesOverMaterialOfUnknownLevels) {
 
 TEST(GoalProgress, GoalsInWords) {
     Goal share = Share(80, 4, 3, LevelKind::Pairs);
-    EXPECT_EQ(GoalWords(share), "co najmniej 80 % dobrych odpowiedzi na poziomie 4 lub wyższym (pary), w 3 treningach z rzędu");
+    EXPECT_EQ(GoalWords(share),
+              "co najmniej 80 % dobrych odpowiedzi na poziomie 4 lub wyższym (pary), w 3 treningach z rzędu");
     EXPECT_EQ(GoalPlainWords(share),
               "Wskazać dobrze co najmniej 8 na 10 obrazków na poziomie 4 lub trudniejszym, w ćwiczeniu z parami "
               "słów, trzy razy z rzędu.");
@@ -194,11 +189,13 @@ TEST(GoalProgress, GoalsInWords) {
     EXPECT_EQ(GoalPlainWords(odd), "Wskazać dobrze co najmniej 75 na 100 obrazków na poziomie 2 lub trudniejszym.");
     Goal quick = Reaction(3, 5, 2);
     quick.kind = LevelKind::Collections;
-    EXPECT_EQ(GoalWords(quick), "mediana czasu reakcji najwyżej 3 s na poziomie 5 lub wyższym (kolekcje), w 2 treningach z rzędu");
+    EXPECT_EQ(GoalWords(quick),
+              "mediana czasu reakcji najwyżej 3 s na poziomie 5 lub wyższym (kolekcje), w 2 treningach z rzędu");
     EXPECT_EQ(GoalPlainWords(quick),
               "Wskazywać obrazek zwykle w ciągu 3 sekund na poziomie 5 lub trudniejszym, w ćwiczeniu z grupami słów, "
               "dwa razy z rzędu.");
-    EXPECT_EQ(GoalPlainWords(Reaction(1, 1, 1)), "Wskazywać obrazek zwykle w ciągu 1 sekundy na poziomie 1 lub trudniejszym.");
+    EXPECT_EQ(GoalPlainWords(Reaction(1, 1, 1)),
+              "Wskazywać obrazek zwykle w ciągu 1 sekundy na poziomie 1 lub trudniejszym.");
     EXPECT_EQ(GoalPlainWords(Reaction(2.5, 1, 1)),
               "Wskazywać obrazek zwykle w ciągu 2,5 sekundy na poziomie 1 lub trudniejszym.");
 

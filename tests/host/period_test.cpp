@@ -26,9 +26,15 @@ TEST(Period, DaysAreReadInEitherWay) {
         const char* day;  // null: refused
     };
     const Case cases[] = {
-        {"2027-01-03", "2027-01-03"}, {"03.01.2027", "2027-01-03"}, {" 29.02.2028 ", "2028-02-29"},
-        {"29.02.2027", nullptr},      {"2027-13-01", nullptr},      {"3.1.2027", nullptr},
-        {"2027-01-03x", nullptr},     {"", nullptr},                {"jutro", nullptr},
+        {"2027-01-03", "2027-01-03"},
+        {"03.01.2027", "2027-01-03"},
+        {" 29.02.2028 ", "2028-02-29"},
+        {"29.02.2027", nullptr},
+        {"2027-13-01", nullptr},
+        {"3.1.2027", nullptr},
+        {"2027-01-03x", nullptr},
+        {"", nullptr},
+        {"jutro", nullptr},
     };
     for (const Case& c : cases) {
         const std::optional<std::string> day = ReadDay(c.typed);
