@@ -5,6 +5,8 @@
 #include <initializer_list>
 #include <optional>
 
+#include "toolkit/SysUtils.h"
+
 namespace {
 
 // The settings text's pairs by the controls' design names (without the module's prefix).
@@ -60,17 +62,23 @@ std::string Checked(const Settings& s, std::initializer_list<std::pair<const cha
 
 }  // namespace
 
-std::vector<std::pair<std::string, std::string>> ParseSettingsText(const std::string& text) {
+std::vector<std::pair<std::string, std::string>> ParseSettingsText(const std::string& text,
+                                                                   std::vector<std::string>* malformed) {
     std::vector<std::pair<std::string, std::string>> out;
     size_t start = 0;
     while (start < text.size()) {
-        size_t end = text.find("; ", start);
+        size_t end = text.find(';', start);
         if (end == std::string::npos) end = text.size();
-        std::string piece = text.substr(start, end - start);
-        if (!piece.empty() && piece.back() == ';') piece.pop_back();
+        const std::string piece = Trim(text.substr(start, end - start));
+        start = end + 1;
+        if (piece.empty()) continue;
         const size_t eq = piece.find('=');
-        if (eq != std::string::npos && eq > 0) out.emplace_back(piece.substr(0, eq), piece.substr(eq + 1));
-        start = end + 2;
+        const std::string name = eq == std::string::npos ? "" : Trim(piece.substr(0, eq));
+        if (name.empty()) {
+            if (malformed) malformed->push_back(piece);
+            continue;
+        }
+        out.emplace_back(name, Trim(piece.substr(eq + 1)));
     }
     return out;
 }

@@ -6,9 +6,13 @@
 #include <utility>
 #include <vector>
 
-// "A=1; B=x; " -> {{"A","1"},{"B","x"}}. A value runs to the next "; "; a piece without "=" is
-// skipped.
-std::vector<std::pair<std::string, std::string>> ParseSettingsText(const std::string& text);
+// "A=1; B=x; " -> {{"A","1"},{"B","x"}}: the one grammar of a settings text, for the module's own
+// text and for what a person writes (the headless host's --settings). Pieces NAME=VALUE separated
+// by ";" (the module writes "; "); blanks around a name or a value are not part of it; an empty
+// piece is nothing, so a value never holds ";". A piece that is not NAME=VALUE (no "=", or nothing
+// before it) is left out and, when `malformed` is given, added to it as written.
+std::vector<std::pair<std::string, std::string>> ParseSettingsText(const std::string& text,
+                                                                   std::vector<std::string>* malformed = nullptr);
 
 // The value of the control `name` (its run-time name, "TolvamirEPoziom"); "" when the text has none.
 std::string SettingValue(const std::string& text, const std::string& name);

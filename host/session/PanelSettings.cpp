@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
 #include <typeinfo>
 
 #include "toolkit/ComCtrls.h"
@@ -13,10 +12,9 @@
 
 namespace {
 
-// The control's exact class, by name: the module's objects carry its own type information.
 template <class T>
 bool Is(const TControl* c) {
-    return std::strcmp(typeid(*c).name(), typeid(T).name()) == 0;
+    return IsExactly<T>(c);
 }
 
 void Walk(const TWinControl* container, std::vector<TControl*>& out) {
@@ -45,15 +43,6 @@ bool ParseInt(const std::string& text, int& value) {
     return true;
 }
 
-std::string ValueOf(TControl* c) {
-    if (Is<TEdit>(c) || Is<TComboBox>(c)) return c->Text();
-    if (Is<TUpDown>(c)) return IntToStr(static_cast<TUpDown*>(c)->Position());
-    if (Is<TCheckBox>(c)) return static_cast<TCheckBox*>(c)->Checked() ? "1" : "0";
-    if (Is<TRadioButton>(c)) return static_cast<TRadioButton*>(c)->Checked() ? "1" : "0";
-    if (Is<TRadioGroup>(c)) return IntToStr(static_cast<TRadioGroup*>(c)->ItemIndex());
-    return "";
-}
-
 // 0: switches (check boxes, radio buttons, radio groups), 1: lists, 2: spins, 3: free edits.
 int Stage(const TControl* c) {
     if (Is<TCheckBox>(c) || Is<TRadioButton>(c) || Is<TRadioGroup>(c)) return 0;
@@ -64,12 +53,40 @@ int Stage(const TControl* c) {
 
 }  // namespace
 
-std::string PanelSettingsText(const TWinControl* panel) {
-    std::vector<TControl*> controls;
+std::vector<TControl*> SettingsControls(const TWinControl* panel) {
+    std::vector<TControl*> controls, settings;
     if (panel) Walk(panel, controls);
-    std::vector<std::pair<std::string, std::string>> pairs;
     for (TControl* c : controls)
-        if (IsSetting(c)) pairs.emplace_back(c->Name(), ValueOf(c));
+        if (IsSetting(c)) settings.push_back(c);
+    return settings;
+}
+
+TControl* FindSettingControl(const TWinControl* panel, const std::string& name) {
+    const std::vector<TControl*> controls = SettingsControls(panel);
+    for (const std::string& candidate : {name, "Tolvamir" + name})
+        for (TControl* c : controls)
+            if (c->Name() == candidate) return c;
+    return nullptr;
+}
+
+std::string SettingValue(const TControl* c) {
+    if (Is<TEdit>(c) || Is<TComboBox>(c)) return c->Text();
+    if (Is<TUpDown>(c)) return IntToStr(static_cast<const TUpDown*>(c)->Position());
+    if (Is<TCheckBox>(c)) return static_cast<const TCheckBox*>(c)->Checked() ? "1" : "0";
+    if (Is<TRadioButton>(c)) return static_cast<const TRadioButton*>(c)->Checked() ? "1" : "0";
+    if (Is<TRadioGroup>(c)) return IntToStr(static_cast<const TRadioGroup*>(c)->ItemIndex());
+    return "";
+}
+
+TControl* SpinOfEdit(const TWinControl* panel, const TControl* edit) {
+    for (TControl* c : SettingsControls(panel))
+        if (Is<TUpDown>(c) && static_cast<TUpDown*>(c)->Associate() == edit) return c;
+    return nullptr;
+}
+
+std::string PanelSettingsText(const TWinControl* panel) {
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (TControl* c : SettingsControls(panel)) pairs.emplace_back(c->Name(), SettingValue(c));
     std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::string text;
     for (const auto& [name, value] : pairs) text += name + "=" + value + "; ";
@@ -78,34 +95,31 @@ std::string PanelSettingsText(const TWinControl* panel) {
 
 RestoreReport RestorePanelSettings(TWinControl* panel, const std::string& text) {
     RestoreReport report;
-    std::vector<TControl*> controls;
-    if (panel) Walk(panel, controls);
-    std::map<std::string, TControl*> byName;
-    std::vector<const TControl*> spinEdits;
-    for (TControl* c : controls) {
-        if (!IsSetting(c)) continue;
-        byName[c->Name()] = c;
-        if (Is<TUpDown>(c) && static_cast<TUpDown*>(c)->Associate())
-            spinEdits.push_back(static_cast<TUpDown*>(c)->Associate());
-    }
 
     struct Item {
         TControl* control;
         std::string name, value;  // CP1250
     };
     std::vector<Item> items;
-    for (const auto& [nameUtf8, valueUtf8] : ParseSettingsText(text)) {
-        const std::string name = Utf8ToCp1250(nameUtf8);
-        auto it = byName.find(name);
-        if (it == byName.end()) {
+    std::vector<std::string> malformed;
+    const auto pairs = ParseSettingsText(text, &malformed);
+    std::vector<const TControl*> named;
+    for (const auto& [nameUtf8, valueUtf8] : pairs) named.push_back(FindSettingControl(panel, Utf8ToCp1250(nameUtf8)));
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        const auto& [nameUtf8, valueUtf8] = pairs[i];
+        TControl* c = const_cast<TControl*>(named[i]);
+        if (!c) {
             report.skipped.push_back(nameUtf8 + "=" + valueUtf8 + ": nie ma takiego ustawienia");
             continue;
         }
-        TControl* c = it->second;
-        // An edit that shows its spin's position follows the spin.
-        if (std::find(spinEdits.begin(), spinEdits.end(), c) != spinEdits.end()) continue;
-        items.push_back({c, name, Utf8ToCp1250(valueUtf8)});
+        // An edit that shows its spin's position follows the spin; named alone, it sets the spin.
+        if (TControl* spin = SpinOfEdit(panel, c)) {
+            if (std::find(named.begin(), named.end(), spin) != named.end()) continue;
+            c = spin;
+        }
+        items.push_back({c, Utf8ToCp1250(nameUtf8), Utf8ToCp1250(valueUtf8)});
     }
+    for (const std::string& piece : malformed) report.skipped.push_back(piece + ": oczekiwano NAZWA=WARTOŚĆ");
     std::stable_sort(items.begin(), items.end(),
                      [](const Item& a, const Item& b) { return Stage(a.control) < Stage(b.control); });
 

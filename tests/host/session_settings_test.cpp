@@ -122,6 +122,47 @@ TEST_F(PanelSettingsTest, AStoredTextRestoresTheControlsByNameAndNamesWhatDoesNo
     EXPECT_EQ(after.at("TolvamirCBInfoPanel"), "poziom");
 }
 
+TEST_F(PanelSettingsTest, ANameFindsItsSettingWithOrWithoutThePrefixAndAnEditAloneSetsItsSpin) {
+    TControl* full = FindSettingControl(panel, "TolvamirEPoziom");
+    ASSERT_NE(full, nullptr);
+    EXPECT_EQ(FindSettingControl(panel, "EPoziom"), full);
+    EXPECT_EQ(FindSettingControl(panel, "LPoziom"), nullptr) << "a label is no setting";
+    EXPECT_EQ(FindSettingControl(panel, "Poziom"), nullptr);
+    EXPECT_NE(SpinOfEdit(panel, full), nullptr);
+
+    // Written by a person (no blank after the separator, blanks around the sign), with the edit
+    // of a spin named alone.
+    const RestoreReport report = RestorePanelSettings(panel, "ECzasTreningu = 45;CBSzybkosc=wolne;nonsense");
+    ASSERT_EQ(report.skipped.size(), 1u);
+    EXPECT_EQ(report.skipped[0], "nonsense: oczekiwano NAZWA=WARTOŚĆ");
+    const std::map<std::string, std::string> after = AsMap(ModuleText());
+    EXPECT_EQ(after.at("TolvamirUDCzasTreningu"), "45");
+    EXPECT_EQ(after.at("TolvamirECzasTreningu"), "45");
+    EXPECT_EQ(after.at("TolvamirCBSzybkosc"), "wolne");
+}
+
+TEST(SettingsText, OneGrammarForTheModulesTextAndForWhatAPersonWrites) {
+    using Pairs = std::vector<std::pair<std::string, std::string>>;
+    struct Case {
+        const char* text;
+        Pairs pairs;
+        std::vector<std::string> malformed;
+    };
+    const Case cases[] = {
+        {"TolvamirA=1; TolvamirB=x; ", {{"TolvamirA", "1"}, {"TolvamirB", "x"}}, {}},
+        {"A=1;B=x", {{"A", "1"}, {"B", "x"}}, {}},
+        {"  A = 1 ;; B=\tx y ; ", {{"A", "1"}, {"B", "x y"}}, {}},
+        {"A", {}, {"A"}},
+        {"=3; B=", {{"B", ""}}, {"=3"}},
+        {"", {}, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> malformed;
+        EXPECT_EQ(ParseSettingsText(c.text, &malformed), c.pairs) << c.text;
+        EXPECT_EQ(malformed, c.malformed) << c.text;
+    }
+}
+
 TEST(SettingsText, SplitsAtTheSeparatorAndSkipsPiecesWithoutAName) {
     const auto pairs = ParseSettingsText("A=1; B=x y; =3; C; D=; ");
     ASSERT_EQ(pairs.size(), 3u);
