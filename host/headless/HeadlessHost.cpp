@@ -13,6 +13,7 @@
 #include "headless/Patient.h"
 #include "headless/Summary.h"
 #include "headless/Trace.h"
+#include "headless/UserSettings.h"
 #include "records/ScriptTypes.h"
 #include "session/ExitCodes.h"
 #include "session/Material.h"
@@ -214,87 +215,13 @@ bool ReadScript(const std::string& path, std::vector<ScriptStep>& steps) {
 
 // ---- The settings panel -------------------------------------------------------------------------
 
-TComponent* FindSetting(TPanel& panel, const std::string& name) {
-    for (const std::string& candidate : {name, "Tolvamir" + name}) {
-        try {
-            return FindNamed(panel, candidate);
-        } catch (const std::exception&) {
-        }
-    }
-    return nullptr;
-}
-
-// Types the value into an edit as a user does: enter, clear, type, leave (where the panel checks
-// it and answers a wrong value with a message box).
-bool TypeInto(TEdit& edit, const std::string& value, HeadlessBackend& backend, const std::string& what) {
-    if (!edit.Showing() || !edit.Enabled()) return Fail("--settings " + what + ": the field is not enabled now");
-    const size_t boxes = backend.Boxes().size();
-    Enter(edit);
-    ClearText(edit);
-    Type(edit, value);
-    Leave(edit);
-    if (backend.Boxes().size() > boxes)
-        return Fail("--settings " + what + ": the panel refuses it: " + Cp1250ToUtf8(backend.Boxes().back().text));
-    return true;
-}
-
-// Sets the panel's controls by name, as a user would set them, in the order given.
-bool ApplySettings(TPanel& panel, const std::string& text, HeadlessBackend& backend) {
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t semi = text.find(';', start);
-        std::string item = text.substr(start, semi == std::string::npos ? std::string::npos : semi - start);
-        start = semi == std::string::npos ? text.size() : semi + 1;
-        item = Trim(item);
-        if (item.empty()) continue;
-        const size_t eq = item.find('=');
-        if (eq == std::string::npos) return Fail("--settings: \"" + item + "\" is not NAME=VALUE");
-        const std::string name = Trim(item.substr(0, eq)), value = Trim(item.substr(eq + 1));
-        TComponent* c = FindSetting(panel, Utf8ToCp1250(name));
-        if (!c) return Fail("--settings: the panel has no control named " + name);
-        const std::string what = name + "=" + value;
-        if (auto* edit = dynamic_cast<TEdit*>(c)) {
-            if (!TypeInto(*edit, value, backend, what)) return false;
-        } else if (auto* spin = dynamic_cast<TUpDown*>(c)) {
-            if (auto* buddy = dynamic_cast<TEdit*>(spin->Associate())) {
-                if (!TypeInto(*buddy, value, backend, what)) return false;
-            } else {
-                spin->SetPosition(StrToIntDef(value, spin->Position()));
-            }
-        } else if (auto* box = dynamic_cast<TCheckBox*>(c)) {
-            if (value != "0" && value != "1") return Fail("--settings " + what + ": a check box takes 1 or 0");
-            if (box->Checked() != (value == "1") && box->Showing() && box->Enabled()) Click(*box);
-            if (box->Checked() != (value == "1")) return Fail("--settings " + what + ": the box cannot be changed now");
-        } else if (auto* radio = dynamic_cast<TRadioButton*>(c)) {
-            if (value != "0" && value != "1") return Fail("--settings " + what + ": a radio button takes 1 or 0");
-            if (value == "1" && !radio->Checked() && radio->Showing() && radio->Enabled()) Click(*radio);
-            if (radio->Checked() != (value == "1"))
-                return Fail("--settings " + what + ": choose another button of the group instead");
-        } else if (auto* combo = dynamic_cast<TComboBox*>(c)) {
-            int index = -1;
-            for (int k = 0; k < combo->Items()->Count(); ++k)
-                if (Cp1250SameText(combo->Items()->Strings(k), Utf8ToCp1250(value))) index = k;
-            if (index < 0) return Fail("--settings " + what + ": not one of the list's items");
-            combo->SelectByUser(index);
-        } else if (auto* group = dynamic_cast<TRadioGroup*>(c)) {
-            group->SetItemIndex(StrToIntDef(value, group->ItemIndex()));
-        } else {
-            return Fail("--settings: " + name + " is not a settings control");
-        }
-    }
-    return true;
-}
-
 // An integer field of the panel, or `otherwise`.
 int PanelNumber(TPanel& panel, const std::string& name, int otherwise) {
-    auto* edit = dynamic_cast<TEdit*>(FindSetting(panel, name));
-    return edit ? StrToIntDef(edit->Text(), otherwise) : otherwise;
+    TControl* c = FindSettingControl(&panel, name);
+    return IsExactly<TEdit>(c) ? StrToIntDef(c->Text(), otherwise) : otherwise;
 }
 bool PanelChecked(TPanel& panel, const std::string& name) {
-    TComponent* c = FindSetting(panel, name);
-    if (auto* box = dynamic_cast<TCheckBox*>(c)) return box->Checked();
-    if (auto* radio = dynamic_cast<TRadioButton*>(c)) return radio->Checked();
-    return false;
+    return SettingValue(FindSettingControl(&panel, name)) == "1";
 }
 
 // ---- One run ------------------------------------------------------------------------------------
@@ -411,7 +338,10 @@ int RunOnce(Shared& s, int run, uint64_t seed, std::vector<RunOutcome>& outcomes
         Fail("cannot read the patient's settings: " + std::string(e.what()));
         status = kExitStore;
     }
-    if (status == 0 && panel && !ApplySettings(*panel, o.settings, backend)) status = kExitUsage;
+    if (std::string error; status == 0 && panel && !ApplyUserSettings(*panel, o.settings, backend, error)) {
+        Fail(error);
+        status = kExitUsage;
+    }
 
     WindowHabits habits;
     if (panel) {

@@ -413,6 +413,41 @@ TEST(HeadlessHost, APatientsTrainingsGoIntoTheHistoryAndTheNextStartsFromTheStor
     EXPECT_NE(history.find(records[1].idempotencyKey), std::string::npos) << history;
 }
 
+TEST(HeadlessHost, AnAcceptedSettingTakesEffectAndOneThePanelCannotTakeIsRefused) {
+    struct Case {
+        const char* settings;
+        int firstLevel;       // of the first task, when the settings are taken
+        const char* refusal;  // else what the host says
+    };
+    const Case cases[] = {
+        {"UDPoziom=5", 5, nullptr},
+        {"TolvamirUDPoziom=2", 2, nullptr},
+        // The field only shows its spin's position: it is set through the spin's arrows.
+        {"EPoziom=3", 3, nullptr},
+        // The sets mode starts at the chosen kind's level: the second collections level is the sixth.
+        {"CkZestawy=1;RBKolekcje=1;UDPoziomMaterial=2", 6, nullptr},
+        {"CkZestawy=1;UDPoziom=5", 0, "--settings UDPoziom=5: the spin is not enabled now"},
+        {"UDPoziom=9", 0, "--settings UDPoziom=9: outside the range 1 - 7"},
+        {"EPoziom=trzy", 0, "--settings EPoziom=trzy: takes a whole number"},
+        // Checking the level box leaves the sets mode: the first setting does not hold.
+        {"CkZestawy=1;CkPoziom=1", 0, "--settings CkZestawy=1 does not hold: the panel's rules made it 0"},
+    };
+    tvxtest::TempDir dir("tvx_headless");
+    for (const Case& c : cases) {
+        HostRun run =
+            RunHost(dir, std::string("--simulate accuracy=0.9 --seed 4 --trace --settings '") + c.settings + "'");
+        if (c.refusal) {
+            EXPECT_EQ(run.status, 2) << c.settings << "\n" << run.out;
+            EXPECT_NE(run.out.find(c.refusal), std::string::npos) << c.settings << "\n" << run.out;
+            continue;
+        }
+        ASSERT_EQ(run.status, 0) << c.settings << "\n" << run.out;
+        const std::vector<int> levels = TaskLevels(run.out);
+        ASSERT_FALSE(levels.empty()) << run.out;
+        EXPECT_EQ(levels.front(), c.firstLevel) << c.settings;
+    }
+}
+
 TEST(HeadlessHost, WrongOptionsAndRefusedSettingsEndWithAClearMessage) {
     struct Case {
         const char* args;
