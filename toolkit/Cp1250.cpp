@@ -1,5 +1,8 @@
 #include "toolkit/Cp1250.h"
 
+#include <cstdint>
+#include <cstdio>
+
 namespace {
 // Unicode code point of every CP1250 byte; 0 marks the five bytes the code page leaves undefined
 // (except byte 0 itself, which is U+0000).
@@ -188,4 +191,57 @@ bool Cp1250SameText(std::string_view a, std::string_view b) {
     for (size_t i = 0; i < a.size(); ++i)
         if (Cp1250Lower(a[i]) != Cp1250Lower(b[i])) return false;
     return true;
+}
+
+namespace {
+
+// The length of the well-formed UTF-8 character at s[i] and its code point; 0 when none starts
+// there.
+size_t Utf8CharAt(std::string_view s, size_t i, uint32_t& cp) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    const size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (len == 0 || i + len > s.size()) return 0;
+    cp = len == 1 ? c : len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
+    for (size_t k = 1; k < len; ++k) {
+        const unsigned char d = static_cast<unsigned char>(s[i + k]);
+        if ((d & 0xC0) != 0x80) return 0;
+        cp = cp << 6 | (d & 0x3F);
+    }
+    constexpr uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kLeast[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return len;
+}
+
+// Characters a terminal acts on instead of showing: controls, and those that turn the direction
+// of the text after them or break the line.
+bool ActsOnTerminal(uint32_t cp) {
+    return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || cp == 0x200E || cp == 0x200F || cp == 0x2028 || cp == 0x2029 ||
+           (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
+}
+
+}  // namespace
+
+std::string ShownText(std::string_view utf8, size_t maxChars) {
+    std::string out;
+    size_t chars = 0, total = 0;
+    char buf[16];
+    for (size_t i = 0; i < utf8.size(); ++total) {
+        uint32_t cp = 0;
+        const size_t len = Utf8CharAt(utf8, i, cp);
+        if (chars < maxChars) {
+            if (len == 0) {
+                std::snprintf(buf, sizeof buf, "\\x%02X", static_cast<unsigned char>(utf8[i]));
+                out += buf;
+            } else if (ActsOnTerminal(cp)) {
+                std::snprintf(buf, sizeof buf, cp < 0x100 ? "\\x%02X" : "\\u%04X", static_cast<unsigned>(cp));
+                out += buf;
+            } else {
+                out.append(utf8.substr(i, len));
+            }
+            ++chars;
+        }
+        i += len == 0 ? 1 : len;
+    }
+    if (total > maxChars) out += "... (" + std::to_string(total) + " characters)";
+    return out;
 }

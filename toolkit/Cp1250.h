@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -29,3 +30,9 @@ std::string Cp1250LowerCase(std::string_view text);
 std::string Cp1250UpperCase(std::string_view text);
 // Compares ignoring letter case under the code page's mapping.
 bool Cp1250SameText(std::string_view a, std::string_view b);
+
+// A text from outside (a file name, a cell of a table, an entry's name) as a message shows it on
+// a terminal: control characters, the characters that turn the direction of the text or break
+// its line, and bytes that are not UTF-8 are written as "\xHH" or "\uHHHH"; a text of more than
+// `maxChars` characters is cut there and ends "... (N characters)".
+std::string ShownText(std::string_view utf8, size_t maxChars = 80);

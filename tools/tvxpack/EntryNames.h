@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "toolkit/Cp1250.h"  // ShownText, for the messages that quote names
+
 // How tvxpack turns archive entry names (CP1250 bytes) into file names (UTF-8) and back.
 //
 // Every byte that is a control character (1-31, 127) or that code page 1250 leaves undefined
@@ -31,9 +33,3 @@ bool IsEscapedEntryByte(unsigned char b);
 // The characters of a UTF-8 text that code page 1250 cannot hold, separated by spaces (for an
 // error message).
 std::string UnholdableCharacters(const std::string& utf8);
-
-// A text from outside (a file name, a cell of a table, an entry's name) as a message shows it on
-// a terminal: control characters, the characters that turn the direction of the text or break
-// its line, and bytes that are not UTF-8 are written as "\xHH" or "\uHHHH"; a text of more than
-// `maxChars` characters is cut there and ends "... (N characters)".
-std::string ShownText(std::string_view utf8, size_t maxChars = 80);
