@@ -15,6 +15,7 @@
 #include "session/PanelSettings.h"
 #include "session/Patients.h"
 #include "session/Recorder.h"
+#include "store/PatientName.h"
 #include "toolkit/Cp1250.h"
 #include "toolkit/ExtCtrls.h"
 #include "toolkit/Forms.h"
@@ -42,12 +43,20 @@ const char* const kKeys[][2] = {
     {"myszka, ekran dotykowy", "wskazanie obrazka albo podpisu"},
 };
 
+// A text for the window in code page 1250, never refused: what the code page cannot hold (a
+// patient's name stored before names were checked, a file's name) shows as '?'.
+std::string ForWindow(const std::string& utf8) {
+    std::string cp1250;
+    Utf8ToCp1250(utf8, cp1250);
+    return cp1250;
+}
+
 TLabel* MakeLabel(TWinControl* parent, int left, int top, const std::string& utf8) {
     auto* l = new TLabel(parent);
     l->SetParent(parent);
     l->SetLeft(left);
     l->SetTop(top);
-    l->SetCaption(Utf8ToCp1250(utf8));
+    l->SetCaption(ForWindow(utf8));
     return l;
 }
 
@@ -55,7 +64,7 @@ TButton* MakeButton(TWinControl* parent, TRect r, const std::string& utf8) {
     auto* b = new TButton(parent);
     b->SetParent(parent);
     b->SetBounds(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
-    b->SetCaption(Utf8ToCp1250(utf8));
+    b->SetCaption(ForWindow(utf8));
     return b;
 }
 
@@ -63,7 +72,7 @@ TButton* MakeButton(TWinControl* parent, TRect r, const std::string& utf8) {
 std::optional<std::string> AskName(TApplication* app, const std::string& title, const std::string& prompt,
                                    const std::string& initial) {
     auto* box = new TForm(app);
-    box->SetCaption(Utf8ToCp1250(title));
+    box->SetCaption(ForWindow(title));
     box->SetBorderStyle(TFormBorderStyle::bsDialog);
     box->SetPosition(TPosition::poScreenCenter);
     box->Font()->SetName("MS Sans Serif");
@@ -75,7 +84,7 @@ std::optional<std::string> AskName(TApplication* app, const std::string& title, 
     edit->SetParent(box);
     edit->SetName("PatientName");
     edit->SetBounds(12, 32, 336, 22);
-    edit->SetText(Utf8ToCp1250(initial));
+    edit->SetText(ForWindow(initial));
     TButton* ok = MakeButton(box, {168, 66, 256, 92}, "OK");
     ok->SetModalResult(mrOk);
     ok->SetDefault(true);
@@ -244,7 +253,7 @@ void HostWindow::BuildHistoryPage(TPanel* page) {
     historyTable_->SetBounds(0, 20, page->Width(), 11 * TTable::kRowHeight + 2);
     std::vector<TTable::Column> columns;
     for (const HistoryColumn* c : HistoryColumnsFor(kHistoryWindow))
-        columns.push_back({Utf8ToCp1250(c->heading), c->windowWidth});
+        columns.push_back({ForWindow(c->heading), c->windowWidth});
     historyTable_->SetColumns(std::move(columns));
     historyTable_->SetEmptyText(Pl("Ten pacjent nie ma jeszcze treningów."));
     historyTable_->OnScroll = [this](TObject*) { ShowHistoryTitle(); };
@@ -272,7 +281,7 @@ void HostWindow::BuildMaterialPage(TPanel* page) {
     materialPath_->SetParent(page);
     materialPath_->SetName("MaterialPath");
     materialPath_->SetBounds(4, top + 20, page->Width() - 8, 22);
-    materialPath_->SetText(Utf8ToCp1250(mat.path));
+    materialPath_->SetText(ForWindow(mat.path));
     TButton* use = MakeButton(page, {page->Width() - 244, top + 50, page->Width() - 4, top + 50 + kButtonHeight},
                               "Ćwicz na tym materiale");
     use->OnClick = [this](TObject*) { UseMaterial(); };
@@ -281,7 +290,7 @@ void HostWindow::BuildMaterialPage(TPanel* page) {
     own->OnClick = [this](TObject*) {
         // "Trenuj" there: this patient trains on the archive just built.
         ShowMaterialWindow(form_, [this](const std::string& archive) {
-            materialPath_->SetText(Utf8ToCp1250(archive));
+            materialPath_->SetText(ForWindow(archive));
             UseMaterial();
         });
     };
@@ -311,7 +320,7 @@ void HostWindow::RefreshPatients() {
     int selected = -1;
     for (size_t i = 0; i < shownPatients_.size(); ++i) {
         const Patient& p = shownPatients_[i];
-        rows.push_back(Utf8ToCp1250(p.name + (p.archived ? " (archiwum)" : "")));
+        rows.push_back(PatientNameShown(p.name) + Pl(p.archived ? " (archiwum)" : ""));
         if (patient_ && p.id == patient_->id) selected = static_cast<int>(i);
     }
     patientList_->SetRows(rows);
@@ -330,7 +339,7 @@ void HostWindow::ChoosePatient(const std::optional<Patient>& p) {
     renameButton_->SetEnabled(chosen);
     archiveButton_->SetEnabled(chosen);
     archiveButton_->SetCaption(Pl(patient_ && patient_->archived ? "&Przywróć z archiwum" : "&Archiwizuj"));
-    patientTitle_->SetCaption(Utf8ToCp1250(chosen ? "Pacjent: " + patient_->name : "Nie wybrano pacjenta"));
+    patientTitle_->SetCaption(chosen ? Pl("Pacjent: ") + PatientNameShown(patient_->name) : Pl("Nie wybrano pacjenta"));
     if (!chosen) Say("Dodaj pacjenta albo wybierz go z listy, a potem rozpocznij trening.");
     RefreshHistory();
 }
@@ -398,7 +407,7 @@ void HostWindow::RefreshHistory() {
         const TrainingWords w = DescribeTraining(history[i]);
         const HistoryRow row{history[i], w, static_cast<int>(i) + 1};
         std::vector<std::string> cells;
-        for (const HistoryColumn* c : columns) cells.push_back(Utf8ToCp1250(c->cell(row).text));
+        for (const HistoryColumn* c : columns) cells.push_back(ForWindow(c->cell(row).text));
         rows.push_back(std::move(cells));
     }
     historyTable_->SetRows(rows);
@@ -419,7 +428,7 @@ void HostWindow::ShowHistoryTitle() {
         title += " (w tabeli treningi " + std::to_string(first) + "–" + std::to_string(first + shown - 1) + " z " +
                  std::to_string(count) + "; kółko myszy przewija)";
     }
-    historyTitle_->SetCaption(Utf8ToCp1250(title));
+    historyTitle_->SetCaption(ForWindow(title));
 }
 
 void HostWindow::StartTraining() {
@@ -429,8 +438,8 @@ void HostWindow::StartTraining() {
                      setup_.material.path.c_str(), setup_.material.missing.size());
         for (const std::string& line : setup_.material.missing) std::fprintf(stderr, "  %s\n", line.c_str());
         if (!setup_.startAtOnce &&
-            setup_.app->MessageDlg(Utf8ToCp1250("W materiale brakuje obrazków lub nagrań:\n" +
-                                                Lines(setup_.material.missing, 15) + "\n\nRozpocząć trening mimo to?"),
+            setup_.app->MessageDlg(ForWindow("W materiale brakuje obrazków lub nagrań:\n" +
+                                             Lines(setup_.material.missing, 15) + "\n\nRozpocząć trening mimo to?"),
                                    mtWarning, mbYes | mbNo) != mrYes)
             return;
         confirmedMissing_ = true;
@@ -510,7 +519,7 @@ std::string HostWindow::AskPatientName(const std::string& title, const std::stri
     if (!typed) return "";
     std::string why;
     const std::string name = CleanPatientName(*typed, why);
-    if (name.empty()) setup_.app->MessageDlg(Utf8ToCp1250(refused + ": " + why + "."), mtError, mbOK);
+    if (name.empty()) setup_.app->MessageDlg(ForWindow(refused + ": " + why + "."), mtError, mbOK);
     return name;
 }
 
@@ -522,23 +531,24 @@ void HostWindow::AddPatient() {
         search_->SetText("");
         ChoosePatient(p);
     } catch (const std::exception& e) {
-        setup_.app->MessageDlg(Utf8ToCp1250("Nie dodano pacjenta " + name + ": " + e.what()), mtError, mbOK);
+        setup_.app->MessageDlg(ForWindow("Nie dodano pacjenta " + name + ": " + e.what()), mtError, mbOK);
     }
 }
 
 void HostWindow::RenamePatient() {
     if (!patient_) return;
     const std::string name =
-        AskPatientName("Zmiana nazwy", "Nowe imię i nazwisko pacjenta:", patient_->name, "Nie zmieniono nazwy");
+        AskPatientName("Zmiana nazwy", "Nowe imię i nazwisko pacjenta:", Cp1250ToUtf8(PatientNameShown(patient_->name)),
+                       "Nie zmieniono nazwy");
     if (name.empty()) return;
     try {
         setup_.store->RenamePatient(patient_->id, name);
         patient_->name = name;
-        patientTitle_->SetCaption(Utf8ToCp1250("Pacjent: " + name));
+        patientTitle_->SetCaption(Pl("Pacjent: ") + PatientNameShown(name));
         RefreshPatients();
         RefreshHistory();
     } catch (const std::exception& e) {
-        setup_.app->MessageDlg(Utf8ToCp1250("Nie zmieniono nazwy na " + name + ": " + e.what()), mtError, mbOK);
+        setup_.app->MessageDlg(ForWindow("Nie zmieniono nazwy na " + name + ": " + e.what()), mtError, mbOK);
     }
 }
 
@@ -560,7 +570,7 @@ void HostWindow::ToggleArchived() {
             ChoosePatient(p);
         }
     } catch (const std::exception& e) {
-        setup_.app->MessageDlg(Utf8ToCp1250(std::string("Nie udało się: ") + e.what()), mtError, mbOK);
+        setup_.app->MessageDlg(ForWindow(std::string("Nie udało się: ") + e.what()), mtError, mbOK);
     }
 }
 
@@ -569,13 +579,12 @@ void HostWindow::UseMaterial() {
     const MaterialCheck check = CheckMaterialArchive(path);
     if (!check.opened || !check.loads) {
         std::string why = check.opened ? Lines(check.findings, 8) : check.error;
-        setup_.app->MessageDlg(Utf8ToCp1250("Tego materiału nie da się użyć: " + path + "\n" + why), mtError, mbOK);
+        setup_.app->MessageDlg(ForWindow("Tego materiału nie da się użyć: " + path + "\n" + why), mtError, mbOK);
         return;
     }
-    if (!check.missing.empty() &&
-        setup_.app->MessageDlg(Utf8ToCp1250("W materiale brakuje obrazków lub nagrań:\n" + Lines(check.missing, 15) +
-                                            "\n\nUżyć go mimo to?"),
-                               mtWarning, mbYes | mbNo) != mrYes)
+    if (!check.missing.empty() && setup_.app->MessageDlg(ForWindow("W materiale brakuje obrazków lub nagrań:\n" +
+                                                                   Lines(check.missing, 15) + "\n\nUżyć go mimo to?"),
+                                                         mtWarning, mbYes | mbNo) != mrYes)
         return;
     outcome_.switchToMaterial = path;
     form_->Close();
@@ -591,11 +600,11 @@ void HostWindow::UpdateWaiting(bool send) {
             RefreshHistory();
         }
     }
-    waiting_->SetCaption(Utf8ToCp1250(WaitingLine(*journal)));
+    waiting_->SetCaption(ForWindow(WaitingLine(*journal)));
 }
 
 void HostWindow::Say(const std::string& utf8, bool problem) {
     if (!status_) return;
-    status_->SetCaption(Utf8ToCp1250(utf8));
+    status_->SetCaption(ForWindow(utf8));
     status_->Font()->SetColor(problem ? clMaroon : clBlack);
 }

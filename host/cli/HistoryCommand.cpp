@@ -16,6 +16,7 @@
 #include "store/OpenStore.h"
 #include "store/Schema.h"
 #include "store/StoreConfig.h"
+#include "toolkit/Cp1250.h"
 #include "toolkit/SysUtils.h"
 
 const char* const kExportCommandSynopsis =
@@ -24,6 +25,10 @@ const char* const kReportCommandSynopsis =
     "report --patient NAME -o FILE.pdf [--from DATE] [--to DATE] [--store STORE]";
 
 namespace {
+
+// The most characters of a message that echoes outside text (names and paths inside it are cut
+// shorter on their own).
+constexpr size_t kMostShown = 600;
 
 struct Args {
     std::string patient, format = "csv", from, to, output, store;
@@ -83,9 +88,11 @@ std::string Parse(const std::string& command, const std::vector<std::string>& ar
     return "";
 }
 
-// The patient and the history the arguments ask for, or an exit code with its message written.
-int Load(const std::string& command, const Args& a, ReportInput& in, std::FILE* err) {
-    std::unique_ptr<ResultsStore> store;
+// The store, the patient and (with `wholeHistory`) the history the arguments ask for, or an exit
+// code with its message written. Without `wholeHistory` the caller reads the trainings from the
+// store one at a time (EachTraining with the arguments' filter).
+int Load(const std::string& command, const Args& a, bool wholeHistory, std::unique_ptr<ResultsStore>& store,
+         ReportInput& in, std::FILE* err) {
     // Without --store, the store this workstation's host uses (its setting, else its own file).
     std::string address;
     try {
@@ -96,13 +103,13 @@ int Load(const std::string& command, const Args& a, ReportInput& in, std::FILE* 
         std::optional<Patient> p = store->FindPatient(a.patient);
         if (!p) {
             std::fprintf(err, "tevuno-host %s: there is no patient called \"%s\" in %s\n", command.c_str(),
-                         a.patient.c_str(), store->Describe().c_str());
+                         ShownText(a.patient).c_str(), ShownText(store->Describe(), kMostShown).c_str());
             return kExitUsage;
         }
         in.patient = *p;
-        in.history = store->History(p->id, a.filter);
+        if (wholeHistory) in.history = store->History(p->id, a.filter);
     } catch (const StoreError& e) {
-        std::fprintf(err, "tevuno-host %s: %s\n", command.c_str(), e.what());
+        std::fprintf(err, "tevuno-host %s: %s\n", command.c_str(), ShownText(e.what(), kMostShown).c_str());
         return kExitStore;
     }
     for (const TrainingRecord& r : FallbackJournal::ForStore(address).Waiting()) {
@@ -114,24 +121,26 @@ int Load(const std::string& command, const Args& a, ReportInput& in, std::FILE* 
         std::fprintf(
             err,
             "tevuno-host %s: %d of %s's trainings wait in the fallback file; they come in at the host's next start\n",
-            command.c_str(), in.waiting, in.patient.name.c_str());
+            command.c_str(), in.waiting, ShownText(in.patient.name).c_str());
     return kExitOk;
 }
 
 // Writes the history in the chosen format to the file (or standard output); a file that could not
 // be completed is removed.
-bool WriteExport(const Args& a, const ReportInput& in, std::FILE* out, std::FILE* err) {
+bool WriteExport(const Args& a, ResultsStore& store, const ReportInput& in, std::FILE* out, std::FILE* err) {
     const bool toFile = !a.output.empty() && a.output != "-";
     std::FILE* f = toFile ? std::fopen(a.output.c_str(), "wb") : out;
     if (!f) {
-        std::fprintf(err, "tevuno-host export: cannot write %s: %s\n", a.output.c_str(), std::strerror(errno));
+        std::fprintf(err, "tevuno-host export: cannot write %s: %s\n", ShownText(a.output, kMostShown).c_str(),
+                     std::strerror(errno));
         return false;
     }
     ExportHeading heading{in.patient, a.from, a.to, in.waiting};
     std::string problem;
     try {
         std::unique_ptr<HistoryWriter> writer = FindExportFormat(a.format)->start(heading, f);
-        for (const TrainingRecord& r : in.history) writer->Add(r);
+        // Row by row as the store reads them: a long history is never held whole.
+        store.EachTraining(in.patient.id, a.filter, [&](TrainingRecord& r) { writer->Add(r); });
         writer->Finish();
     } catch (const std::exception& e) {
         problem = e.what();
@@ -139,8 +148,9 @@ bool WriteExport(const Args& a, const ReportInput& in, std::FILE* out, std::FILE
     if (toFile && std::fclose(f) != 0 && problem.empty()) problem = std::strerror(errno);
     if (problem.empty()) return true;
     if (toFile) std::remove(a.output.c_str());
-    std::fprintf(err, "tevuno-host export: cannot write %s: %s\n", toFile ? a.output.c_str() : "the export",
-                 problem.c_str());
+    std::fprintf(err, "tevuno-host export: cannot write %s: %s\n",
+                 toFile ? ShownText(a.output, kMostShown).c_str() : "the export",
+                 ShownText(problem, kMostShown).c_str());
     return false;
 }
 
@@ -149,29 +159,33 @@ bool WriteExport(const Args& a, const ReportInput& in, std::FILE* out, std::FILE
 int RunExportCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     Args a;
     if (std::string why = Parse("export", args, a); !why.empty()) {
-        std::fprintf(err, "tevuno-host %s\nusage: tevuno-host %s\n", why.c_str(), kExportCommandSynopsis);
+        std::fprintf(err, "tevuno-host %s\nusage: tevuno-host %s\n", ShownText(why, kMostShown).c_str(),
+                     kExportCommandSynopsis);
         return kExitUsage;
     }
     ReportInput in;
-    if (int code = Load("export", a, in, err); code != kExitOk) return code;
-    return WriteExport(a, in, out, err) ? kExitOk : kExitFailure;
+    std::unique_ptr<ResultsStore> store;
+    if (int code = Load("export", a, /*wholeHistory=*/false, store, in, err); code != kExitOk) return code;
+    return WriteExport(a, *store, in, out, err) ? kExitOk : kExitFailure;
 }
 
 int RunReportCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     Args a;
     if (std::string why = Parse("report", args, a); !why.empty()) {
-        std::fprintf(err, "tevuno-host %s\nusage: tevuno-host %s\n", why.c_str(), kReportCommandSynopsis);
+        std::fprintf(err, "tevuno-host %s\nusage: tevuno-host %s\n", ShownText(why, kMostShown).c_str(),
+                     kReportCommandSynopsis);
         return kExitUsage;
     }
     ReportInput in;
-    if (int code = Load("report", a, in, err); code != kExitOk) return code;
+    std::unique_ptr<ResultsStore> store;
+    if (int code = Load("report", a, /*wholeHistory=*/true, store, in, err); code != kExitOk) return code;
     try {
         int pages = WriteReportPdf(a.output, in);
-        std::fprintf(out, "%s: the report of %s, %zu training%s on %d page%s\n", a.output.c_str(),
-                     in.patient.name.c_str(), in.history.size(), in.history.size() == 1 ? "" : "s", pages,
-                     pages == 1 ? "" : "s");
+        std::fprintf(out, "%s: the report of %s, %zu training%s on %d page%s\n",
+                     ShownText(a.output, kMostShown).c_str(), ShownText(in.patient.name).c_str(), in.history.size(),
+                     in.history.size() == 1 ? "" : "s", pages, pages == 1 ? "" : "s");
     } catch (const std::exception& e) {
-        std::fprintf(err, "tevuno-host report: %s\n", e.what());
+        std::fprintf(err, "tevuno-host report: %s\n", ShownText(e.what(), kMostShown).c_str());
         return kExitFailure;
     }
     return kExitOk;

@@ -6,8 +6,10 @@
 #include "session/ExitCodes.h"
 #include "store/Fallback.h"
 #include "store/OpenStore.h"
+#include "store/PatientName.h"
 #include "store/Store.h"
 #include "store/StoreConfig.h"
+#include "toolkit/Cp1250.h"
 
 const char* const kStoreCommandSynopsis = "store migrate|check [--store STORE] | store copy [--from STORE] --to STORE";
 const char* const kStoreCommandSummary =
@@ -15,6 +17,10 @@ const char* const kStoreCommandSummary =
     "history onto another store (sqlite:FILE, postgresql://...); copying again stores nothing twice";
 
 namespace {
+
+// The most characters of a message that echoes outside text (names inside it are cut shorter on
+// their own).
+constexpr size_t kMostShown = 600;
 
 void Usage(std::FILE* out) {
     std::fprintf(out,
@@ -107,36 +113,49 @@ int Check(const std::string& address, std::FILE* out) {
     return kExitOk;
 }
 
-int Copy(const std::string& fromAddress, const std::string& toAddress, std::FILE* out) {
+int Copy(const std::string& fromAddress, const std::string& toAddress, std::FILE* out, std::FILE* err) {
     auto from = OpenStore(fromAddress, Reading());
     auto to = OpenStore(toAddress);
     if (from->Describe() == to->Describe()) throw StoreError("store copy: --from and --to name the same store");
-    int newPatients = 0, settingsCopied = 0, settingsKept = 0;
+    int newPatients = 0, settingsCopied = 0, settingsKept = 0, notCopied = 0;
     size_t stored = 0, already = 0;
     for (const Patient& p : from->Patients("", true)) {
-        // Patients are matched by name: ids differ from one store to another.
-        std::optional<Patient> target = to->FindPatient(p.name);
-        if (!target) {
-            target = to->AddPatient(p.name);
-            if (p.archived) to->SetArchived(target->id, true);
-            ++newPatients;
-        }
-        if (std::optional<StoredSettings> s = from->LoadSettings(p.id)) {
-            std::optional<StoredSettings> there = to->LoadSettings(target->id);
-            if (!there) {
-                to->SaveSettings(target->id, s->text, 0, s->workstation);
-                ++settingsCopied;
-            } else if (there->text != s->text) {
-                // The target's settings are the ones its rooms work with; a copy never replaces them.
-                std::fprintf(out, "kept the settings %s already has for %s (written by %s)\n", to->Describe().c_str(),
-                             target->name.c_str(), there->workstation.c_str());
-                ++settingsKept;
+        // One patient the target refuses (a name it cannot keep, say) is named and left; the
+        // others are copied all the same, and copying again later doubles nothing.
+        try {
+            const NameCheck name = CheckPatientName(p.name);
+            if (name.fault != NameFault::None) throw StoreError(NameFaultText(name));
+            // Patients are matched by name: ids differ from one store to another.
+            std::optional<Patient> target = to->FindPatient(name.name);
+            if (!target) {
+                target = to->AddPatient(name.name);
+                if (p.archived) to->SetArchived(target->id, true);
+                ++newPatients;
             }
-        }
-        for (TrainingRecord& r : from->History(p.id)) {
-            r.id = 0;
-            r.patientId = target->id;
-            (to->AddTraining(r) == AddOutcome::Stored ? stored : already)++;
+            if (std::optional<StoredSettings> s = from->LoadSettings(p.id)) {
+                std::optional<StoredSettings> there = to->LoadSettings(target->id);
+                if (!there) {
+                    to->SaveSettings(target->id, s->text, 0, s->workstation);
+                    ++settingsCopied;
+                } else if (there->text != s->text) {
+                    // The target's settings are the ones its rooms work with; a copy never replaces them.
+                    std::fprintf(out, "kept the settings %s already has for %s (written by %s)\n",
+                                 to->Describe().c_str(), ShownText(target->name).c_str(),
+                                 ShownText(there->workstation).c_str());
+                    ++settingsKept;
+                }
+            }
+            from->EachTraining(p.id, {}, [&](TrainingRecord& r) {
+                r.id = 0;
+                r.patientId = target->id;
+                (to->AddTraining(r) == AddOutcome::Stored ? stored : already)++;
+            });
+        } catch (const StoreError& e) {
+            if (e.unreachable) throw;  // no other patient would fare better
+            std::fprintf(err, "tevuno-host: store copy: the patient \"%s\" (number %lld in %s) was not copied: %s\n",
+                         ShownText(p.name).c_str(), static_cast<long long>(p.id), from->Describe().c_str(),
+                         ShownText(e.what(), kMostShown).c_str());
+            ++notCopied;
         }
     }
     std::fprintf(out,
@@ -144,7 +163,12 @@ int Copy(const std::string& fromAddress, const std::string& toAddress, std::FILE
                  "of %d patients copied, %d kept\n",
                  from->Describe().c_str(), to->Describe().c_str(), stored, already, newPatients, settingsCopied,
                  settingsKept);
-    return kExitOk;
+    if (notCopied == 0) return kExitOk;
+    std::fprintf(err,
+                 "tevuno-host: store copy: %d %s not copied (see above); rename them in the window of the workstation "
+                 "and copy again\n",
+                 notCopied, notCopied == 1 ? "patient was" : "patients were");
+    return kExitStore;
 }
 
 }  // namespace
@@ -161,7 +185,7 @@ int RunStoreCommand(const std::vector<std::string>& args, std::FILE* out, std::F
     Args a;
     std::string error = Parse(args, a);
     if (!error.empty()) {
-        std::fprintf(err, "tevuno-host: %s\n", error.c_str());
+        std::fprintf(err, "tevuno-host: %s\n", ShownText(error, kMostShown).c_str());
         Usage(err);
         return kExitUsage;
     }
@@ -169,9 +193,9 @@ int RunStoreCommand(const std::vector<std::string>& args, std::FILE* out, std::F
         // Without --store, the store this workstation's host uses; without --from, its own file.
         if (a.command == "migrate") return Migrate(ResolveStoreAddress(a.store.value_or("")), out);
         if (a.command == "check") return Check(ResolveStoreAddress(a.store.value_or("")), out);
-        return Copy(a.from.value_or(""), *a.to, out);
+        return Copy(a.from.value_or(""), *a.to, out, err);
     } catch (const StoreError& e) {
-        std::fprintf(err, "tevuno-host: %s\n", e.what());
+        std::fprintf(err, "tevuno-host: %s\n", ShownText(e.what(), kMostShown).c_str());
         return kExitStore;
     }
 }

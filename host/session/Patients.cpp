@@ -1,11 +1,11 @@
 #include "session/Patients.h"
 
-#include "toolkit/SysUtils.h"
+#include "store/PatientName.h"
 
 Patient ChoosePatient(ResultsStore& store, const std::string& name, bool* created) {
-    std::string why;
-    const std::string clean = CleanPatientName(name, why);
-    if (clean.empty()) throw StoreError("--patient: " + why);
+    const NameCheck check = CheckPatientName(name);
+    if (check.fault != NameFault::None) throw StoreError("--patient: " + NameFaultText(check));
+    const std::string& clean = check.name;
     if (created) *created = false;
     if (std::optional<Patient> p = store.FindPatient(clean)) {
         if (p->archived) {
@@ -26,21 +26,9 @@ Patient ChoosePatient(ResultsStore& store, const std::string& name, bool* create
 }
 
 std::string CleanPatientName(const std::string& typed, std::string& why) {
-    const std::string name = Trim(typed);
-    if (name.empty()) {
-        why = "imię i nazwisko pacjenta nie może być puste";
-        return "";
-    }
-    if (name.size() > 200) {
-        why = "imię i nazwisko pacjenta jest za długie (najwyżej 200 znaków)";
-        return "";
-    }
-    for (unsigned char ch : name)
-        if (ch < 32 || ch == 127) {
-            why = "imię i nazwisko pacjenta nie może zawierać znaków sterujących";
-            return "";
-        }
-    return name;
+    const NameCheck check = CheckPatientName(typed);
+    why = NameFaultWords(check);
+    return check.fault == NameFault::None ? check.name : "";
 }
 
 HostValues NextHostValues(ResultsStore& store, const Patient& patient) {

@@ -6,10 +6,12 @@
 #include "store/Store.h"
 
 // The patient `--patient NAME` names: the stored one of that name (an archived one is brought
-// back), else a new patient of that name. StoreError when the name is empty or the store fails.
+// back), else a new patient of that name. StoreError when the name cannot name a patient
+// (CheckPatientName; the reason in English, for the command line) or the store fails.
 Patient ChoosePatient(ResultsStore& store, const std::string& name, bool* created = nullptr);
 
-// A name a therapist typed, trimmed; empty with a reason (Polish) when it cannot name a patient.
+// A name a therapist typed, as it is stored; empty with a reason (Polish, for the window) when it
+// cannot name a patient (CheckPatientName).
 std::string CleanPatientName(const std::string& typed, std::string& why);
 
 // The two values the host hands to ShowExerForm, which come back in the training's record:

@@ -9,8 +9,10 @@
 #include "session/ExitCodes.h"
 #include "session/Patients.h"
 #include "store/OpenStore.h"
+#include "store/PatientName.h"
 #include "store/StoreConfig.h"
 #include "toolkit/Backend.h"
+#include "toolkit/Cp1250.h"
 #include "toolkit/Forms.h"
 
 void SayError(const std::string& message) {
@@ -93,8 +95,11 @@ int Session::OpenStore() {
         storeAddress_ = ResolveStoreAddress(options_.store);
         store_ = ::OpenStore(storeAddress_);
     } catch (const std::exception& e) {
-        SayError("cannot open the results store " +
-                 (storeAddress_.empty() ? DefaultStorePath() : WithoutPassword(storeAddress_)) + ": " + e.what());
+        // The address and the store's words may quote outside text (a path, a name): shown escaped.
+        SayError(ShownText("cannot open the results store " +
+                               (storeAddress_.empty() ? DefaultStorePath() : WithoutPassword(storeAddress_)) + ": " +
+                               e.what(),
+                           600));
         return kExitStore;
     }
     journal_ = std::make_unique<FallbackJournal>(FallbackJournal::ForStore(storeAddress_));
@@ -104,9 +109,8 @@ int Session::OpenStore() {
 
 int Session::ChoosePatient() {
     if (options_.patient.empty()) return kExitOk;
-    std::string why;
-    if (CleanPatientName(options_.patient, why).empty()) {
-        SayError("--patient: " + why);
+    if (const NameCheck check = CheckPatientName(options_.patient); check.fault != NameFault::None) {
+        SayError("--patient " + ShownText(options_.patient) + ": " + NameFaultText(check));
         return kExitUsage;
     }
     if (!store_) {
@@ -116,7 +120,7 @@ int Session::ChoosePatient() {
     try {
         patient_ = ::ChoosePatient(*store_, options_.patient);
     } catch (const std::exception& e) {
-        SayError("cannot find or add the patient in the results store: " + std::string(e.what()));
+        SayError("cannot find or add the patient in the results store: " + ShownText(e.what(), 600));
         return kExitStore;
     }
     return kExitOk;

@@ -3,6 +3,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "store/PatientName.h"
 #include "store/PgConnection.h"
 #include "store/PostgresSchema.h"
 #include "store/Schema.h"
@@ -202,8 +203,9 @@ std::optional<Patient> PostgresStore::PatientById(int64_t id) {
 }
 
 Patient PostgresStore::AddPatient(const std::string& name) {
-    std::string tidy = TidyPatientName(name);
-    if (tidy.empty()) throw StoreError("a patient needs a name");
+    const NameCheck check = CheckPatientName(name);
+    if (check.fault != NameFault::None) throw StoreError(NameFaultText(check));
+    const std::string& tidy = check.name;
     std::string folded = FoldPatientName(tidy);
     return Run(Retry::IfUntouched, [&] {
         try {
@@ -227,8 +229,9 @@ Patient PostgresStore::AddPatient(const std::string& name) {
 }
 
 void PostgresStore::RenamePatient(int64_t id, const std::string& name) {
-    std::string tidy = TidyPatientName(name);
-    if (tidy.empty()) throw StoreError("a patient needs a name");
+    const NameCheck check = CheckPatientName(name);
+    if (check.fault != NameFault::None) throw StoreError(NameFaultText(check));
+    const std::string& tidy = check.name;
     std::string folded = FoldPatientName(tidy);
     Run(Retry::IfUntouched, [&] {
         try {

@@ -31,21 +31,6 @@ std::string TrainingColumnList() {
     return list + "script_raw, props_raw";
 }
 
-std::string TidyPatientName(const std::string& utf8) {
-    std::string out;
-    bool space = false;
-    for (char c : utf8) {
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f') {
-            space = !out.empty();
-            continue;
-        }
-        if (space) out.push_back(' ');
-        space = false;
-        out.push_back(c);
-    }
-    return out;
-}
-
 std::string FoldPatientName(const std::string& utf8) {
     locale_t locale = Utf8Locale();
     if (!locale) {

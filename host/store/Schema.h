@@ -68,8 +68,9 @@ void VisitTrainingColumns(Record& r, Visit&& v) {
 // of every engine's INSERT and SELECT of trainings.
 std::string TrainingColumnList();
 
-// A patient's name as stored: leading and trailing white space removed, inner runs of white space
-// made one space. Empty when nothing is left.
+// A patient's name as stored: in its composed form (NFC) when it is UTF-8, every kind of space a
+// plain one, leading and trailing white space removed, inner runs of white space made one space.
+// Empty when nothing is left. What a name may hold is CheckPatientName's (PatientName.h).
 std::string TidyPatientName(const std::string& utf8);
 
 // The name in lower case (every script the C library's Unicode tables know, Polish letters

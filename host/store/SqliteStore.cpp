@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "store/PatientName.h"
 #include "store/Schema.h"
 #include "store/SqliteSchema.h"
 
@@ -146,7 +147,8 @@ private:
 Patient ReadPatient(const Statement& s) {
     Patient p;
     p.id = s.Int(0);
-    p.name = s.Text(1);
+    // A name stored before names were checked may hold bytes that are no UTF-8: shown repaired.
+    p.name = RepairedUtf8(s.Text(1));
     p.archived = s.Int(2) != 0;
     p.createdUnixMs = s.Int(3);
     return p;
@@ -276,8 +278,9 @@ std::optional<Patient> SqliteStore::PatientById(int64_t id) {
 }
 
 Patient SqliteStore::AddPatient(const std::string& name) {
-    std::string tidy = TidyPatientName(name);
-    if (tidy.empty()) throw StoreError("a patient needs a name");
+    const NameCheck check = CheckPatientName(name);
+    if (check.fault != NameFault::None) throw StoreError(NameFaultText(check));
+    const std::string& tidy = check.name;
     WriteTransaction tx(db_, path_);
     {
         Statement taken(db_, std::string(kPatientColumns) + "WHERE name_folded = ?", path_);
@@ -298,8 +301,9 @@ Patient SqliteStore::AddPatient(const std::string& name) {
 }
 
 void SqliteStore::RenamePatient(int64_t id, const std::string& name) {
-    std::string tidy = TidyPatientName(name);
-    if (tidy.empty()) throw StoreError("a patient needs a name");
+    const NameCheck check = CheckPatientName(name);
+    if (check.fault != NameFault::None) throw StoreError(NameFaultText(check));
+    const std::string& tidy = check.name;
     WriteTransaction tx(db_, path_);
     {
         Statement taken(db_, std::string(kPatientColumns) + "WHERE name_folded = ? AND id <> ?", path_);

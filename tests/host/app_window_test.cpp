@@ -2,6 +2,7 @@
 // patient when the therapist switches patients, and a training started from the window is stored
 // for the chosen patient with the host values patient id / training number.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <string>
@@ -194,4 +195,28 @@ TEST_F(HostWindowTest, TheWheelTurnsTheHistoryTableBackToOlderTrainings) {
     EXPECT_EQ(table->FirstShown(), 5);
     EXPECT_EQ(Cp1250ToUtf8(title->Caption()),
               "Historia: Ola Lis, 15 treningów (w tabeli treningi 6–15 z 15; kółko myszy przewija)");
+}
+
+// A name stored before names were checked (by an older host, on the server by another room) never
+// stops the window: it shows with '?' for what cannot be shown, and the patient can be chosen.
+TEST_F(HostWindowTest, AStoredNameTheWindowCannotShowIsShownWithReplacementCharacters) {
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((dir.Path() + "/results.db").c_str(), &db), SQLITE_OK);
+        const std::string sql =
+            "UPDATE patients SET name = 'Olga Коваль' WHERE id = " + std::to_string(ola.id) +
+            "; UPDATE patients SET name = CAST(X'416C6120B37563' AS TEXT) WHERE id = " + std::to_string(ala.id);
+        ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    ola = *store->PatientById(ola.id);
+    Open(ola);
+    TRowList* list = FindChild<TRowList>(window->Form(), [](TRowList*) { return true; });
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->Rows(), (std::vector<std::string>{"Ala ?uc", "Olga ??????"}));
+    TLabel* title = FindChild<TLabel>(window->Form(), [](TLabel* l) { return l->Caption() == "Pacjent: Olga ??????"; });
+    EXPECT_NE(title, nullptr);
+    Choose("Ala ?uc");
+    store->RenamePatient(ala.id, "Ala Łuc");
+    EXPECT_EQ(store->PatientById(ala.id)->name, "Ala Łuc");
 }

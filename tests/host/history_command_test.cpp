@@ -233,6 +233,22 @@ TEST_F(HistoryCommand, AWrongCommandLineOrAMissingPatientOrStoreIsAClearError) {
     EXPECT_NE(report.err.find("report needs -o FILE.pdf"), std::string::npos) << report.err;
 }
 
+// What a person typed is echoed escaped and cut short: a terminal is never sent its control
+// characters, nor ten kilobytes of a pasted page.
+TEST_F(HistoryCommand, ATypedNameIsNeverEchoedRawToTheTerminal) {
+    const std::string typed = "\x1B]0;x\x07\x1B[2J" + std::string(10000, 'a');
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--patient", typed}, std::vector<std::string>{"--patient", "Ala", typed, "x"},
+          std::vector<std::string>{"--patient", "Ala", "--store", "sqlite:" + (dir / typed).string()}}) {
+        Outcome run = Call(RunExportCommand, args);
+        EXPECT_NE(run.code, 0);
+        EXPECT_EQ(run.err.find('\x1B'), std::string::npos) << run.err.substr(0, 200);
+        EXPECT_EQ(run.err.find('\x07'), std::string::npos) << run.err.substr(0, 200);
+        EXPECT_LT(run.err.size(), 1500u) << run.err.substr(0, 200);
+        EXPECT_NE(run.err.find("\\x1B]0;x\\x07\\x1B[2J"), std::string::npos) << run.err.substr(0, 200);
+    }
+}
+
 // Reading a history makes no store: a mistyped path is named, and nothing is left on the disk.
 TEST_F(HistoryCommand, AMistypedStoreIsNamedAndNeverMade) {
     const std::string typo = (dir / "wyniik/results.db").string();

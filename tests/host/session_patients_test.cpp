@@ -9,8 +9,31 @@
 #include "PgTestServer.h"
 #include "session/Patients.h"
 #include "store/OpenStore.h"
+#include "store/PatientName.h"
+#include "tests/common/TempDir.h"
 
 namespace {
+
+// --patient NAME with a name some part of the system could not show: refused with the reason in
+// the command line's words, and no patient is added (a stored one would stop every later start).
+TEST(ChoosePatient, ANameThatCannotBeShownEverywhereIsRefusedAndNothingIsAdded) {
+    tvxtest::TempDir dir{"tvx_patients"};
+    std::unique_ptr<ResultsStore> store = OpenStore("sqlite:" + (dir / "results.db").string());
+    for (const std::string& name : {std::string("Olga Коваль"), std::string("Anna \xE2\x80\x8BNowak"),
+                                    std::string("Anna \xB3ucja"), std::string(300, 'a')}) {
+        try {
+            ChoosePatient(*store, name);
+            ADD_FAILURE() << "chose " << name;
+        } catch (const StoreError& e) {
+            EXPECT_EQ(std::string(e.what()), "--patient: " + NameFaultText(CheckPatientName(name)));
+        }
+    }
+    EXPECT_TRUE(store->Patients("", true).empty());
+    std::string why;
+    EXPECT_EQ(CleanPatientName("Olga Коваль", why), "");
+    EXPECT_EQ(why, NameFaultWords(CheckPatientName("Olga Коваль")));
+    EXPECT_EQ(CleanPatientName(" Zoë  Łęcka ", why), "Zoë Łęcka");
+}
 
 TEST(ChoosePatient, RoomsAskingForTheSameNewPatientAtOnceAllGetTheOne) {
     TVX_PG_SERVER_OR_SKIP(dir);

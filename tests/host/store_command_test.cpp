@@ -2,6 +2,7 @@
 // copied onto the clinic server arrives whole, a second copy stores nothing twice, and a store that
 // cannot be used is a clear error with its exit code.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <stdlib.h>
 
 #include <cstdio>
@@ -147,6 +148,48 @@ TEST_F(StoreCommandOnServer, MigrateAndCheckSayWhatTheStoreIs) {
     Outcome newer = Store({"check", "--store", server});
     EXPECT_EQ(newer.code, 6);
     EXPECT_TRUE(Has(newer.err, "newer than this host knows")) << newer.err;
+}
+
+// A workstation's file may hold a name stored before names were checked (here bytes typed in an
+// ISO-8859-2 terminal), which the server cannot keep: that patient is named and left, every other
+// one is copied, and the exit code says that not all went.
+TEST_F(StoreCommandOnServer, APatientTheServerCannotKeepIsNamedAndTheOthersAreCopied) {
+    int64_t bad = 0;
+    {
+        auto local = OpenStore(workstation);
+        bad = local->AddPatient("Anna Nowak").id;
+        Patient good = local->AddPatient("Ewa Kos");
+        for (int64_t id : {bad, good.id}) {
+            TrainingRecord r = MakeTraining(id, 1798200000000 + id * 60000, static_cast<int>(id));
+            local->AddTraining(r);
+        }
+    }
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(SqlitePathOf(workstation).c_str(), &db), SQLITE_OK);
+        const std::string sql =
+            "UPDATE patients SET name = CAST(X'416E6E6120B37563' AS TEXT), name_folded = 'x' "
+            "WHERE id = " +
+            std::to_string(bad);
+        ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    for (int run = 0; run < 2; ++run) {
+        Outcome copy = Store({"copy", "--from", workstation, "--to", server});
+        EXPECT_EQ(copy.code, 6) << copy.err;
+        EXPECT_TRUE(Has(
+            copy.err, "store copy: the patient \"Anna \xEF\xBF\xBDuc\" (number " + std::to_string(bad) + " in sqlite:"))
+            << copy.err;
+        EXPECT_TRUE(Has(copy.err, "was not copied: the patient's name is not UTF-8")) << copy.err;
+        EXPECT_TRUE(Has(copy.err, "1 patient was not copied")) << copy.err;
+        EXPECT_TRUE(Has(copy.out, run == 0 ? "1 trainings stored, 0 were there already"
+                                           : "0 trainings stored, 1 were there already"))
+            << copy.out;
+    }
+    auto clinic = OpenStore(server);
+    ASSERT_EQ(clinic->Patients().size(), 1u);
+    EXPECT_EQ(clinic->Patients()[0].name, "Ewa Kos");
+    EXPECT_EQ(clinic->CountTrainings(clinic->Patients()[0].id), 1);
 }
 
 TEST_F(StoreCommandOnServer, AWorkstationsHistoryIsCopiedWholeAndASecondCopyStoresNothingTwice) {

@@ -12,6 +12,7 @@
 #include "PgTestServer.h"
 #include "StoreTestSupport.h"
 #include "store/OpenStore.h"
+#include "store/PatientName.h"
 #include "store/PgConnection.h"
 #include "store/PostgresSchema.h"
 #include "store/Schema.h"
@@ -213,6 +214,29 @@ TEST_P(Store, APatientNeedsANameNoOtherPatientHasIgnoringCase) {
     store->RenamePatient(a.id, "anna nowak");  // its own name in other letters is no clash
     EXPECT_EQ(Names(store->Patients()), (std::vector<std::string>{"anna nowak", "Ewa Kosińska"}));
     EXPECT_THROW(store->RenamePatient(b.id + a.id + 100, "Ktoś"), StoreError);
+}
+
+// The store itself refuses a name some part of the system could not show (every way in checks it
+// first with its own words, and nothing gets past).
+TEST_P(Store, ANameThatCannotBeShownEverywhereIsRefusedByTheStoreItself) {
+    Patient a = store->AddPatient("Anna Nowak");
+    for (const std::string& name : {std::string("Olga Коваль"), std::string("Anna \xE2\x80\x8BNowak"),
+                                    std::string("Anna \xE2\x80\xAEkawoN"), std::string("Anna \xB3ucja")}) {
+        try {
+            store->AddPatient(name);
+            ADD_FAILURE() << "added " << name;
+        } catch (const StoreError& e) {
+            EXPECT_EQ(std::string(e.what()), NameFaultText(CheckPatientName(name)));
+        }
+        EXPECT_THROW(store->RenamePatient(a.id, name), StoreError) << name;
+    }
+    EXPECT_EQ(Names(store->Patients("", true)), std::vector<std::string>{"Anna Nowak"});
+    // Composed and with a plain space, a name pasted from elsewhere is the one typed by hand.
+    EXPECT_THROW(store->AddPatient("Anna\xC2\xA0Nowak"), StoreError);
+    Patient z = store->AddPatient("Zos\xCC\x81ka Nowak");
+    EXPECT_EQ(z.name, "Zośka Nowak");
+    ASSERT_TRUE(store->FindPatient("Zos\xCC\x81ka\xC2\xA0Nowak"));
+    EXPECT_EQ(store->FindPatient("Zos\xCC\x81ka\xC2\xA0Nowak")->id, z.id);
 }
 
 TEST_P(Store, AnArchivedPatientLeavesTheListButKeepsItsNameAndHistory) {
