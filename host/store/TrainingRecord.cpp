@@ -1,6 +1,9 @@
 #include "store/TrainingRecord.h"
 
+#include <charconv>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <type_traits>
 
 #include "records/ScriptTypes.h"
 #include "store/Schema.h"
@@ -84,7 +87,17 @@ std::string MakeIdempotencyKey(const TrainingRecord& r) {
 std::string ToJsonLine(const TrainingRecord& record) {
     json j = json::object();
     TrainingRecord& r = const_cast<TrainingRecord&>(record);  // visited read-only here
-    VisitFields(r, [&](const char* name, auto& field) { j[name] = field; });
+    VisitFields(r, [&](const char* name, auto& field) {
+        // A float goes as the shortest decimal that reads back as it ("14.6", not the double
+        // 14.600000381469727 it widens to).
+        if constexpr (std::is_same_v<std::decay_t<decltype(field)>, float>) {
+            char text[32];
+            const auto end = std::to_chars(text, text + sizeof text, field).ptr;
+            j[name] = std::strtod(std::string(text, end).c_str(), nullptr);
+        } else {
+            j[name] = field;
+        }
+    });
     j["scriptRaw"] = Hex(record.scriptRaw);
     j["propsRaw"] = Hex(record.propsRaw);
     // Invalid UTF-8 in a text is replaced rather than refused: the raw bytes are kept beside it.

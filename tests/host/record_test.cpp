@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <nlohmann/json.hpp>
+
 #include "records/ScriptTypes.h"
 #include "store/TrainingRecord.h"
 #include "toolkit/Cp1250.h"
@@ -61,6 +64,16 @@ TEST(TrainingRecord, AJsonLineReadsBackToTheSameRecord) {
     std::optional<TrainingRecord> back = FromJsonLine(line);
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, r);
+    // A float is written as it reads, not as the double it widens to, and still reads back exactly.
+    const float scores[] = {14.6f, -12.5f, 62.57f, 1e-3f, 100.0f};
+    for (float score : scores) {
+        r.score = score;
+        const std::string scored = ToJsonLine(r);
+        char text[32];
+        const double decimal = std::stod(std::string(text, std::to_chars(text, text + 32, score).ptr));
+        EXPECT_EQ(nlohmann::json::parse(scored)["score"].get<double>(), decimal) << scored;
+        EXPECT_EQ(FromJsonLine(scored)->score, score);
+    }
 }
 
 TEST(TrainingRecord, LinesThatAreNoRecordAreRefusedWithAReason) {
