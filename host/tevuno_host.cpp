@@ -18,7 +18,8 @@ namespace {
 // The subcommands: `tevuno-host NAME ARGUMENTS...`, each run with the arguments after its name.
 const std::vector<Subcommand>& Subcommands() {
     static const std::vector<Subcommand> all = {
-        {"export", kExportCommandSynopsis, "write a patient's history as CSV or JSON",
+        {"export", kExportCommandSynopsis,
+         "write a patient's history: CSV or JSON for programs, xlsx or csv-pl for people",
          [](const std::vector<std::string>& args) { return RunExportCommand(args, stdout, stderr); }},
         {"report", kReportCommandSynopsis, "write a printable one-patient report (PDF)",
          [](const std::vector<std::string>& args) { return RunReportCommand(args, stdout, stderr); }},

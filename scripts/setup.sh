@@ -11,12 +11,12 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool imagemagick x11-utils
   g++-multilib
-  libsqlite3-dev sqlite3 nlohmann-json3-dev libcairo2-dev libpixman-1-dev
+  libsqlite3-dev sqlite3 nlohmann-json3-dev libcairo2-dev libpixman-1-dev libxlsxwriter-dev
   libpq-dev postgresql
   libsndfile1-dev libsoxr-dev libebur128-dev librubberband-dev libwebp-dev libexif-dev libheif-dev
   libespeak-ng-dev espeak-ng-data libutf8proc-dev
   libjpeg-turbo-progs sox
-  poppler-utils openbox
+  poppler-utils openbox libreoffice-calc-nogui
   clang-format
   libssl-dev
   bash-completion

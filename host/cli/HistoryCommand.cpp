@@ -20,7 +20,7 @@
 #include "toolkit/SysUtils.h"
 
 const char* const kExportCommandSynopsis =
-    "export --patient NAME [--format csv|json] [--from DATE] [--to DATE] [-o FILE] [--store STORE]";
+    "export --patient NAME [--format csv|json|xlsx|csv-pl] [--from DATE] [--to DATE] [-o FILE] [--store STORE]";
 const char* const kReportCommandSynopsis =
     "report --patient NAME -o FILE.pdf [--from DATE] [--to DATE] [--store STORE]";
 

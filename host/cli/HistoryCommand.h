@@ -1,8 +1,9 @@
 #pragma once
 // `tevuno-host export` and `tevuno-host report`: a patient's history out of the results store,
-// as CSV or JSON for other programs, or as a printable PDF report.
+// as CSV or JSON for other programs, as a workbook or a Polish spreadsheet's CSV for people, or as
+// a printable PDF report.
 //
-//   export --patient NAME [--format csv|json] [--from DATE] [--to DATE] [-o FILE] [--store STORE]
+//   export --patient NAME [--format csv|json|xlsx|csv-pl] [--from DATE] [--to DATE] [-o FILE] [--store STORE]
 //   report --patient NAME -o FILE.pdf [--from DATE] [--to DATE] [--store STORE]
 //
 // DATE is YYYY-MM-DD or DD.MM.YYYY, a local day; --to includes that whole day. The patient is
@@ -11,7 +12,8 @@
 // error (and on the report's first page): they come in at the host's next start.
 //
 // The formats are the table of report/HistoryExport.h: for programs CSV (RFC 4180, every text
-// quoted) and JSON, each with every field of every record.
+// quoted) and JSON, each with every field of every record; for people xlsx and csv-pl, the
+// history's columns with Polish headings.
 #include <cstdio>
 #include <string>
 #include <vector>

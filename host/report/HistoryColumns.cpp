@@ -13,9 +13,16 @@ HistoryCell Text(std::string text) {
     return c;
 }
 
-// A count: its digits, or the words' "-" when the training had no answers.
+// A figure the training does not have: "-" to read, nothing in a sheet.
+HistoryCell None() {
+    HistoryCell c;
+    c.text = "-";
+    return c;
+}
+
+// A count: its digits, or none when the training had no answers (the words say "-").
 HistoryCell Count(const std::string& words, int value) {
-    if (words == "-") return Text("-");
+    if (words == "-") return None();
     HistoryCell c;
     c.kind = HistoryCell::Kind::Number;
     c.text = words;
@@ -24,7 +31,7 @@ HistoryCell Count(const std::string& words, int value) {
 }
 
 HistoryCell Number(const std::string& words, double value, int decimals) {
-    if (words == "-") return Text("-");
+    if (words == "-") return None();
     HistoryCell c;
     c.kind = HistoryCell::Kind::Number;
     c.text = words;
@@ -174,4 +181,40 @@ std::vector<const HistoryColumn*> HistoryColumnsFor(HistoryOutput output) {
 
 std::string SheetHeading(const HistoryColumn& column) {
     return column.unit ? std::string(column.heading) + " [" + column.unit + "]" : std::string(column.heading);
+}
+
+const std::vector<HistoryNote>& HistoryNotes() {
+    static const std::vector<HistoryNote> notes = {
+        {"Czas", "jak długo trwał trening, razem z pauzami."},
+        {"Materiał",
+         "plik archiwum, na którym ćwiczył pacjent, i rodzaj zadań: pary (dwa obrazki) albo kolekcje (do sześciu "
+         "obrazków)."},
+        {"Poziomy",
+         "numery poziomów tak, jak pokazywał je pasek ćwiczenia: „od 3 do 5” - trening zaczął się na poziomie 3, a "
+         "ostatnia odpowiedź padła na poziomie 5; „min. 2” - najniższy poziom, na który trening zszedł po drodze, gdy "
+         "był niższy od obu. Poziomy par idą przed poziomami kolekcji (niżej: ich numery w materiale). Bez poziomu "
+         "początkowego („do 5”) są treningi zapisane przez starszą wersję programu."},
+        {"Dobre, Złe", "liczba odpowiedzi dobrych i złych."},
+        {"Po czasie", "odpowiedzi, przed którymi w tym samym zadaniu minął czas reakcji."},
+        {"Powt.", "ile razy słowo odtworzono ponownie na prośbę (Spacja albo głośnik na pasku)."},
+        {"Wynik",
+         "od -100 do 100: 100, gdy wszystkie odpowiedzi były dobre, 0 przy połowie dobrych, -100, gdy wszystkie były "
+         "złe; odpowiedzi po czasie i poprawki zbliżają wynik do zera. Moduł liczy wynik dla każdego odcinka między "
+         "decyzjami o poziomie jako (dobre / wszystkie - 0,5) / (1 + 0,2 × poprawki / wszystkie + 0,8 × po czasie / "
+         "wszystkie) × 200, a wynik treningu jest średnią odcinków."},
+        {"Śr. reakcja",
+         "średni czas reakcji w sekundach, jak liczy go moduł: suma czasów dobrych odpowiedzi podzielona przez liczbę "
+         "wszystkich odpowiedzi udzielonych w czasie, dla każdego odcinka osobno, potem średnio; czasy w pełnych "
+         "sekundach. Bez dobrej odpowiedzi średniej nie ma („-”)."},
+        {"Koniec",
+         "jak skończył się trening: czas minął - minął ustawiony czas treningu; cały materiał - pacjent przeszedł "
+         "najwyższy poziom; najniższy poziom - na najniższym poziomie było za mało dobrych odpowiedzi; Esc - terapeuta "
+         "przerwał trening klawiszem Esc; program - okno ćwiczenia zamknął program; SIGTERM, SIGINT, SIGHUP - program "
+         "zakończono sygnałem systemu."},
+        {"Pierwsza strona",
+         "średni i najlepszy wynik oraz poziomy na początku i na końcu okresu liczą tylko treningi, które miały co "
+         "najmniej tyle odpowiedzi, ile wymaga minimalna liczba zadań panelu (moduł oznacza je jako zaliczone).",
+         true},
+    };
+    return notes;
 }

@@ -6,7 +6,8 @@
 //
 // A cell carries the text a person reads (UTF-8, in the history's wording) and, for a
 // spreadsheet, its value: a number (with the decimals to show) or a date and time (days since
-// 30 December 1899, local time, as the module counts them). An empty cell has neither.
+// 30 December 1899, local time, as the module counts them). An empty cell leaves a sheet's cell
+// empty; its text may still be "-" for a figure the training does not have.
 #include <string>
 #include <vector>
 
@@ -22,7 +23,7 @@ enum HistoryOutput : unsigned {
 struct HistoryCell {
     enum class Kind { Empty, Text, Number, DateTime };
     Kind kind = Kind::Empty;
-    std::string text;  // what a person reads; "" for an empty cell
+    std::string text;  // what a person reads
     double value = 0;  // Number: the value; DateTime: days since 30 December 1899
     int decimals = 0;  // Number: decimals a sheet shows (0 for a count)
 };
@@ -51,3 +52,12 @@ const std::vector<HistoryColumn>& HistoryColumns();
 std::vector<const HistoryColumn*> HistoryColumnsFor(HistoryOutput output);
 // The heading a sheet gives the column: the heading and its unit ("Czas [min]").
 std::string SheetHeading(const HistoryColumn& column);
+
+// What a column means, for the columns whose meaning is not plain, and what the report's headline
+// figures count: the report's notes and a workbook's sheet of notes.
+struct HistoryNote {
+    const char* term;         // a heading, or what the note is about
+    const char* meaning;      // a sentence or a few, UTF-8
+    bool reportOnly = false;  // about the report's pages, not about a column
+};
+const std::vector<HistoryNote>& HistoryNotes();

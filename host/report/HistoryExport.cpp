@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <type_traits>
 
+#include "report/ExportOutput.h"
 #include "report/Wording.h"
 #include "store/Schema.h"
 #include "toolkit/SysUtils.h"
@@ -14,29 +15,6 @@
 namespace {
 
 using nlohmann::json;
-
-// Writes to the export's stream; the first failure is kept and reported when the output ends.
-class Output {
-public:
-    explicit Output(std::FILE* out) : out_(out) {}
-    void Put(const std::string& bytes) {
-        if (failed_ || bytes.empty()) return;
-        if (std::fwrite(bytes.data(), 1, bytes.size(), out_) != bytes.size()) Fail();
-    }
-    void Close() {
-        if (!failed_ && std::fflush(out_) != 0) Fail();
-        if (failed_) throw std::runtime_error(std::string("the output could not be written: ") + std::strerror(error_));
-    }
-
-private:
-    void Fail() {
-        failed_ = true;
-        error_ = errno ? errno : EIO;
-    }
-    std::FILE* out_;
-    bool failed_ = false;
-    int error_ = 0;
-};
 
 // The shortest text that reads back as the same value.
 template <class Number>
@@ -90,7 +68,7 @@ public:
     void Finish() override { out_.Close(); }
 
 private:
-    Output out_;
+    report::ExportOutput out_;
 };
 
 // For programs: {"patient": {...}, "from": DATE|null, "to": DATE|null, "waiting": N,
@@ -118,7 +96,7 @@ public:
 
 private:
     static std::string Dump(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
-    Output out_;
+    report::ExportOutput out_;
     bool first_ = true;
 };
 
@@ -151,6 +129,9 @@ const std::vector<ExportFormat>& ExportFormats() {
     static const std::vector<ExportFormat> formats = {
         {"csv", "for programs: every field of every training, RFC 4180", StartMachineCsv<MachineCsv>},
         {"json", "for programs: every field of every training and its summary", StartMachineJson},
+        {"xlsx", "for people: a workbook with Polish headings, real dates, a sheet of settings", StartWorkbook},
+        {"csv-pl", "for people: the workbook's columns as CSV for a Polish spreadsheet (;, decimal comma, BOM)",
+         StartPolishCsv},
     };
     return formats;
 }

@@ -5,8 +5,13 @@
 //
 // For programs: "json", every field of every record under its name (the record's JSON line) with
 // its summary in words; "csv", the same fields as RFC 4180 rows (comma, CRLF, every text quoted,
-// numbers as they are stored). For people (the history's column table, Polish headings): see the
-// formats added beside them.
+// numbers as they are stored).
+//
+// For people, the history's column table with Polish headings, one row per training and the
+// settings it used: "xlsx", a workbook (sheets "Treningi", "Ustawienia", "Objaśnienia") with real
+// dates and times, durations in minutes and rounded figures in number cells; "csv-pl", the same
+// rows as CSV for a spreadsheet in the Polish locale (UTF-8 with a byte order mark, ";" between
+// cells, a decimal comma, dates as "24.12.2026 20:15", texts quoted).
 //
 // Every spreadsheet output (each CSV, each workbook) keeps a text that a spreadsheet would take
 // for a formula from being one: a text starting with "=", "+", "-", "@", a tab or a carriage
@@ -49,6 +54,10 @@ const std::vector<ExportFormat>& ExportFormats();
 const ExportFormat* FindExportFormat(const std::string& name);
 // "csv|json|..." for a usage line.
 std::string ExportFormatNames();
+
+// The formats for people (SheetExports.cpp).
+std::unique_ptr<HistoryWriter> StartWorkbook(const ExportHeading& heading, std::FILE* out);
+std::unique_ptr<HistoryWriter> StartPolishCsv(const ExportHeading& heading, std::FILE* out);
 
 // A CSV cell of text: quoted, quotes doubled, and with a leading apostrophe when a spreadsheet
 // would otherwise read the text as a formula.

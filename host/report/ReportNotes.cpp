@@ -4,6 +4,7 @@
 #include <set>
 #include <tuple>
 
+#include "report/HistoryColumns.h"
 #include "report/ReportParts.h"
 #include "report/TrainingSettings.h"
 #include "report/Wording.h"
@@ -14,44 +15,6 @@ namespace {
 
 constexpr double kTermWidth = 170;
 constexpr double kLeading = 12;
-
-struct Note {
-    const char* term;
-    const char* meaning;
-};
-
-// Every column of the table whose meaning is not plain, and the headline figures.
-const Note kNotes[] = {
-    {"Czas", "jak długo trwał trening, razem z pauzami."},
-    {"Materiał",
-     "plik archiwum, na którym ćwiczył pacjent, i rodzaj zadań: pary (dwa obrazki) albo kolekcje (do sześciu "
-     "obrazków)."},
-    {"Poziomy",
-     "numery poziomów tak, jak pokazywał je pasek ćwiczenia: „od 3 do 5” - trening zaczął się na poziomie 3, a "
-     "ostatnia odpowiedź padła na poziomie 5; „min. 2” - najniższy poziom, na który trening zszedł po drodze, gdy "
-     "był niższy od obu. Poziomy par idą przed poziomami kolekcji (niżej: ich numery w materiale). Bez poziomu "
-     "początkowego („do 5”) są treningi zapisane przez starszą wersję programu."},
-    {"Dobre, Złe", "liczba odpowiedzi dobrych i złych."},
-    {"Po czasie", "odpowiedzi, przed którymi w tym samym zadaniu minął czas reakcji."},
-    {"Powt.", "ile razy słowo odtworzono ponownie na prośbę (Spacja albo głośnik na pasku)."},
-    {"Wynik",
-     "od -100 do 100: 100, gdy wszystkie odpowiedzi były dobre, 0 przy połowie dobrych, -100, gdy wszystkie były "
-     "złe; odpowiedzi po czasie i poprawki zbliżają wynik do zera. Moduł liczy wynik dla każdego odcinka między "
-     "decyzjami o poziomie jako (dobre / wszystkie - 0,5) / (1 + 0,2 × poprawki / wszystkie + 0,8 × po czasie / "
-     "wszystkie) × 200, a wynik treningu jest średnią odcinków."},
-    {"Śr. reakcja",
-     "średni czas reakcji w sekundach, jak liczy go moduł: suma czasów dobrych odpowiedzi podzielona przez liczbę "
-     "wszystkich odpowiedzi udzielonych w czasie, dla każdego odcinka osobno, potem średnio; czasy w pełnych "
-     "sekundach. Bez dobrej odpowiedzi średniej nie ma („-”)."},
-    {"Koniec",
-     "jak skończył się trening: czas minął - minął ustawiony czas treningu; cały materiał - pacjent przeszedł "
-     "najwyższy poziom; najniższy poziom - na najniższym poziomie było za mało dobrych odpowiedzi; Esc - terapeuta "
-     "przerwał trening klawiszem Esc; program - okno ćwiczenia zamknął program; SIGTERM, SIGINT, SIGHUP - program "
-     "zakończono sygnałem systemu."},
-    {"Pierwsza strona",
-     "średni i najlepszy wynik oraz poziomy na początku i na końcu okresu liczą tylko treningi, które miały co "
-     "najmniej tyle odpowiedzi, ile wymaga minimalna liczba zadań panelu (moduł oznacza je jako zaliczone)."},
-};
 
 // "tvx_Tolvamir.dat: poziomy 1-4 to pary 1-4, poziomy 5-7 to kolekcje 1-3."
 std::string MaterialLevels(const std::string& name, int pairs, int collections) {
@@ -156,7 +119,7 @@ private:
 void NotesPart(ReportPages& page, const ReportInput& in) {
     Notes notes(page);
     notes.Title("Objaśnienia");
-    for (const Note& n : kNotes) notes.Term(n.term, n.meaning);
+    for (const HistoryNote& n : HistoryNotes()) notes.Term(n.term, n.meaning);
     std::set<std::tuple<std::string, int, int>> materials;
     for (const TrainingRecord& r : in.history)
         if (r.pairLevels + r.collectionLevels > 0) materials.insert({r.materialName, r.pairLevels, r.collectionLevels});

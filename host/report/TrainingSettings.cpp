@@ -101,48 +101,104 @@ int StartLevelOf(const std::string& settingsText, int pairLevels) {
     return level ? std::max(*level, 1) : 0;
 }
 
+namespace {
+
+using Value = std::optional<std::string>;
+
+// A row whose check box may switch its limit off.
+Value Limit(const Settings& s, const char* box, const char* edit) {
+    std::optional<bool> on = s.On(box);
+    if (on && !*on) return "bez limitu";
+    return s.Get(edit);
+}
+
+Value Switch(const Settings& s, const char* box) {
+    std::optional<bool> on = s.On(box);
+    return on ? Value(YesNo(*on)) : std::nullopt;
+}
+
+Value CheckedOnes(const Settings& s, std::initializer_list<std::pair<const char*, const char*>> boxes) {
+    bool any = false;
+    std::string words = Checked(s, boxes, any);
+    return any ? Value(words) : std::nullopt;
+}
+
+struct SettingRow {
+    const char* name;
+    Value (*value)(const Settings& s);
+};
+
+// The panel's settings in its order: the groups from the top left.
+const SettingRow kSettingRows[] = {
+    {"Tryb",
+     [](const Settings& s) -> Value {
+         std::optional<bool> sets = s.On("CkZestawy");
+         if (!sets) return std::nullopt;
+         return *sets ? std::string("zestawy: ") + (s.On("RBKolekcje").value_or(false) ? "kolekcje" : "pary")
+                      : std::string("poziomy po kolei (pary, potem kolekcje)");
+     }},
+    {"Czas treningu [min]", [](const Settings& s) { return Limit(s, "CkCzasTreningu", "ECzasTreningu"); }},
+    {"Czas reakcji [s]", [](const Settings& s) { return Limit(s, "CkCzasReakcji", "ECzasReakcji"); }},
+    {"Maks. powtórzeń słowa",
+     [](const Settings& s) -> Value {
+         std::optional<bool> on = s.On("CkLiczbaPowtPrez");
+         if (!on) return std::nullopt;
+         return *on ? s.Get("ELiczbaPowtPrez") : Value("0");
+     }},
+    {"Informacja na pasku", [](const Settings& s) { return s.Get("CBInfoPanel"); }},
+    {"Tempo zadania", [](const Settings& s) { return s.Get("CBSzybkosc"); }},
+    {"Podpisy obrazków", [](const Settings& s) { return Switch(s, "CkPodpis"); }},
+    {"Ponowna prezentacja",
+     [](const Settings& s) -> Value {
+         std::optional<bool> on = s.On("CkPonownaPrez");
+         if (!on) return std::nullopt;
+         return *on ? "po " + s.Get("EOpoznienie").value_or("?") + " s" : std::string("nie");
+     }},
+    {"Pojedyncza odpowiedź", [](const Settings& s) { return Switch(s, "CkPojedyncza"); }},
+    {"Znalezione zdjęcia (kolekcje)",
+     [](const Settings& s) -> Value {
+         std::optional<bool> on = s.On("RBUzupelnianie");
+         if (!on) return std::nullopt;
+         return std::string(*on ? "uzupełnianie" : "znikanie");
+     }},
+    {"Progi poziomu trudności [%]",
+     [](const Settings& s) -> Value {
+         Value upper = s.Get("EPoziomWyzszy"), lower = s.Get("EPoziomNizszy");
+         if (!upper || !lower) return std::nullopt;
+         return "wyższy " + *upper + ", niższy " + *lower;
+     }},
+    {"Informacja zwrotna",
+     [](const Settings& s) {
+         return CheckedOnes(s, {{"CkInformacjaWzrokowa", "wzrokowa"},
+                                {"CkInformacjaSluchowa", "słuchowa"},
+                                {"CkInformacjaZmianyPoziomu", "zmiana poziomu"}});
+     }},
+    {"Informacja o błędzie",
+     [](const Settings& s) -> Value {
+         std::optional<bool> analysis = s.On("RBAnaliza");
+         if (!analysis) return std::nullopt;
+         return std::string(*analysis ? "analiza" : "detekcja");
+     }},
+    {"Urządzenia",
+     [](const Settings& s) {
+         return CheckedOnes(
+             s,
+             {{"CkKlawiatura", "klawiatura"}, {"CkPanel", "panel"}, {"CkMysz", "mysz"}, {"CkEkran", "ekran dotykowy"}});
+     }},
+};
+
+}  // namespace
+
 std::vector<SettingWords> DescribeSettings(const std::string& settingsText) {
     const Settings s(settingsText);
     std::vector<SettingWords> out;
-    auto add = [&](const char* name, std::optional<std::string> value) {
-        if (value) out.push_back({name, *value});
-    };
-    // A row whose check box may switch its limit off.
-    auto limit = [&](const char* box, const char* edit) -> std::optional<std::string> {
-        std::optional<bool> on = s.On(box);
-        std::optional<std::string> value = s.Get(edit);
-        if (on && !*on) return "bez limitu";
-        return value;
-    };
-    if (std::optional<bool> sets = s.On("CkZestawy"))
-        add("Tryb", *sets ? std::string("zestawy: ") + (s.On("RBKolekcje").value_or(false) ? "kolekcje" : "pary")
-                          : std::string("poziomy po kolei (pary, potem kolekcje)"));
-    add("Czas treningu [min]", limit("CkCzasTreningu", "ECzasTreningu"));
-    add("Czas reakcji [s]", limit("CkCzasReakcji", "ECzasReakcji"));
-    if (std::optional<bool> on = s.On("CkLiczbaPowtPrez"))
-        add("Maks. powtórzeń słowa", *on ? s.Get("ELiczbaPowtPrez") : std::optional<std::string>("0"));
-    add("Informacja na pasku", s.Get("CBInfoPanel"));
-    add("Tempo zadania", s.Get("CBSzybkosc"));
-    if (std::optional<bool> on = s.On("CkPodpis")) add("Podpisy obrazków", YesNo(*on));
-    if (std::optional<bool> on = s.On("CkPonownaPrez"))
-        add("Ponowna prezentacja", *on ? "po " + s.Get("EOpoznienie").value_or("?") + " s" : std::string("nie"));
-    if (std::optional<bool> on = s.On("CkPojedyncza")) add("Pojedyncza odpowiedź", YesNo(*on));
-    if (std::optional<bool> on = s.On("RBUzupelnianie"))
-        add("Znalezione zdjęcia (kolekcje)", *on ? "uzupełnianie" : "znikanie");
-    if (s.Get("EPoziomWyzszy") && s.Get("EPoziomNizszy"))
-        add("Progi poziomu trudności [%]", "wyższy " + *s.Get("EPoziomWyzszy") + ", niższy " + *s.Get("EPoziomNizszy"));
-    bool any = false;
-    std::string feedback = Checked(s,
-                                   {{"CkInformacjaWzrokowa", "wzrokowa"},
-                                    {"CkInformacjaSluchowa", "słuchowa"},
-                                    {"CkInformacjaZmianyPoziomu", "zmiana poziomu"}},
-                                   any);
-    if (any) add("Informacja zwrotna", feedback);
-    if (std::optional<bool> analysis = s.On("RBAnaliza"))
-        add("Informacja o błędzie", *analysis ? "analiza" : "detekcja");
-    std::string devices = Checked(
-        s, {{"CkKlawiatura", "klawiatura"}, {"CkPanel", "panel"}, {"CkMysz", "mysz"}, {"CkEkran", "ekran dotykowy"}},
-        any);
-    if (any) add("Urządzenia", devices);
+    for (const SettingRow& row : kSettingRows)
+        if (Value v = row.value(s)) out.push_back({row.name, *v});
     return out;
+}
+
+std::vector<std::string> SettingNames() {
+    std::vector<std::string> names;
+    for (const SettingRow& row : kSettingRows) names.push_back(row.name);
+    return names;
 }

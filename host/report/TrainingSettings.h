@@ -32,3 +32,6 @@ struct SettingWords {
 // it per training) and without what the panel does not let a therapist change. A setting the text
 // does not hold is left out.
 std::vector<SettingWords> DescribeSettings(const std::string& settingsText);
+
+// The names DescribeSettings gives, in its order: the columns of a table of settings.
+std::vector<std::string> SettingNames();

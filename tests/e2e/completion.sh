@@ -31,7 +31,7 @@ cases=(
   "tevuno-host store ''|check copy migrate"
   "tevuno-host store copy --t|--to"
   "tevuno-host export --fo|--format"
-  "tevuno-host export --format ''|csv json"
+  "tevuno-host export --format ''|csv csv-pl json xlsx"
   "tevuno-host --headless --sim|--simulate"
   "tevuno-host --headless --seed 3 --tr|--trace --trainings"
   "tvxpack c|check create"

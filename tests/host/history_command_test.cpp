@@ -15,6 +15,7 @@
 
 #include "ClinicHistory.h"
 #include "cli/HistoryCommand.h"
+#include "report/HistoryExport.h"
 #include "store/Fallback.h"
 #include "store/OpenStore.h"
 #include "tests/common/TempDir.h"
@@ -207,7 +208,7 @@ TEST_F(HistoryCommand, AWrongCommandLineOrAMissingPatientOrStoreIsAClearError) {
     };
     const Case cases[] = {
         {{"--format", "csv"}, 2, "export needs --patient NAME"},
-        {{"--patient", "Ala", "--format", "xml"}, 2, "export: --format is csv|json, not \"xml\""},
+        {{"--patient", "Ala", "--format", "xml"}, 2, "export: --format is csv|json|xlsx|csv-pl, not \"xml\""},
         {{"--patient", "Ala", "--from", "31.02.2026"},
          2,
          "export: --from takes a date as YYYY-MM-DD or DD.MM.YYYY, not \"31.02.2026\""},
@@ -228,6 +229,9 @@ TEST_F(HistoryCommand, AWrongCommandLineOrAMissingPatientOrStoreIsAClearError) {
         EXPECT_EQ(run.code, c.code) << c.message;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     }
+    // The usage line names every format there is.
+    for (const ExportFormat& f : ExportFormats())
+        EXPECT_NE(std::string(kExportCommandSynopsis).find(f.name), std::string::npos) << f.name;
     Outcome report = Call(RunReportCommand, {"--patient", patient.name});
     EXPECT_EQ(report.code, 2);
     EXPECT_NE(report.err.find("report needs -o FILE.pdf"), std::string::npos) << report.err;
