@@ -23,7 +23,8 @@ start_private_x() {
 start_window_manager() {
   openbox >/dev/null 2>&1 &
   _wm_pid=$!
-  for _ in $(seq 1 100); do
+  # Up to 30 s: on a loaded two-core machine openbox has been seen to need more than ten.
+  for _ in $(seq 1 300); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
     sleep 0.1
   done
