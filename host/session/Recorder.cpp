@@ -1,6 +1,8 @@
 #include "session/Recorder.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -81,13 +83,28 @@ Delivery Recorder::Receive(const TRN_RESULTS& results, int64_t endedUnixMs) {
 }
 
 bool AppendLine(const std::string& path, const std::string& line, std::string& error) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
         error = "cannot open " + path + ": " + std::strerror(errno);
         return false;
     }
-    // One write call per line, so lines of several writers never interleave.
-    const std::string text = line + "\n";
+    auto fail = [&](const std::string& what) {
+        error = what + " " + path + ": " + std::strerror(errno);
+        ::close(fd);
+        return false;
+    };
+    // The lock keeps the look at the file's end and the write together when several hosts
+    // append to one file.
+    while (::flock(fd, LOCK_EX) != 0)
+        if (errno != EINTR) return fail("cannot lock");
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return fail("cannot read");
+    // A line a killed writer left without its end is ended first, so the new line is one of its own.
+    std::string text;
+    char last = '\n';
+    if (st.st_size > 0 && ::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n') text.push_back('\n');
+    text += line + "\n";
+    // One write call per line where the system allows, so lines of several writers never interleave.
     size_t done = 0;
     bool ok = true;
     while (done < text.size()) {
@@ -100,12 +117,18 @@ bool AppendLine(const std::string& path, const std::string& line, std::string& e
         done += static_cast<size_t>(n);
     }
     if (ok && ::fsync(fd) != 0) ok = false;
-    if (!ok) error = "cannot write " + path + ": " + std::strerror(errno);
-    if (::close(fd) != 0 && ok) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        ok = false;
+    if (!ok) {
+        const int written = errno;
+        // No part of the line stays behind; if even that fails, the next append ends the piece.
+        if (S_ISREG(st.st_mode) && ::ftruncate(fd, st.st_size) == 0) ::fsync(fd);
+        errno = written;
+        return fail("cannot write");
     }
-    return ok;
+    if (::close(fd) != 0) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
 }
 
 std::string WorkstationName() {

@@ -69,7 +69,9 @@ private:
     int (*endingSignal_)() = nullptr;
 };
 
-// Appends one line to a file (created when missing), flushed and synced before it answers.
+// Appends one line to a file (created when missing), holding the file's lock (flock), and syncs it
+// before it answers. A last line that a killed writer left without its end is ended first, so a
+// torn line never takes the next record with it; a line that cannot be written whole is taken back.
 bool AppendLine(const std::string& path, const std::string& line, std::string& error);
 
 // This machine's host name ("localhost" when it cannot be told).

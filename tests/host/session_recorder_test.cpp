@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "records/ScriptTypes.h"
@@ -140,4 +141,36 @@ TEST(Recorder, TheRecordKeepsTheStartLevelAndHowTheTrainingEnded) {
         ASSERT_EQ(f.store->History(f.patient.id).size(), 1u);
         EXPECT_EQ(f.store->History(f.patient.id)[0].endReason, c.end);
     }
+}
+
+TEST(ResultsFile, ALineAKilledWriterLeftWithoutItsEndDoesNotSwallowTheNextRecord) {
+    struct Case {
+        const char* before;  // the file as a previous writer left it; null: no file
+        const char* after;
+    };
+    const Case cases[] = {
+        {nullptr, "{\"b\":2}\n"},
+        {"", "{\"b\":2}\n"},
+        {"{\"a\":1}\n", "{\"a\":1}\n{\"b\":2}\n"},
+        // Killed in the middle of its write: the piece stays a line of its own, the record after it too.
+        {"{\"a\":1}\n{\"a\":", "{\"a\":1}\n{\"a\":\n{\"b\":2}\n"},
+    };
+    for (const Case& c : cases) {
+        tvxtest::TempDir dir;
+        const std::string path = dir.Path() + "/results.jsonl";
+        if (c.before) std::ofstream(path, std::ios::binary) << c.before;
+        std::string error;
+        ASSERT_TRUE(AppendLine(path, "{\"b\":2}", error)) << error;
+        std::ifstream in(path, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.after) << (c.before ? c.before : "no file");
+    }
+}
+
+TEST(ResultsFile, ARecordTheFileCannotTakeIsReportedWithItsReason) {
+    std::string error;
+    EXPECT_FALSE(AppendLine("/dev/full", "{\"b\":2}", error));
+    EXPECT_NE(error.find("cannot write /dev/full: No space left on device"), std::string::npos) << error;
+    tvxtest::TempDir dir;
+    EXPECT_FALSE(AppendLine(dir.Path() + "/no folder/results.jsonl", "{}", error));
+    EXPECT_NE(error.find("cannot open"), std::string::npos) << error;
 }
