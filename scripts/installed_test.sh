@@ -68,11 +68,14 @@ cat version.txt
 grep -qx 'exercise module: Kestrivana / Sonvela (Tolvamir)' version.txt || fail "--version does not describe the module"
 
 step "tevuno-host --headless --simulate accuracy=0.9 (a stored training)"
-tevuno-host --headless --simulate accuracy=0.9 --seed 1 --patient "Anna Próba" --results results.jsonl ||
-  fail "the headless training failed"
+# Simulated trainings go into a store of their own, never into the user's own history.
+sim="sqlite:$work/simulated.db"
+tevuno-host --headless --simulate accuracy=0.9 --seed 1 --patient "Anna Próba" --store "$sim" \
+  --results results.jsonl || fail "the headless training failed"
+[ -s "$work/simulated.db" ] || fail "no results store at $work/simulated.db"
 db="$HOME/.local/share/tevuno/results.db"
-[ -s "$db" ] || fail "no results store at $db"
-tevuno-host export --patient "Anna Próba" --format csv -o history.csv || fail "export failed"
+[ ! -e "$db" ] || fail "the simulated training went into the user's own store $db"
+tevuno-host export --patient "Anna Próba" --store "$sim" --format csv -o history.csv || fail "export failed"
 [ "$(wc -l <history.csv)" -eq 2 ] || fail "the history does not hold the one training: $(cat history.csv)"
 grep -q 'tvx_Tolvamir\.dat' history.csv || fail "the training was not on the sample material"
 
@@ -89,9 +92,9 @@ tvxpack build mine -o mine.dat | tee build.txt || fail "tvxpack build failed"
 grep -q 'nothing missing' build.txt || fail "the built archive lacks something"
 
 step "tevuno-host --material mine.dat"
-tevuno-host --headless --simulate accuracy=0.9 --seed 2 --patient "Anna Próba" --material mine.dat \
+tevuno-host --headless --simulate accuracy=0.9 --seed 2 --patient "Anna Próba" --store "$sim" --material mine.dat \
   --results results.jsonl || fail "the training on mine.dat failed"
-tevuno-host export --patient "Anna Próba" --format csv -o history.csv || fail "export failed"
+tevuno-host export --patient "Anna Próba" --store "$sim" --format csv -o history.csv || fail "export failed"
 [ "$(wc -l <history.csv)" -eq 3 ] || fail "the history does not hold both trainings"
 [ "$(grep -c 'mine\.dat' history.csv)" -eq 1 ] || fail "the second training was not on mine.dat"
 [ -z "$(ls -A "$TMPDIR")" ] || fail "a staging folder was left in $TMPDIR: $(ls "$TMPDIR")"

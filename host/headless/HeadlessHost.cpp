@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -21,6 +22,8 @@
 #include "session/Patients.h"
 #include "session/Recorder.h"
 #include "session/Session.h"
+#include "store/OpenStore.h"
+#include "store/StoreConfig.h"
 #include "store/TrainingRecord.h"
 #include "toolkit/ComCtrls.h"
 #include "toolkit/Cp1250.h"
@@ -37,7 +40,7 @@ const char* const kUsage =
     "usage: tevuno-host --headless [--simulate PROFILE | --script FILE] [--seed N] [--settings \"NAME=VALUE;...\"]\n"
     "                   [--screen WxH] [--trace] [--snapshot T:FILE.png]... [--results FILE]\n"
     "                   [--runs N] [--trainings N] [--plot FILE.png] [--stop-after T] [--module PATH]\n"
-    "                   [--material PATH] [--patient NAME [--store STORE]]\n"
+    "                   [--material PATH] [--patient NAME --store STORE]\n"
     "\n"
     "Runs trainings without a screen on a virtual clock. The patient is simulated\n"
     "(--simulate accuracy=0.85,second=0.9,reaction=2.5s,jitter=0.8s,replays=0,late=0) or scripted\n"
@@ -46,7 +49,9 @@ const char* const kUsage =
     "seeds S, S+1, ... and prints a summary; --trainings N runs N trainings in a row in one module.\n"
     "A therapist presses Esc when a training runs past its time by five minutes (--stop-after T).\n"
     "--material trains on another archive; --patient stores the trainings in that patient's history\n"
-    "and starts from the patient's stored settings (then --settings), which it keeps afterwards.\n";
+    "in STORE and starts from the patient's stored settings (then --settings), which it keeps\n"
+    "afterwards. Simulated trainings never go into a real history: STORE must be named, and it may\n"
+    "not be the workstation's own store (the one the window uses without --store).\n";
 
 struct Options {
     SessionOptions session;  // --module, --material, --patient, --store, --results
@@ -69,6 +74,25 @@ struct Options {
 bool Fail(const std::string& message) {
     SayError(message);
     return false;
+}
+
+// Whether `address` names the store the workstation uses when no --store is given (its setting,
+// else the embedded database in the data folder). Two addresses of the same database file are the
+// same store; server addresses are compared as written.
+bool IsWorkstationStore(const std::string& address) {
+    std::string own;
+    try {
+        own = ResolveStoreAddress("");
+    } catch (const std::exception&) {
+        return false;  // the setting cannot be read: the host's own start says so
+    }
+    const std::string ownFile = SqlitePathOf(own), file = SqlitePathOf(address);
+    if (ownFile.empty() || file.empty()) return own == address;
+    std::error_code ec, ec2;
+    if (std::filesystem::equivalent(ownFile, file, ec) && !ec) return true;
+    const std::filesystem::path a = std::filesystem::weakly_canonical(ownFile, ec);
+    const std::filesystem::path b = std::filesystem::weakly_canonical(file, ec2);
+    return !ec && !ec2 && a == b;
 }
 
 bool ParseOptions(int argc, char** argv, Options& o) {
@@ -144,6 +168,13 @@ bool ParseOptions(int argc, char** argv, Options& o) {
     if (!o.session.patient.empty() && o.runs > 1)
         return Fail("--patient takes one run: the runs of a summary are no patient's trainings");
     if (!o.session.store.empty() && o.session.patient.empty()) return Fail("--store needs --patient NAME");
+    if (!o.session.patient.empty() && o.session.store.empty())
+        return Fail(
+            "--patient needs --store STORE: simulated trainings never go into the workstation's own history, name "
+            "a store of their own (for example sqlite:/tmp/simulated.db)");
+    if (!o.session.patient.empty() && IsWorkstationStore(o.session.store))
+        return Fail("--store " + WithoutPassword(o.session.store) +
+                    " is the workstation's own store: simulated trainings never go into it, name another");
     return true;
 }
 

@@ -30,11 +30,11 @@ struct HostRun {
     std::string out;  // standard output and standard error
 };
 
-// Runs the host with its own APPDATA (the module's log) inside `dir`.
-HostRun RunHost(const tvxtest::TempDir& dir, const std::string& args) {
+// Runs the host with its own APPDATA (the module's log) inside `dir`; `env` may set more.
+HostRun RunHost(const tvxtest::TempDir& dir, const std::string& args, const std::string& env = "") {
     std::filesystem::create_directories(dir / "Quendel/Tevuno");
     const std::string command =
-        "APPDATA='" + dir.Path() + "' '" TVX_BINARY_DIR "/tevuno-host' --headless " + args + " 2>&1";
+        env + " APPDATA='" + dir.Path() + "' '" TVX_BINARY_DIR "/tevuno-host' --headless " + args + " 2>&1";
     HostRun run;
     FILE* p = popen(command.c_str(), "r");
     if (!p) return run;
@@ -448,6 +448,29 @@ TEST(HeadlessHost, AnAcceptedSettingTakesEffectAndOneThePanelCannotTakeIsRefused
     }
 }
 
+TEST(HeadlessHost, SimulatedTrainingsNeverGoIntoTheWorkstationsOwnStore) {
+    tvxtest::TempDir dir("tvx_headless");
+    const std::string env =
+        "XDG_DATA_HOME='" + (dir / "data").string() + "' XDG_CONFIG_HOME='" + (dir / "config").string() + "'";
+    const std::string own = (dir / "data/tevuno/results.db").string();
+    for (const std::string& store : {own, (dir / "data/tevuno/../tevuno/results.db").string()}) {
+        HostRun run = RunHost(dir, "--simulate accuracy=1 --patient Jan --store 'sqlite:" + store + "'", env);
+        EXPECT_EQ(run.status, 2) << store << "\n" << run.out;
+        EXPECT_NE(run.out.find("is the workstation's own store: simulated trainings never go into it"),
+                  std::string::npos)
+            << run.out;
+    }
+    EXPECT_FALSE(std::filesystem::exists(own)) << "nothing was written into it";
+
+    // A clinic's workstation whose setting names its store: that one is refused too.
+    const std::string clinic = (dir / "clinic.db").string();
+    std::filesystem::create_directories(dir / "config/tevuno");
+    std::ofstream((dir / "config/tevuno/store").string()) << "sqlite:" << clinic << "\n";
+    HostRun run = RunHost(dir, "--simulate accuracy=1 --patient Jan --store 'sqlite:" + clinic + "'", env);
+    EXPECT_EQ(run.status, 2) << run.out;
+    EXPECT_FALSE(std::filesystem::exists(clinic));
+}
+
 TEST(HeadlessHost, WrongOptionsAndRefusedSettingsEndWithAClearMessage) {
     struct Case {
         const char* args;
@@ -463,6 +486,7 @@ TEST(HeadlessHost, WrongOptionsAndRefusedSettingsEndWithAClearMessage) {
         {"--snapshot later.png", "--snapshot takes TIME:FILE.png"},
         {"--simulate accuracy=1 --script x.txt", "--simulate and --script exclude each other"},
         {"--patient Jan --runs 2", "--patient takes one run"},
+        {"--patient Jan", "--patient needs --store STORE: simulated trainings never go into the workstation's own"},
     };
     tvxtest::TempDir dir("tvx_headless");
     for (const Case& c : cases) {
