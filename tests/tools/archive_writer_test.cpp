@@ -167,6 +167,18 @@ TEST(ArchiveWriter, WriteArchiveFileReplacesTheArchiveOnlyWhenComplete) {
     EXPECT_THROW(WriteArchiveFile(path, {"b.txt"}, {1}, failingSource), std::runtime_error);
     EXPECT_EQ(ReadFile(path), BuildArchive(in));
     EXPECT_EQ(Listing(tmp.Path()), (std::set<std::string>{"a.dat"}));
+    // A check of the complete temporary file that fails: the same.
+    std::vector<ArchiveEntryIn> next = {{"tolvamir2.txt", "1   las lis\n", 1}};
+    std::string checked;
+    EXPECT_THROW(WriteArchiveFile(path, next,
+                                  [&](const std::string& temporary) {
+                                      checked = ReadFile(temporary);
+                                      throw std::runtime_error("the check failed");
+                                  }),
+                 std::runtime_error);
+    EXPECT_EQ(checked, BuildArchive(next));
+    EXPECT_EQ(ReadFile(path), BuildArchive(in));
+    EXPECT_EQ(Listing(tmp.Path()), (std::set<std::string>{"a.dat"}));
 
     const std::filesystem::path folder = tmp / "taken";
     WriteFile(folder / "inside", "x");

@@ -182,6 +182,11 @@ public:
     void Seek(uint64_t position) {
         if (std::fseek(file_, static_cast<long>(position), SEEK_SET) != 0) Fail(errno);
     }
+    // Everything written reaches the file, for a reader that opens it by its path.
+    void Flush() {
+        if (std::fflush(file_) != 0) Fail(errno);
+    }
+    const std::string& Path() const { return path_; }
     void Commit() {
         if (std::fflush(file_) != 0 || ::fsync(fileno(file_)) != 0) Fail(errno);
         FILE* f = file_;
@@ -240,7 +245,7 @@ std::string BuildArchive(const std::vector<ArchiveEntryIn>& entries) {
 }
 
 void WriteArchiveFile(const std::string& utf8Path, const std::vector<std::string>& names,
-                      const std::vector<uint8_t>& types, const ArchiveDataSource& source) {
+                      const std::vector<uint8_t>& types, const ArchiveDataSource& source, const ArchiveCheck& check) {
     if (names.size() != types.size()) throw std::invalid_argument("WriteArchiveFile: one type per name is needed");
     const DirectoryOrder d = OrderEntries(names);
     CheckDestination(utf8Path);
@@ -269,18 +274,24 @@ void WriteArchiveFile(const std::string& utf8Path, const std::vector<std::string
     for (const PlannedRecord& r : plan) AppendRecord(directory, names[r.input], r, types[r.input]);
     file.Seek(0);
     file.Write(directory);
+    if (check) {
+        file.Flush();
+        check(file.Path());
+    }
     file.Commit();
 }
 
-void WriteArchiveFile(const std::string& utf8Path, const std::vector<ArchiveEntryIn>& entries) {
+void WriteArchiveFile(const std::string& utf8Path, const std::vector<ArchiveEntryIn>& entries,
+                      const ArchiveCheck& check) {
     std::vector<std::string> names;
     std::vector<uint8_t> types;
     for (const ArchiveEntryIn& e : entries) {
         names.push_back(e.name);
         types.push_back(e.type);
     }
-    WriteArchiveFile(utf8Path, names, types,
-                     [&](size_t i, const std::function<void(std::string_view)>& write) { write(entries[i].data); });
+    WriteArchiveFile(
+        utf8Path, names, types,
+        [&](size_t i, const std::function<void(std::string_view)>& write) { write(entries[i].data); }, check);
 }
 
 size_t RawDirectorySize(const std::vector<RawRecord>& records) {

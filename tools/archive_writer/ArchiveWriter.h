@@ -51,10 +51,17 @@ using ArchiveDataSource = std::function<void(size_t input, const std::function<v
 // and is neither a regular file nor a symbolic link to one (a folder, a device, a FIFO, a
 // dangling link) is refused before anything is written; a link to a regular file is replaced
 // by the archive, as renaming over a link does. Throws as PlanArchive for the names and sizes.
+//
+// `check`, when given, is called with the path of the complete temporary file before it is
+// renamed: an exception it throws removes the file and propagates, so an archive that fails it is
+// never written.
+using ArchiveCheck = std::function<void(const std::string& temporaryPath)>;
 void WriteArchiveFile(const std::string& utf8Path, const std::vector<std::string>& names,
-                      const std::vector<uint8_t>& types, const ArchiveDataSource& source);
+                      const std::vector<uint8_t>& types, const ArchiveDataSource& source,
+                      const ArchiveCheck& check = nullptr);
 // The same for entries already in memory.
-void WriteArchiveFile(const std::string& utf8Path, const std::vector<ArchiveEntryIn>& entries);
+void WriteArchiveFile(const std::string& utf8Path, const std::vector<ArchiveEntryIn>& entries,
+                      const ArchiveCheck& check = nullptr);
 
 // The type a reader derives from an entry name: the extension of the final path component,
 // compared without regard to letter case. 1 ".txt", 2 ".jpg"/".jpeg", 3 ".wav", 4 ".bmp", else 255.

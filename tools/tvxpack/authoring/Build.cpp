@@ -386,8 +386,7 @@ struct Builder {
     }
 
     // The check of `tvxpack check`, and every entry decoded by the module's own readers.
-    void CheckArchive(const std::string& bytes) {
-        ArchiveFile archive = ArchiveFile::FromBytes(bytes);
+    void CheckArchive(const ArchiveFile& archive) {
         std::vector<std::string> findings = archive.Directory().problems;
         MaterialReport material = CheckMaterial(archive);
         findings.insert(findings.end(), material.findings.begin(), material.findings.end());
@@ -424,18 +423,16 @@ struct Builder {
         entries.push_back({kPairsMaterialFile, files[0], 1});
         entries.push_back({kCollectionsMaterialFile, files[1], 1});
         entries.push_back({kBuildNotesEntry, NotesEntry(), 1});
-        std::string bytes;
+        // The archive is checked as its complete temporary file, before it takes the archive's
+        // name; a check that fails leaves nothing behind.
+        struct CheckFailed {};
         try {
-            bytes = BuildArchive(entries);
-        } catch (const std::exception& e) {
-            Problem(std::string("the archive cannot be assembled: ") + e.what());
-            return;
-        }
-        CheckArchive(bytes);
-        if (Failed()) return;
-        try {
-            WriteArchiveFile(options.archive, entries);
+            WriteArchiveFile(options.archive, entries, [this](const std::string& written) {
+                CheckArchive(ArchiveFile::Open(written));
+                if (Failed()) throw CheckFailed{};
+            });
             result.written = true;
+        } catch (const CheckFailed&) {
         } catch (const std::exception& e) {
             Problem(e.what());
         }
