@@ -48,19 +48,21 @@ std::string Hex(const std::string& bytes) {
     return out;
 }
 
-// For programs: "start" (local time), then every field of the record under its JSON name.
+// For programs: "start" (local time), then every field of the record under its JSON name (the
+// patient's name, which the store keeps with the patient, after the id).
 class MachineCsv : public HistoryWriter {
 public:
     explicit MachineCsv(std::FILE* out) : out_(out) {
-        std::string line = CsvText("start") + "," + CsvText("id") + "," + CsvText("trainingNumber");
+        std::string line =
+            CsvText("start") + "," + CsvText("id") + "," + CsvText("trainingNumber") + "," + CsvText("patientName");
         TrainingRecord none;
         VisitTrainingColumns(none, [&](const char*, const char* key, auto&) { line += "," + CsvText(key); });
         line += "," + CsvText("scriptRaw") + "," + CsvText("propsRaw") + "\r\n";
         out_.Put(line);
     }
     void Add(const TrainingRecord& r) override {
-        std::string line =
-            CsvText(DateTimeToStr(StartDate(r))) + "," + NumberText(r.id) + "," + NumberText(r.trainingNumber);
+        std::string line = CsvText(DateTimeToStr(StartDate(r))) + "," + NumberText(r.id) + "," +
+                           NumberText(r.trainingNumber) + "," + CsvText(r.patientName);
         VisitTrainingColumns(r, [&](const char*, const char*, const auto& field) { line += "," + MachineCell(field); });
         line += "," + CsvText(Hex(r.scriptRaw)) + "," + CsvText(Hex(r.propsRaw)) + "\r\n";
         out_.Put(line);

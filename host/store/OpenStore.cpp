@@ -1,9 +1,11 @@
 #include "store/OpenStore.h"
 
 #include <libpq-fe.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -274,6 +276,16 @@ std::string DataFolder() {
     return (base.empty() ? "./.local/share" : base) + "/tevuno";
 }
 
+void MakeOwnerOnlyFolders(const std::string& folder) {
+    if (folder.empty()) return;
+    std::error_code ec;
+    if (std::filesystem::is_directory(folder, ec)) return;
+    const std::string parent = std::filesystem::path(folder).parent_path().string();
+    if (parent != folder) MakeOwnerOnlyFolders(parent);
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        throw StoreError("cannot make the folder " + folder + " for the database: " + std::strerror(errno));
+}
+
 std::string DefaultStorePath() {
     return DataFolder() + "/results.db";
 }
@@ -320,8 +332,6 @@ std::unique_ptr<ResultsStore> OpenStore(const std::string& address, const StoreO
                              " (nothing was ever stored there; check the path)");
         return std::make_unique<SqliteStore>(path, options.busyTimeoutMs, /*create=*/false);
     }
-    std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    std::filesystem::create_directories(folder, ec);
-    if (ec) throw StoreError("cannot make the folder " + folder.string() + " for the database: " + ec.message());
+    MakeOwnerOnlyFolders(std::filesystem::path(path).parent_path().string());
     return std::make_unique<SqliteStore>(path, options.busyTimeoutMs, /*create=*/true);
 }

@@ -45,6 +45,9 @@ std::string XdgBase(const char* variable, const char* underHome);
 std::string UserDataHome();
 // The host's per-user data folder: $XDG_DATA_HOME/tevuno, else $HOME/.local/share/tevuno. Not made.
 std::string DataFolder();
+// Makes `folder` and every missing folder above it readable by their owner only (0700), as
+// health data's folders must be; folders that exist are left as they are. Throws StoreError.
+void MakeOwnerOnlyFolders(const std::string& folder);
 // DataFolder() + "/results.db".
 std::string DefaultStorePath();
 

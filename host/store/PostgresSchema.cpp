@@ -14,6 +14,22 @@
 // waited for a lock (a migration, or another room storing the same record), which the calling
 // statement, reading as the database was when it began, would not: a record offered by two rooms
 // at once is numbered once, and no number is skipped.
+//
+// Step 6 adds, on the server only, who may read what (see PostgresAccess.h):
+//   staff               login TEXT PRIMARY KEY, kind TEXT NOT NULL ('admin' or 'therapist'),
+//                       granted_unix_ms BIGINT NOT NULL: the logins `store grant` made
+//   row-level security  on patients (a therapist's login sees and writes only the patients whose
+//                       `therapist` is that login; every other login with rights on the tables,
+//                       an administrator's included, sees all), on patient_settings,
+//                       settings_writes, trainings, goals and training_notes (the rows of a
+//                       patient the login sees), and on trail (a therapist sees the entries of
+//                       their own login)
+//   triggers            a new patient's code, and a therapist's new patient assigned to them;
+//                       a trail entry's time and db_role stamped by the server (current_user), and
+//                       no UPDATE, DELETE or TRUNCATE of the trail for anyone
+// The policies' subqueries name their tables when they are made, so a login's own temporary
+// table of the same name cannot stand in for them. Logins that had rights on the tables before
+// this step (granted by hand) keep them and get what the new tables need.
 #include "store/PostgresSchema.h"
 
 const std::vector<SchemaStep>& PostgresMigrations() {
@@ -169,6 +185,99 @@ CREATE TABLE training_notes (
     stored_unix_ms BIGINT NOT NULL
 );
 CREATE INDEX training_notes_by_patient ON training_notes(patient_id, training_key);
+)sql"},
+        {6, "patient codes, trainings by patient id only, removal, the trail",
+         R"sql(
+ALTER TABLE patients ADD COLUMN code TEXT;
+UPDATE patients SET code = 'P-' || lpad(id::text, greatest(4, length(id::text)), '0');
+ALTER TABLE patients ALTER COLUMN code SET NOT NULL;
+ALTER TABLE patients ADD CONSTRAINT patients_code_key UNIQUE (code);
+ALTER TABLE patients
+    ADD COLUMN therapist TEXT,
+    ADD COLUMN removed_unix_ms BIGINT,
+    ADD COLUMN removed_os_user TEXT,
+    ADD COLUMN removed_db_role TEXT,
+    ADD COLUMN removed_reason TEXT;
+ALTER TABLE trainings DROP COLUMN patient_name;
+CREATE TABLE staff (
+    login TEXT PRIMARY KEY,
+    kind TEXT NOT NULL CHECK (kind IN ('admin', 'therapist')),
+    granted_unix_ms BIGINT NOT NULL
+);
+CREATE TABLE trail (
+    id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+    at_unix_ms BIGINT NOT NULL,
+    os_user TEXT NOT NULL,
+    db_role TEXT NOT NULL,
+    workstation TEXT NOT NULL,
+    action TEXT NOT NULL,
+    patient_code TEXT NOT NULL,
+    detail TEXT NOT NULL
+);
+
+CREATE FUNCTION tevuno_new_patient() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    NEW.code := 'P-' || lpad(NEW.id::text, greatest(4, length(NEW.id::text)), '0');
+    IF NEW.therapist IS NULL AND EXISTS (SELECT 1 FROM staff WHERE login = current_user AND kind = 'therapist') THEN
+        NEW.therapist := current_user;
+    END IF;
+    RETURN NEW;
+END $$;
+CREATE TRIGGER patients_new BEFORE INSERT ON patients FOR EACH ROW EXECUTE FUNCTION tevuno_new_patient();
+
+CREATE FUNCTION tevuno_trail_stamp() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    NEW.db_role := current_user;
+    NEW.at_unix_ms := (EXTRACT(EPOCH FROM clock_timestamp()) * 1000)::bigint;
+    RETURN NEW;
+END $$;
+CREATE TRIGGER trail_stamp BEFORE INSERT ON trail FOR EACH ROW EXECUTE FUNCTION tevuno_trail_stamp();
+CREATE FUNCTION tevuno_trail_kept() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    RAISE EXCEPTION 'the trail is append-only: its entries are never changed or removed';
+END $$;
+CREATE TRIGGER trail_kept BEFORE UPDATE OR DELETE ON trail FOR EACH ROW EXECUTE FUNCTION tevuno_trail_kept();
+CREATE TRIGGER trail_kept_whole BEFORE TRUNCATE ON trail FOR EACH STATEMENT EXECUTE FUNCTION tevuno_trail_kept();
+
+ALTER TABLE patients ENABLE ROW LEVEL SECURITY;
+CREATE POLICY patients_of_the_login ON patients
+    USING (therapist = current_user
+           OR NOT EXISTS (SELECT 1 FROM staff s WHERE s.login = current_user AND s.kind = 'therapist'));
+ALTER TABLE patient_settings ENABLE ROW LEVEL SECURITY;
+CREATE POLICY settings_of_seen_patients ON patient_settings
+    USING (EXISTS (SELECT 1 FROM patients p WHERE p.id = patient_id));
+ALTER TABLE settings_writes ENABLE ROW LEVEL SECURITY;
+CREATE POLICY settings_writes_of_seen_patients ON settings_writes
+    USING (EXISTS (SELECT 1 FROM patients p WHERE p.id = patient_id));
+ALTER TABLE goals ENABLE ROW LEVEL SECURITY;
+CREATE POLICY goals_of_seen_patients ON goals USING (EXISTS (SELECT 1 FROM patients p WHERE p.id = patient_id));
+ALTER TABLE training_notes ENABLE ROW LEVEL SECURITY;
+CREATE POLICY notes_of_seen_patients ON training_notes
+    USING (EXISTS (SELECT 1 FROM patients p WHERE p.id = patient_id));
+ALTER TABLE trainings ENABLE ROW LEVEL SECURITY;
+CREATE POLICY trainings_of_seen_patients ON trainings
+    USING (EXISTS (SELECT 1 FROM patients p WHERE p.id = patient_id));
+ALTER TABLE trail ENABLE ROW LEVEL SECURITY;
+CREATE POLICY trail_of_the_login ON trail
+    USING (db_role = current_user
+           OR NOT EXISTS (SELECT 1 FROM staff s WHERE s.login = current_user AND s.kind = 'therapist'));
+
+DO $$
+DECLARE
+    grantee oid;
+BEGIN
+    FOR grantee IN
+        SELECT DISTINCT (aclexplode(relacl)).grantee FROM pg_class WHERE oid = 'patients'::regclass
+    LOOP
+        IF grantee = 0 THEN
+            GRANT SELECT ON staff TO PUBLIC;
+            GRANT SELECT, INSERT ON trail TO PUBLIC;
+        ELSIF grantee <> (SELECT relowner FROM pg_class WHERE oid = 'patients'::regclass) THEN
+            EXECUTE format('GRANT SELECT ON staff TO %I', pg_get_userbyid(grantee));
+            EXECUTE format('GRANT SELECT, INSERT ON trail TO %I', pg_get_userbyid(grantee));
+        END IF;
+    END LOOP;
+END $$;
 )sql"},
     };
     return migrations;

@@ -4,10 +4,12 @@
 #include <utility>
 
 #include "store/PatientName.h"
+#include "store/PatientRules.h"
 #include "store/PgConnection.h"
 #include "store/PostgresSchema.h"
 #include "store/Schema.h"
 #include "store/StoreInterrupt.h"
+#include "store/Trail.h"
 #include "toolkit/Cp1250.h"
 
 namespace {
@@ -20,7 +22,10 @@ constexpr int64_t kMigrationLock = 0x74657675'6e6f0001;  // "tevuno", step lock 
 
 // Names are ordered by their bytes, whatever the server's collation, so both engines list
 // patients in the same order.
-constexpr const char* kPatientColumns = "SELECT id, name, archived, created_unix_ms FROM patients ";
+constexpr const char* kPatientColumns =
+    "SELECT id, name, archived, created_unix_ms, code, therapist, removed_unix_ms, removed_os_user, removed_db_role, "
+    "removed_reason FROM patients ";
+constexpr const char* kNotRemoved = " AND removed_unix_ms IS NULL";
 
 Patient ReadPatient(const PgResult& r, int row) {
     Patient p;
@@ -28,6 +33,9 @@ Patient ReadPatient(const PgResult& r, int row) {
     p.name = r.Text(row, 1);
     p.archived = r.Int(row, 2) != 0;
     p.createdUnixMs = r.Int(row, 3);
+    p.code = r.Text(row, 4);
+    p.therapist = r.Text(row, 5);
+    if (!r.IsNull(row, 6)) p.removal = Removal{r.Int(row, 6), r.Text(row, 7), r.Text(row, 8), r.Text(row, 9)};
     return p;
 }
 
@@ -67,7 +75,7 @@ void Read(const PgResult& r, int row, int column, float& v) {
 }
 
 std::string NoPatient(int64_t id) {
-    return "there is no patient number " + std::to_string(id);
+    return NoPatientWhy(id);
 }
 
 }  // namespace
@@ -175,7 +183,7 @@ int PostgresStore::SchemaVersion() {
 
 std::vector<Patient> PostgresStore::Patients(const std::string& search, bool includeArchived) {
     return Run(Retry::Always, [&] {
-        std::string sql = std::string(kPatientColumns) + "WHERE strpos(name_folded, $1) > 0";
+        std::string sql = std::string(kPatientColumns) + "WHERE strpos(name_folded, $1) > 0" + kNotRemoved;
         if (!includeArchived) sql += " AND archived = 0";
         sql += " ORDER BY name_folded COLLATE \"C\", id";
         PgResult r = db_->Exec(sql, {FoldPatientName(TidyPatientName(search))});
@@ -187,8 +195,10 @@ std::vector<Patient> PostgresStore::Patients(const std::string& search, bool inc
 
 std::optional<Patient> PostgresStore::FindPatient(const std::string& name) {
     return Run(Retry::Always, [&]() -> std::optional<Patient> {
-        PgResult r = db_->Exec(std::string(kPatientColumns) + "WHERE name_folded = $1",
-                               {FoldPatientName(TidyPatientName(name))});
+        const std::string folded = FoldPatientName(TidyPatientName(name));
+        PgResult r = db_->Exec(std::string(kPatientColumns) + "WHERE (name_folded = $1 OR code = $2)" + kNotRemoved +
+                                   " ORDER BY name_folded = $1 DESC",
+                               {folded, NormalisedPatientCode(name)});
         if (r.Rows() == 0) return std::nullopt;
         return ReadPatient(r, 0);
     });
@@ -212,10 +222,13 @@ Patient PostgresStore::AddPatient(const std::string& name) {
             PgTransaction tx(*db_);
             GuardSchema();
             PgResult taken = db_->Exec(std::string(kPatientColumns) + "WHERE name_folded = $1", {folded});
-            if (taken.Rows() > 0) throw StoreError("there is a patient called \"" + taken.Text(0, 1) + "\" already");
+            if (taken.Rows() > 0) throw StoreError(NameTakenWhy(ReadPatient(taken, 0)));
+            // The code (and, for a therapist's login, the therapist) come from a trigger.
             PgResult r = db_->Exec(std::string("INSERT INTO patients (name, name_folded, archived, created_unix_ms) "
                                                "VALUES ($1, $2, 0, ") +
-                                       kNowMs + ") RETURNING id, name, archived, created_unix_ms",
+                                       kNowMs +
+                                       ") RETURNING id, name, archived, created_unix_ms, code, therapist, "
+                                       "removed_unix_ms, removed_os_user, removed_db_role, removed_reason",
                                    {tidy, folded});
             Patient p = ReadPatient(r, 0);
             tx.Commit();
@@ -239,7 +252,7 @@ void PostgresStore::RenamePatient(int64_t id, const std::string& name) {
             GuardSchema();
             PgResult taken =
                 db_->Exec(std::string(kPatientColumns) + "WHERE name_folded = $1 AND id <> $2", {folded, id});
-            if (taken.Rows() > 0) throw StoreError("there is a patient called \"" + taken.Text(0, 1) + "\" already");
+            if (taken.Rows() > 0) throw StoreError(NameTakenWhy(ReadPatient(taken, 0)));
             PgResult r = db_->Exec("UPDATE patients SET name = $1, name_folded = $2 WHERE id = $3", {tidy, folded, id});
             if (r.Affected() == 0) throw StoreError(NoPatient(id));
             tx.Commit();
@@ -457,6 +470,7 @@ void PostgresStore::EachTraining(int64_t patientId, const HistoryFilter& filter,
         try {
             db_->Each(
                 "SELECT id, training_number, " + TrainingColumnList() +
+                    ", (SELECT p.name FROM patients p WHERE p.id = trainings.patient_id)"
                     " FROM trainings WHERE patient_id = $1 AND started_unix_ms >= $2 AND "
                     "started_unix_ms < $3 ORDER BY started_unix_ms, id LIMIT $4 OFFSET $5",
                 {patientId, filter.fromUnixMs, filter.toUnixMs, filter.limit < 0 ? PgParam() : PgParam(filter.limit),
@@ -470,6 +484,7 @@ void PostgresStore::EachTraining(int64_t patientId, const HistoryFilter& filter,
                                          [&](const char*, const char*, auto& field) { Read(r, 0, column++, field); });
                     t.scriptRaw = r.Bytes(0, column++);
                     t.propsRaw = r.Bytes(0, column++);
+                    t.patientName = r.Text(0, column++);
                     handed = true;
                     each(t);
                 });
@@ -629,6 +644,121 @@ std::vector<TrainingNote> PostgresStore::Notes(int64_t patientId) {
             out.push_back(std::move(n));
         }
         return out;
+    });
+}
+
+void PostgresStore::RemovePatient(int64_t id, const std::string& reason) {
+    if (TidyPatientName(reason).empty()) throw StoreError("a removal needs a reason");
+    Run(Retry::IfUntouched, [&] {
+        PgTransaction tx(*db_);
+        GuardSchema();
+        PgResult found = db_->Exec(std::string(kPatientColumns) + "WHERE id = $1 FOR UPDATE", {id});
+        if (found.Rows() == 0) throw StoreError(NoPatient(id));
+        const Patient p = ReadPatient(found, 0);
+        if (p.removal) throw StoreError(RemovedAlreadyWhy(p));
+        // The reason outlives the patient in the trail, so it never keeps the name.
+        const std::string kept = WithoutName(reason, p.name, p.code);
+        // One moment for both: the trail's, which the server stamps.
+        const int64_t at = WriteTrail(kTrailRemove, p.code, kept);
+        db_->Exec(
+            "UPDATE patients SET removed_unix_ms = $1, removed_os_user = $2, removed_db_role = current_user, "
+            "removed_reason = $3 WHERE id = $4",
+            {at, Param(LocalUser()), Param(kept), id});
+        tx.Commit();
+    });
+}
+
+std::vector<Patient> PostgresStore::RemovedPatients() {
+    return Run(Retry::Always, [&] {
+        PgResult r = db_->Exec(std::string(kPatientColumns) +
+                               "WHERE removed_unix_ms IS NOT NULL ORDER BY name_folded COLLATE \"C\", id");
+        std::vector<Patient> out;
+        for (int i = 0; i < r.Rows(); ++i) out.push_back(ReadPatient(r, i));
+        return out;
+    });
+}
+
+PurgeOutcome PostgresStore::PurgePatient(int64_t id) {
+    return Run(Retry::IfUntouched, [&] {
+        PgTransaction tx(*db_);
+        GuardSchema();
+        PgResult found = db_->Exec(std::string(kPatientColumns) + "WHERE id = $1 FOR UPDATE", {id});
+        if (found.Rows() == 0) throw StoreError(NoPatient(id));
+        const Patient p = ReadPatient(found, 0);
+        if (!p.removal) throw StoreError(NotRemovedWhy(p));
+        PurgeOutcome outcome;
+        try {
+            outcome.trainings =
+                static_cast<size_t>(db_->Exec("DELETE FROM trainings WHERE patient_id = $1", {id}).Affected());
+            outcome.settings = db_->Exec("DELETE FROM patient_settings WHERE patient_id = $1", {id}).Affected() > 0;
+            for (const char* table : {"settings_writes", "goals", "training_notes"})
+                db_->Exec(std::string("DELETE FROM ") + table + " WHERE patient_id = $1", {id});
+            db_->Exec("DELETE FROM patients WHERE id = $1", {id});
+        } catch (const PgError& e) {
+            // 42501: the login has no right to delete; only the clinic's administrator erases data.
+            if (e.sqlState == "42501")
+                throw StoreError("this login may not erase patients for good; the clinic's administrator does");
+            throw;
+        }
+        WriteTrail(kTrailPurge, p.code, PurgeDetail(p, outcome.trainings, outcome.settings));
+        tx.Commit();
+        return outcome;
+    });
+}
+
+int64_t PostgresStore::WriteTrail(const std::string& action, const std::string& patientCode,
+                                  const std::string& detail) {
+    // The server stamps the time and the login (see PostgresSchema.cpp); these are placeholders.
+    return db_
+        ->Exec(
+            "INSERT INTO trail (at_unix_ms, os_user, db_role, workstation, action, patient_code, detail) "
+            "VALUES (0, $1, '', $2, $3, $4, $5) RETURNING at_unix_ms",
+            {Param(LocalUser()), Param(LocalHostName()), Param(action), Param(patientCode), Param(detail)})
+        .Int(0, 0);
+}
+
+void PostgresStore::AppendTrail(const std::string& action, const std::string& patientCode, const std::string& detail) {
+    Run(Retry::IfUntouched, [&] {
+        PgTransaction tx(*db_);
+        GuardSchema();
+        WriteTrail(action, patientCode, detail);
+        tx.Commit();
+    });
+}
+
+std::vector<TrailEntry> PostgresStore::Trail() {
+    return Run(Retry::Always, [&] {
+        PgResult r = db_->Exec(
+            "SELECT id, at_unix_ms, os_user, db_role, workstation, action, patient_code, detail FROM trail ORDER BY "
+            "id");
+        std::vector<TrailEntry> out;
+        for (int i = 0; i < r.Rows(); ++i)
+            out.push_back(TrailEntry{r.Int(i, 0), r.Int(i, 1), r.Text(i, 2), r.Text(i, 3), r.Text(i, 4), r.Text(i, 5),
+                                     r.Text(i, 6), r.Text(i, 7)});
+        return out;
+    });
+}
+
+void PostgresStore::AssignTherapist(int64_t id, const std::string& login) {
+    Run(Retry::IfUntouched, [&] {
+        PgTransaction tx(*db_);
+        GuardSchema();
+        if (db_->Exec("SELECT 1 FROM staff WHERE login = $1 AND kind = 'therapist'", {login}).Rows() == 0)
+            throw StoreError("\"" + login + "\" is no therapist's login of " + describe_ +
+                             " (tevuno-host store grant --therapist " + login + " makes it one)");
+        PgResult found = db_->Exec(std::string(kPatientColumns) + "WHERE id = $1" + kNotRemoved, {id});
+        if (found.Rows() == 0) throw StoreError(NoPatient(id));
+        const Patient p = ReadPatient(found, 0);
+        try {
+            db_->Exec("UPDATE patients SET therapist = $1 WHERE id = $2", {login, id});
+        } catch (const PgError& e) {
+            // 42501: no right to change the row so; a therapist cannot give a patient away.
+            if (e.sqlState == "42501")
+                throw StoreError("this login may not assign patients to therapists; the clinic's administrator does");
+            throw;
+        }
+        WriteTrail(kTrailAssign, p.code, "to " + login);
+        tx.Commit();
     });
 }
 

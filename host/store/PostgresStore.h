@@ -60,6 +60,12 @@ public:
     std::vector<Goal> Goals(int64_t patientId, bool includeRemoved) override;
     AddOutcome AddNote(TrainingNote& note) override;
     std::vector<TrainingNote> Notes(int64_t patientId) override;
+    void RemovePatient(int64_t id, const std::string& reason) override;
+    std::vector<Patient> RemovedPatients() override;
+    PurgeOutcome PurgePatient(int64_t id) override;
+    void AppendTrail(const std::string& action, const std::string& patientCode, const std::string& detail) override;
+    std::vector<TrailEntry> Trail() override;
+    void AssignTherapist(int64_t id, const std::string& login) override;
 
 private:
     enum class Retry { IfUntouched, Always };
@@ -71,6 +77,8 @@ private:
     static std::string AddTrainingStatement();
     void Prepare();
     std::optional<StoredSettings> LoadSettingsNow(int64_t patientId);
+    // Inside a write transaction; answers the entry's time.
+    int64_t WriteTrail(const std::string& action, const std::string& patientCode, const std::string& detail);
 
     std::string conninfo_;
     StoreOptions options_;

@@ -10,7 +10,7 @@
 
 // The newest schema this host knows. A database at a higher version was written by a newer host:
 // this one refuses to write to it.
-constexpr int kStoreSchemaVersion = 5;
+constexpr int kStoreSchemaVersion = 6;
 
 // One numbered step of the schema, as each engine writes it in its own types.
 struct SchemaStep {
@@ -23,12 +23,12 @@ struct SchemaStep {
 // when it stores a training), `stored_unix_ms` and the raw texts (`script_raw`, `props_raw`, kept
 // as bytes): its column name, the record's JSON key (results lines,
 // the fallback file, exports) and the record's member it holds, so the store and the JSON lines
-// cannot drift apart. `Record` is TrainingRecord or const TrainingRecord.
+// cannot drift apart. `Record` is TrainingRecord or const TrainingRecord. The patient's name is no
+// column: a stored training names its patient by id only.
 template <class Record, class Visit>
 void VisitTrainingColumns(Record& r, Visit&& v) {
     v("idempotency_key", "idempotencyKey", r.idempotencyKey);
     v("patient_id", "patientId", r.patientId);
-    v("patient_name", "patientName", r.patientName);
     v("workstation", "workstation", r.workstation);
     v("module_description", "moduleDescription", r.moduleDescription);
     v("material_name", "materialName", r.materialName);

@@ -89,6 +89,20 @@
 //                       TEXT NOT NULL, made_unix_ms, stored_unix_ms INTEGER NOT NULL; an edit is a
 //                       new row, the newest made stands
 //                       index training_notes_by_patient (patient_id, training_key)
+//
+// Schema version 6: the patient's identity apart from the results, removal, and a trail.
+//
+//   patients            + code TEXT UNIQUE ("P-0007": "P-" and the id, at least four digits; given
+//                       by a trigger when the row is made, so every writer gets one), therapist TEXT
+//                       (the login a patient is assigned to on a clinic's server; NULL for none),
+//                       removed_unix_ms INTEGER, removed_os_user, removed_db_role, removed_reason
+//                       TEXT (NULL while the patient is not removed; see RemovePatient)
+//   trainings           - patient_name: a training names its patient by patient_id only
+//   trail               id INTEGER PRIMARY KEY AUTOINCREMENT, at_unix_ms INTEGER NOT NULL,
+//                       os_user, db_role ('' on the embedded engine), workstation, action,
+//                       patient_code ('' when the step concerns no one patient), detail TEXT NOT
+//                       NULL. Append-only: triggers refuse every UPDATE and DELETE. It never holds
+//                       a patient's name, so it can outlive the patient.
 #include "store/SqliteSchema.h"
 
 const std::vector<SchemaStep>& SqliteMigrations() {
@@ -216,6 +230,37 @@ CREATE TABLE training_notes (
     stored_unix_ms INTEGER NOT NULL
 );
 CREATE INDEX training_notes_by_patient ON training_notes(patient_id, training_key);
+)sql"},
+        {6, "patient codes, trainings by patient id only, removal, the trail",
+         R"sql(
+ALTER TABLE patients ADD COLUMN code TEXT;
+UPDATE patients SET code = printf('P-%04d', id);
+CREATE UNIQUE INDEX patients_by_code ON patients(code);
+CREATE TRIGGER patients_code AFTER INSERT ON patients WHEN NEW.code IS NULL BEGIN
+    UPDATE patients SET code = printf('P-%04d', NEW.id) WHERE id = NEW.id;
+END;
+ALTER TABLE patients ADD COLUMN therapist TEXT;
+ALTER TABLE patients ADD COLUMN removed_unix_ms INTEGER;
+ALTER TABLE patients ADD COLUMN removed_os_user TEXT;
+ALTER TABLE patients ADD COLUMN removed_db_role TEXT;
+ALTER TABLE patients ADD COLUMN removed_reason TEXT;
+ALTER TABLE trainings DROP COLUMN patient_name;
+CREATE TABLE trail (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    at_unix_ms INTEGER NOT NULL,
+    os_user TEXT NOT NULL,
+    db_role TEXT NOT NULL,
+    workstation TEXT NOT NULL,
+    action TEXT NOT NULL,
+    patient_code TEXT NOT NULL,
+    detail TEXT NOT NULL
+);
+CREATE TRIGGER trail_never_changed BEFORE UPDATE ON trail BEGIN
+    SELECT RAISE(ABORT, 'the trail is append-only: its entries are never changed');
+END;
+CREATE TRIGGER trail_never_deleted BEFORE DELETE ON trail BEGIN
+    SELECT RAISE(ABORT, 'the trail is append-only: its entries are never removed');
+END;
 )sql"},
     };
     return migrations;

@@ -1,12 +1,16 @@
 #include "store/SqliteStore.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <utility>
 
 #include "store/PatientName.h"
+#include "store/PatientRules.h"
 #include "store/Schema.h"
 #include "store/SqliteSchema.h"
+#include "store/Trail.h"
 
 namespace {
 
@@ -73,6 +77,7 @@ public:
         v.assign(p ? static_cast<const char*>(p) : "", static_cast<size_t>(n));
     }
     int64_t Int(int i) const { return sqlite3_column_int64(stmt_, i); }
+    bool IsNull(int i) const { return sqlite3_column_type(stmt_, i) == SQLITE_NULL; }
     std::string Text(int i) const {
         std::string v;
         Read(i, v);
@@ -151,14 +156,26 @@ Patient ReadPatient(const Statement& s) {
     p.name = RepairedUtf8(s.Text(1));
     p.archived = s.Int(2) != 0;
     p.createdUnixMs = s.Int(3);
+    p.code = s.Text(4);
+    p.therapist = s.Text(5);
+    if (!s.IsNull(6)) p.removal = Removal{s.Int(6), s.Text(7), s.Text(8), s.Text(9)};
     return p;
 }
 
-constexpr const char* kPatientColumns = "SELECT id, name, archived, created_unix_ms FROM patients ";
+constexpr const char* kPatientColumns =
+    "SELECT id, name, archived, created_unix_ms, code, therapist, removed_unix_ms, removed_os_user, removed_db_role, "
+    "removed_reason FROM patients ";
+constexpr const char* kNotRemoved = " AND removed_unix_ms IS NULL";
 
 }  // namespace
 
 SqliteStore::SqliteStore(const std::string& path, int busyTimeoutMs, bool create) : path_(path) {
+    // A new database is made readable by its owner only; SQLite gives its write-ahead log and its
+    // shared-memory index the same mode. An existing file keeps the mode it has.
+    if (create) {
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd >= 0) ::close(fd);
+    }
     int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0), nullptr);
     if (rc != SQLITE_OK) {
         std::string text = ErrorText(db_, rc);
@@ -183,6 +200,9 @@ SqliteStore::SqliteStore(const std::string& path, int busyTimeoutMs, bool create
                 throw StoreError("the file " + path_ + " holds no results store yet (nothing was ever stored in it)");
         }
         Exec(db_, "PRAGMA foreign_keys = ON", path_);
+        // What is deleted or replaced is overwritten in the file, not only unlinked: a patient
+        // purged, renamed or migrated leaves no readable trace in free pages.
+        Exec(db_, "PRAGMA secure_delete = ON", path_);
         // The journal mode is kept in the file; asking again on an open WAL database is cheap.
         // A full synchronisation makes every commit durable across a power cut, not only a crash.
         {
@@ -253,7 +273,7 @@ int SqliteStore::SchemaVersion() {
 }
 
 std::vector<Patient> SqliteStore::Patients(const std::string& search, bool includeArchived) {
-    std::string sql = std::string(kPatientColumns) + "WHERE instr(name_folded, ?) > 0";
+    std::string sql = std::string(kPatientColumns) + "WHERE instr(name_folded, ?) > 0" + kNotRemoved;
     if (!includeArchived) sql += " AND archived = 0";
     sql += " ORDER BY name_folded, id";
     Statement s(db_, sql, path_);
@@ -264,8 +284,12 @@ std::vector<Patient> SqliteStore::Patients(const std::string& search, bool inclu
 }
 
 std::optional<Patient> SqliteStore::FindPatient(const std::string& name) {
-    Statement s(db_, std::string(kPatientColumns) + "WHERE name_folded = ?", path_);
-    s.Bind(1, FoldPatientName(TidyPatientName(name)));
+    Statement s(db_,
+                std::string(kPatientColumns) + "WHERE (name_folded = ? OR code = ?)" + kNotRemoved +
+                    " ORDER BY name_folded = ? DESC",
+                path_);
+    const std::string folded = FoldPatientName(TidyPatientName(name));
+    s.Bind(1, folded).Bind(2, NormalisedPatientCode(name)).Bind(3, folded);
     if (!s.Step()) return std::nullopt;
     return ReadPatient(s);
 }
@@ -285,19 +309,25 @@ Patient SqliteStore::AddPatient(const std::string& name) {
     {
         Statement taken(db_, std::string(kPatientColumns) + "WHERE name_folded = ?", path_);
         taken.Bind(1, FoldPatientName(tidy));
-        if (taken.Step()) throw StoreError("there is a patient called \"" + taken.Text(1) + "\" already");
+        if (taken.Step()) throw StoreError(NameTakenWhy(ReadPatient(taken)));
     }
-    Statement s(db_,
-                std::string("INSERT INTO patients (name, name_folded, archived, created_unix_ms) VALUES (?, ?, 0, ") +
-                    kNowMs + ") RETURNING id, name, archived, created_unix_ms",
-                path_);
-    s.Bind(1, tidy).Bind(2, FoldPatientName(tidy));
-    s.Step();
-    Patient p = ReadPatient(s);
-    while (s.Step()) {
+    int64_t id = 0;
+    {
+        // The code comes from a trigger (see SqliteSchema.cpp), so the row is read back whole.
+        Statement s(
+            db_,
+            std::string("INSERT INTO patients (name, name_folded, archived, created_unix_ms) VALUES (?, ?, 0, ") +
+                kNowMs + ") RETURNING id",
+            path_);
+        s.Bind(1, tidy).Bind(2, FoldPatientName(tidy));
+        s.Step();
+        id = s.Int(0);
+        while (s.Step()) {
+        }
     }
+    std::optional<Patient> p = PatientById(id);
     tx.Commit();
-    return p;
+    return *p;
 }
 
 void SqliteStore::RenamePatient(int64_t id, const std::string& name) {
@@ -308,7 +338,7 @@ void SqliteStore::RenamePatient(int64_t id, const std::string& name) {
     {
         Statement taken(db_, std::string(kPatientColumns) + "WHERE name_folded = ? AND id <> ?", path_);
         taken.Bind(1, FoldPatientName(tidy)).Bind(2, id);
-        if (taken.Step()) throw StoreError("there is a patient called \"" + taken.Text(1) + "\" already");
+        if (taken.Step()) throw StoreError(NameTakenWhy(ReadPatient(taken)));
     }
     Statement s(db_, "UPDATE patients SET name = ?, name_folded = ? WHERE id = ?", path_);
     s.Bind(1, tidy).Bind(2, FoldPatientName(tidy)).Bind(3, id).Step();
@@ -493,6 +523,7 @@ void SqliteStore::EachTraining(int64_t patientId, const HistoryFilter& filter,
                                const std::function<void(TrainingRecord&)>& each) {
     Statement s(db_,
                 "SELECT id, training_number, " + TrainingColumnList() +
+                    ", (SELECT p.name FROM patients p WHERE p.id = trainings.patient_id)"
                     " FROM trainings WHERE patient_id = ? AND started_unix_ms >= ? AND started_unix_ms < ? "
                     "ORDER BY started_unix_ms, id LIMIT ? OFFSET ?",
                 path_);
@@ -506,6 +537,7 @@ void SqliteStore::EachTraining(int64_t patientId, const HistoryFilter& filter,
         VisitTrainingColumns(r, [&](const char*, const char*, auto& field) { s.Read(i++, field); });
         s.Read(i++, r.scriptRaw);
         s.Read(i++, r.propsRaw);
+        s.Read(i++, r.patientName);
         each(r);
     }
 }
@@ -660,4 +692,99 @@ std::vector<TrainingNote> SqliteStore::Notes(int64_t patientId) {
         out.push_back(std::move(n));
     }
     return out;
+}
+
+void SqliteStore::RemovePatient(int64_t id, const std::string& reason) {
+    if (TidyPatientName(reason).empty()) throw StoreError("a removal needs a reason");
+    WriteTransaction tx(db_, path_);
+    std::optional<Patient> p = PatientById(id);
+    if (!p) throw StoreError(NoPatientWhy(id));
+    if (p->removal) throw StoreError(RemovedAlreadyWhy(*p));
+    // The reason outlives the patient in the trail, so it never keeps the name.
+    const std::string kept = WithoutName(reason, p->name, p->code);
+    const int64_t at = WriteTrail(kTrailRemove, p->code, kept);  // one moment for both
+    Statement s(
+        db_,
+        "UPDATE patients SET removed_unix_ms = ?, removed_os_user = ?, removed_db_role = '', removed_reason = ? "
+        "WHERE id = ?",
+        path_);
+    s.Bind(1, at).Bind(2, LocalUser()).Bind(3, kept).Bind(4, id).Step();
+    tx.Commit();
+}
+
+std::vector<Patient> SqliteStore::RemovedPatients() {
+    Statement s(db_, std::string(kPatientColumns) + "WHERE removed_unix_ms IS NOT NULL ORDER BY name_folded, id",
+                path_);
+    std::vector<Patient> out;
+    while (s.Step()) out.push_back(ReadPatient(s));
+    return out;
+}
+
+PurgeOutcome SqliteStore::PurgePatient(int64_t id) {
+    PurgeOutcome outcome;
+    {
+        WriteTransaction tx(db_, path_);
+        std::optional<Patient> p = PatientById(id);
+        if (!p) throw StoreError(NoPatientWhy(id));
+        if (!p->removal) throw StoreError(NotRemovedWhy(*p));
+        Statement trainings(db_, "DELETE FROM trainings WHERE patient_id = ?", path_);
+        trainings.Bind(1, id).Step();
+        outcome.trainings = static_cast<size_t>(sqlite3_changes(db_));
+        Statement settings(db_, "DELETE FROM patient_settings WHERE patient_id = ?", path_);
+        settings.Bind(1, id).Step();
+        outcome.settings = sqlite3_changes(db_) > 0;
+        for (const char* table : {"settings_writes", "goals", "training_notes"}) {
+            Statement rows(db_, std::string("DELETE FROM ") + table + " WHERE patient_id = ?", path_);
+            rows.Bind(1, id).Step();
+        }
+        Statement patient(db_, "DELETE FROM patients WHERE id = ?", path_);
+        patient.Bind(1, id).Step();
+        WriteTrail(kTrailPurge, p->code, PurgeDetail(*p, outcome.trainings, outcome.settings));
+        tx.Commit();
+    }
+    // The deleted rows were overwritten (secure_delete); what a file of an older host had left in
+    // free pages goes with a rebuild, and the write-ahead log, which holds earlier versions of the
+    // pages, is emptied. Both need the other programs on the file to be done with it.
+    if (sqlite3_exec(db_, "VACUUM", nullptr, nullptr, nullptr) != SQLITE_OK) outcome.tracesLeft = true;
+    Statement checkpoint(db_, "PRAGMA wal_checkpoint(TRUNCATE)", path_);
+    if (!checkpoint.Step() || checkpoint.Int(0) != 0) outcome.tracesLeft = true;
+    return outcome;
+}
+
+int64_t SqliteStore::WriteTrail(const std::string& action, const std::string& patientCode, const std::string& detail) {
+    Statement s(db_,
+                std::string("INSERT INTO trail (at_unix_ms, os_user, db_role, workstation, action, patient_code, "
+                            "detail) VALUES (") +
+                    kNowMs + ", ?, '', ?, ?, ?, ?) RETURNING at_unix_ms",
+                path_);
+    s.Bind(1, LocalUser()).Bind(2, LocalHostName()).Bind(3, action).Bind(4, patientCode).Bind(5, detail);
+    s.Step();
+    const int64_t at = s.Int(0);
+    while (s.Step()) {
+    }
+    return at;
+}
+
+void SqliteStore::AppendTrail(const std::string& action, const std::string& patientCode, const std::string& detail) {
+    WriteTransaction tx(db_, path_);
+    WriteTrail(action, patientCode, detail);
+    tx.Commit();
+}
+
+std::vector<TrailEntry> SqliteStore::Trail() {
+    Statement s(
+        db_,
+        "SELECT id, at_unix_ms, os_user, db_role, workstation, action, patient_code, detail FROM trail ORDER BY "
+        "id",
+        path_);
+    std::vector<TrailEntry> out;
+    while (s.Step())
+        out.push_back(TrailEntry{s.Int(0), s.Int(1), s.Text(2), s.Text(3), s.Text(4), s.Text(5), s.Text(6), s.Text(7)});
+    return out;
+}
+
+void SqliteStore::AssignTherapist(int64_t, const std::string&) {
+    throw StoreError("the database " + path_ +
+                     " is a workstation's own file, which has no logins; patients are assigned to therapists on a "
+                     "clinic's server (postgresql://...)");
 }

@@ -3,6 +3,7 @@
 // interface so that the engine behind it can change (an embedded file by default, a clinic's
 // server as a second engine). All texts are UTF-8. Every call either does all it says or throws
 // StoreError and changes nothing.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,11 +24,36 @@ public:
     bool unreachable = false;
 };
 
+// Who removed a patient, when and why (RemovePatient).
+struct Removal {
+    int64_t atUnixMs = 0;  // by the store's clock
+    std::string osUser;    // the operating system's user of the program that removed the patient
+    std::string dbRole;    // the database login on a clinic's server; "" on the embedded engine
+    std::string reason;
+};
+
 struct Patient {
     int64_t id = 0;
-    std::string name;  // unique among all patients, archived ones included
+    std::string name;  // unique among all patients, archived and removed ones included
     bool archived = false;
     int64_t createdUnixMs = 0;
+    // "P-0007": given by the store when the patient is added and never changed; it stands for the
+    // patient wherever the name must not (pseudonymised exports, the trail).
+    std::string code;
+    std::string therapist;           // the login the patient is assigned to on a clinic's server, or ""
+    std::optional<Removal> removal;  // set once the patient was removed
+};
+
+// One entry of the trail: who did what to whose data, kept for good. It never holds a name.
+struct TrailEntry {
+    int64_t id = 0;
+    int64_t atUnixMs = 0;     // by the store's clock
+    std::string osUser;       // the operating system's user (LocalUser())
+    std::string dbRole;       // the database login, stamped by the server; "" on the embedded engine
+    std::string workstation;  // the host name of the machine
+    std::string action;       // see kTrail* in store/Trail.h
+    std::string patientCode;  // "" when the step concerns no one patient
+    std::string detail;       // what else says what was done (a format, a count, a reason)
 };
 
 // A patient's stored settings text (the module's settings text, UTF-8) with its version, which
@@ -96,6 +122,15 @@ struct SettingsNotice {
 
 enum class AddOutcome { Stored, AlreadyStored };
 
+struct PurgeOutcome {
+    size_t trainings = 0;  // erased
+    bool settings = false;
+    // The embedded engine could not yet clear its write-ahead log or free pages of earlier
+    // versions of the rows, because another program has the file open: that happens when the
+    // last one closes it.
+    bool tracesLeft = false;
+};
+
 struct HistoryFilter {
     int64_t fromUnixMs = INT64_MIN;  // trainings started at or after
     int64_t toUnixMs = INT64_MAX;    // and before
@@ -114,6 +149,7 @@ public:
 
     // Patients, sorted by name; `search` matches a part of the name, ignoring case.
     virtual std::vector<Patient> Patients(const std::string& search = "", bool includeArchived = false) = 0;
+    // By name (ignoring case), else by code ("P-0007", "p-0007").
     virtual std::optional<Patient> FindPatient(const std::string& name) = 0;
     virtual std::optional<Patient> PatientById(int64_t id) = 0;
     virtual Patient AddPatient(const std::string& name) = 0;  // StoreError when the name is taken or empty
@@ -165,4 +201,26 @@ public:
     // The note that stands for each of the patient's trainings (the latest one made; none where it
     // is empty), in the order they were stored.
     virtual std::vector<TrainingNote> Notes(int64_t patientId);
+
+    // Removal. A removed patient leaves every list, search and count (Patients, FindPatient);
+    // PatientById still answers them, with `removal` set. RemovePatient marks the patient with who
+    // removed them, when and why, and writes the trail entry, in one transaction; StoreError when
+    // there is no such patient or the patient was removed already.
+    virtual void RemovePatient(int64_t id, const std::string& reason) = 0;
+    virtual std::vector<Patient> RemovedPatients() = 0;  // sorted by name
+    // Erases a removed patient for good: every training, the settings and their changes, the goals
+    // and notes, and the patient's row, in one transaction with the trail entry (the code, the removal's date and
+    // reason). StoreError unless the patient was removed before. The embedded engine also clears the freed bytes from
+    // its file.
+    virtual PurgeOutcome PurgePatient(int64_t id) = 0;
+
+    // The trail. AppendTrail adds one entry by this program's user and workstation (the server
+    // stamps the time and the login itself); Trail answers the entries oldest first, on a server
+    // those the login may see.
+    virtual void AppendTrail(const std::string& action, const std::string& patientCode, const std::string& detail) = 0;
+    virtual std::vector<TrailEntry> Trail() = 0;
+
+    // On a clinic's server: gives the patient to the therapist's login (one that `store grant
+    // --therapist` made), with a trail entry. StoreError on an engine without logins.
+    virtual void AssignTherapist(int64_t id, const std::string& login) = 0;
 };

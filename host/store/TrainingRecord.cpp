@@ -41,12 +41,13 @@ bool Unhex(const std::string& hex, std::string& out) {
     return true;
 }
 
-// The fields that travel as plain JSON values: what the store gives a record and every column
-// of the store.
+// The fields that travel as plain JSON values: what the store gives a record, the patient's name
+// and every column of the store.
 template <class Visit>
 void VisitFields(TrainingRecord& r, Visit&& v) {
     v("id", r.id);
     v("trainingNumber", r.trainingNumber);
+    v("patientName", r.patientName);
     VisitTrainingColumns(r, [&](const char*, const char* key, auto& field) { v(key, field); });
 }
 

@@ -16,8 +16,11 @@ struct TrainingRecord {
     // given when the training started, which is this one unless another room stored a training
     // of the patient meanwhile or the training waited outside the store.
     int32_t trainingNumber = 0;
-    int64_t patientId = 0;    // the store's patient id
-    std::string patientName;  // UTF-8, as the patient was called when the training ran
+    int64_t patientId = 0;  // the store's patient id
+    // UTF-8. Not stored with the training (identity lives with the patient): a record waiting
+    // outside the store keeps the name the patient had when the training ran, and the store's
+    // history answers the patient's name as it is now.
+    std::string patientName;
 
     // The training's identity: the same training is never stored twice. Built by MakeIdempotencyKey.
     std::string idempotencyKey;

@@ -36,6 +36,14 @@ public:
     std::vector<Goal> Goals(int64_t id, bool removed) override { return real_.Goals(id, removed); }
     AddOutcome AddNote(TrainingNote& n) override { return real_.AddNote(n); }
     std::vector<TrainingNote> Notes(int64_t id) override { return real_.Notes(id); }
+    void RemovePatient(int64_t id, const std::string& why) override { real_.RemovePatient(id, why); }
+    std::vector<Patient> RemovedPatients() override { return real_.RemovedPatients(); }
+    PurgeOutcome PurgePatient(int64_t id) override { return real_.PurgePatient(id); }
+    void AppendTrail(const std::string& a, const std::string& c, const std::string& d) override {
+        real_.AppendTrail(a, c, d);
+    }
+    std::vector<TrailEntry> Trail() override { return real_.Trail(); }
+    void AssignTherapist(int64_t id, const std::string& login) override { real_.AssignTherapist(id, login); }
 
 private:
     ResultsStore& real_;

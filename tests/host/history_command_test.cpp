@@ -18,6 +18,7 @@
 #include "report/HistoryExport.h"
 #include "store/Fallback.h"
 #include "store/OpenStore.h"
+#include "store/Schema.h"
 #include "tests/common/TempDir.h"
 
 namespace {
@@ -149,10 +150,12 @@ TEST_F(HistoryCommand, ANameLikeAFormulaIsTextInTheCsvAndExactInTheJson) {
     std::unique_ptr<ResultsStore> store = OpenStore(address);
     int i = 0;
     for (const std::string& name : names) {
-        // The patient's own name is tidied at its ends when stored; the record keeps what it was given.
-        const Patient p = store->AddPatient(i++ == 0 ? name : "Pacjent " + std::to_string(i));
+        // A patient's name is tidied at its ends when stored (the tab and the carriage return go), and
+        // the export names the patient as stored; the workstation keeps what it was given.
+        const bool tidy = TidyPatientName(name) == name;
+        const Patient p = store->AddPatient(tidy ? name : "Pacjent " + std::to_string(i));
+        ++i;
         TrainingRecord r = tvxtest::MakeTraining(p.id, 1798200000000);
-        r.patientName = name;
         r.workstation = name;
         store->AddTraining(r);
         Outcome csv = Call(RunExportCommand, {"--patient", p.name, "--format", "csv"});
@@ -162,12 +165,12 @@ TEST_F(HistoryCommand, ANameLikeAFormulaIsTextInTheCsvAndExactInTheJson) {
         const auto cell = [&](const std::string& key) {
             return rows[1][std::find(rows[0].begin(), rows[0].end(), key) - rows[0].begin()];
         };
-        EXPECT_EQ(cell("patientName"), "'" + name);
+        EXPECT_EQ(cell("patientName"), tidy ? "'" + name : p.name);
         EXPECT_EQ(cell("workstation"), "'" + name);
         Outcome js = Call(RunExportCommand, {"--patient", p.name, "--format", "json"});
         ASSERT_EQ(js.code, 0) << js.err;
         const json doc = json::parse(js.out);
-        EXPECT_EQ(doc["trainings"][0]["patientName"], name);
+        EXPECT_EQ(doc["trainings"][0]["patientName"], p.name);
         EXPECT_EQ(doc["patient"]["name"], p.name);
     }
 }

@@ -240,6 +240,7 @@ TEST_F(StoreCommandOnServer, AWorkstationsHistoryIsCopiedWholeAndASecondCopyStor
         expected.id = found->id;
         expected.trainingNumber = found->trainingNumber;  // the server numbers what it takes
         expected.patientId = found->patientId;
+        expected.patientName = w.patientId == written[0].patientId ? a->name : b->name;  // as the server calls them
         EXPECT_EQ(*found, expected) << "every field arrives as the workstation stored it";
         EXPECT_EQ(found->patientId, w.patientId == written[0].patientId ? a->id : b->id);
     }

@@ -394,6 +394,7 @@ TEST(StoreProcesses, AProcessKilledWhileStoringLosesNoCommittedTraining) {
         TrainingRecord expected = MakeTraining(patient, kT0 + n * 1000, n);
         expected.id = it->second.id;
         expected.trainingNumber = it->second.trainingNumber;
+        expected.patientName = "Anna Nowak";  // the stored patient's name, not the record's
         EXPECT_EQ(it->second, expected) << n;
     }
     EXPECT_LE(byStart.size(), committed.size() + 4);

@@ -222,6 +222,7 @@ TEST_F(PostgresStoreTest, ThreeProcessesWritingAtOnceLoseAndDoubleNothing) {
             ASSERT_NE(found, history.end()) << expected.idempotencyKey;
             expected.id = found->id;
             expected.trainingNumber = found->trainingNumber;
+            expected.patientName = "Anna Nowak";  // the stored patient's name, not the record's
             EXPECT_EQ(*found, expected);
         }
     }
@@ -251,6 +252,7 @@ protected:
             expected.id = history[i].id;
             expected.trainingNumber = history[i].trainingNumber;
             expected.importedFrom = history[i].importedFrom;
+            expected.patientName = store->PatientById(patient)->name;  // the stored patient's, not the record's
             EXPECT_EQ(history[i], expected) << i;
         }
         EXPECT_TRUE(journal.Waiting().empty());

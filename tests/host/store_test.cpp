@@ -86,7 +86,8 @@ bool AddedAfterTheFirstSchema(const std::string& column) {
 // The statement a host of an older schema (one that added no column to `trainings` since the first)
 // stored `r` with, every value written out.
 std::string FirstSchemaInsert(const TrainingRecord& r, const StoreEngine& engine) {
-    std::string columns, values;
+    // The first schema kept the patient's name in every training row; a later step took it out.
+    std::string columns = "patient_name, ", values = Quoted(r.patientName) + ", ";
     VisitTrainingColumns(r, [&](const char* name, const char*, const auto& field) {
         if (AddedAfterTheFirstSchema(name)) return;
         using Field = std::decay_t<decltype(field)>;
@@ -172,8 +173,10 @@ TEST_P(Store, TrainingsStoredBeforeTheStartAndEndStepReadBackWithThemNotKnown) {
     r.trainingNumber = 1;
     r.startLevel = 0;
     r.endReason = "";
+    r.patientName = "Anna Nowak";  // the stored patient's name, not the record's
     EXPECT_EQ(history[0], r);
     TrainingRecord later = MakeTraining(1, 1798200999000, 5);
+    later.patientName = "Anna Nowak";
     store->AddTraining(later);
     EXPECT_EQ(store->History(1).back(), later);
 }
@@ -563,6 +566,7 @@ TEST_P(Store, ADatabaseOfTheFirstSchemaIsBroughtUpWithItsTrainingsNumberedByThei
         expected.trainingNumber = i + 1;
         expected.startLevel = 0;  // not recorded by the first schema
         expected.endReason = "";
+        expected.patientName = "Anna Nowak";  // the stored patient's name, not the record's
         EXPECT_EQ(history[i], expected) << i;
     }
     ASSERT_EQ(upgraded->History(2).size(), 1u);

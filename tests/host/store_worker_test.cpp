@@ -18,6 +18,16 @@ namespace {
 
 using tvxtest::MakeTraining;
 
+// A patient as a list of the store shows them.
+Patient Listed(int64_t id, const std::string& name, bool archived, int64_t createdUnixMs) {
+    Patient p;
+    p.id = id;
+    p.name = name;
+    p.archived = archived;
+    p.createdUnixMs = createdUnixMs;
+    return p;
+}
+
 // Delivers answers until `done` holds, for at most about 20 seconds.
 template <class Done>
 bool DeliverUntil(StoreWorker& worker, Done&& done) {
@@ -166,7 +176,8 @@ TEST(LocalCopy, KeepsWhatTheStoreSaidAcrossARestartAndTellsUnknownFromNone) {
     {
         LocalCopy copy(file);
         EXPECT_TRUE(copy.Empty());
-        copy.RememberPatients({{2, "Łucja Żak", false, 10}, {1, "anna Nowak", false, 11}, {3, "Ewa Kos", true, 12}});
+        copy.RememberPatients(
+            {Listed(2, "Łucja Żak", false, 10), Listed(1, "anna Nowak", false, 11), Listed(3, "Ewa Kos", true, 12)});
         copy.RememberSettings(1, StoredSettings{"TolvamirEPoziom=3; ", 5, "gabinet-1", 20});
         copy.RememberSettings(3, std::nullopt);
         copy.RememberTrainingCount(1, 7);
@@ -192,7 +203,7 @@ TEST(LocalCopy, KeepsWhatTheStoreSaidAcrossARestartAndTellsUnknownFromNone) {
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 
     // A new list keeps what was known of the patients still on it.
-    copy.RememberPatients({{1, "Anna Nowak", false, 11}});
+    copy.RememberPatients({Listed(1, "Anna Nowak", false, 11)});
     EXPECT_EQ((*copy.Settings(1))->version, 5);
     EXPECT_FALSE(copy.Settings(3));
 
