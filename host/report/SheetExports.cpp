@@ -159,6 +159,11 @@ public:
         Heading(settings_, col++, "Data");
         for (const std::string& name : SettingNames()) Heading(settings_, col++, name);
         for (Sheet* s : {&trainings_, &settings_}) {
+            // Printed across the page, the headings on every page.
+            worksheet_set_landscape(s->sheet);
+            worksheet_set_paper(s->sheet, 9);  // A4
+            worksheet_fit_to_pages(s->sheet, 1, 0);
+            worksheet_repeat_rows(s->sheet, 0, 0);
             worksheet_freeze_panes(s->sheet, 1, 0);
             worksheet_set_row(s->sheet, 0, 30, nullptr);
             s->rows = 1;
@@ -207,7 +212,14 @@ public:
 private:
     void Heading(Sheet& s, lxw_col_t col, const std::string& text) {
         worksheet_write_string(s.sheet, 0, col, text.c_str(), bold_);
-        s.Note(col, text.size() > 24 ? text.substr(0, 24) : text);
+        // A heading wraps at its spaces: its longest word sets the least width.
+        size_t from = 0;
+        while (from <= text.size()) {
+            size_t space = text.find(' ', from);
+            if (space == std::string::npos) space = text.size();
+            s.Note(col, text.substr(from, space - from));
+            from = space + 1;
+        }
     }
     // A text is always a text cell, never a formula, whatever it starts with.
     void Text(Sheet& s, lxw_col_t col, const std::string& text) {
