@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Makes docs/host-patients.png (the patient list beside the module's settings),
-# docs/host-history.png (a patient's history with its plot) and docs/host-report.png (the first
-# page of the patient's printable report): the real host in an X server of its own, over a store
-# holding trainings that the headless host ran with simulated patients.
+# docs/host-history.png (a patient's history with its plot), docs/host-report.png and
+# docs/host-report-notes.png (the first and the last page of the patient's printable report) and
+# docs/host-workbook.png (the top of the exported workbook as LibreOffice prints it in the Polish
+# locale): the real host in an X server of its own, over a store holding trainings that the
+# headless host ran with simulated patients.
 #   bash docs/make_host_pngs.sh [BUILD_DIR]     (default build/debug, built already)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -79,3 +81,15 @@ host=
 pdftoppm -png -r 80 -f 1 -l 1 -singlefile "$work/report.pdf" "$work/report"
 cp "$work/report.png" "$here/host-report.png"
 echo "wrote $here/host-report.png"
+last=$(pdfinfo "$work/report.pdf" | sed -n 's/^Pages: *//p')
+pdftoppm -png -r 80 -f "$last" -l "$last" -singlefile "$work/report.pdf" "$work/notes"
+cp "$work/notes.png" "$here/host-report-notes.png"
+echo "wrote $here/host-report-notes.png"
+
+"$build/tevuno-host" export --patient "Anna Kowalska" --format xlsx -o "$work/historia.xlsx"
+LANG=pl_PL.UTF-8 LC_ALL=pl_PL.UTF-8 soffice -env:UserInstallation="file://$work/office" --headless \
+  --convert-to pdf --outdir "$work" "$work/historia.xlsx" >/dev/null 2>&1
+pdftoppm -png -r 110 -f 1 -l 1 -singlefile "$work/historia.pdf" "$work/workbook"
+# The page's top: the headings and the rows.
+convert "$work/workbook.png" -trim +repage -bordercolor white -border 12 "$here/host-workbook.png"
+echo "wrote $here/host-workbook.png"
