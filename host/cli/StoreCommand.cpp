@@ -7,14 +7,17 @@
 #include "store/Fallback.h"
 #include "store/OpenStore.h"
 #include "store/PatientName.h"
+#include "store/SqliteStore.h"
 #include "store/Store.h"
 #include "store/StoreConfig.h"
 #include "toolkit/Cp1250.h"
 
-const char* const kStoreCommandSynopsis = "store migrate|check [--store STORE] | store copy [--from STORE] --to STORE";
+const char* const kStoreCommandSynopsis =
+    "store migrate|check [--store STORE] | store copy [--from STORE] --to STORE | store backup FILE [--store STORE]";
 const char* const kStoreCommandSummary =
-    "bring a results store to this host's schema, check what it holds, or copy a workstation's "
-    "history onto another store (sqlite:FILE, postgresql://...); copying again stores nothing twice";
+    "bring a results store to this host's schema, check what it holds, copy a workstation's "
+    "history onto another store (sqlite:FILE, postgresql://...; copying again stores nothing twice), "
+    "or back the embedded database up into FILE while hosts use it";
 
 namespace {
 
@@ -27,24 +30,31 @@ void Usage(std::FILE* out) {
                  "usage: tevuno-host store migrate [--store STORE]\n"
                  "       tevuno-host store check [--store STORE]\n"
                  "       tevuno-host store copy [--from STORE] --to STORE\n"
+                 "       tevuno-host store backup FILE [--store STORE]\n"
                  "STORE: sqlite:FILE, or postgresql://[USER@]HOST[:PORT]/DATABASE (any libpq URI).\n"
                  "Without --store: the store this workstation's host uses (its setting file, else its own\n"
-                 "database file); without --from: this workstation's own database file.\n");
+                 "database file); without --from: this workstation's own database file.\n"
+                 "backup copies the embedded database as it is at one moment, while hosts go on storing;\n"
+                 "the clinic's server is backed up with its own tools (pg_dump, see the README).\n");
 }
 
 struct Args {
     std::string command;
-    std::optional<std::string> store, from, to;
+    std::optional<std::string> store, from, to, file;
 };
 
 // Answers an error line, "" when the arguments are good.
 std::string Parse(const std::vector<std::string>& args, Args& a) {
-    if (args.empty()) return "store needs a command: migrate, check or copy";
+    if (args.empty()) return "store needs a command: migrate, check, copy or backup";
     a.command = args[0];
-    if (a.command != "migrate" && a.command != "check" && a.command != "copy")
-        return "store has no command \"" + a.command + "\"; use migrate, check or copy";
+    if (a.command != "migrate" && a.command != "check" && a.command != "copy" && a.command != "backup")
+        return "store has no command \"" + a.command + "\"; use migrate, check, copy or backup";
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& o = args[i];
+        if (a.command == "backup" && !a.file && (o.empty() || o[0] != '-')) {
+            a.file = o;
+            continue;
+        }
         std::optional<std::string>* slot = nullptr;
         if (o == "--store" && a.command != "copy") slot = &a.store;
         if (o == "--from" && a.command == "copy") slot = &a.from;
@@ -55,6 +65,7 @@ std::string Parse(const std::vector<std::string>& args, Args& a) {
         *slot = args[++i];
     }
     if (a.command == "copy" && !a.to) return "store copy needs --to STORE, the store to copy into";
+    if (a.command == "backup" && !a.file) return "store backup needs FILE, the file to write the copy into";
     return "";
 }
 
@@ -171,6 +182,34 @@ int Copy(const std::string& fromAddress, const std::string& toAddress, std::FILE
     return kExitStore;
 }
 
+// The embedded database, copied whole while hosts use it; a server has its own tools.
+int Backup(const std::string& address, const std::string& file, std::FILE* out, std::FILE* err) {
+    if (SqlitePathOf(address).empty()) {
+        std::fprintf(err,
+                     "tevuno-host: store backup copies the embedded database; %s is a server, which its own tools "
+                     "back up (pg_dump, see \"Backing up\" in the README)\n",
+                     ShownText(WithoutPassword(address), kMostShown).c_str());
+        return kExitUsage;
+    }
+    auto store = OpenStore(address, Reading());
+    auto* sqlite = dynamic_cast<SqliteStore*>(store.get());
+    if (!sqlite) throw StoreError("store backup: " + store->Describe() + " is no embedded database");
+    const SqliteStore::BackupReport r = sqlite->BackupTo(file);
+    std::fprintf(out, "backed up %s into %s: schema version %d, %lld patients, %lld trainings, %lld bytes, checked\n",
+                 ShownText(store->Describe(), kMostShown).c_str(), ShownText(file, kMostShown).c_str(), r.schemaVersion,
+                 static_cast<long long>(r.patients), static_cast<long long>(r.trainings),
+                 static_cast<long long>(r.bytes));
+    // What waits in the fallback file is not in the database yet, so not in the copy.
+    const size_t waiting = FallbackJournal::ForStore(address).Waiting().size();
+    if (waiting > 0)
+        std::fprintf(out,
+                     "%zu %s in this workstation's fallback file and %s not in the backup; the host stores %s at "
+                     "its next start\n",
+                     waiting, waiting == 1 ? "training waits" : "trainings wait", waiting == 1 ? "is" : "are",
+                     waiting == 1 ? "it" : "them");
+    return kExitOk;
+}
+
 }  // namespace
 
 int RunStoreCommand(const std::vector<std::string>& args) {
@@ -193,6 +232,7 @@ int RunStoreCommand(const std::vector<std::string>& args, std::FILE* out, std::F
         // Without --store, the store this workstation's host uses; without --from, its own file.
         if (a.command == "migrate") return Migrate(ResolveStoreAddress(a.store.value_or("")), out);
         if (a.command == "check") return Check(ResolveStoreAddress(a.store.value_or("")), out);
+        if (a.command == "backup") return Backup(ResolveStoreAddress(a.store.value_or("")), *a.file, out, err);
         return Copy(a.from.value_or(""), *a.to, out, err);
     } catch (const StoreError& e) {
         std::fprintf(err, "tevuno-host: %s\n", ShownText(e.what(), kMostShown).c_str());

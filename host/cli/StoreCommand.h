@@ -7,6 +7,8 @@
 //   store copy [--from STORE] --to STORE    copy every patient, their settings and every training
 //                                         (a workstation's file onto the clinic server); run again,
 //                                         it copies nothing twice
+//   store backup FILE [--store STORE]      a consistent copy of the embedded database in FILE,
+//                                         made while hosts go on storing (a server: pg_dump)
 //
 // STORE is a store as --store takes it (sqlite:FILE or postgresql://...). Without --store the
 // command works on the store the host uses (ResolveStoreAddress: the workstation's setting, else its

@@ -4,6 +4,9 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <utility>
 
 #include "store/PatientName.h"
@@ -17,23 +20,42 @@ namespace {
 // Milliseconds since 1970 by the database's clock, so that the host itself reads no clock.
 constexpr const char* kNowMs = "CAST(ROUND((julianday('now') - 2440587.5) * 86400000.0) AS INTEGER)";
 
+// What to do about a damaged database, for every message that says it is one.
+constexpr const char* kDamagedAdvice =
+    "; put the latest backup in its place (made with tevuno-host store backup FILE), or move the file aside "
+    "and the host starts a new one (what waits in the fallback file comes in then)";
+
+// The library's result in a person's words: what happened and, where there is something to do,
+// what. The library's own text ("disk I/O error", "database disk image is malformed") is kept
+// only for what has no words of ours.
 std::string ErrorText(sqlite3* db, int code) {
-    std::string text = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
-    switch (code & 0xff) {
+    const int primary = code & 0xff;
+    // The operating system's reason behind an I/O error: a full disk shows as one when the
+    // library learns of it while writing its log or syncing.
+    const int cause = db ? sqlite3_system_errno(db) : 0;
+    switch (primary) {
+        case SQLITE_FULL:
+            return "the disk is full; make room on it";
+        case SQLITE_IOERR:
+            if (cause == ENOSPC || cause == EDQUOT) return "the disk is full; make room on it";
+            if (cause == EFBIG) return "the file has reached the largest size this system allows a file";
+            return std::string("the disk could not be written or read") +
+                   (cause ? std::string(" (") + std::strerror(cause) + ")"
+                          : std::string(" (the system gave no reason: look at the disk, its free space and the "
+                                        "file's size limit)"));
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
-            return text + " (another program holds the database)";
-        case SQLITE_FULL:
-            return text + " (the disk is full)";
+            return "another program holds the database; try again when it has finished";
         case SQLITE_READONLY:
         case SQLITE_CANTOPEN:
         case SQLITE_PERM:
-            return text + " (the database or its folder cannot be written)";
+            return std::string("the database or its folder cannot be written") +
+                   (cause ? std::string(" (") + std::strerror(cause) + ")" : std::string());
         case SQLITE_CORRUPT:
         case SQLITE_NOTADB:
-            return text + " (the file is damaged or is no results database)";
+            return std::string("the file is damaged or is no results database") + kDamagedAdvice;
         default:
-            return text;
+            return db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
     }
 }
 
@@ -188,7 +210,8 @@ SqliteStore::SqliteStore(const std::string& path, int busyTimeoutMs, bool create
         // A write-protected file opens for reading only; the host must be told now, not when the
         // first training is to be stored.
         if (sqlite3_db_readonly(db_, "main") == 1)
-            throw StoreError("the database " + path_ + " can only be read (the file is write-protected)");
+            throw StoreError("the database " + path_ +
+                             " can only be read (the file, or the disk it is on, is write-protected)");
         sqlite3_busy_timeout(db_, busyTimeoutMs);
         if (!create) {
             // Asked before anything is written (the write-ahead log's setting writes even an empty
@@ -213,11 +236,20 @@ SqliteStore::SqliteStore(const std::string& path, int busyTimeoutMs, bool create
         }
         Exec(db_, "PRAGMA synchronous = FULL", path_);
         {
-            Statement check(db_, "PRAGMA quick_check", path_);
-            if (check.Step() && check.Text(0) != "ok")
-                throw StoreError("the database " + path_ + " is damaged: " + check.Text(0));
+            // The check's own findings ("btreeInitPage() returns error code 11", ...) mean nothing
+            // to the person told: how many there are is said, and what to do.
+            Statement check(db_, "PRAGMA quick_check(100)", path_);
+            int findings = 0;
+            while (check.Step())
+                if (check.Text(0) != "ok") ++findings;
+            if (findings > 0)
+                throw StoreError("the database " + path_ + " is damaged (its integrity check found " +
+                                 (findings >= 100 ? std::string("100 or more problems")
+                                  : findings == 1 ? std::string("1 problem")
+                                                  : std::to_string(findings) + " problems") +
+                                 ")" + kDamagedAdvice);
         }
-        Migrate(create);
+        Migrate();
     } catch (const StoreError&) {
         sqlite3_close(db_);
         db_ = nullptr;
@@ -233,7 +265,15 @@ std::string SqliteStore::Describe() const {
     return "sqlite:" + path_;
 }
 
-void SqliteStore::Migrate(bool create) {
+void SqliteStore::Migrate() {
+    {
+        // A database that is up to date is opened without the write lock, so a host opening it
+        // (or a backup, an export) never waits for another host storing a training meanwhile.
+        Statement s(db_, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'schema_migrations'",
+                    path_);
+        s.Step();
+        if (s.Int(0) == 1 && SchemaVersion() == kStoreSchemaVersion) return;
+    }
     WriteTransaction tx(db_, path_, /*guard=*/false);
     {
         // Tables but no record of schema steps: some other program's database, which is left alone.
@@ -787,4 +827,102 @@ void SqliteStore::AssignTherapist(int64_t, const std::string&) {
     throw StoreError("the database " + path_ +
                      " is a workstation's own file, which has no logins; patients are assigned to therapists on a "
                      "clinic's server (postgresql://...)");
+}
+
+namespace {
+
+// Whether the file holds a results store (an earlier backup, say) or nothing at all: the only
+// files a backup may replace.
+bool ReplaceableByBackup(const std::string& file) {
+    std::error_code ec;
+    if (std::filesystem::file_size(file, ec) == 0 && !ec) return true;
+    sqlite3* db = nullptr;
+    bool store = false;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'schema_migrations'",
+                               -1, &s, nullptr) == SQLITE_OK)
+            store = sqlite3_step(s) == SQLITE_ROW;
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return store;
+}
+
+bool SyncPath(const std::string& path, int flags) {
+    const int fd = open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = fsync(fd) == 0;
+    close(fd);
+    return synced;
+}
+
+}  // namespace
+
+SqliteStore::BackupReport SqliteStore::BackupTo(const std::string& file) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path target = fs::absolute(file, ec).lexically_normal();
+    const std::string shown = target.string();
+    for (const char* own : {"", "-wal", "-shm", ".fallback.jsonl"})
+        if (shown == path_ + own) throw StoreError("the backup " + shown + " would overwrite the database's own file");
+    if (!fs::is_directory(target.parent_path(), ec))
+        throw StoreError("the folder " + target.parent_path().string() + " of the backup does not exist");
+    if (fs::exists(target, ec) && !ReplaceableByBackup(shown))
+        throw StoreError(shown + " is there already and is no results database; name another file");
+
+    std::string part = (target.parent_path() / ("." + target.filename().string() + ".part-XXXXXX")).string();
+    const int fd = mkstemp(part.data());
+    if (fd < 0) throw StoreError("cannot write the backup beside " + shown + ": " + std::strerror(errno));
+    close(fd);
+    sqlite3* out = nullptr;
+    BackupReport report;
+    try {
+        auto fail = [&](const std::string& what, int rc) {
+            throw StoreError("cannot make the backup " + shown + ": " + what + ": " + ErrorText(out, rc));
+        };
+        int rc = sqlite3_open_v2(part.c_str(), &out, SQLITE_OPEN_READWRITE, nullptr);
+        if (rc != SQLITE_OK) fail("cannot open the copy", rc);
+        sqlite3_extended_result_codes(out, 1);
+        sqlite3_backup* backup = sqlite3_backup_init(out, "main", db_, "main");
+        if (!backup) fail("cannot start copying", sqlite3_errcode(out));
+        // All pages in one step: one read transaction of the database, so the copy is what it held
+        // at one moment, however other hosts write meanwhile.
+        rc = sqlite3_backup_step(backup, -1);
+        const int finished = sqlite3_backup_finish(backup);
+        if (rc != SQLITE_DONE) fail("copying", rc);
+        if (finished != SQLITE_OK) fail("copying", finished);
+        // A file that stands alone: copied, mailed or burnt, it needs no log beside it.
+        Exec(out, "PRAGMA journal_mode = DELETE", shown);
+        {
+            Statement check(out, "PRAGMA quick_check", shown);
+            if (check.Step() && check.Text(0) != "ok")
+                throw StoreError("the backup " + shown +
+                                 " did not pass its integrity check; the database may be damaged");
+        }
+        {
+            Statement counts(out,
+                             "SELECT (SELECT COUNT(*) FROM patients), (SELECT COUNT(*) FROM trainings), "
+                             "(SELECT COALESCE(MAX(version), 0) FROM schema_migrations)",
+                             shown);
+            counts.Step();
+            report.patients = counts.Int(0);
+            report.trainings = counts.Int(1);
+            report.schemaVersion = static_cast<int>(counts.Int(2));
+        }
+        rc = sqlite3_close(out);
+        out = nullptr;
+        if (rc != SQLITE_OK) throw StoreError("cannot finish the backup " + shown);
+        if (!SyncPath(part, O_RDONLY))
+            throw StoreError("cannot write the backup " + shown + ": " + std::strerror(errno));
+        if (rename(part.c_str(), shown.c_str()) != 0)
+            throw StoreError("cannot name the backup " + shown + ": " + std::strerror(errno));
+        SyncPath(target.parent_path().string(), O_RDONLY | O_DIRECTORY);
+    } catch (const StoreError&) {
+        if (out) sqlite3_close(out);
+        fs::remove(part, ec);
+        throw;
+    }
+    report.bytes = static_cast<int64_t>(fs::file_size(target, ec));
+    return report;
 }

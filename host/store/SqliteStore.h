@@ -53,8 +53,20 @@ public:
     std::vector<TrailEntry> Trail() override;
     void AssignTherapist(int64_t id, const std::string& login) override;
 
+    // A consistent copy of the database as it is now, through the library's online backup, while
+    // other hosts go on writing: `file` receives every committed transaction and nothing of one under
+    // way, as a database of its own (a rollback journal, no write-ahead log beside it), checked
+    // with the library's integrity check before it takes the name. The copy is made beside `file`
+    // and renamed to it, so `file` is whole or untouched. An existing `file` is replaced only when
+    // it is a results database (an earlier backup) or empty. Answers what the copy holds.
+    struct BackupReport {
+        int64_t patients = 0, trainings = 0, bytes = 0;
+        int schemaVersion = 0;
+    };
+    BackupReport BackupTo(const std::string& file);
+
 private:
-    void Migrate(bool create);
+    void Migrate();
     // Inside a write transaction; answers the entry's time.
     int64_t WriteTrail(const std::string& action, const std::string& patientCode, const std::string& detail);
 

@@ -28,7 +28,7 @@ cases=(
   "tevuno-host st|store"
   "tevuno-host --pa|--patient"
   "tevuno-host --ver|--version"
-  "tevuno-host store ''|check copy migrate"
+  "tevuno-host store ''|backup check copy migrate"
   "tevuno-host store copy --t|--to"
   "tevuno-host export --fo|--format"
   "tevuno-host export --format ''|csv csv-pl json xlsx"

@@ -224,7 +224,7 @@ TEST_F(HistoryCommand, AWrongCommandLineOrAMissingPatientOrStoreIsAClearError) {
         {{"--patient", "Ala", "--colour"}, 2, "export: unknown option --colour"},
         {{"--patient"}, 2, "export: --patient needs a value"},
         {{"--patient", "Ala"}, 2, "there is no patient called \"Ala\" in sqlite:"},
-        {{"--patient", "Ala", "--store", "sqlite:" + damaged}, 6, "(the file is damaged or is no results database)"},
+        {{"--patient", "Ala", "--store", "sqlite:" + damaged}, 6, "the file is damaged or is no results database"},
         {{"--patient", patient.name, "-o", (dir / "no/such/folder/x.csv").string()}, 1, "cannot write"},
     };
     for (const Case& c : cases) {

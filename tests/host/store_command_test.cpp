@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "PgTestServer.h"
 #include "StoreTestSupport.h"
@@ -69,6 +70,92 @@ TEST(StoreCommand, AWrongCommandLineIsNamedWithExitCode2) {
     EXPECT_TRUE(Has(help.out, "store copy [--from STORE] --to STORE")) << help.out;
 }
 
+// The trainings a file of its own holds, opened read-only as a person would open a copied file.
+int64_t TrainingsIn(const std::string& file) {
+    sqlite3* db = nullptr;
+    int64_t n = -1;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM trainings", -1, &s, nullptr) == SQLITE_OK &&
+            sqlite3_step(s) == SQLITE_ROW)
+            n = sqlite3_column_int64(s, 0);
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return n;
+}
+
+// Copying results.db while a host has it open misses what is still in its write-ahead log; the
+// backup holds every committed training, nothing of a transaction under way, and stands alone.
+TEST(StoreCommand, ABackupHoldsEveryCommittedTrainingWhileAHostWrites) {
+    tvxtest::TempDir folder{"tvx_backup"};
+    const std::string db = (folder / "results.db").string();
+    std::unique_ptr<ResultsStore> host = OpenStore(db);
+    const Patient a = host->AddPatient("Anna Nowak");
+    for (int i = 0; i < 5; ++i) {
+        TrainingRecord r = MakeTraining(a.id, 1798200000000 + i * 60000, i);
+        host->AddTraining(r);
+    }
+    // Another host in the middle of storing a training: its transaction is not the backup's.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; UPDATE patients SET archived = 1", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    // What a plain copy of the file gets while the host runs.
+    std::filesystem::copy_file(db, folder / "copied.db");
+    EXPECT_NE(TrainingsIn((folder / "copied.db").string()), 5);
+
+    const std::string backup = (folder / "kopia.db").string();
+    Outcome made = Store({"backup", backup, "--store", db});
+    ASSERT_EQ(made.code, 0) << made.err;
+    EXPECT_TRUE(Has(made.out, "backed up sqlite:" + db + " into " + backup + ": schema version " +
+                                  std::to_string(kStoreSchemaVersion) + ", 1 patients, 5 trainings"))
+        << made.out;
+    EXPECT_TRUE(Has(made.out, "checked")) << made.out;
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_FALSE(std::filesystem::exists(backup + "-wal"));
+    EXPECT_EQ(TrainingsIn(backup), 5);
+    // A file of its own: a rollback journal (header bytes 18 and 19 are 1), no log needed beside it.
+    const std::string header = tvxtest::ReadBytes(backup).substr(0, 20);
+    EXPECT_EQ(header[18], 1);
+    EXPECT_EQ(header[19], 1);
+    std::unique_ptr<ResultsStore> restored = OpenStore(backup);
+    ASSERT_TRUE(restored->FindPatient("Anna Nowak"));
+    EXPECT_FALSE(restored->FindPatient("Anna Nowak")->archived);
+    EXPECT_EQ(restored->History(a.id), host->History(a.id));
+    // The next backup replaces the earlier one; nothing but a backup or an empty file is replaced.
+    TrainingRecord later = MakeTraining(a.id, 1798300000000, 9);
+    host->AddTraining(later);
+    restored.reset();
+    ASSERT_EQ(Store({"backup", backup, "--store", db}).code, 0);
+    EXPECT_EQ(TrainingsIn(backup), 6);
+
+    struct Refused {
+        std::string file;
+        const char* says;
+    };
+    const Refused refused[] = {
+        {folder.Write("notatki.txt", "ważne notatki"), "is there already and is no results database"},
+        {db, "would overwrite the database's own file"},
+        {db + "-wal", "would overwrite the database's own file"},
+        {(folder / "no/such/folder/kopia.db").string(), "of the backup does not exist"},
+    };
+    for (const Refused& r : refused) {
+        Outcome o = Store({"backup", r.file, "--store", db});
+        EXPECT_EQ(o.code, 6) << r.file;
+        EXPECT_TRUE(Has(o.err, r.says)) << o.err;
+    }
+    EXPECT_EQ(tvxtest::ReadBytes(refused[0].file), "ważne notatki");
+    EXPECT_EQ(TrainingsIn(db), 6);
+    Outcome missing = Store({"backup", backup, "--store", (folder / "wyniik.db").string()});
+    EXPECT_EQ(missing.code, 6);
+    EXPECT_TRUE(Has(missing.err, "there is no results database")) << missing.err;
+    Outcome noFile = Store({"backup"});
+    EXPECT_EQ(noFile.code, 2);
+    EXPECT_TRUE(Has(noFile.err, "store backup needs FILE")) << noFile.err;
+}
+
 TEST(StoreCommand, AStoreThatCannotBeOpenedIsAClearErrorWithExitCode6) {
     tvxtest::TempDir folder{"tvx_storecmd"};
     Outcome noKind = Store({"check", "--store", "mysql://x/y"});
@@ -107,6 +194,14 @@ protected:
     tvxtest::TempDir folder{"tvx_storecmd"};
     std::string server, workstation;
 };
+
+TEST_F(StoreCommandOnServer, ABackupOfTheServerIsLeftToItsOwnTools) {
+    OpenStore(server);
+    Outcome backup = Store({"backup", (folder / "kopia.db").string(), "--store", server});
+    EXPECT_EQ(backup.code, 2);
+    EXPECT_TRUE(Has(backup.err, "which its own tools back up (pg_dump")) << backup.err;
+    EXPECT_FALSE(std::filesystem::exists(folder / "kopia.db"));
+}
 
 TEST_F(StoreCommandOnServer, CheckingADatabaseWithoutAStoreMakesNoTables) {
     Outcome check = Store({"check", "--store", server});

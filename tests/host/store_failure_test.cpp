@@ -97,6 +97,9 @@ struct FailureCase {
     std::function<std::string(World&)> breakIt;
     std::function<void(World&)> mend;
     const char* expected;
+    // What the store's reason (why it did not take the training, or did not open) says, in words a
+    // person can act on.
+    const char* says;
 };
 
 std::string NoPreparation(World&) {
@@ -147,13 +150,14 @@ const FailureCase kFailures[] = {
          sqlite3_exec(w.other, "COMMIT", nullptr, nullptr, nullptr);
          sqlite3_close(w.other);
      },
-     "kept beside the database; imported 1; history 2; waiting 0"},
+     "kept beside the database; imported 1; history 2; waiting 0", "another program holds the database"},
     {"read-only folder", false, NoPreparation,
      [](World& w) -> std::string {
          if (std::string why = BecomeOrdinaryUser(w); !why.empty()) return why;
          return chmod(w.folder.c_str(), 0555) == 0 ? "" : "cannot chmod";
      },
-     [](World& w) { chmod(w.folder.c_str(), 0755); }, "kept in the alternate folder; imported 1; history 2; waiting 0"},
+     [](World& w) { chmod(w.folder.c_str(), 0755); }, "kept in the alternate folder; imported 1; history 2; waiting 0",
+     "cannot be written"},
     {"read-only mount", false, NoPreparation,
      [](World& w) -> std::string {
          if (geteuid() != 0) return "skip: a read-only mount needs root";
@@ -163,7 +167,8 @@ const FailureCase kFailures[] = {
              return std::string("skip: cannot mount read-only: ") + std::strerror(errno);
          return "";
      },
-     [](World& w) { umount(w.folder.c_str()); }, "kept in the alternate folder; imported 1; history 2; waiting 0"},
+     [](World& w) { umount(w.folder.c_str()); }, "kept in the alternate folder; imported 1; history 2; waiting 0",
+     "can only be read"},
     {"damaged file", false, NoPreparation,
      [](World& w) {
          std::ofstream(w.folder + "/results.db", std::ios::binary | std::ios::trunc) << std::string(8192, '\x5a');
@@ -174,7 +179,7 @@ const FailureCase kFailures[] = {
      // Whoever looks after the workstation moves the damaged file aside; the next start begins a
      // new database and the waiting record (with its patient, by name) goes in.
      [](World& w) { fs::rename(w.folder + "/results.db", w.folder + "/results.db.damaged"); },
-     "kept beside the database; imported 1; history 1; waiting 0"},
+     "kept beside the database; imported 1; history 1; waiting 0", "tevuno-host store backup"},
     {"full disk", true,
      [](World& w) -> std::string {
          if (std::string why = PrivateMounts(); !why.empty()) return why;
@@ -190,7 +195,7 @@ const FailureCase kFailures[] = {
          return "";
      },
      [](World& w) { fs::remove(w.folder + "/filler"); },
-     "kept in the alternate folder; imported 1; history 2; waiting 0"},
+     "kept in the alternate folder; imported 1; history 2; waiting 0", "the disk is full; make room on it"},
     {"file size limit", true, NoPreparation,
      [](World& w) -> std::string {
          signal(SIGXFSZ, SIG_IGN);
@@ -200,7 +205,7 @@ const FailureCase kFailures[] = {
          return setrlimit(RLIMIT_FSIZE, &limit) == 0 ? "" : "cannot limit";
      },
      [](World& w) { setrlimit(RLIMIT_FSIZE, &w.fileSize); },
-     "kept beside the database; imported 1; history 2; waiting 0"},
+     "kept beside the database; imported 1; history 2; waiting 0", "the disk could not be written"},
 };
 
 class StoreFailure : public ::testing::TestWithParam<FailureCase> {};
@@ -229,15 +234,18 @@ TEST_P(StoreFailure, TheRecordGoesToTheFallbackAndTheNextStartBringsItIn) {
 
         if (std::string why = c.breakIt(w); !why.empty()) return why;
         // What the host does with a training: the store when it opens, else the fallback.
+        std::string said;
         if (!store) {
             try {
                 store = OpenStore(w.address, {200});
-            } catch (const StoreError&) {
+            } catch (const StoreError& e) {
+                said = e.what();
             }
         }
         TrainingRecord second = MakeTraining(p.id, kT0 + 900000, 2);
         second.patientName = p.name;
         KeepOutcome kept = KeepTraining(store.get(), w.journal, second);
+        if (store) said = kept.storeError;
         std::vector<std::string> places = w.journal.Places();
         std::string where = kept.where != KeptIn::Fallback   ? "kept in the store"
                             : kept.fallbackFile == places[0] ? "kept beside the database"
@@ -253,6 +261,10 @@ TEST_P(StoreFailure, TheRecordGoesToTheFallbackAndTheNextStartBringsItIn) {
         out << where << "; imported " << report.stored << "; history " << (again ? store->History(again->id).size() : 0)
             << "; waiting " << w.journal.Waiting().size();
         if (!report.failure.empty()) out << "; " << report.failure;
+        // Never the library's own words where it has none for a person.
+        if (said.find(c.says) == std::string::npos || said.find("disk I/O error") != std::string::npos ||
+            said.find("btreeInitPage") != std::string::npos)
+            out << "; the store said: " << said;
         return out.str();
     });
     if (result.rfind("skip: ", 0) == 0) GTEST_SKIP() << result.substr(6);

@@ -247,21 +247,30 @@ TEST(SqliteStore, AFileThatIsNoResultsDatabaseOrADamagedOrWriteProtectedOneIsRep
     const Case cases[] = {
         {"another program's", foreign, "belongs to another program (it has tables, but none of a results store)"},
         {"text", folder.Write("notes.db", "Wyniki pacjentów, spisane ręcznie.\n"),
-         "(the file is damaged or is no results database)"},
+         "the file is damaged or is no results database; put the latest backup in its place (made with tevuno-host "
+         "store backup FILE)"},
         {"truncated header", folder.Write("short.db", bytes.substr(0, 50)),
-         "(the file is damaged or is no results database)"},
-        {"damaged page", damaged, "is damaged"},
+         "the file is damaged or is no results database; put the latest backup in its place (made with tevuno-host "
+         "store backup FILE)"},
+        {"damaged page", damaged, "damaged"},
     };
     if (geteuid() == 0) {
         EXPECT_EQ(OpenError("sqlite:" + readOnly), "");  // root writes whatever the mode says
     } else {
-        EXPECT_EQ(OpenError("sqlite:" + readOnly),
-                  "the database " + readOnly + " can only be read (the file is write-protected)");
+        EXPECT_EQ(
+            OpenError("sqlite:" + readOnly),
+            "the database " + readOnly + " can only be read (the file, or the disk it is on, is write-protected)");
     }
     for (const Case& c : cases) {
         std::string error = OpenError("sqlite:" + c.path);
         EXPECT_NE(error.find(c.path), std::string::npos) << c.name << ": " << error;
         EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
+        // What to do, not the library's findings.
+        if (std::string(c.name) != "another program's") {
+            EXPECT_NE(error.find("tevuno-host store backup"), std::string::npos) << c.name << ": " << error;
+        }
+        EXPECT_EQ(error.find("btreeInitPage"), std::string::npos) << c.name << ": " << error;
+        EXPECT_EQ(error.find("malformed"), std::string::npos) << c.name << ": " << error;
     }
 }
 
