@@ -1,16 +1,17 @@
 // Writes the seeds of fuzz_picture into corpus/picture/: small pictures of every kind tvxpack build
 // reads, written by the libraries themselves, and pictures whose header lies about their size.
 //
-//   g++ -std=c++20 -O2 fuzz/corpus/make_picture_seeds.cpp -o /tmp/make_picture_seeds
+//   g++ -std=c++20 -O2 -I. fuzz/corpus/make_picture_seeds.cpp -o /tmp/make_picture_seeds
 //       $(pkg-config --cflags --libs libpng libwebp libheif libjpeg zlib)
 //   /tmp/make_picture_seeds fuzz/corpus/picture
+//
+// (from the top of the source tree: it shares the pictures the tests of tvxpack build make).
 //
 // HEVC encoding goes through libheif's x265 plugin; the file of the picture that decodes far
 // larger than its header says takes about a second to encode.
 #include <libheif/heif.h>
 #include <png.h>
 #include <webp/encode.h>
-#include <zlib.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -23,13 +24,22 @@
 #include <string>
 #include <vector>
 
-// clang-format off
-#include <jpeglib.h>
-// clang-format on
+#include "tests/common/TestJpeg.h"
+#include "tests/tools/BuildTestSupport.h"
 
 namespace fs = std::filesystem;
+using buildtest::EncodePng;
+using buildtest::HeifClaiming;
+using buildtest::JpegClaiming;
+using buildtest::PngClaiming;
+using buildtest::WithOrientation;
 
 namespace {
+
+std::string Jpeg(int w, int h, J_COLOR_SPACE space, bool progressive, const tvxtest::JpegPixel& pixel) {
+    const std::vector<uint8_t> bytes = tvxtest::EncodeJpeg(w, h, space, pixel, 80, progressive);
+    return std::string(bytes.begin(), bytes.end());
+}
 
 fs::path folder;
 
@@ -53,93 +63,10 @@ std::vector<uint8_t> Rgba(int w, int h, bool alpha) {
     return p;
 }
 
-std::string Png(int w, int h, png_uint_32 format, const void* pixels, const void* colormap = nullptr,
-                int colormapEntries = 0) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(w);
-    image.height = static_cast<png_uint_32>(h);
-    image.format = format;
-    image.colormap_entries = static_cast<png_uint_32>(colormapEntries);
-    png_alloc_size_t size = 0;
-    png_image_write_to_memory(&image, nullptr, &size, 0, pixels, 0, colormap);
-    std::string out(size, '\0');
-    if (!png_image_write_to_memory(&image, out.data(), &size, 0, pixels, 0, colormap))
-        throw std::runtime_error("cannot write a PNG");
-    out.resize(size);
-    return out;
-}
-
-// The PNG with the width and height of its header replaced (and the header's checksum made right).
-std::string PngClaiming(std::string png, uint32_t w, uint32_t h) {
-    auto put32 = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) png[at + i] = static_cast<char>(v >> (24 - 8 * i));
-    };
-    put32(16, w);
-    put32(20, h);
-    put32(29, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(png.data() + 12), 17)));
-    return png;
-}
-
-std::string Jpeg(int w, int h, J_COLOR_SPACE space, bool progressive,
-                 const std::function<void(int, int, uint8_t*)>& pixel) {
-    jpeg_compress_struct ci;
-    jpeg_error_mgr err;
-    ci.err = jpeg_std_error(&err);
-    jpeg_create_compress(&ci);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&ci, &out, &size);
-    ci.image_width = static_cast<JDIMENSION>(w);
-    ci.image_height = static_cast<JDIMENSION>(h);
-    ci.input_components = space == JCS_CMYK ? 4 : 3;
-    ci.in_color_space = space;
-    jpeg_set_defaults(&ci);
-    jpeg_set_quality(&ci, 80, TRUE);
-    if (progressive) jpeg_simple_progression(&ci);
-    jpeg_start_compress(&ci, TRUE);
-    std::vector<uint8_t> row(static_cast<size_t>(w) * ci.input_components);
-    while (ci.next_scanline < ci.image_height) {
-        for (int x = 0; x < w; ++x) pixel(x, static_cast<int>(ci.next_scanline), &row[x * ci.input_components]);
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&ci, &r, 1);
-    }
-    jpeg_finish_compress(&ci);
-    jpeg_destroy_compress(&ci);
-    std::string bytes(reinterpret_cast<char*>(out), size);
-    std::free(out);
-    return bytes;
-}
-
 void Gradient(int x, int y, uint8_t* p) {
     p[0] = static_cast<uint8_t>(x * 9);
     p[1] = static_cast<uint8_t>(y * 5);
     p[2] = static_cast<uint8_t>(x + y);
-}
-
-// An APP1 segment with the one EXIF entry that says how to turn the picture, after the start marker.
-std::string WithOrientation(std::string jpeg, int orientation) {
-    std::string tiff = std::string("MM\0*\0\0\0\x08", 8) + std::string("\0\x01", 2) +
-                       std::string("\x01\x12\0\x03\0\0\0\x01\0", 9) + static_cast<char>(orientation) +
-                       std::string("\0\0\0\0\0\0", 6);
-    const std::string body = std::string("Exif\0\0", 6) + tiff;
-    std::string app1 = "\xFF\xE1";
-    app1 += static_cast<char>((body.size() + 2) >> 8);
-    app1 += static_cast<char>((body.size() + 2) & 0xFF);
-    jpeg.insert(2, app1 + body);
-    return jpeg;
-}
-
-// A JPEG whose frame header gives w x h: a real tiny picture with its size fields replaced, so
-// the decoder meets far too little data for the size it was told.
-std::string JpegClaiming(std::string jpeg, int w, int h) {
-    const size_t sof = jpeg.find("\xFF\xC0");
-    jpeg[sof + 5] = static_cast<char>(h >> 8);
-    jpeg[sof + 6] = static_cast<char>(h & 0xFF);
-    jpeg[sof + 7] = static_cast<char>(w >> 8);
-    jpeg[sof + 8] = static_cast<char>(w & 0xFF);
-    return jpeg;
 }
 
 heif_error Append(heif_context*, const void* data, size_t size, void* user) {
@@ -193,14 +120,6 @@ std::string Be(uint64_t v, int bytes) {
     std::string s;
     for (int i = bytes - 1; i >= 0; --i) s += static_cast<char>(v >> (8 * i));
     return s;
-}
-
-// The image spatial extents property of every picture in the file set to w x h: the header then
-// says w x h whatever the coded data holds.
-std::string HeifClaiming(std::string heif, uint32_t w, uint32_t h) {
-    for (size_t at = heif.find("ispe"); at != std::string::npos; at = heif.find("ispe", at + 4))
-        heif.replace(at + 8, 8, Be(w, 4) + Be(h, 4));
-    return heif;
 }
 
 std::string Box(const std::string& type, const std::string& payload) {
@@ -273,18 +192,18 @@ int main(int argc, char** argv) {
     // PNG: RGBA with a transparent corner, grey, a palette, 16 bits, and a header that claims
     // 30000 x 30000 pixels.
     const std::vector<uint8_t> rgba = Rgba(20, 12, true);
-    Put("rgba.png", Png(20, 12, PNG_FORMAT_RGBA, rgba.data()));
+    Put("rgba.png", EncodePng(20, 12, PNG_FORMAT_RGBA, rgba.data()));
     std::vector<uint8_t> grey(16 * 16);
     for (size_t i = 0; i < grey.size(); ++i) grey[i] = static_cast<uint8_t>(i);
-    Put("grey.png", Png(16, 16, PNG_FORMAT_GRAY, grey.data()));
+    Put("grey.png", EncodePng(16, 16, PNG_FORMAT_GRAY, grey.data()));
     const uint8_t palette[] = {255, 0, 0, 255, 0, 0, 255, 128, 0, 255, 0, 0};
     std::vector<uint8_t> indices(9 * 7);
     for (size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<uint8_t>(i % 3);
-    Put("palette.png", Png(9, 7, PNG_FORMAT_RGBA_COLORMAP, indices.data(), palette, 3));
+    Put("palette.png", EncodePng(9, 7, PNG_FORMAT_RGBA_COLORMAP, indices.data(), palette, 3));
     std::vector<uint16_t> deep(12 * 8 * 3);
     for (size_t i = 0; i < deep.size(); ++i) deep[i] = static_cast<uint16_t>(i * 601);
-    Put("deep_16bit.png", Png(12, 8, PNG_FORMAT_LINEAR_RGB, deep.data()));
-    Put("claims_900_megapixels.png", PngClaiming(Png(16, 16, PNG_FORMAT_GRAY, grey.data()), 30000, 30000));
+    Put("deep_16bit.png", EncodePng(12, 8, PNG_FORMAT_LINEAR_RGB, deep.data()));
+    Put("claims_900_megapixels.png", PngClaiming(EncodePng(16, 16, PNG_FORMAT_GRAY, grey.data()), 30000, 30000));
 
     // WebP: lossy and lossless with alpha.
     uint8_t* out = nullptr;

@@ -17,10 +17,13 @@ namespace tvxtest {
 // 4 for CMYK.
 using JpegPixel = std::function<void(int x, int y, uint8_t* samples)>;
 
-// Compresses a w x h picture. Quality 75 is the compressor's own default; a progressive picture
-// uses the compressor's simple progression.
-inline std::vector<uint8_t> EncodeJpeg(int w, int h, J_COLOR_SPACE space, const JpegPixel& pixel, int quality = 75,
-                                       bool progressive = false) {
+// Writes the samples of row y, w pixels in the input colour space.
+using JpegRow = std::function<void(int y, uint8_t* samples)>;
+
+// Compresses a w x h picture a row at a time. Quality 75 is the compressor's own default; a
+// progressive picture uses the compressor's simple progression.
+inline std::vector<uint8_t> EncodeJpegRows(int w, int h, J_COLOR_SPACE space, const JpegRow& fill, int quality = 75,
+                                           bool progressive = false) {
     jpeg_compress_struct ci;
     jpeg_error_mgr err;
     ci.err = jpeg_std_error(&err);
@@ -38,7 +41,7 @@ inline std::vector<uint8_t> EncodeJpeg(int w, int h, J_COLOR_SPACE space, const 
     jpeg_start_compress(&ci, TRUE);
     std::vector<uint8_t> row(static_cast<size_t>(w) * ci.input_components);
     while (ci.next_scanline < ci.image_height) {
-        for (int x = 0; x < w; ++x) pixel(x, static_cast<int>(ci.next_scanline), row.data() + x * ci.input_components);
+        fill(static_cast<int>(ci.next_scanline), row.data());
         JSAMPROW p = row.data();
         jpeg_write_scanlines(&ci, &p, 1);
     }
@@ -47,6 +50,18 @@ inline std::vector<uint8_t> EncodeJpeg(int w, int h, J_COLOR_SPACE space, const 
     std::vector<uint8_t> bytes(out, out + size);
     std::free(out);
     return bytes;
+}
+
+// The same, a pixel at a time.
+inline std::vector<uint8_t> EncodeJpeg(int w, int h, J_COLOR_SPACE space, const JpegPixel& pixel, int quality = 75,
+                                       bool progressive = false) {
+    const int components = space == JCS_GRAYSCALE ? 1 : space == JCS_CMYK ? 4 : 3;
+    return EncodeJpegRows(
+        w, h, space,
+        [&](int y, uint8_t* samples) {
+            for (int x = 0; x < w; ++x) pixel(x, y, samples + x * components);
+        },
+        quality, progressive);
 }
 
 // A w x h RGB picture of one colour.

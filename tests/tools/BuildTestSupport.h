@@ -6,6 +6,7 @@
 #include <png.h>
 #include <sndfile.h>
 #include <webp/encode.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <cstring>
@@ -20,6 +21,27 @@
 
 namespace buildtest {
 
+// A w x h PNG of `pixels` in one of libpng's simplified formats (a palette of
+// `colormapEntries` when the format has one).
+inline std::string EncodePng(int w, int h, png_uint_32 format, const void* pixels, const void* colormap = nullptr,
+                             int colormapEntries = 0) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(w);
+    image.height = static_cast<png_uint_32>(h);
+    image.format = format;
+    image.colormap_entries = static_cast<png_uint_32>(colormapEntries);
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels, 0, colormap))
+        throw std::runtime_error("cannot size the PNG");
+    std::string out(size, '\0');
+    if (!png_image_write_to_memory(&image, out.data(), &size, 0, pixels, 0, colormap))
+        throw std::runtime_error("cannot write the PNG");
+    out.resize(size);
+    return out;
+}
+
 // A w x h PNG whose left half is `left` and right half `right` (0xRRGGBB), fully opaque.
 inline std::string TwoHalvesPng(int w, int h, uint32_t left, uint32_t right) {
     std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
@@ -32,20 +54,40 @@ inline std::string TwoHalvesPng(int w, int h, uint32_t left, uint32_t right) {
             p[2] = c & 0xFF;
             p[3] = 255;
         }
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(w);
-    image.height = static_cast<png_uint_32>(h);
-    image.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr))
-        throw std::runtime_error("cannot size the PNG");
-    std::string out(size, '\0');
-    if (!png_image_write_to_memory(&image, out.data(), &size, 0, rgba.data(), 0, nullptr))
-        throw std::runtime_error("cannot write the PNG");
-    out.resize(size);
-    return out;
+    return EncodePng(w, h, PNG_FORMAT_RGBA, rgba.data());
+}
+
+// Pictures whose header lies about their size.
+// The PNG with other dimensions in its header (and the header's checksum made right, by zlib).
+inline std::string PngClaiming(std::string png, uint32_t w, uint32_t h) {
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) png[at + static_cast<size_t>(i)] = static_cast<char>(v >> (24 - 8 * i));
+    };
+    put32(16, w);
+    put32(20, h);
+    put32(29, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(png.data() + 12), 17)));
+    return png;
+}
+
+// The JPEG with other dimensions in its frame header.
+inline std::string JpegClaiming(std::string jpeg, int w, int h) {
+    const size_t sof = jpeg.find("\xFF\xC0");
+    jpeg[sof + 5] = static_cast<char>(h >> 8);
+    jpeg[sof + 6] = static_cast<char>(h & 0xFF);
+    jpeg[sof + 7] = static_cast<char>(w >> 8);
+    jpeg[sof + 8] = static_cast<char>(w & 0xFF);
+    return jpeg;
+}
+
+// Every size property of the HEIF set to w x h: the header then says w x h whatever the coded
+// data holds.
+inline std::string HeifClaiming(std::string heif, uint32_t w, uint32_t h) {
+    for (size_t at = heif.find("ispe"); at != std::string::npos; at = heif.find("ispe", at + 4))
+        for (int i = 0; i < 4; ++i) {
+            heif[at + 8 + static_cast<size_t>(i)] = static_cast<char>(w >> (24 - 8 * i));
+            heif[at + 12 + static_cast<size_t>(i)] = static_cast<char>(h >> (24 - 8 * i));
+        }
+    return heif;
 }
 
 // The same as a lossless WebP.

@@ -4,8 +4,8 @@
 #include "tools/tvxpack/authoring/Picture.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -28,28 +28,11 @@ bool Bluish(uint32_t p) {
 // A w x h JPEG whose left half is red and right half blue, written a whole row at a time so that
 // photos of a hundred megapixels take a fraction of a second.
 std::string LargeTwoHalvesJpeg(int w, int h) {
-    jpeg_compress_struct ci;
-    jpeg_error_mgr err;
-    ci.err = jpeg_std_error(&err);
-    jpeg_create_compress(&ci);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&ci, &out, &size);
-    ci.image_width = static_cast<JDIMENSION>(w);
-    ci.image_height = static_cast<JDIMENSION>(h);
-    ci.input_components = 3;
-    ci.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&ci);
-    jpeg_start_compress(&ci, TRUE);
-    std::vector<uint8_t> row(static_cast<size_t>(w) * 3);
-    for (int x = 0; x < w; ++x) row[static_cast<size_t>(x) * 3 + (x < w / 2 ? 0 : 2)] = 255;
-    JSAMPROW p = row.data();
-    while (ci.next_scanline < ci.image_height) jpeg_write_scanlines(&ci, &p, 1);
-    jpeg_finish_compress(&ci);
-    jpeg_destroy_compress(&ci);
-    std::string bytes(reinterpret_cast<char*>(out), size);
-    std::free(out);
-    return bytes;
+    std::vector<uint8_t> half(static_cast<size_t>(w) * 3);
+    for (int x = 0; x < w; ++x) half[static_cast<size_t>(x) * 3 + (x < w / 2 ? 0 : 2)] = 255;
+    const std::vector<uint8_t> jpeg = tvxtest::EncodeJpegRows(
+        w, h, JCS_RGB, [&](int, uint8_t* samples) { std::copy(half.begin(), half.end(), samples); });
+    return std::string(jpeg.begin(), jpeg.end());
 }
 
 // A picture whose every pixel differs from its neighbours, so a square cut one pixel off shows.
@@ -64,38 +47,6 @@ std::string GradientJpeg(int w, int h, int orientation = 1) {
         95);
     std::string bytes(jpeg.begin(), jpeg.end());
     return orientation == 1 ? bytes : WithOrientation(bytes, orientation);
-}
-
-// The PNG with other dimensions in its header (and the header's checksum made right).
-std::string PngClaiming(std::string png, uint32_t w, uint32_t h) {
-    auto put32 = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) png[at + static_cast<size_t>(i)] = static_cast<char>(v >> (24 - 8 * i));
-    };
-    put32(16, w);
-    put32(20, h);
-    put32(29, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(png.data() + 12), 17)));
-    return png;
-}
-
-// The JPEG with other dimensions in its frame header.
-std::string JpegClaiming(std::string jpeg, int w, int h) {
-    const size_t sof = jpeg.find("\xFF\xC0");
-    jpeg[sof + 5] = static_cast<char>(h >> 8);
-    jpeg[sof + 6] = static_cast<char>(h & 0xFF);
-    jpeg[sof + 7] = static_cast<char>(w >> 8);
-    jpeg[sof + 8] = static_cast<char>(w & 0xFF);
-    return jpeg;
-}
-
-// Every size property of the HEIF set to w x h: the header then says w x h whatever the coded
-// data holds.
-std::string HeifClaiming(std::string heif, uint32_t w, uint32_t h) {
-    for (size_t at = heif.find("ispe"); at != std::string::npos; at = heif.find("ispe", at + 4))
-        for (int i = 0; i < 4; ++i) {
-            heif[at + 8 + static_cast<size_t>(i)] = static_cast<char>(w >> (24 - 8 * i));
-            heif[at + 12 + static_cast<size_t>(i)] = static_cast<char>(h >> (24 - 8 * i));
-        }
-    return heif;
 }
 
 std::string Refusal(const std::string& bytes, int minSide) {

@@ -1,11 +1,6 @@
 #include "tools/tvxpack/authoring/Build.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -120,20 +115,6 @@ struct Converted {
     bool synthesised = false;
 };
 
-// Reads from an open file at `offset` until `bytes` is full or the file ends; false on an error.
-bool ReadAt(int fd, uint64_t offset, std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        if (n < 0) return false;
-        if (n == 0) break;
-        done += static_cast<size_t>(n);
-    }
-    bytes.resize(done);
-    return true;
-}
-
 struct Builder {
     const BuildOptions& options;
     BuildResult result;
@@ -189,22 +170,14 @@ struct Builder {
     // A picture of the folder as the exercise's square JPEG. The header is read from the first
     // bytes, so that the share of the budget the conversion takes is known before the rest is read.
     void ConvertPictureFile(const fs::path& file, const std::string& entry, const std::string& place, Converted& out) {
-        std::string why;
-        const int fd = OpenMaterialFile(file, options.followLinks, why);
-        if (fd < 0) return out.problems.push_back(Shown(file) + " is not read: " + why);
-        struct Closer {
-            int fd;
-            ~Closer() { ::close(fd); }
-        } closer{fd};
-        struct stat st {};
-        ::fstat(fd, &st);
-        const uint64_t size = static_cast<uint64_t>(st.st_size);
-        if (size > kMaxPictureFileBytes)
-            return out.problems.push_back(Shown(file) + place + ": the file has " + ByteSize(size) +
+        MaterialFile f(file, options.followLinks);
+        if (!f.IsOpen()) return out.problems.push_back(Shown(file) + " is not read: " + f.Why());
+        if (f.Size() > kMaxPictureFileBytes)
+            return out.problems.push_back(Shown(file) + place + ": the file has " + ByteSize(f.Size()) +
                                           ", more than a picture read here may have (" +
                                           ByteSize(kMaxPictureFileBytes) + ")");
-        std::string bytes(static_cast<size_t>(std::min<uint64_t>(size, kPictureHeadBytes)), '\0');
-        if (!ReadAt(fd, 0, bytes)) return out.problems.push_back(Shown(file) + ": cannot be read");
+        std::string bytes(static_cast<size_t>(std::min<uint64_t>(f.Size(), kPictureHeadBytes)), '\0');
+        if (!f.ReadAt(0, bytes)) return out.problems.push_back(Shown(file) + " is not read: " + f.Why());
         uint64_t need = 0;
         try {
             need = ReadPictureHeader(bytes).ConversionBytes(kPictureSide);
@@ -212,10 +185,10 @@ struct Builder {
             // A header beyond the first bytes: the most any picture may take.
             need = kConversionBudget;
         }
-        MemoryBudget::Share share(budget, need + size);
-        if (bytes.size() < size) {
-            std::string rest(static_cast<size_t>(size) - bytes.size(), '\0');
-            if (!ReadAt(fd, bytes.size(), rest)) return out.problems.push_back(Shown(file) + ": cannot be read");
+        MemoryBudget::Share share(budget, need + f.Size());
+        if (bytes.size() < f.Size()) {
+            std::string rest(static_cast<size_t>(f.Size()) - bytes.size(), '\0');
+            if (!f.ReadAt(bytes.size(), rest)) return out.problems.push_back(Shown(file) + " is not read: " + f.Why());
             bytes += rest;
         }
         try {
@@ -227,25 +200,30 @@ struct Builder {
         }
     }
 
-    // A recording read a block at a time from the file, the length checked from its header first.
-    void ConvertRecordingFile(const fs::path& file, const std::string& entry, const std::string& place,
-                              Converted& out) {
-        std::string why;
-        const int fd = OpenMaterialFile(file, options.followLinks, why);
-        if (fd < 0) return out.problems.push_back(Shown(file) + " is not read: " + why);
-        struct Closer {
-            int fd;
-            ~Closer() { ::close(fd); }
-        } closer{fd};
+    // A recording read a block at a time from the file, the length checked from its header first;
+    // `finish` turns what was read into the archive's wave.
+    template <class Finish>
+    void ConvertSoundFile(const fs::path& file, const std::string& entry, const std::string& place, double stretch,
+                          Converted& out, Finish finish) {
+        MaterialFile f(file, options.followLinks);
+        if (!f.IsOpen()) return out.problems.push_back(Shown(file) + " is not read: " + f.Why());
         try {
-            SoundReader sound(fd);
-            MemoryBudget::Share share(budget, RecordingConversionBytes(sound.Seconds() * options.slow));
+            SoundReader sound(f.Descriptor());
+            MemoryBudget::Share share(budget, RecordingConversionBytes(sound.Seconds() * stretch));
             std::vector<std::string> notes;
-            out.entry = ArchiveEntryIn{entry, ConvertRecording(sound, options.slow, notes), 3};
+            out.entry = ArchiveEntryIn{entry, finish(sound, notes), 3};
             for (const std::string& n : notes) out.notes.push_back(Shown(file) + ": " + n);
         } catch (const std::exception& e) {
             out.problems.push_back(Shown(file) + place + ": " + e.what());
         }
+    }
+
+    void ConvertRecordingFile(const fs::path& file, const std::string& entry, const std::string& place,
+                              Converted& out) {
+        ConvertSoundFile(file, entry, place, options.slow, out,
+                         [this](SoundReader& sound, std::vector<std::string>& notes) {
+                             return ConvertRecording(sound, options.slow, notes);
+                         });
     }
 
     void SpeakWord(const FolderWord& w, Converted& out) {
@@ -263,28 +241,14 @@ struct Builder {
     void ConvertStandardFile(const std::string& name, const fs::path& file, Converted& out) {
         const uint8_t type = TypeFromName(name);
         if (type == 2) return ConvertPictureFile(file, name, "", out);
+        if (type == 3)
+            return ConvertSoundFile(file, name, "", 1.0, out, [](SoundReader& sound, std::vector<std::string>& notes) {
+                return EncodeWave16(Normalised(sound.Read(kRecordingRate), notes));
+            });
         std::string bytes, why;
-        if (type != 3) {
-            if (!ReadFileBounded(file, kMaxPictureFileBytes, options.followLinks, bytes, why))
-                return out.problems.push_back(Shown(file) + " is not read: " + why);
-            out.entry = ArchiveEntryIn{name, std::move(bytes), type};
-            return;
-        }
-        const int fd = OpenMaterialFile(file, options.followLinks, why);
-        if (fd < 0) return out.problems.push_back(Shown(file) + " is not read: " + why);
-        struct Closer {
-            int fd;
-            ~Closer() { ::close(fd); }
-        } closer{fd};
-        try {
-            SoundReader sound(fd);
-            MemoryBudget::Share share(budget, RecordingConversionBytes(sound.Seconds()));
-            std::vector<std::string> notes;
-            out.entry = ArchiveEntryIn{name, EncodeWave16(Normalised(sound.Read(kRecordingRate), notes)), 3};
-            for (const std::string& n : notes) out.notes.push_back(Shown(file) + ": " + n);
-        } catch (const std::exception& e) {
-            out.problems.push_back(Shown(file) + ": " + e.what());
-        }
+        if (!ReadFileBounded(file, kMaxPictureFileBytes, options.followLinks, bytes, why))
+            return out.problems.push_back(Shown(file) + " is not read: " + why);
+        out.entry = ArchiveEntryIn{name, std::move(bytes), type};
     }
 
     // Every word's picture and recording, and the folder's own standard resources, converted on

@@ -149,20 +149,41 @@ void ForEachEntryFile(const fs::path& folder,
     }
 }
 
-int OpenMaterialFile(const fs::path& file, bool followLinks, std::string& why) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLinks ? 0 : O_NOFOLLOW));
-    if (fd < 0) {
-        why = errno == ELOOP && !followLinks ? std::string("it is a symbolic link (") + kFollowHint + ")"
-                                             : std::string("it cannot be read: ") + std::strerror(errno);
-        return -1;
+MaterialFile::MaterialFile(const fs::path& file, bool followLinks) {
+    fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLinks ? 0 : O_NOFOLLOW));
+    if (fd_ < 0) {
+        why_ = errno == ELOOP && !followLinks ? std::string("it is a symbolic link (") + kFollowHint + ")"
+                                              : std::string("it cannot be read: ") + std::strerror(errno);
+        return;
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        why = "it is not a regular file";
-        return -1;
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd_);
+        fd_ = -1;
+        why_ = "it is not a regular file";
+        return;
     }
-    return fd;
+    size_ = static_cast<uint64_t>(st.st_size);
+}
+
+MaterialFile::~MaterialFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool MaterialFile::ReadAt(uint64_t offset, std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pread(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n < 0) {
+            why_ = std::string("it cannot be read: ") + std::strerror(errno);
+            return false;
+        }
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+    }
+    bytes.resize(done);
+    return true;
 }
 
 std::string ByteSize(uint64_t bytes) {
@@ -177,34 +198,22 @@ std::string ByteSize(uint64_t bytes) {
 }
 
 bool ReadFileBounded(const fs::path& file, uint64_t maxBytes, bool followLinks, std::string& bytes, std::string& why) {
-    const int fd = OpenMaterialFile(file, followLinks, why);
-    if (fd < 0) return false;
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat st {};
-    ::fstat(fd, &st);
-    const uint64_t size = static_cast<uint64_t>(st.st_size);
-    if (size > maxBytes) {
-        why = "it has " + ByteSize(size) + ", more than the " + ByteSize(maxBytes) + " it may have";
+    MaterialFile f(file, followLinks);
+    if (!f.IsOpen()) {
+        why = f.Why();
         return false;
     }
-    // One read for the whole file as it was when opened; a file that grew meanwhile is read to
-    // the size it had, one that shrank to its end.
-    bytes.resize(static_cast<size_t>(size));
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        if (n < 0) {
-            why = std::string("it cannot be read: ") + std::strerror(errno);
-            return false;
-        }
-        if (n == 0) break;
-        done += static_cast<size_t>(n);
+    if (f.Size() > maxBytes) {
+        why = "it has " + ByteSize(f.Size()) + ", more than the " + ByteSize(maxBytes) + " it may have";
+        return false;
     }
-    bytes.resize(done);
+    // The file as it was when opened: one that grew meanwhile is read to the size it had, one
+    // that shrank to its end.
+    bytes.assign(static_cast<size_t>(f.Size()), '\0');
+    if (!f.ReadAt(0, bytes)) {
+        why = f.Why();
+        return false;
+    }
     return true;
 }
 

@@ -69,12 +69,31 @@ void ForEachEntryFile(
     bool followLinks = true,
     const std::function<void(const std::filesystem::path& file, const std::string& why)>& skipped = nullptr);
 
-// Opens a file of a material folder for reading: without `followLinks` a symbolic link is refused
-// as it is opened, and anything but a regular file is refused rather than waited on (a FIFO). The
-// descriptor, or -1 with the reason.
-int OpenMaterialFile(const std::filesystem::path& file, bool followLinks, std::string& why);
+// A file of a material folder open for reading, closed with the object: without `followLinks` a
+// symbolic link is refused as it is opened, and anything but a regular file is refused rather
+// than waited on (a FIFO).
+class MaterialFile {
+public:
+    MaterialFile(const std::filesystem::path& file, bool followLinks);
+    ~MaterialFile();
+    MaterialFile(const MaterialFile&) = delete;
+    MaterialFile& operator=(const MaterialFile&) = delete;
 
-// The whole file in one read, as OpenMaterialFile opens it, when it holds at most `maxBytes`;
+    bool IsOpen() const { return fd_ >= 0; }
+    const std::string& Why() const { return why_; }  // why it is not open
+    int Descriptor() const { return fd_; }
+    uint64_t Size() const { return size_; }  // when it was opened
+    // Fills `bytes` from `offset` on, in as few reads as the system allows; shorter at the file's
+    // end. False with the reason in Why() on a read error.
+    bool ReadAt(uint64_t offset, std::string& bytes);
+
+private:
+    int fd_ = -1;
+    uint64_t size_ = 0;
+    std::string why_;
+};
+
+// The whole file in one read, opened as MaterialFile opens it, when it holds at most `maxBytes`;
 // false with the reason (its size against the limit, for one too large).
 bool ReadFileBounded(const std::filesystem::path& file, uint64_t maxBytes, bool followLinks, std::string& bytes,
                      std::string& why);
