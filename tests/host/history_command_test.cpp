@@ -403,6 +403,38 @@ TEST_F(HistoryCommand, TheReportIsAPdfWhosePagesShowTheTableAndThePlot) {
     }
 }
 
+// A training with fewer answers than the panel's minimum (the module gives it percent 0) is in the
+// table but not in the headline's mean and best score.
+TEST_F(HistoryCommand, TheHeadlineLeavesOutTrainingsShorterThanThePanelsMinimum) {
+    std::unique_ptr<ResultsStore> store = OpenStore(address);
+    const Patient ewa = store->AddPatient("Ewa Krótka");
+    struct Short {
+        float score;
+        int total;
+        double percent;
+    };
+    const Short trainings[] = {{40, 20, 99}, {100, 2, 0}, {20, 10, 99}};
+    int n = 0;
+    for (const Short& t : trainings) {
+        TrainingRecord r = tvxtest::MakeTraining(ewa.id, 1798200000000 + n * 86400000LL, n);
+        ++n;
+        r.score = t.score;
+        r.total = t.total;
+        r.correct = t.total / 2;
+        r.incorrect = t.total - r.correct;
+        r.percent = t.percent;
+        store->AddTraining(r);
+    }
+    if (Output("command -v pdftotext").empty()) GTEST_SKIP() << "poppler-utils are not installed";
+    const std::string pdf = (dir / "ewa.pdf").string();
+    Outcome run = Call(RunReportCommand, {"--patient", "Ewa Krótka", "-o", pdf});
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::string text = Output("pdftotext -f 1 -l 1 '" + pdf + "' -");
+    EXPECT_NE(text.find("Średni wynik: 30;"), std::string::npos) << text;
+    EXPECT_NE(text.find("najlepszy: 40;"), std::string::npos) << text;
+    EXPECT_NE(text.find("bez 1 treningu z mniejszą liczbą odpowiedzi niż minimum panelu"), std::string::npos) << text;
+}
+
 TEST_F(HistoryCommand, AReportWithoutTrainingsSaysSoOnOnePage) {
     OpenStore(address)->AddPatient("Jan Nowy");
     std::string pdf = (dir / "pusty.pdf").string();
