@@ -37,17 +37,6 @@ std::string MachineCell(const Field& field) {
     }
 }
 
-std::string Hex(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (unsigned char c : bytes) {
-        out.push_back(digits[c >> 4]);
-        out.push_back(digits[c & 15]);
-    }
-    return out;
-}
-
 // For programs: "start" (local time), then every field of the record under its JSON name (the
 // patient's name, which the store keeps with the patient, after the id).
 class MachineCsv : public HistoryWriter {
@@ -64,7 +53,7 @@ public:
         std::string line = CsvText(DateTimeToStr(StartDate(r))) + "," + NumberText(r.id) + "," +
                            NumberText(r.trainingNumber) + "," + CsvText(r.patientName);
         VisitTrainingColumns(r, [&](const char*, const char*, const auto& field) { line += "," + MachineCell(field); });
-        line += "," + CsvText(Hex(r.scriptRaw)) + "," + CsvText(Hex(r.propsRaw)) + "\r\n";
+        line += "," + CsvText(HexOfBytes(r.scriptRaw)) + "," + CsvText(HexOfBytes(r.propsRaw)) + "\r\n";
         out_.Put(line);
     }
     void Finish() override { out_.Close(); }

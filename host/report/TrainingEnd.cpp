@@ -69,24 +69,40 @@ std::string EndReason(const TrainingRecord& r) {
     return r.endReason.empty() ? EndReasonOf(r, 0, false) : r.endReason;
 }
 
-std::string EndWords(const TrainingRecord& r) {
+namespace {
+
+struct EndName {
+    const char* reason;
+    const char* words;
+    const char* cell;
+};
+
+const EndName kEnds[] = {
+    {"time", "minął czas treningu", "czas minął"},
+    {"material", "przeszedł cały materiał", "cały materiał"},
+    {"lowest", "zakończony na najniższym poziomie", "najniższy poziom"},
+    {"esc", "przerwany klawiszem Esc", "Esc"},
+    {"host", "zamknięty przez program", "program"},
+};
+
+// The words of the record's end: the long ones or those for a cell.
+std::string Told(const TrainingRecord& r, bool cell) {
     const std::string reason = EndReason(r);
-    if (reason == "time") return "minął czas treningu";
-    if (reason == "material") return "przeszedł cały materiał";
-    if (reason == "lowest") return "zakończony na najniższym poziomie";
-    if (reason == "esc") return "przerwany klawiszem Esc";
-    if (reason == "host") return "zamknięty przez program";
-    if (reason.rfind("signal:", 0) == 0) return "zamknięty sygnałem " + SignalName(std::atoi(reason.c_str() + 7));
-    return "nie wiadomo, jak się zakończył";
+    for (const EndName& e : kEnds)
+        if (reason == e.reason) return cell ? e.cell : e.words;
+    if (reason.rfind("signal:", 0) == 0) {
+        const std::string name = SignalName(std::atoi(reason.c_str() + 7));
+        return cell ? name : "zamknięty sygnałem " + name;
+    }
+    return cell ? "?" : "nie wiadomo, jak się zakończył";
+}
+
+}  // namespace
+
+std::string EndWords(const TrainingRecord& r) {
+    return Told(r, false);
 }
 
 std::string EndCellWords(const TrainingRecord& r) {
-    const std::string reason = EndReason(r);
-    if (reason == "time") return "czas minął";
-    if (reason == "material") return "cały materiał";
-    if (reason == "lowest") return "najniższy poziom";
-    if (reason == "esc") return "Esc";
-    if (reason == "host") return "program";
-    if (reason.rfind("signal:", 0) == 0) return SignalName(std::atoi(reason.c_str() + 7));
-    return "?";
+    return Told(r, true);
 }

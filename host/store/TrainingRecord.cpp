@@ -13,17 +13,6 @@ namespace {
 
 using nlohmann::json;
 
-std::string Hex(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (unsigned char c : bytes) {
-        out.push_back(digits[c >> 4]);
-        out.push_back(digits[c & 15]);
-    }
-    return out;
-}
-
 bool Unhex(const std::string& hex, std::string& out) {
     if (hex.size() % 2) return false;
     auto value = [](char c) -> int {
@@ -80,6 +69,17 @@ void CopyResults(const TRN_RESULTS& in, TrainingRecord& r) {
     r.userBreak = in.userBreak;
 }
 
+std::string HexOfBytes(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (unsigned char c : bytes) {
+        out.push_back(digits[c >> 4]);
+        out.push_back(digits[c & 15]);
+    }
+    return out;
+}
+
 std::string MakeIdempotencyKey(const TrainingRecord& r) {
     return r.workstation + "|" + std::to_string(r.startedUnixMs) + "|" + std::to_string(r.hostValue1) + "|" +
            std::to_string(r.hostValue2);
@@ -99,8 +99,8 @@ std::string ToJsonLine(const TrainingRecord& record) {
             j[name] = field;
         }
     });
-    j["scriptRaw"] = Hex(record.scriptRaw);
-    j["propsRaw"] = Hex(record.propsRaw);
+    j["scriptRaw"] = HexOfBytes(record.scriptRaw);
+    j["propsRaw"] = HexOfBytes(record.propsRaw);
     // Invalid UTF-8 in a text is replaced rather than refused: the raw bytes are kept beside it.
     return j.dump(-1, ' ', false, json::error_handler_t::replace);
 }

@@ -82,6 +82,9 @@ struct TrainingRecord {
 // Copies every field of a delivered results record; the host's own fields stay as they are.
 void CopyResults(const TRN_RESULTS& results, TrainingRecord& record);
 
+// Lower-case hex of bytes, as the JSON lines and the exports hold the raw texts.
+std::string HexOfBytes(const std::string& bytes);
+
 // "workstation|startedUnixMs|hostValue1|hostValue2".
 std::string MakeIdempotencyKey(const TrainingRecord& record);
 

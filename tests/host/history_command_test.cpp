@@ -19,12 +19,14 @@
 #include "store/Fallback.h"
 #include "store/OpenStore.h"
 #include "store/Schema.h"
+#include "tests/common/CommandOutput.h"
 #include "tests/common/TempDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+using tvxtest::CommandOutput;
 using tvxtest::ReadBytes;
 using tvxtest::TempDir;
 
@@ -304,18 +306,6 @@ TEST_F(HistoryCommand, WithoutStoreTheWorkstationsStoreSettingIsRead) {
     EXPECT_EQ(json::parse(printed)["trainings"].size(), history.size());
 }
 
-// Runs a command line and answers its standard output.
-std::string Output(const std::string& command) {
-    std::string out;
-    std::FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
 struct Picture {
     int width = 0, height = 0;
     std::string rgb;
@@ -351,7 +341,7 @@ Ink Count(const Picture& pic) {
 }
 
 TEST_F(HistoryCommand, TheReportIsAPdfWhosePagesShowTheTableAndThePlot) {
-    if (Output("command -v pdftoppm && command -v pdftotext && command -v pdfinfo").empty())
+    if (CommandOutput("command -v pdftoppm && command -v pdftotext && command -v pdfinfo").empty())
         GTEST_SKIP() << "poppler-utils (pdftoppm, pdftotext, pdfinfo) are not installed";
     std::string pdf = (dir / "raport.pdf").string();
     Outcome run = Call(RunReportCommand, {"--patient", patient.name, "-o", pdf});
@@ -361,12 +351,12 @@ TEST_F(HistoryCommand, TheReportIsAPdfWhosePagesShowTheTableAndThePlot) {
     int pages = std::stoi(m[1]);
     EXPECT_GE(pages, 2);
 
-    std::string info = Output("pdfinfo '" + pdf + "'");
+    std::string info = CommandOutput("pdfinfo '" + pdf + "'");
     EXPECT_TRUE(std::regex_search(info, std::regex("Pages: +" + std::to_string(pages) + "\n"))) << info;
     EXPECT_TRUE(std::regex_search(info, std::regex("Title: +Raport z treningów: Kowalska, \"Ala\" Łucja\n"))) << info;
     EXPECT_NE(info.find("841.89 x 595.28 pts (A4)"), std::string::npos) << info;
 
-    std::string text = Output("pdftotext -layout '" + pdf + "' -");
+    std::string text = CommandOutput("pdftotext -layout '" + pdf + "' -");
     for (const std::string& words :
          {std::string("Raport z treningów"), std::string("Pacjent: Kowalska, \"Ala\" Łucja"),
           std::string("Okres: 01.12.2026 - 09.01.2027;"), std::string("40 treningów, w tym bez odpowiedzi: 1."),
@@ -378,8 +368,8 @@ TEST_F(HistoryCommand, TheReportIsAPdfWhosePagesShowTheTableAndThePlot) {
     // Every training is a row: the last one's number stands at the start of a line.
     EXPECT_TRUE(std::regex_search(text, std::regex("\n\\s*40\\s+09\\.01\\.2027 10:00"))) << text;
     // The last page explains the columns and names the settings used.
-    const std::string notes =
-        Output("pdftotext -layout -f " + std::to_string(pages) + " -l " + std::to_string(pages) + " '" + pdf + "' -");
+    const std::string notes = CommandOutput("pdftotext -layout -f " + std::to_string(pages) + " -l " +
+                                            std::to_string(pages) + " '" + pdf + "' -");
     for (const char* words :
          {"Objaśnienia", "od -100 do 100", "Poziomy materiału", "tvx_Tolvamir.dat: poziomy 1-4 to pary",
           "Ustawienia treningów", "Tempo zadania", "normalne"})
@@ -425,11 +415,11 @@ TEST_F(HistoryCommand, TheHeadlineLeavesOutTrainingsShorterThanThePanelsMinimum)
         r.percent = t.percent;
         store->AddTraining(r);
     }
-    if (Output("command -v pdftotext").empty()) GTEST_SKIP() << "poppler-utils are not installed";
+    if (CommandOutput("command -v pdftotext").empty()) GTEST_SKIP() << "poppler-utils are not installed";
     const std::string pdf = (dir / "ewa.pdf").string();
     Outcome run = Call(RunReportCommand, {"--patient", "Ewa Krótka", "-o", pdf});
     ASSERT_EQ(run.code, 0) << run.err;
-    const std::string text = Output("pdftotext -f 1 -l 1 '" + pdf + "' -");
+    const std::string text = CommandOutput("pdftotext -f 1 -l 1 '" + pdf + "' -");
     EXPECT_NE(text.find("Średni wynik: 30;"), std::string::npos) << text;
     EXPECT_NE(text.find("najlepszy: 40;"), std::string::npos) << text;
     EXPECT_NE(text.find("bez 1 treningu z mniejszą liczbą odpowiedzi niż minimum panelu"), std::string::npos) << text;
@@ -441,8 +431,8 @@ TEST_F(HistoryCommand, AReportWithoutTrainingsSaysSoOnOnePage) {
     Outcome run = Call(RunReportCommand, {"--patient", "Jan Nowy", "-o", pdf});
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_NE(run.out.find("0 trainings on 1 page"), std::string::npos) << run.out;
-    if (Output("command -v pdftotext").empty()) GTEST_SKIP() << "poppler-utils are not installed";
-    std::string text = Output("pdftotext '" + pdf + "' -");
+    if (CommandOutput("command -v pdftotext").empty()) GTEST_SKIP() << "poppler-utils are not installed";
+    std::string text = CommandOutput("pdftotext '" + pdf + "' -");
     EXPECT_NE(text.find("Brak treningów w wybranym okresie."), std::string::npos) << text;
     EXPECT_NE(text.find("strona 1 z 1"), std::string::npos) << text;
 }

@@ -17,12 +17,14 @@
 #include "report/HistoryColumns.h"
 #include "report/TrainingSettings.h"
 #include "store/OpenStore.h"
+#include "tests/common/CommandOutput.h"
 #include "tests/common/TempDir.h"
 #include "toolkit/SysUtils.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using tvxtest::CommandOutput;
 using tvxtest::ReadBytes;
 using tvxtest::TempDir;
 
@@ -67,17 +69,6 @@ Rows ParseCsv(const std::string& text) {
     return rows;
 }
 
-std::string Command(const std::string& command) {
-    std::string out;
-    std::FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
 // The panel's defaults but a 20-minute training.
 const char* kSettings =
     "TolvamirCBInfoPanel=poziom; TolvamirCBSzybkosc=normalne; TolvamirCkCzasReakcji=0; TolvamirCkCzasTreningu=1; "
@@ -92,7 +83,7 @@ const char* kSettings =
 class SheetExport : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (Command("command -v soffice").empty())
+        if (CommandOutput("command -v soffice").empty())
             GTEST_SKIP() << "LibreOffice (soffice, Debian's libreoffice-calc-nogui) is not installed: the "
                             "exports are not opened in a spreadsheet";
         address = "sqlite:" + (dir / "results.db").string();
@@ -157,7 +148,7 @@ protected:
                               "'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,true,true,false,false,false,-1' "
                               "--outdir read";
         for (const std::string& f : files) command += " '" + f + "'";
-        Command(command + " 2>&1");
+        CommandOutput(command + " 2>&1");
         std::map<std::string, Rows> sheets;
         for (const auto& entry : fs::directory_iterator(dir / "read"))
             sheets[entry.path().stem().string()] = ParseCsv(ReadBytes(entry.path().string()));
