@@ -198,6 +198,16 @@ std::string EntryLine(const JournalRecord& record) {
         return GoalChangeJson(*g).dump(-1, ' ', false, json::error_handler_t::replace);
     if (const auto* n = std::get_if<TrainingNote>(&record))
         return NoteJson(*n).dump(-1, ' ', false, json::error_handler_t::replace);
+    if (const auto* b = std::get_if<BegunTraining>(&record)) {
+        json j = {{"kind", "begun"}, {"key", JournalKey(record)}, {"training", json::parse(ToJsonLine(b->training))}};
+        return j.dump(-1, ' ', false, json::error_handler_t::replace);
+    }
+    if (const auto* a = std::get_if<AnswerRecord>(&record)) {
+        json j = json::parse(ToJson(*a));
+        j["kind"] = "answer";
+        j["key"] = JournalKey(record);
+        return j.dump(-1, ' ', false, json::error_handler_t::replace);
+    }
     return SettingsLine(std::get<SettingsChange>(record));
 }
 
@@ -248,6 +258,24 @@ FileContents ReadContents(const std::string& file, const std::string& bytes) {
         } else if (*kind == "note") {
             if (std::optional<TrainingNote> n = NoteFromJson(j)) {
                 c.entries.push_back(JournalEntry{file, n->key, std::move(*n)});
+            } else {
+                ++c.unreadable;
+            }
+        } else if (*kind == "begun") {
+            std::optional<TrainingRecord> t;
+            if (auto it = j.find("training"); it != j.end() && it->is_object()) t = FromJsonLine(it->dump());
+            if (t) {
+                JournalEntry e{file, "", BegunTraining{std::move(*t)}};
+                e.key = JournalKey(e.record);
+                c.entries.push_back(std::move(e));
+            } else {
+                ++c.unreadable;
+            }
+        } else if (*kind == "answer") {
+            if (std::optional<AnswerRecord> a = AnswerFromJson(line)) {
+                JournalEntry e{file, "", std::move(*a)};
+                e.key = JournalKey(e.record);
+                c.entries.push_back(std::move(e));
             } else {
                 ++c.unreadable;
             }
@@ -312,6 +340,10 @@ std::string JournalKey(const JournalRecord& record) {
         return t->idempotencyKey.empty() ? MakeIdempotencyKey(*t) : t->idempotencyKey;
     if (const auto* g = std::get_if<GoalChange>(&record)) return g->key;
     if (const auto* n = std::get_if<TrainingNote>(&record)) return n->key;
+    if (const auto* b = std::get_if<BegunTraining>(&record))
+        return "begun|" +
+               (b->training.idempotencyKey.empty() ? MakeIdempotencyKey(b->training) : b->training.idempotencyKey);
+    if (const auto* a = std::get_if<AnswerRecord>(&record)) return AnswerKey(*a);
     return std::get<SettingsChange>(record).key;
 }
 
@@ -433,23 +465,43 @@ ImportReport FallbackJournal::ImportInto(ResultsStore& store) {
         }
         report.unreadable += contents.unreadable;
         std::vector<std::string> sent;
-        for (JournalEntry& e : contents.Pending()) {
+        // Answers whose training is not stored yet: offered once more after the file's other
+        // entries, which may hold their training (its results, written after them).
+        std::vector<JournalEntry> early;
+        auto send = [&](JournalEntry& e, bool again) {
             try {
                 const EntrySent done = SendEntry(store, e, /*late=*/true);
                 if (auto* change = std::get_if<SettingsChange>(&e.record)) {
                     report.settings.emplace_back(*change, done.settings);
                 } else if (std::holds_alternative<TrainingRecord>(e.record)) {
                     ++(done.training == AddOutcome::Stored ? report.stored : report.alreadyStored);
+                } else if (std::holds_alternative<BegunTraining>(e.record) ||
+                           std::holds_alternative<AnswerRecord>(e.record)) {
+                    ++report.answers;
                 } else {
                     ++report.plans;
                 }
                 sent.push_back(e.key);
+            } catch (const TrainingNotStored&) {
+                // Its training may come later (or from another place): it waits, and holds
+                // nothing else up.
+                if (again) {
+                    ++report.answersWaiting;
+                } else {
+                    early.push_back(e);
+                }
             } catch (const StoreError& error) {
                 report.failure = error.what();
                 report.unreachable = error.unreachable;
-                break;
+                return false;
             }
-        }
+            return true;
+        };
+        bool going = true;
+        for (JournalEntry& e : contents.Pending())
+            if (!(going = send(e, false))) break;
+        for (JournalEntry& e : early)
+            if (!going || !(going = send(e, true))) break;
         try {
             // A file with nothing pending but not retired yet (a host ended between) goes now.
             if (!sent.empty() || report.failure.empty()) {
@@ -486,6 +538,17 @@ EntrySent SendEntry(ResultsStore& store, JournalEntry& entry, bool late) {
     } else if (auto* n = std::get_if<TrainingNote>(&entry.record)) {
         n->patientId = PatientFor(store, n->patientId, n->patientName);
         done.training = store.AddNote(*n);
+    } else if (auto* b = std::get_if<BegunTraining>(&entry.record)) {
+        TrainingRecord& t = b->training;
+        if (t.idempotencyKey.empty()) t.idempotencyKey = MakeIdempotencyKey(t);
+        t.finished = 0;
+        if (late) {
+            t.patientId = PatientFor(store, t.patientId, t.patientName);
+            t.importedFrom = entry.file;
+        }
+        done.training = store.AddTraining(t);
+    } else if (auto* a = std::get_if<AnswerRecord>(&entry.record)) {
+        done.training = store.AddAnswer(*a);
     } else {
         auto& change = std::get<SettingsChange>(entry.record);
         change.patientId = PatientFor(store, change.patientId, change.patientName);

@@ -21,10 +21,14 @@
 //   a goal set         {"kind":"goal","key":...,"remove":false,"goalKey":...,"patientId":...,...}
 //                      (GoalChangeJson, store/Goal.h); removing one: "remove":true
 //   a training's note  {"kind":"note","key":...,"trainingKey":...,"patientId":...,"text":...}
+//   a training begun   {"kind":"begun","key":"begun|TRAININGKEY","training":{...}}: the training's
+//                       row as it starts (ToJsonLine of the record, "finished":0)
+//   an answer          {"kind":"answer","key":"answer|TRAININGKEY|NUMBER",...} (ToJson of the
+//                       AnswerRecord, store/AnswerRecord.h)
 //   a mark             {"kind":"sent","key":KEY,"late":BOOL}: the entry of that key is in the store
 //                       (late: not at the first offer but from the journal later), or with
 //                       "superseded":true, a later change of the same patient's settings replaced it
-// Further kinds (an answer, a training begun) are objects with a "kind" and a "key" of their own,
+// Further kinds are objects with a "kind" and a "key" of their own,
 // a JournalRecord alternative and a way into the store in SendEntry.
 //
 // A file in which nothing waits any more is retired: removed when every entry went straight to
@@ -39,7 +43,15 @@
 #include "store/Store.h"
 
 // What an entry of the journal holds.
-using JournalRecord = std::variant<TrainingRecord, SettingsChange, GoalChange, TrainingNote>;
+// A training as it starts, before its results: its own entry (its key is not the training's, so
+// that marking it sent leaves the finished record waiting).
+struct BegunTraining {
+    TrainingRecord training;  // finished 0
+    bool operator==(const BegunTraining&) const = default;
+};
+
+using JournalRecord =
+    std::variant<TrainingRecord, SettingsChange, GoalChange, TrainingNote, BegunTraining, AnswerRecord>;
 
 // An entry that waits: where it is, its key, what it holds.
 struct JournalEntry {
@@ -52,10 +64,14 @@ struct JournalEntry {
 std::string JournalKey(const JournalRecord& record);
 
 struct ImportReport {
-    int stored = 0;                          // trainings newly stored
-    int alreadyStored = 0;                   // trainings the store had already
-    int unreadable = 0;                      // lines that are no entry (kept in the renamed file)
-    int plans = 0;                           // goals set or removed and notes, sent
+    int stored = 0;         // trainings newly stored
+    int alreadyStored = 0;  // trainings the store had already
+    int unreadable = 0;     // lines that are no entry (kept in the renamed file)
+    int plans = 0;          // goals set or removed and notes, sent
+    int answers = 0;        // answers and trainings' starts, sent
+    // Answers whose training the store does not hold yet: they wait on, and the entries after
+    // them are sent all the same.
+    int answersWaiting = 0;
     std::vector<std::string> importedFiles;  // the names the retired files have now
     std::string failure;                     // why the store refused an entry; empty when all went in
     bool unreachable = false;                // the failure: the store could not be reached
@@ -110,8 +126,9 @@ struct EntrySent {
 // Offers one entry to the store: a training (its patient is the store's patient of its id when
 // there is one, else the patient of its name, added when missing; `importedFrom` is written into
 // the record), a settings change (of the same patient, by id else by name; KeepNewer when `late`,
-// else last write wins), a goal set or removed or a note (of the same patient, by id else by name).
-// Throws StoreError when the store refuses it.
+// else last write wins), a goal set or removed or a note (of the same patient, by id else by name),
+// a training's start (as a training), an answer (under its training's key). Throws StoreError when
+// the store refuses it (TrainingNotStored for an answer whose training it does not hold yet).
 EntrySent SendEntry(ResultsStore& store, JournalEntry& entry, bool late);
 
 enum class KeptIn { Store, StoreAlready, Fallback };
@@ -127,7 +144,7 @@ struct KeepOutcome {
 // StoreError, with both reasons, only when neither the journal nor the store took it.
 KeepOutcome KeepTraining(ResultsStore* store, FallbackJournal& journal, TrainingRecord& record);
 
-// Any other entry (a goal set or removed, a note), journal first in the same way: appended, offered
-// to the store (last write wins), marked sent when the store has it. Throws StoreError, with both
+// Any other entry (a goal set or removed, a note, a training's start, an answer), journal first in the same way:
+// appended, offered to the store (last write wins), marked sent when the store has it. Throws StoreError, with both
 // reasons, only when neither took it.
 KeepOutcome KeepEntry(ResultsStore* store, FallbackJournal& journal, JournalRecord& record);

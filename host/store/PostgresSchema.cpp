@@ -10,6 +10,10 @@
 // - tevuno_number_training(known, migration_lock, patient, key) runs the guard, takes the patient's
 //   row lock and, unless a training of that idempotency key is stored already (or there is no such
 //   patient: NULL then), moves the patient's counter on and answers the new number.
+// Step 7 adds the answers and the unfinished trainings (SqliteSchema.cpp); a login sees the
+// answers of the trainings it sees (row-level security as in step 6), and the logins with rights
+// on the trainings get SELECT and INSERT on the answers.
+//
 // Each statement inside a function reads the database anew, so it sees what committed while it
 // waited for a lock (a migration, or another room storing the same record), which the calling
 // statement, reading as the database was when it began, would not: a record offered by two rooms
@@ -275,6 +279,73 @@ BEGIN
         ELSIF grantee <> (SELECT relowner FROM pg_class WHERE oid = 'patients'::regclass) THEN
             EXECUTE format('GRANT SELECT ON staff TO %I', pg_get_userbyid(grantee));
             EXECUTE format('GRANT SELECT, INSERT ON trail TO %I', pg_get_userbyid(grantee));
+        END IF;
+    END LOOP;
+END $$;
+)sql"},
+        {7, "every answer of a training, and trainings stored as they start",
+         R"sql(
+ALTER TABLE trainings ADD COLUMN finished BIGINT NOT NULL DEFAULT 1 CHECK (finished IN (0, 1));
+CREATE TABLE answers (
+    id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+    training_id BIGINT NOT NULL REFERENCES trainings(id),
+    answer_number BIGINT NOT NULL,
+    segment BIGINT NOT NULL,
+    input_time DOUBLE PRECISION NOT NULL,
+    evaluated_time DOUBLE PRECISION NOT NULL,
+    word_end_time DOUBLE PRECISION NOT NULL,
+    task_shown_time DOUBLE PRECISION NOT NULL,
+    reaction_time DOUBLE PRECISION NOT NULL,
+    idle_time DOUBLE PRECISION NOT NULL,
+    reaction_ms BIGINT NOT NULL,
+    reaction_seconds BIGINT NOT NULL,
+    level_index BIGINT NOT NULL,
+    level_kind BIGINT NOT NULL,
+    level_position BIGINT NOT NULL,
+    set_id BIGINT NOT NULL,
+    tile_count BIGINT NOT NULL,
+    target_tile BIGINT NOT NULL,
+    chosen_tile BIGINT NOT NULL,
+    correct BIGINT NOT NULL,
+    timed_out BIGINT NOT NULL,
+    replays BIGINT NOT NULL,
+    attempt BIGINT NOT NULL,
+    pauses BIGINT NOT NULL,
+    corrections BIGINT NOT NULL,
+    input BIGINT NOT NULL,
+    mode BIGINT NOT NULL,
+    tempo BIGINT NOT NULL,
+    captions_shown BIGINT NOT NULL,
+    words_cut BIGINT NOT NULL,
+    tile1_element BIGINT NOT NULL,
+    tile2_element BIGINT NOT NULL,
+    tile3_element BIGINT NOT NULL,
+    tile4_element BIGINT NOT NULL,
+    tile5_element BIGINT NOT NULL,
+    tile6_element BIGINT NOT NULL,
+    tile1_word TEXT NOT NULL,
+    tile2_word TEXT NOT NULL,
+    tile3_word TEXT NOT NULL,
+    tile4_word TEXT NOT NULL,
+    tile5_word TEXT NOT NULL,
+    tile6_word TEXT NOT NULL,
+    stored_unix_ms BIGINT NOT NULL
+);
+CREATE UNIQUE INDEX answers_by_training ON answers(training_id, answer_number);
+ALTER TABLE answers ENABLE ROW LEVEL SECURITY;
+CREATE POLICY answers_of_seen_trainings ON answers
+    USING (EXISTS (SELECT 1 FROM trainings t WHERE t.id = training_id));
+DO $$
+DECLARE
+    grantee oid;
+BEGIN
+    FOR grantee IN
+        SELECT DISTINCT (aclexplode(relacl)).grantee FROM pg_class WHERE oid = 'trainings'::regclass
+    LOOP
+        IF grantee = 0 THEN
+            GRANT SELECT, INSERT ON answers TO PUBLIC;
+        ELSIF grantee <> (SELECT relowner FROM pg_class WHERE oid = 'trainings'::regclass) THEN
+            EXECUTE format('GRANT SELECT, INSERT ON answers TO %I', pg_get_userbyid(grantee));
         END IF;
     END LOOP;
 END $$;

@@ -109,6 +109,7 @@ auto PostgresStore::Run(Retry retry, Call&& call) -> decltype(call()) {
         if (lost_ || !db_->Healthy()) {
             db_->Reconnect();
             addTrainingPrepared_ = false;
+            addAnswerPrepared_ = false;
             Prepare();
             lost_ = false;
         }
@@ -372,37 +373,50 @@ void PostgresStore::MarkNoticeSeen(int64_t noticeId) {
     });
 }
 
+// The server's type of a record's field, for the casts of a prepared statement.
+template <class Field>
+constexpr const char* SqlType() {
+    if constexpr (std::is_same_v<Field, std::string>) return "text";
+    if constexpr (std::is_same_v<Field, double> || std::is_same_v<Field, float>) return "double precision";
+    return "bigint";
+}
+
 // A training in one statement, so one round trip: the schema guard, the patient's counter moved on
 // (tevuno_number_training, PostgresSchema.cpp) and the insert, in the one transaction the
 // statement is. Offered again (a retry after a lost answer, the fallback file, another host), the
-// record is found by its key and neither stored nor numbered a second time. When nothing comes
-// back (no such patient, or the same record stored by another room while this statement waited
-// for the patient's lock, which it cannot see) the caller asks why.
+// record is found by its key and neither stored nor numbered a second time. A finished record
+// whose start is stored completes that row (`completed`); the row of a finished training is never
+// changed. When nothing comes back (no such patient, or the same record stored by another room
+// while this statement waited for the patient's lock, which it cannot see) the caller asks why.
 std::string PostgresStore::AddTrainingStatement() {
-    std::string columns, values;
-    int n = 0, key = 0, patient = 0;
+    std::string columns, values, sets;
+    int n = 0, key = 0, patient = 0, finished = 0;
     TrainingRecord r;
     VisitTrainingColumns(r, [&](const char* name, const char*, const auto& field) {
         ++n;
-        using Field = std::decay_t<decltype(field)>;
-        const char* type = std::is_same_v<Field, std::string>                              ? "text"
-                           : std::is_same_v<Field, double> || std::is_same_v<Field, float> ? "double precision"
-                                                                                           : "bigint";
+        const std::string value = "$" + std::to_string(n) + "::" + SqlType<std::decay_t<decltype(field)>>();
         columns += std::string(name) + ", ";
-        values += "$" + std::to_string(n) + "::" + type + ", ";
+        values += value + ", ";
+        if (!KeptWhenCompleted(name)) sets += std::string(name) + " = " + value + ", ";
         if (std::string(name) == "idempotency_key") key = n;
         if (std::string(name) == "patient_id") patient = n;
+        if (std::string(name) == "finished") finished = n;
     });
     const std::string k = "$" + std::to_string(key) + "::text";
-    const std::string raw = "$" + std::to_string(n + 1) + "::bytea, $" + std::to_string(n + 2) + "::bytea, ";
+    const std::string script = "$" + std::to_string(n + 1) + "::bytea", props = "$" + std::to_string(n + 2) + "::bytea";
     return "WITH numbered AS (SELECT tevuno_number_training($" + std::to_string(n + 3) + "::bigint, $" +
            std::to_string(n + 4) + "::bigint, $" + std::to_string(patient) + "::bigint, " + k +
            ") AS number), stored AS (INSERT INTO trainings (" + columns +
-           "script_raw, props_raw, training_number, stored_unix_ms) SELECT " + values + raw + "number, " + kNowMs +
+           "script_raw, props_raw, training_number, stored_unix_ms) SELECT " + values + script + ", " + props +
+           ", number, " + kNowMs +
            " FROM numbered WHERE number IS NOT NULL ON CONFLICT (idempotency_key) DO NOTHING RETURNING id, "
-           "training_number) SELECT id, training_number, TRUE FROM stored UNION ALL SELECT id, training_number, "
+           "training_number), completed AS (UPDATE trainings SET " +
+           sets + "script_raw = " + script + ", props_raw = " + props + ", stored_unix_ms = " + kNowMs +
+           " FROM numbered WHERE idempotency_key = " + k + " AND finished = 0 AND $" + std::to_string(finished) +
+           "::bigint = 1 RETURNING trainings.id, trainings.training_number) SELECT id, training_number, TRUE FROM "
+           "stored UNION ALL SELECT id, training_number, TRUE FROM completed UNION ALL SELECT id, training_number, "
            "FALSE FROM trainings WHERE idempotency_key = " +
-           k;
+           k + " AND NOT (finished = 0 AND $" + std::to_string(finished) + "::bigint = 1)";
 }
 
 AddOutcome PostgresStore::AddTraining(TrainingRecord& record) {
@@ -419,28 +433,127 @@ AddOutcome PostgresStore::AddTraining(TrainingRecord& record) {
             db_->Prepare("add_training", AddTrainingStatement(), static_cast<int>(params.size()));
             addTrainingPrepared_ = true;
         }
+        // A second attempt sees a row another connection stored while the first waited for the
+        // patient's lock, so a start stored meanwhile is completed.
+        for (int attempt = 0;; ++attempt) {
+            PgResult r = [&] {
+                try {
+                    return db_->ExecPrepared("add_training", params);
+                } catch (const PgError& e) {
+                    if (e.sqlState == "TVSCH") throw StoreError(NewerSchema(e.detail));
+                    throw;
+                }
+            }();
+            if (r.Rows() == 0) {
+                PgResult again =
+                    db_->Exec("SELECT id, training_number, finished FROM trainings WHERE idempotency_key = $1",
+                              {record.idempotencyKey});
+                if (again.Rows() == 0)
+                    throw StoreError("the training belongs to no known patient (number " +
+                                     std::to_string(record.patientId) + ")");
+                if (again.Int(0, 2) == 0 && record.finished != 0 && attempt == 0) continue;
+                record.id = again.Int(0, 0);
+                record.trainingNumber = static_cast<int32_t>(again.Int(0, 1));
+                return AddOutcome::AlreadyStored;
+            }
+            bool stored = false;
+            for (int row = 0; row < r.Rows(); ++row) stored = stored || r.Bool(row, 2);
+            record.id = r.Int(0, 0);
+            record.trainingNumber = static_cast<int32_t>(r.Int(0, 1));
+            return stored ? AddOutcome::Stored : AddOutcome::AlreadyStored;
+        }
+    });
+}
+
+// An answer in one statement: the schema guard, the training found by its key, the insert (an
+// answer of that training and number is there already: nothing) and, while the training is not
+// finished, its counts. The last column tells whether the training was found.
+std::string PostgresStore::AddAnswerStatement() {
+    std::string columns, values;
+    int n = 0;
+    AnswerRecord a;
+    VisitAnswerColumns(a, [&](const char* name, const char*, const auto& field) {
+        ++n;
+        columns += std::string(name) + ", ";
+        values += "$" + std::to_string(n) + "::" + SqlType<std::decay_t<decltype(field)>>() + ", ";
+    });
+    auto p = [&](int i) { return "$" + std::to_string(n + i) + "::bigint"; };
+    return "WITH guard AS (SELECT tevuno_write_guard(" + p(1) + ", " + p(2) +
+           ") AS ok), t AS (SELECT trainings.id, trainings.finished FROM trainings, guard WHERE idempotency_key = $" +
+           std::to_string(n + 3) + "::text), ins AS (INSERT INTO answers (training_id, " + columns +
+           "stored_unix_ms) SELECT t.id, " + values + kNowMs +
+           " FROM t ON CONFLICT (training_id, answer_number) DO NOTHING RETURNING training_id), counted AS (UPDATE "
+           "trainings SET total = total + 1, correct = correct + " +
+           p(4) + ", incorrect = incorrect + " + p(5) + ", time_exp = time_exp + " + p(6) +
+           ", repet_used = repet_used + " + p(7) + ", pauses_used = pauses_used + " + p(8) +
+           ", correction_used = correction_used + " + p(9) + ", level_start = LEAST(level_start, " + p(10) +
+           "), level_stop = " + p(10) +
+           " FROM ins WHERE trainings.id = ins.training_id AND trainings.finished = 0 RETURNING 1) SELECT (SELECT "
+           "COUNT(*) FROM ins), (SELECT COUNT(*) FROM counted), (SELECT COUNT(*) FROM t)";
+}
+
+AddOutcome PostgresStore::AddAnswer(const AnswerRecord& answer) {
+    std::vector<PgParam> params;
+    VisitAnswerColumns(answer, [&](const char*, const char*, const auto& field) { params.push_back(Param(field)); });
+    params.push_back(PgParam(int64_t{kStoreSchemaVersion}));
+    params.push_back(PgParam(kMigrationLock));
+    params.push_back(Param(answer.trainingKey));
+    for (int32_t v : {answer.correct ? 1 : 0, answer.correct ? 0 : 1, answer.timedOut, answer.replays, answer.pauses,
+                      answer.corrections, answer.levelPosition})
+        params.push_back(PgParam(v));
+    // Offering an answer twice is harmless: it is stored once.
+    return Run(Retry::Always, [&] {
+        if (!addAnswerPrepared_) {
+            db_->Prepare("add_answer", AddAnswerStatement(), static_cast<int>(params.size()));
+            addAnswerPrepared_ = true;
+        }
         PgResult r = [&] {
             try {
-                return db_->ExecPrepared("add_training", params);
+                return db_->ExecPrepared("add_answer", params);
             } catch (const PgError& e) {
                 if (e.sqlState == "TVSCH") throw StoreError(NewerSchema(e.detail));
                 throw;
             }
         }();
-        if (r.Rows() == 0) {
-            // Nothing stored: a second offer of the record racing its first, or no such patient.
-            PgResult again = db_->Exec("SELECT id, training_number FROM trainings WHERE idempotency_key = $1",
-                                       {record.idempotencyKey});
-            if (again.Rows() == 0)
-                throw StoreError("the training belongs to no known patient (number " +
-                                 std::to_string(record.patientId) + ")");
-            record.id = again.Int(0, 0);
-            record.trainingNumber = static_cast<int32_t>(again.Int(0, 1));
-            return AddOutcome::AlreadyStored;
+        if (r.Int(0, 2) == 0)
+            throw TrainingNotStored("the training of the answer (" + answer.trainingKey + ") is not stored");
+        return r.Int(0, 0) > 0 ? AddOutcome::Stored : AddOutcome::AlreadyStored;
+    });
+}
+
+void PostgresStore::EachAnswer(int64_t patientId, const HistoryFilter& filter,
+                               const std::function<void(AnswerRecord&)>& each) {
+    std::string columns;
+    AnswerRecord shape;
+    VisitAnswerColumns(shape, [&](const char* name, const char*, auto&) { columns += std::string(", a.") + name; });
+    Run(Retry::Always, [&] {
+        bool handed = false;
+        try {
+            db_->Each(
+                "SELECT a.id, t.id, t.training_number, t.idempotency_key" + columns +
+                    " FROM (SELECT id, training_number, idempotency_key, started_unix_ms FROM trainings WHERE "
+                    "patient_id = $1 AND started_unix_ms >= $2 AND started_unix_ms < $3 ORDER BY started_unix_ms, "
+                    "id LIMIT $4 OFFSET $5) t JOIN answers a ON a.training_id = t.id ORDER BY t.started_unix_ms, "
+                    "t.id, a.answer_number",
+                {patientId, filter.fromUnixMs, filter.toUnixMs, filter.limit < 0 ? PgParam() : PgParam(filter.limit),
+                 PgParam(filter.offset < 0 ? int64_t{0} : filter.offset)},
+                [&](const PgResult& r) {
+                    AnswerRecord a;
+                    int column = 0;
+                    a.id = r.Int(0, column++);
+                    a.trainingId = r.Int(0, column++);
+                    a.trainingNumber = static_cast<int32_t>(r.Int(0, column++));
+                    a.trainingKey = r.Text(0, column++);
+                    a.patientId = patientId;
+                    VisitAnswerColumns(a, [&](const char*, const char*, auto& field) { Read(r, 0, column++, field); });
+                    handed = true;
+                    each(a);
+                });
+        } catch (const PgError& e) {
+            // Rows already handed on must not be handed on again by a retry.
+            if (handed) throw StoreError(e.what());
+            throw;
         }
-        record.id = r.Int(0, 0);
-        record.trainingNumber = static_cast<int32_t>(r.Int(0, 1));
-        return r.Bool(0, 2) ? AddOutcome::Stored : AddOutcome::AlreadyStored;
     });
 }
 
@@ -688,6 +801,8 @@ PurgeOutcome PostgresStore::PurgePatient(int64_t id) {
         if (!p.removal) throw StoreError(NotRemovedWhy(p));
         PurgeOutcome outcome;
         try {
+            db_->Exec("DELETE FROM answers WHERE training_id IN (SELECT id FROM trainings WHERE patient_id = $1)",
+                      {id});
             outcome.trainings =
                 static_cast<size_t>(db_->Exec("DELETE FROM trainings WHERE patient_id = $1", {id}).Affected());
             outcome.settings = db_->Exec("DELETE FROM patient_settings WHERE patient_id = $1", {id}).Affected() > 0;

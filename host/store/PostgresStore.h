@@ -11,8 +11,9 @@
 // (tevuno_write_guard), the patient's training counter and the insert are all inside it. A
 // training's idempotency key is unique and a repeated offer is ignored by the server itself (ON
 // CONFLICT DO NOTHING), so a record sent again after a lost connection, from the fallback file or
-// by two hosts at once, is stored and numbered once. Settings writes of one patient take that
-// patient's row lock, so two therapists saving at once are put in order: the later write wins and
+// by two hosts at once, is stored and numbered once. An answer is one prepared statement too, found
+// by its training's key and its number, so it is stored once however often it is offered. Settings writes of one
+// patient take that patient's row lock, so two therapists saving at once are put in order: the later write wins and
 // learns what it replaced.
 //
 // A lost connection is opened again at the next call. A call whose first statement found the
@@ -51,6 +52,9 @@ public:
     std::vector<SettingsNotice> SettingsNotices(int64_t patientId, const std::string& workstation) override;
     void MarkNoticeSeen(int64_t noticeId) override;
     AddOutcome AddTraining(TrainingRecord& record) override;
+    AddOutcome AddAnswer(const AnswerRecord& answer) override;
+    void EachAnswer(int64_t patientId, const HistoryFilter& filter,
+                    const std::function<void(AnswerRecord&)>& each) override;
     int32_t NextTrainingNumber(int64_t patientId) override;
     int64_t CountTrainings(int64_t patientId, const HistoryFilter& filter) override;
     void EachTraining(int64_t patientId, const HistoryFilter& filter,
@@ -75,6 +79,7 @@ private:
     void GuardSchema();  // inside a write transaction: StoreError when a newer host changed the schema
     std::string NewerSchema(const std::string& version) const;  // what a host told so by GuardSchema says
     static std::string AddTrainingStatement();
+    static std::string AddAnswerStatement();
     void Prepare();
     std::optional<StoredSettings> LoadSettingsNow(int64_t patientId);
     // Inside a write transaction; answers the entry's time.
@@ -86,4 +91,5 @@ private:
     std::string describe_;
     bool lost_ = false;                 // the connection failed; open it again before the next statement
     bool addTrainingPrepared_ = false;  // on this connection (opening it again forgets it)
+    bool addAnswerPrepared_ = false;
 };

@@ -31,6 +31,11 @@ std::string TrainingColumnList() {
     return list + "script_raw, props_raw";
 }
 
+bool KeptWhenCompleted(const char* column) {
+    const std::string name = column;
+    return name == "idempotency_key" || name == "patient_id";
+}
+
 std::string FoldPatientName(const std::string& utf8) {
     locale_t locale = Utf8Locale();
     if (!locale) {

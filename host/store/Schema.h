@@ -10,7 +10,7 @@
 
 // The newest schema this host knows. A database at a higher version was written by a newer host:
 // this one refuses to write to it.
-constexpr int kStoreSchemaVersion = 6;
+constexpr int kStoreSchemaVersion = 7;
 
 // One numbered step of the schema, as each engine writes it in its own types.
 struct SchemaStep {
@@ -61,8 +61,13 @@ void VisitTrainingColumns(Record& r, Visit&& v) {
     v("percent", "percent", r.percent);
     v("user_break", "userBreak", r.userBreak);
     v("end_reason", "endReason", r.endReason);
+    v("finished", "finished", r.finished);
     v("imported_from", "importedFrom", r.importedFrom);
 }
+
+// The columns of a training's row that its finished record does not change when it completes the
+// row its start made: the key and the patient (whose number the training has).
+bool KeptWhenCompleted(const char* column);
 
 // The names of VisitTrainingColumns joined with ", ", then "script_raw, props_raw": the column list
 // of every engine's INSERT and SELECT of trainings.

@@ -103,6 +103,29 @@
 //                       patient_code ('' when the step concerns no one patient), detail TEXT NOT
 //                       NULL. Append-only: triggers refuse every UPDATE and DELETE. It never holds
 //                       a patient's name, so it can outlive the patient.
+//
+// Schema version 7: every answer of a training, stored on its own as it is given, and a training
+// stored as it starts, completed by its results:
+//
+//   trainings           + finished INTEGER NOT NULL DEFAULT 1 (0 while only the training's start
+//                       is stored: a training whose host ended before the results came stays so;
+//                       the trainings stored before were all finished)
+//   answers             id INTEGER PRIMARY KEY AUTOINCREMENT, training_id INTEGER NOT NULL
+//                       REFERENCES trainings(id), answer_number INTEGER NOT NULL (1 for the
+//                       training's first; unique within the training: an answer offered twice is
+//                       stored once), segment INTEGER NOT NULL (the level pass, from 1);
+//                       input_time, evaluated_time, word_end_time, task_shown_time REAL NOT NULL
+//                       (days since 30 December 1899 on the module's clock, local time);
+//                       reaction_time, idle_time REAL NOT NULL (days, the module's own figures);
+//                       reaction_ms INTEGER NOT NULL (from the end of the word to the input event,
+//                       pauses left out); reaction_seconds, level_index, level_kind,
+//                       level_position, set_id, tile_count, target_tile, chosen_tile (-1: none),
+//                       correct, timed_out, replays, attempt, pauses, corrections, input (0
+//                       unknown, 1 mouse, 2 touch, 3 keyboard), mode (0 detection, 1 analysis),
+//                       tempo, captions_shown, words_cut, tile1_element .. tile6_element INTEGER
+//                       NOT NULL; tile1_word .. tile6_word TEXT NOT NULL (UTF-8, as the patient
+//                       saw them; '' past tile_count); stored_unix_ms INTEGER NOT NULL
+//                       unique index answers_by_training (training_id, answer_number)
 #include "store/SqliteSchema.h"
 
 const std::vector<SchemaStep>& SqliteMigrations() {
@@ -261,6 +284,56 @@ END;
 CREATE TRIGGER trail_never_deleted BEFORE DELETE ON trail BEGIN
     SELECT RAISE(ABORT, 'the trail is append-only: its entries are never removed');
 END;
+)sql"},
+        {7, "every answer of a training, and trainings stored as they start",
+         R"sql(
+ALTER TABLE trainings ADD COLUMN finished INTEGER NOT NULL DEFAULT 1 CHECK (finished IN (0, 1));
+CREATE TABLE answers (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    training_id INTEGER NOT NULL REFERENCES trainings(id),
+    answer_number INTEGER NOT NULL,
+    segment INTEGER NOT NULL,
+    input_time REAL NOT NULL,
+    evaluated_time REAL NOT NULL,
+    word_end_time REAL NOT NULL,
+    task_shown_time REAL NOT NULL,
+    reaction_time REAL NOT NULL,
+    idle_time REAL NOT NULL,
+    reaction_ms INTEGER NOT NULL,
+    reaction_seconds INTEGER NOT NULL,
+    level_index INTEGER NOT NULL,
+    level_kind INTEGER NOT NULL,
+    level_position INTEGER NOT NULL,
+    set_id INTEGER NOT NULL,
+    tile_count INTEGER NOT NULL,
+    target_tile INTEGER NOT NULL,
+    chosen_tile INTEGER NOT NULL,
+    correct INTEGER NOT NULL,
+    timed_out INTEGER NOT NULL,
+    replays INTEGER NOT NULL,
+    attempt INTEGER NOT NULL,
+    pauses INTEGER NOT NULL,
+    corrections INTEGER NOT NULL,
+    input INTEGER NOT NULL,
+    mode INTEGER NOT NULL,
+    tempo INTEGER NOT NULL,
+    captions_shown INTEGER NOT NULL,
+    words_cut INTEGER NOT NULL,
+    tile1_element INTEGER NOT NULL,
+    tile2_element INTEGER NOT NULL,
+    tile3_element INTEGER NOT NULL,
+    tile4_element INTEGER NOT NULL,
+    tile5_element INTEGER NOT NULL,
+    tile6_element INTEGER NOT NULL,
+    tile1_word TEXT NOT NULL,
+    tile2_word TEXT NOT NULL,
+    tile3_word TEXT NOT NULL,
+    tile4_word TEXT NOT NULL,
+    tile5_word TEXT NOT NULL,
+    tile6_word TEXT NOT NULL,
+    stored_unix_ms INTEGER NOT NULL
+);
+CREATE UNIQUE INDEX answers_by_training ON answers(training_id, answer_number);
 )sql"},
     };
     return migrations;

@@ -495,13 +495,35 @@ AddOutcome SqliteStore::AddTraining(TrainingRecord& record) {
     if (record.idempotencyKey.empty()) record.idempotencyKey = MakeIdempotencyKey(record);
     WriteTransaction tx(db_, path_);
     {
-        Statement existing(db_, "SELECT id, training_number FROM trainings WHERE idempotency_key = ?", path_);
+        Statement existing(db_, "SELECT id, training_number, finished FROM trainings WHERE idempotency_key = ?", path_);
         existing.Bind(1, record.idempotencyKey);
         if (existing.Step()) {
             record.id = existing.Int(0);
             record.trainingNumber = static_cast<int32_t>(existing.Int(1));
-            return AddOutcome::AlreadyStored;
+            if (existing.Int(2) != 0 || record.finished == 0) return AddOutcome::AlreadyStored;
         }
+    }
+    if (record.id != 0) {
+        // The training's start is stored: its results complete that row, whose key, patient and
+        // number stay (the number is the patient's).
+        std::string sets;
+        VisitTrainingColumns(record, [&](const char* name, const char*, auto&) {
+            if (!KeptWhenCompleted(name)) sets += std::string(name) + " = ?, ";
+        });
+        Statement s(db_,
+                    "UPDATE trainings SET " + sets + "script_raw = ?, props_raw = ?, stored_unix_ms = " + kNowMs +
+                        " WHERE id = ?",
+                    path_);
+        int i = 0;
+        VisitTrainingColumns(std::as_const(record), [&](const char* name, const char*, const auto& field) {
+            if (!KeptWhenCompleted(name)) s.Bind(++i, field);
+        });
+        s.BindBlob(++i, record.scriptRaw);
+        s.BindBlob(++i, record.propsRaw);
+        s.Bind(++i, record.id);
+        s.Step();
+        tx.Commit();
+        return AddOutcome::Stored;
     }
     // The patient's counter, moved on in this transaction: the number is the patient's whoever
     // else stores trainings of the patient.
@@ -541,6 +563,78 @@ AddOutcome SqliteStore::AddTraining(TrainingRecord& record) {
     record.id = id;
     record.trainingNumber = static_cast<int32_t>(number);
     return AddOutcome::Stored;
+}
+
+AddOutcome SqliteStore::AddAnswer(const AnswerRecord& answer) {
+    WriteTransaction tx(db_, path_);
+    int64_t trainingId = 0;
+    bool finished = true;
+    {
+        Statement t(db_, "SELECT id, finished FROM trainings WHERE idempotency_key = ?", path_);
+        t.Bind(1, answer.trainingKey);
+        if (!t.Step()) throw TrainingNotStored("the training of the answer (" + answer.trainingKey + ") is not stored");
+        trainingId = t.Int(0);
+        finished = t.Int(1) != 0;
+    }
+    std::string marks;
+    AnswerRecord shape;
+    VisitAnswerColumns(shape, [&](const char*, const char*, auto&) { marks += "?, "; });
+    Statement s(db_,
+                "INSERT INTO answers (training_id, " + AnswerColumnList() + ", stored_unix_ms) VALUES (?, " + marks +
+                    kNowMs + ") ON CONFLICT (training_id, answer_number) DO NOTHING",
+                path_);
+    int i = 0;
+    s.Bind(++i, trainingId);
+    VisitAnswerColumns(answer, [&](const char*, const char*, const auto& field) { s.Bind(++i, field); });
+    s.Step();
+    if (sqlite3_changes(db_) == 0) return AddOutcome::AlreadyStored;
+    if (!finished) {
+        Statement counts(db_,
+                         "UPDATE trainings SET total = total + 1, correct = correct + ?, incorrect = incorrect + ?, "
+                         "time_exp = time_exp + ?, repet_used = repet_used + ?, pauses_used = pauses_used + ?, "
+                         "correction_used = correction_used + ?, level_start = MIN(level_start, ?), level_stop = ? "
+                         "WHERE id = ?",
+                         path_);
+        counts.Bind(1, answer.correct ? 1 : 0)
+            .Bind(2, answer.correct ? 0 : 1)
+            .Bind(3, answer.timedOut)
+            .Bind(4, answer.replays)
+            .Bind(5, answer.pauses)
+            .Bind(6, answer.corrections)
+            .Bind(7, answer.levelPosition)
+            .Bind(8, answer.levelPosition)
+            .Bind(9, trainingId)
+            .Step();
+    }
+    tx.Commit();
+    return AddOutcome::Stored;
+}
+
+void SqliteStore::EachAnswer(int64_t patientId, const HistoryFilter& filter,
+                             const std::function<void(AnswerRecord&)>& each) {
+    std::string columns;
+    AnswerRecord shape;
+    VisitAnswerColumns(shape, [&](const char* name, const char*, auto&) { columns += std::string(", a.") + name; });
+    Statement s(db_,
+                "SELECT a.id, t.id, t.training_number, t.idempotency_key" + columns +
+                    " FROM (SELECT id, training_number, idempotency_key, started_unix_ms FROM trainings "
+                    "WHERE patient_id = ? AND started_unix_ms >= ? AND started_unix_ms < ? "
+                    "ORDER BY started_unix_ms, id LIMIT ? OFFSET ?) t JOIN answers a ON a.training_id = t.id "
+                    "ORDER BY t.started_unix_ms, t.id, a.answer_number",
+                path_);
+    s.Bind(1, patientId).Bind(2, filter.fromUnixMs).Bind(3, filter.toUnixMs);
+    s.Bind(4, filter.limit < 0 ? int64_t{-1} : filter.limit).Bind(5, filter.offset < 0 ? int64_t{0} : filter.offset);
+    while (s.Step()) {
+        AnswerRecord a;
+        int i = 0;
+        s.Read(i++, a.id);
+        s.Read(i++, a.trainingId);
+        s.Read(i++, a.trainingNumber);
+        s.Read(i++, a.trainingKey);
+        a.patientId = patientId;
+        VisitAnswerColumns(a, [&](const char*, const char*, auto& field) { s.Read(i++, field); });
+        each(a);
+    }
 }
 
 int32_t SqliteStore::NextTrainingNumber(int64_t patientId) {
@@ -767,6 +861,9 @@ PurgeOutcome SqliteStore::PurgePatient(int64_t id) {
         std::optional<Patient> p = PatientById(id);
         if (!p) throw StoreError(NoPatientWhy(id));
         if (!p->removal) throw StoreError(NotRemovedWhy(*p));
+        Statement answers(
+            db_, "DELETE FROM answers WHERE training_id IN (SELECT id FROM trainings WHERE patient_id = ?)", path_);
+        answers.Bind(1, id).Step();
         Statement trainings(db_, "DELETE FROM trainings WHERE patient_id = ?", path_);
         trainings.Bind(1, id).Step();
         outcome.trainings = static_cast<size_t>(sqlite3_changes(db_));

@@ -37,6 +37,9 @@ public:
     std::vector<SettingsNotice> SettingsNotices(int64_t patientId, const std::string& workstation) override;
     void MarkNoticeSeen(int64_t noticeId) override;
     AddOutcome AddTraining(TrainingRecord& record) override;
+    AddOutcome AddAnswer(const AnswerRecord& answer) override;
+    void EachAnswer(int64_t patientId, const HistoryFilter& filter,
+                    const std::function<void(AnswerRecord&)>& each) override;
     int32_t NextTrainingNumber(int64_t patientId) override;
     int64_t CountTrainings(int64_t patientId, const HistoryFilter& filter) override;
     void EachTraining(int64_t patientId, const HistoryFilter& filter,

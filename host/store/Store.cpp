@@ -71,3 +71,9 @@ AddOutcome ResultsStore::AddNote(TrainingNote&) {
 std::vector<TrainingNote> ResultsStore::Notes(int64_t) {
     throw KeepsNoPlans(*this);
 }
+
+std::vector<AnswerRecord> ResultsStore::Answers(int64_t patientId, const HistoryFilter& filter) {
+    std::vector<AnswerRecord> out;
+    EachAnswer(patientId, filter, [&](AnswerRecord& a) { out.push_back(std::move(a)); });
+    return out;
+}

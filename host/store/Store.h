@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "store/AnswerRecord.h"
 #include "store/Goal.h"
 #include "store/TrainingRecord.h"
 
@@ -30,6 +31,13 @@ struct Removal {
     std::string osUser;    // the operating system's user of the program that removed the patient
     std::string dbRole;    // the database login on a clinic's server; "" on the embedded engine
     std::string reason;
+};
+
+// An answer whose training the store does not hold (yet): its start was not stored before it. The
+// answer may be offered again once the training is there; nothing was stored.
+class TrainingNotStored : public StoreError {
+public:
+    using StoreError::StoreError;
 };
 
 struct Patient {
@@ -172,7 +180,24 @@ public:
     // Stores one training in one transaction, committed before it returns, and gives it the
     // patient's next training number in that transaction. A record whose idempotency key is stored
     // already is not stored again. Sets record.id and record.trainingNumber (the stored ones).
+    // A training starts as a record with `finished` 0 (the host's fields, no results yet); the
+    // finished record of the same key completes that row, keeping its id and number (Stored). A
+    // finished training is never changed again, and a start offered after it changes nothing.
     virtual AddOutcome AddTraining(TrainingRecord& record) = 0;
+    // Stores one answer in one transaction, committed before it returns, under the training of
+    // its `trainingKey`; an answer of that training and number stored already is not stored again
+    // (AlreadyStored). While the training is not finished its counts (total, correct, incorrect,
+    // time-outs, replays, pauses, corrections, levels) take the answer in the same transaction,
+    // so a training that never finished still says what was answered. Throws TrainingNotStored
+    // when the store has no training of that key.
+    virtual AddOutcome AddAnswer(const AnswerRecord& answer) = 0;
+    // Hands the answers of a patient's trainings within the filter (the filter chooses trainings,
+    // its page included) to `each`, ordered by the trainings' start and then by answer number,
+    // one at a time as they are read. `each` must not call the store.
+    virtual void EachAnswer(int64_t patientId, const HistoryFilter& filter,
+                            const std::function<void(AnswerRecord&)>& each) = 0;
+    // The same, gathered.
+    std::vector<AnswerRecord> Answers(int64_t patientId, const HistoryFilter& filter = {});
     // The number AddTraining would give the patient's next training now (1 before the first): the
     // second host value a training is started with.
     virtual int32_t NextTrainingNumber(int64_t patientId) = 0;

@@ -71,6 +71,10 @@ struct TrainingRecord {
     // "signal:N" (closed on signal N); "" when not known (records of older hosts).
     int32_t startLevel = 0;
     std::string endReason;
+    // 1 once the module's results record completed the training; 0 while only its start is
+    // stored (the row a training gets when it starts, which its answers join as they come): a
+    // training whose host ended before the module delivered stays so.
+    int32_t finished = 1;
 
     // Empty when the record was stored during the training's callback; otherwise the name of the
     // fallback file it was imported from.

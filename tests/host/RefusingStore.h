@@ -1,6 +1,6 @@
 #pragma once
-// A results store that refuses every training, as a full disk or a damaged file would, and
-// passes everything else to a real store.
+// A results store that refuses every training and every answer, as a full disk or a damaged file
+// would, and passes everything else to a real store.
 #include <string>
 #include <vector>
 
@@ -44,6 +44,10 @@ public:
     }
     std::vector<TrailEntry> Trail() override { return real_.Trail(); }
     void AssignTherapist(int64_t id, const std::string& login) override { real_.AssignTherapist(id, login); }
+    AddOutcome AddAnswer(const AnswerRecord&) override { throw StoreError("database or disk is full"); }
+    void EachAnswer(int64_t id, const HistoryFilter& f, const std::function<void(AnswerRecord&)>& each) override {
+        real_.EachAnswer(id, f, each);
+    }
 
 private:
     ResultsStore& real_;

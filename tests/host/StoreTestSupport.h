@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "records/ScriptTypes.h"
+#include "store/AnswerRecord.h"
 #include "store/TrainingRecord.h"
 #include "toolkit/Cp1250.h"
 
@@ -67,6 +68,67 @@ inline void MakeUnanswered(TrainingRecord& r) {
     r.minReaction = 60;
     r.maxReaction = 0;
     r.meanReaction = 0;
+}
+
+// What the host stores as a training starts: the record's host fields, no results yet.
+inline TrainingRecord MakeBegun(const TrainingRecord& finished) {
+    TrainingRecord r;
+    r.patientId = finished.patientId;
+    r.patientName = finished.patientName;
+    r.workstation = finished.workstation;
+    r.moduleDescription = finished.moduleDescription;
+    r.materialName = finished.materialName;
+    r.materialSha256 = finished.materialSha256;
+    r.pairLevels = finished.pairLevels;
+    r.collectionLevels = finished.collectionLevels;
+    r.startedUnixMs = finished.startedUnixMs;
+    r.hostValue1 = finished.hostValue1;
+    r.hostValue2 = finished.hostValue2;
+    r.startLevel = finished.startLevel;
+    r.idempotencyKey = finished.idempotencyKey;
+    r.levelStart = 100;
+    r.minReaction = 60;
+    r.finished = 0;
+    return r;
+}
+
+// Answer `number` of the training of `trainingKey`: a task of four pictures whose words carry
+// Polish letters; `correct` chooses the target, else the tile after it.
+inline AnswerRecord MakeAnswer(const std::string& trainingKey, int number, bool correct, int position = 2) {
+    AnswerRecord a;
+    a.trainingKey = trainingKey;
+    a.answerNumber = number;
+    a.segment = 1 + number / 10;
+    a.taskShownTime = 46380.4 + number * 1e-4;
+    a.wordEndTime = a.taskShownTime + 1.0 / 86400;
+    a.inputTime = a.wordEndTime + (700 + 13 * number) / 86400000.0;
+    a.evaluatedTime = a.inputTime + 0.15 / 86400;
+    a.reactionTime = a.evaluatedTime - a.taskShownTime;
+    a.reactionMs = 700 + 13 * number;
+    a.reactionSeconds = 1 + number % 3;
+    a.levelIndex = position - 1;
+    a.levelKind = 0;
+    a.levelPosition = position;
+    a.setId = 10 + number;
+    a.tileCount = 4;
+    a.targetTile = number % 4;
+    a.chosenTile = correct ? a.targetTile : (a.targetTile + 1) % 4;
+    a.correct = correct ? 1 : 0;
+    a.timedOut = number % 5 == 0 ? 1 : 0;
+    a.replays = number % 2;
+    a.attempt = correct ? 1 : 2;
+    a.pauses = number % 7 == 0 ? 1 : 0;
+    a.corrections = correct ? 0 : 1;
+    a.input = 1 + number % 3;
+    a.mode = 1;
+    a.tempo = 2;
+    a.captionsShown = 1;
+    const char* const words[] = {"żaba", "źrebię", "łódź", "Ćma"};
+    for (int i = 0; i < 4; ++i) {
+        a.tileElements[static_cast<size_t>(i)] = 100 + number + i;
+        a.tileWords[static_cast<size_t>(i)] = words[(i + number) % 4];
+    }
+    return a;
 }
 
 }  // namespace tvxtest

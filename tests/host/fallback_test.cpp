@@ -314,3 +314,78 @@ TEST_F(Fallback, AFileWhoseEntriesWentStraightToTheStoreGoesUnlessALineInItIsNoE
 }
 
 }  // namespace
+
+// A training killed in the middle, with the store out of reach throughout: its start and its
+// answers wait in the journal (a last line cut short by the kill), and arrive once each, under a
+// training that stays marked not finished.
+TEST_F(Fallback, ATrainingsStartAndAnswersWaitInTheJournalAndArriveOnceEach) {
+    std::unique_ptr<ResultsStore> store = OpenStore(Address());
+    Patient p = store->AddPatient("Anna Nowak");
+    FallbackJournal journal = Journal();
+    const TrainingRecord begun = tvxtest::MakeBegun(MakeTraining(p.id, 1798200000000));
+    journal.Append(BegunTraining{begun});
+    std::vector<AnswerRecord> answers;
+    for (int n = 1; n <= 3; ++n) {
+        answers.push_back(tvxtest::MakeAnswer(begun.idempotencyKey, n, n != 2));
+        journal.Append(answers.back());
+    }
+    const std::string fourth = ToJson(tvxtest::MakeAnswer(begun.idempotencyKey, 4, true));
+    {
+        std::string bytes = ReadBytes(Primary());
+        folder.Write("results.db.fallback.jsonl", bytes + "{\"kind\":\"answer\"," + fourth.substr(1, 90));
+    }
+    int unreadable = 0;
+    std::vector<JournalEntry> pending = journal.Pending(&unreadable);
+    ASSERT_EQ(pending.size(), 4u);
+    EXPECT_EQ(unreadable, 1);
+    EXPECT_EQ(std::get<BegunTraining>(pending[0].record).training, begun);
+    EXPECT_EQ(pending[0].key, "begun|" + begun.idempotencyKey);
+    for (int n = 0; n < 3; ++n) {
+        EXPECT_EQ(std::get<AnswerRecord>(pending[n + 1].record), answers[n]);
+        EXPECT_EQ(pending[n + 1].key, AnswerKey(answers[n]));
+    }
+    EXPECT_TRUE(journal.Waiting().empty()) << "a training's start is no finished training";
+
+    ImportReport report = journal.ImportInto(*store);
+    EXPECT_EQ(report.failure, "");
+    EXPECT_EQ(report.answers, 4);
+    EXPECT_EQ(report.stored, 0);
+    EXPECT_TRUE(journal.Pending().empty());
+    // The same lines offered again (a copy of the journal): nothing twice.
+    for (const JournalEntry& e : pending) journal.Append(e.record);
+    report = journal.ImportInto(*store);
+    EXPECT_EQ(report.failure, "");
+    std::vector<TrainingRecord> history = store->History(p.id);
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].finished, 0);
+    EXPECT_EQ(history[0].total, 3);
+    EXPECT_EQ(history[0].correct, 2);
+    EXPECT_EQ(history[0].importedFrom, Primary());
+    EXPECT_EQ(store->Answers(p.id).size(), 3u);
+}
+
+// An answer whose training's start never reached the store waits for it without holding up what
+// comes after it; once the training is there, the answer goes too.
+TEST_F(Fallback, AnAnswerBeforeItsTrainingWaitsAndHoldsNothingElseUp) {
+    std::unique_ptr<ResultsStore> store = OpenStore(Address());
+    Patient p = store->AddPatient("Anna Nowak");
+    FallbackJournal journal = Journal();
+    TrainingRecord finished = MakeTraining(p.id, 1798200000000);
+    const AnswerRecord answer = tvxtest::MakeAnswer(finished.idempotencyKey, 1, true);
+    journal.Append(answer);
+    TrainingRecord other = MakeTraining(p.id, 1798209000000, 2);
+    journal.Append(other);
+    ImportReport report = journal.ImportInto(*store);
+    EXPECT_EQ(report.failure, "");
+    EXPECT_EQ(report.answersWaiting, 1);
+    EXPECT_EQ(report.stored, 1);
+    ASSERT_EQ(journal.Pending().size(), 1u);
+
+    journal.Append(finished);
+    report = journal.ImportInto(*store);
+    EXPECT_EQ(report.answersWaiting, 0);
+    EXPECT_EQ(report.answers, 1);
+    EXPECT_EQ(report.stored, 1);
+    EXPECT_TRUE(journal.Pending().empty());
+    EXPECT_EQ(store->Answers(p.id).size(), 1u);
+}

@@ -145,9 +145,11 @@ TEST_P(Identity, APurgeIsRefusedUnlessRemovedAndThenLeavesNothingOfThePatientBut
         TrainingRecord mine = MakeTraining(gone.id, 1798200000000 + i * 60000, i);
         mine.patientName = kName;
         store->AddTraining(mine);
+        store->AddAnswer(tvxtest::MakeAnswer(mine.idempotencyKey, 1, true));
     }
     TrainingRecord theirs = MakeTraining(stays.id, 1798200000000);
     store->AddTraining(theirs);
+    store->AddAnswer(tvxtest::MakeAnswer(theirs.idempotencyKey, 1, false));
     Goal goal;
     goal.key = "goal|gabinet-1|1";
     goal.patientId = gone.id;
@@ -176,6 +178,7 @@ TEST_P(Identity, APurgeIsRefusedUnlessRemovedAndThenLeavesNothingOfThePatientBut
 
     EXPECT_FALSE(store->PatientById(gone.id));
     EXPECT_TRUE(store->History(gone.id).empty());
+    EXPECT_TRUE(store->Answers(gone.id).empty());
     EXPECT_FALSE(store->LoadSettings(gone.id));
     EXPECT_TRUE(store->Goals(gone.id, true).empty());
     EXPECT_TRUE(store->Notes(gone.id).empty());
@@ -183,6 +186,7 @@ TEST_P(Identity, APurgeIsRefusedUnlessRemovedAndThenLeavesNothingOfThePatientBut
     EXPECT_THROW(store->PurgePatient(gone.id), StoreError);
     // The other patient is untouched.
     EXPECT_EQ(store->History(stays.id).size(), 1u);
+    EXPECT_EQ(store->Answers(stays.id).size(), 1u);
     EXPECT_EQ(store->LoadSettings(stays.id)->text, "TolvamirEPoziom=2; ");
 
     std::vector<TrailEntry> trail = store->Trail();

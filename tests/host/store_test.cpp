@@ -21,6 +21,8 @@
 
 namespace {
 
+using tvxtest::MakeAnswer;
+using tvxtest::MakeBegun;
 using tvxtest::MakeTraining;
 
 struct StoreEngine {
@@ -80,7 +82,7 @@ std::string Quoted(const std::string& text) {
 
 // The columns of `trainings` that later schema steps added to the first schema's.
 bool AddedAfterTheFirstSchema(const std::string& column) {
-    return column == "start_level" || column == "end_reason";
+    return column == "start_level" || column == "end_reason" || column == "finished";
 }
 
 // The statement a host of an older schema (one that added no column to `trainings` since the first)
@@ -386,6 +388,131 @@ TEST_P(Store, ATrainingOfferedAgainIsStoredOnce) {
     EXPECT_EQ(store->AddTraining(otherRoom), AddOutcome::Stored);
     EXPECT_EQ(store->AddTraining(otherValues), AddOutcome::Stored);
     EXPECT_EQ(store->History(a.id).size(), 3u);
+}
+
+// A training gets its row when it starts; its answers join it one by one and count into it while it
+// runs; its results complete the same row, number and id kept. Offers of either again change nothing.
+TEST_P(Store, ATrainingStartedIsStoredUnfinishedAndItsResultsCompleteThatRow) {
+    Patient a = store->AddPatient("Zoë Łęcka");  // the name the records carry
+    const TrainingRecord finished = MakeTraining(a.id, 1798200000000, 3);
+    TrainingRecord begun = MakeBegun(finished);
+    ASSERT_EQ(store->AddTraining(begun), AddOutcome::Stored);
+    EXPECT_EQ(begun.trainingNumber, 1);
+    EXPECT_EQ(store->NextTrainingNumber(a.id), 2);
+    TrainingRecord begunAgain = MakeBegun(finished);
+    EXPECT_EQ(Second()->AddTraining(begunAgain), AddOutcome::AlreadyStored);
+    EXPECT_EQ(begunAgain.id, begun.id);
+
+    const bool rights[] = {true, false, true, true, false};
+    for (int n = 1; n <= 5; ++n)
+        EXPECT_EQ(store->AddAnswer(MakeAnswer(finished.idempotencyKey, n, rights[n - 1], 1 + n % 3)),
+                  AddOutcome::Stored);
+    std::vector<TrainingRecord> history = Second()->History(a.id);
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].finished, 0);
+    EXPECT_EQ(history[0].trainingNumber, 1);
+    EXPECT_EQ(history[0].total, 5);
+    EXPECT_EQ(history[0].correct, 3);
+    EXPECT_EQ(history[0].incorrect, 2);
+    EXPECT_EQ(history[0].timeExp, 1);    // answer 5
+    EXPECT_EQ(history[0].repetUsed, 3);  // answers 1, 3, 5
+    EXPECT_EQ(history[0].pausesUsed, 0);
+    EXPECT_EQ(history[0].correctionUsed, 2);
+    EXPECT_EQ(history[0].levelStart, 1);  // positions 2, 3, 1, 2, 3
+    EXPECT_EQ(history[0].levelStop, 3);
+
+    TrainingRecord done = finished;
+    ASSERT_EQ(store->AddTraining(done), AddOutcome::Stored);
+    EXPECT_EQ(done.id, begun.id);
+    EXPECT_EQ(done.trainingNumber, 1);
+    history = store->History(a.id);
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0], done);  // the module's counts, not the answers' sums
+    EXPECT_EQ(store->NextTrainingNumber(a.id), 2);
+
+    // Offered again, and its start offered late: nothing changes.
+    TrainingRecord doneAgain = finished, late = MakeBegun(finished);
+    EXPECT_EQ(Second()->AddTraining(doneAgain), AddOutcome::AlreadyStored);
+    EXPECT_EQ(store->AddTraining(late), AddOutcome::AlreadyStored);
+    // An answer that arrives after the results is kept, and the module's counts stand.
+    EXPECT_EQ(store->AddAnswer(MakeAnswer(finished.idempotencyKey, 6, true)), AddOutcome::Stored);
+    history = store->History(a.id);
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0], done);
+    EXPECT_EQ(store->Answers(a.id).size(), 6u);
+}
+
+TEST_P(Store, EveryAnswerComesBackOnceWithEveryFieldUnderItsTraining) {
+    Patient a = store->AddPatient("Anna Nowak");
+    TrainingRecord begun = MakeBegun(MakeTraining(a.id, 1798200000000));
+    store->AddTraining(begun);
+    std::vector<AnswerRecord> given;
+    for (int n = 1; n <= 4; ++n) {
+        given.push_back(MakeAnswer(begun.idempotencyKey, n, n != 2));
+        given.back().wordsCut = n == 4;
+        if (n == 3) given.back().chosenTile = -1;
+        ASSERT_EQ(store->AddAnswer(given.back()), AddOutcome::Stored);
+    }
+    // Offered again through another connection (a retry, the journal): stored once.
+    EXPECT_EQ(Second()->AddAnswer(given[1]), AddOutcome::AlreadyStored);
+    EXPECT_EQ(store->History(a.id)[0].total, 4);
+
+    std::vector<AnswerRecord> back = Second()->Answers(a.id);
+    ASSERT_EQ(back.size(), given.size());
+    for (size_t i = 0; i < back.size(); ++i) {
+        EXPECT_GT(back[i].id, 0);
+        EXPECT_EQ(back[i].trainingId, begun.id);
+        EXPECT_EQ(back[i].trainingNumber, 1);
+        AnswerRecord expected = given[i];
+        expected.id = back[i].id;
+        expected.trainingId = begun.id;
+        expected.trainingNumber = 1;
+        expected.patientId = a.id;
+        EXPECT_EQ(back[i], expected) << i;
+    }
+    EXPECT_EQ(back[0].TargetWord(), "łódź");    // tile 1 of "źrebię", "łódź", "Ćma", "żaba"
+    EXPECT_EQ(back[1].ChosenWord(), "źrebię");  // tile 3 of "łódź", "Ćma", "żaba", "źrebię"
+    EXPECT_EQ(back[2].ChosenWord(), "");
+
+    // An answer of a training the store does not hold: refused, nothing stored.
+    EXPECT_THROW(store->AddAnswer(MakeAnswer("gabinet-9|1|1|1", 1, true)), TrainingNotStored);
+    EXPECT_EQ(store->Answers(a.id).size(), 4u);
+}
+
+TEST_P(Store, TheAnswersOfAPeriodAreThoseOfItsTrainingsInTheirOrder) {
+    Patient a = store->AddPatient("Anna Nowak");
+    Patient b = store->AddPatient("Ewa Kos");
+    const int64_t t0 = 1798200000000, day = 86400000;
+    // Stored out of the order of their starts; Ewa's training between them.
+    for (int d : {2, 0, 1}) {
+        TrainingRecord r = MakeTraining(a.id, t0 + d * day, d + 1);
+        store->AddTraining(r);
+        for (int n = 1; n <= d + 1; ++n) store->AddAnswer(MakeAnswer(r.idempotencyKey, n, true));
+        TrainingRecord theirs = MakeTraining(b.id, t0 + d * day + 5, d + 1);
+        store->AddTraining(theirs);
+        store->AddAnswer(MakeAnswer(theirs.idempotencyKey, 1, false));
+    }
+    struct Case {
+        HistoryFilter filter;
+        std::vector<std::pair<int64_t, int>> startsAndNumbers;
+    };
+    const Case cases[] = {
+        {{}, {{t0, 1}, {t0 + day, 1}, {t0 + day, 2}, {t0 + 2 * day, 1}, {t0 + 2 * day, 2}, {t0 + 2 * day, 3}}},
+        {{INT64_MIN, INT64_MAX, 2, 1}, {{t0 + 2 * day, 1}, {t0 + 2 * day, 2}, {t0 + 2 * day, 3}}},  // the last
+        {{INT64_MIN, INT64_MAX, 1, -1},
+         {{t0 + day, 1}, {t0 + day, 2}, {t0 + 2 * day, 1}, {t0 + 2 * day, 2}, {t0 + 2 * day, 3}}},
+        {{t0, t0 + day}, {{t0, 1}}},
+    };
+    const std::vector<TrainingRecord> history = store->History(a.id);
+    for (const Case& c : cases) {
+        std::vector<std::pair<int64_t, int>> got;
+        store->EachAnswer(a.id, c.filter, [&](AnswerRecord& x) {
+            for (const TrainingRecord& t : history)
+                if (t.id == x.trainingId) got.emplace_back(t.startedUnixMs, x.answerNumber);
+        });
+        EXPECT_EQ(got, c.startsAndNumbers) << c.filter.offset << " " << c.filter.limit;
+    }
+    EXPECT_EQ(store->Answers(b.id).size(), 3u);
 }
 
 TEST_P(Store, HistoryIsOnePatientsOldestFirstWithinTheDates) {
