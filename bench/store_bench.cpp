@@ -92,7 +92,9 @@ BENCHMARK(BM_History)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 void BM_ReportPdf(benchmark::State& state) {
     Filled filled(state.range(0));
-    ReportInput in{filled.patient, filled.store->History(filled.patient.id), 0};
+    ReportInput in;
+    in.patient = filled.patient;
+    in.history = filled.store->History(filled.patient.id);
     std::string file = filled.folder.path + "/raport.pdf";
     for (auto _ : state) benchmark::DoNotOptimize(WriteReportPdf(file, in));
     state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(file));

@@ -1,15 +1,16 @@
 #include "cli/HistoryCommand.h"
 
-#include <time.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "report/HistoryColumns.h"
 #include "report/HistoryExport.h"
+#include "report/Period.h"
 #include "report/Report.h"
 #include "session/ExitCodes.h"
 #include "store/Fallback.h"
@@ -32,29 +33,8 @@ constexpr size_t kMostShown = 600;
 
 struct Args {
     std::string patient, format = "csv", from, to, output, store;
-    HistoryFilter filter;
+    Period period;
 };
-
-// Midnight starting the local day `text` (YYYY-MM-DD or DD.MM.YYYY), in milliseconds since 1970;
-// `dayAfter` gives the midnight that ends it.
-std::optional<int64_t> LocalMidnight(const std::string& text, bool dayAfter) {
-    int y = 0, m = 0, d = 0;
-    char end = 0;
-    if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &end) != 3 &&
-        std::sscanf(text.c_str(), "%2d.%2d.%4d%c", &d, &m, &y, &end) != 3)
-        return std::nullopt;
-    struct tm t {};
-    t.tm_year = y - 1900;
-    t.tm_mon = m - 1;
-    t.tm_mday = d + (dayAfter ? 1 : 0);
-    t.tm_isdst = -1;
-    struct tm check = t;
-    time_t seconds = mktime(&t);
-    if (seconds == static_cast<time_t>(-1) || y < 1970 || m < 1 || m > 12 || d < 1 || d > 31) return std::nullopt;
-    // mktime moves 31.02 on to March: such a day does not exist.
-    if (!dayAfter && (t.tm_mday != check.tm_mday || t.tm_mon != check.tm_mon)) return std::nullopt;
-    return static_cast<int64_t>(seconds) * 1000;
-}
 
 std::string Parse(const std::string& command, const std::vector<std::string>& args, Args& a) {
     for (size_t i = 0; i < args.size(); ++i) {
@@ -73,18 +53,17 @@ std::string Parse(const std::string& command, const std::vector<std::string>& ar
     if (a.patient.empty()) return command + " needs --patient NAME";
     if (!FindExportFormat(a.format)) return "export: --format is " + ExportFormatNames() + ", not \"" + a.format + "\"";
     if (command == "report" && a.output.empty()) return "report needs -o FILE.pdf";
-    if (!a.from.empty()) {
-        std::optional<int64_t> ms = LocalMidnight(a.from, false);
-        if (!ms) return command + ": --from takes a date as YYYY-MM-DD or DD.MM.YYYY, not \"" + a.from + "\"";
-        a.filter.fromUnixMs = *ms;
-    }
-    if (!a.to.empty()) {
-        std::optional<int64_t> ms = LocalMidnight(a.to, true);
-        if (!ms || !LocalMidnight(a.to, false))
+    // The same reading of a period as the window's history page.
+    switch (ReadPeriod(a.from, a.to, a.period)) {
+        case PeriodProblem::BadFrom:
+            return command + ": --from takes a date as YYYY-MM-DD or DD.MM.YYYY, not \"" + a.from + "\"";
+        case PeriodProblem::BadTo:
             return command + ": --to takes a date as YYYY-MM-DD or DD.MM.YYYY, not \"" + a.to + "\"";
-        a.filter.toUnixMs = *ms;
+        case PeriodProblem::FromAfterTo:
+            return command + ": --from " + a.from + " is after --to " + a.to;
+        case PeriodProblem::None:
+            break;
     }
-    if (a.filter.fromUnixMs >= a.filter.toUnixMs) return command + ": --from " + a.from + " is after --to " + a.to;
     return "";
 }
 
@@ -107,7 +86,19 @@ int Load(const std::string& command, const Args& a, bool wholeHistory, std::uniq
             return kExitUsage;
         }
         in.patient = *p;
-        if (wholeHistory) in.history = store->History(p->id, a.filter);
+        in.from = a.period.from;
+        in.to = a.period.to;
+        if (wholeHistory) {
+            in.history = store->History(p->id, a.period.filter);
+            // A goal is met (or not) over the whole history, whatever the period shows of it.
+            const bool whole = a.period.from.empty() && a.period.to.empty();
+            in.goals = whole ? GoalStatuses(store->Goals(p->id), in.history) : GoalStatusesOf(*store, p->id);
+        } else {
+            // The trainings are streamed later; the goals are worked out over the whole history
+            // in one pass, one training at a time.
+            in.goals = GoalStatusesOf(*store, p->id);
+        }
+        in.notes = store->Notes(p->id);
     } catch (const StoreError& e) {
         std::fprintf(err, "tevuno-host %s: %s\n", command.c_str(), ShownText(e.what(), kMostShown).c_str());
         return kExitStore;
@@ -115,7 +106,8 @@ int Load(const std::string& command, const Args& a, bool wholeHistory, std::uniq
     for (const TrainingRecord& r : FallbackJournal::ForStore(address).Waiting()) {
         bool same = r.patientId == in.patient.id ||
                     FoldPatientName(TidyPatientName(r.patientName)) == FoldPatientName(in.patient.name);
-        if (same && r.startedUnixMs >= a.filter.fromUnixMs && r.startedUnixMs < a.filter.toUnixMs) ++in.waiting;
+        if (same && r.startedUnixMs >= a.period.filter.fromUnixMs && r.startedUnixMs < a.period.filter.toUnixMs)
+            ++in.waiting;
     }
     if (in.waiting > 0)
         std::fprintf(
@@ -136,11 +128,14 @@ bool WriteExport(const Args& a, ResultsStore& store, const ReportInput& in, std:
         return false;
     }
     ExportHeading heading{in.patient, a.from, a.to, in.waiting};
+    const std::map<std::string, HistoryMarks> marks = MarksByTraining(in.goals, in.notes);
+    heading.marks = &marks;
+    heading.goals = &in.goals;
     std::string problem;
     try {
         std::unique_ptr<HistoryWriter> writer = FindExportFormat(a.format)->start(heading, f);
         // Row by row as the store reads them: a long history is never held whole.
-        store.EachTraining(in.patient.id, a.filter, [&](TrainingRecord& r) { writer->Add(r); });
+        store.EachTraining(in.patient.id, a.period.filter, [&](TrainingRecord& r) { writer->Add(r); });
         writer->Finish();
     } catch (const std::exception& e) {
         problem = e.what();

@@ -106,8 +106,9 @@ std::string AttendanceWords(const Attendance& a) {
     const int weeks = static_cast<int>(a.weeks.size());
     if (a.trainings == 0) return "Brak treningów w wybranym okresie.";
     std::string text = Plural(a.trainings, "trening", "treningi", "treningów") + ", " + MinutesWords(a.minutes);
-    if (weeks > 0) {
-        text += " w " + std::to_string(weeks) + (weeks == 1 ? " tygodniu" : " tygodniach");
+    if (weeks == 1) text += " w 1 tygodniu";
+    if (weeks > 1) {
+        text += " w " + std::to_string(weeks) + " tygodniach";
         const double perWeek = static_cast<double>(a.trainings) / weeks;
         const std::string count = std::fabs(perWeek - std::round(perWeek)) < 0.05
                                       ? Plural(std::lround(perWeek), "trening", "treningi", "treningów")

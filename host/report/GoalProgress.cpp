@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "report/HistoryColumns.h"
 #include "report/Period.h"
+#include "report/PlotModel.h"
 #include "report/Wording.h"
+#include "store/Store.h"
 
 namespace {
 
@@ -107,26 +110,27 @@ std::string GoalFromDay(const Goal& goal) {
     return "";
 }
 
+GoalRun::GoalRun(const Goal& goal) : goal_(goal), from_(GoalFromDay(goal)), needed_(std::max(1, goal.inARow)) {}
+
+bool GoalRun::Add(const TrainingRecord& r, const std::vector<GoalAnswer>* answers) {
+    const int index = seen_++;
+    if (progress_.Met() || r.total <= 0) return false;
+    if (!from_.empty() && DayText(StartDate(r)) < from_) return false;
+    const Verdict v = answers && !answers->empty() ? FromAnswers(goal_, r, *answers) : FromRecord(goal_, r);
+    if (!v.counts) return false;
+    ++progress_.counted;
+    progress_.run = v.meets ? progress_.run + 1 : 0;
+    if (progress_.run < needed_) return false;
+    progress_.metAt = index;
+    progress_.run = 0;
+    return true;
+}
+
 GoalProgress EvaluateGoal(const Goal& goal, const std::vector<TrainingRecord>& history, const AnswersOf& answers) {
-    GoalProgress p;
-    const std::string from = GoalFromDay(goal);
-    const int needed = std::max(1, goal.inARow);
-    for (size_t i = 0; i < history.size(); ++i) {
-        const TrainingRecord& r = history[i];
-        if (r.total <= 0) continue;
-        if (!from.empty() && DayText(StartDate(r)) < from) continue;
-        const std::vector<GoalAnswer>* each = answers ? answers(r) : nullptr;
-        const Verdict v = each && !each->empty() ? FromAnswers(goal, r, *each) : FromRecord(goal, r);
-        if (!v.counts) continue;
-        ++p.counted;
-        p.run = v.meets ? p.run + 1 : 0;
-        if (p.run >= needed) {
-            p.metAt = static_cast<int>(i);
-            p.run = 0;
-            return p;
-        }
-    }
-    return p;
+    GoalRun run(goal);
+    for (const TrainingRecord& r : history)
+        if (run.Add(r, answers ? answers(r) : nullptr)) break;
+    return run.Progress();
 }
 
 int GoalRunningLevel(const Goal& goal, int pairLevels, int collectionLevels) {
@@ -180,4 +184,95 @@ std::string GoalPlainWords(const Goal& goal) {
 std::string GoalStateWords(const GoalProgress& progress, const std::vector<TrainingRecord>& history) {
     if (!progress.Met() || progress.metAt >= static_cast<int>(history.size())) return "nie osiągnięty";
     return "osiągnięty " + DayWords(history[progress.metAt]);
+}
+
+namespace {
+
+// The statuses of `goals` from the trainings `each` hands over one at a time, oldest first.
+std::vector<GoalStatus> Statuses(const std::vector<Goal>& goals,
+                                 const std::function<void(const std::function<void(const TrainingRecord&)>&)>& each,
+                                 const AnswersOf& answers) {
+    std::vector<GoalStatus> out;
+    std::vector<GoalRun> runs;
+    for (const Goal& g : goals) {
+        GoalStatus s;
+        s.goal = g;
+        s.number = static_cast<int>(out.size()) + 1;
+        out.push_back(std::move(s));
+        runs.emplace_back(g);
+    }
+    each([&](const TrainingRecord& r) {
+        const std::vector<GoalAnswer>* these = answers ? answers(r) : nullptr;
+        for (size_t i = 0; i < runs.size(); ++i)
+            if (runs[i].Add(r, these)) {
+                out[i].metTrainingKey = r.idempotencyKey;
+                out[i].metDate = StartDate(r);
+                out[i].state = "osiągnięty " + DayWords(r);
+            }
+    });
+    for (size_t i = 0; i < runs.size(); ++i) {
+        out[i].progress = runs[i].Progress();
+        if (!out[i].progress.Met()) out[i].state = "nie osiągnięty";
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<GoalStatus> GoalStatuses(const std::vector<Goal>& goals, const std::vector<TrainingRecord>& history,
+                                     const AnswersOf& answers) {
+    return Statuses(
+        goals,
+        [&](const std::function<void(const TrainingRecord&)>& take) {
+            for (const TrainingRecord& r : history) take(r);
+        },
+        answers);
+}
+
+std::vector<GoalStatus> GoalStatusesOf(ResultsStore& store, int64_t patientId, const AnswersOf& answers) {
+    const std::vector<Goal> goals = store.Goals(patientId);
+    if (goals.empty()) return {};
+    return Statuses(
+        goals,
+        [&](const std::function<void(const TrainingRecord&)>& take) {
+            store.EachTraining(patientId, {}, [&](TrainingRecord& r) { take(r); });
+        },
+        answers);
+}
+
+std::map<std::string, HistoryMarks> MarksByTraining(const std::vector<GoalStatus>& goals,
+                                                    const std::vector<TrainingNote>& notes) {
+    std::map<std::string, HistoryMarks> marks;
+    for (const TrainingNote& n : notes)
+        if (!n.text.empty()) marks[n.trainingKey].note = n.text;
+    for (const GoalStatus& g : goals)
+        if (!g.metTrainingKey.empty()) marks[g.metTrainingKey].goalsMet.push_back(g.number);
+    return marks;
+}
+
+void AddGoalLines(PlotModel& model, const std::vector<GoalStatus>& goals, const std::vector<TrainingRecord>& history) {
+    int pairs = 0, collections = 0;
+    for (const TrainingRecord& r : history)
+        if (r.pairLevels + r.collectionLevels > 0) {
+            pairs = r.pairLevels;
+            collections = r.collectionLevels;
+        }
+    for (const GoalStatus& s : goals) {
+        const int level = GoalRunningLevel(s.goal, pairs, collections);
+        if (level <= 0) continue;
+        PlotGoal line;
+        line.label = "cel " + std::to_string(s.number);
+        line.y = PlotLevelY(model, level);
+        const std::string from = GoalFromDay(s.goal);
+        line.fromX = std::max(0.0, from.empty() ? 0.0 : PlotX(model, DayNumber(from)));
+        line.toX = s.goal.targetDay.empty() ? 1.0 : std::min(1.0, PlotX(model, DayNumber(s.goal.targetDay) + 1));
+        if (line.fromX >= 1.0 || line.toX <= 0.0 || line.toX <= line.fromX) continue;
+        for (const TrainingRecord& r : history)
+            if (!s.metTrainingKey.empty() && r.idempotencyKey == s.metTrainingKey && r.total > 0) {
+                line.met = true;
+                line.metX = PlotX(model, StartDate(r));
+                line.metY = PlotLevelY(model, r.levelStop);
+            }
+        model.goals.push_back(line);
+    }
 }

@@ -18,11 +18,16 @@
 //   that meet it; a counting training that does not meet it ends the run. Once met, a goal stays
 //   met at that training.
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "store/Goal.h"
 #include "store/TrainingRecord.h"
+
+class ResultsStore;
+struct HistoryMarks;
+struct PlotModel;
 
 // One answer of a training, as the goal's rule reads it.
 struct GoalAnswer {
@@ -40,6 +45,22 @@ struct GoalProgress {
     int run = 0;      // while not met: how many trainings of the present run meet it
     int counted = 0;  // trainings that counted for the goal
     bool Met() const { return metAt >= 0; }
+};
+
+// The rule worked out one training at a time, oldest first, so a long history need not be held.
+class GoalRun {
+public:
+    explicit GoalRun(const Goal& goal);
+    // The next training (with its answers, or null); true when it is the one that met the goal.
+    bool Add(const TrainingRecord& training, const std::vector<GoalAnswer>* answers = nullptr);
+    const GoalProgress& Progress() const { return progress_; }
+
+private:
+    Goal goal_;
+    std::string from_;
+    int needed_;
+    int seen_ = 0;
+    GoalProgress progress_;
 };
 
 // `history` oldest first, as the store gives it.
@@ -61,3 +82,30 @@ std::string GoalWords(const Goal& goal);
 std::string GoalPlainWords(const Goal& goal);
 // "osiągnięty 12.12.2026" or "nie osiągnięty".
 std::string GoalStateWords(const GoalProgress& progress, const std::vector<TrainingRecord>& history);
+
+// A patient's goal as every page shows it: its number in the list, whether and where it was met
+// over the patient's whole history.
+struct GoalStatus {
+    Goal goal;
+    int number = 0;  // from 1, in the order the goals were set
+    GoalProgress progress;
+    std::string metTrainingKey;  // the idempotency key of the training that met it; "" when not met
+    double metDate = 0;          // that training's start (days since 1899-12-30)
+    std::string state;           // GoalStateWords
+};
+
+// `goals` in the order they were set, `history` the patient's whole history, oldest first.
+std::vector<GoalStatus> GoalStatuses(const std::vector<Goal>& goals, const std::vector<TrainingRecord>& history,
+                                     const AnswersOf& answers = {});
+// The same for the patient's standing goals in `store`, its trainings read one at a time.
+std::vector<GoalStatus> GoalStatusesOf(ResultsStore& store, int64_t patientId, const AnswersOf& answers = {});
+
+// What the history's rows show beside the records (report/HistoryColumns.h), by the trainings'
+// idempotency keys: the notes that stand and the goals each training met.
+std::map<std::string, HistoryMarks> MarksByTraining(const std::vector<GoalStatus>& goals,
+                                                    const std::vector<TrainingNote>& notes);
+
+// The goals' lines on a plot made of `history` (the trainings it shows): each standing goal at its
+// level from its first day (or the left end) to its target day (or the right end), marked where it
+// was met when that training is in the plot.
+void AddGoalLines(PlotModel& model, const std::vector<GoalStatus>& goals, const std::vector<TrainingRecord>& history);

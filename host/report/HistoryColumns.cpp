@@ -140,6 +140,18 @@ HistoryCell Workstation(const HistoryRow& row) {
     return Text(row.record.workstation);
 }
 
+// "1", "1, 3": the goals the training met.
+HistoryCell GoalsMet(const HistoryRow& row) {
+    if (!row.marks || row.marks->goalsMet.empty()) return Text("");
+    std::string numbers;
+    for (int n : row.marks->goalsMet) numbers += (numbers.empty() ? "" : ", ") + std::to_string(n);
+    return Text(numbers);
+}
+
+HistoryCell Note(const HistoryRow& row) {
+    return Text(row.marks ? row.marks->note : std::string());
+}
+
 }  // namespace
 
 const std::vector<HistoryColumn>& HistoryColumns() {
@@ -167,6 +179,8 @@ const std::vector<HistoryColumn>& HistoryColumns() {
         {"Najkrótsza reakcja", "s", kHistorySheet, 0, 0, true, Shortest},
         {"Najdłuższa reakcja", "s", kHistorySheet, 0, 0, true, Longest},
         {"Koniec", nullptr, kEverywhere, 92, 90, false, Ended},
+        {"Cel", nullptr, kEverywhere, 30, 29, false, GoalsMet},
+        {"Notatka", nullptr, kHistoryWindow | kHistorySheet, 80, 0, false, Note},
         {"Stanowisko", nullptr, kHistorySheet, 0, 0, false, Workstation},
     };
     return columns;
@@ -211,6 +225,10 @@ const std::vector<HistoryNote>& HistoryNotes() {
          "najwyższy poziom; najniższy poziom - na najniższym poziomie było za mało dobrych odpowiedzi; Esc - terapeuta "
          "przerwał trening klawiszem Esc; program - okno ćwiczenia zamknął program; SIGTERM, SIGINT, SIGHUP - program "
          "zakończono sygnałem systemu."},
+        {"Cel",
+         "numer celu (strona „Cele, obecność i notatki” raportu, strona „Cele” w oknie programu), który ten trening "
+         "osiągnął: ten trening zakończył pierwszą serię wymaganych treningów z rzędu."},
+        {"Notatka", "notatka terapeuty do treningu (ostatnia zapisana wersja)."},
         {"Pierwsza strona",
          "średni i najlepszy wynik oraz poziomy na początku i na końcu okresu liczą tylko treningi, które miały co "
          "najmniej tyle odpowiedzi, ile wymaga minimalna liczba zadań panelu (moduł oznacza je jako zaliczone).",

@@ -15,7 +15,7 @@
 #include "store/TrainingRecord.h"
 
 enum HistoryOutput : unsigned {
-    kHistoryWindow = 1,  // the window's history table (narrow: about 650 pixels for all columns)
+    kHistoryWindow = 1,  // the window's history table (narrow: about 770 pixels for all columns)
     kHistoryReport = 2,  // the report's table (A4 landscape)
     kHistorySheet = 4,   // the spreadsheet exports: one row per training
 };
@@ -28,11 +28,18 @@ struct HistoryCell {
     int decimals = 0;  // Number: decimals a sheet shows (0 for a count)
 };
 
+// What the history shows beside a training's record (report/GoalProgress.h, MarksByTraining).
+struct HistoryMarks {
+    std::string note;           // the note that stands for it (UTF-8); "" for none
+    std::vector<int> goalsMet;  // the numbers of the goals it met
+};
+
 // One training as the columns see it.
 struct HistoryRow {
     const TrainingRecord& record;
-    const TrainingWords& words;  // DescribeTraining(record)
-    int number;                  // its place in the listing, from 1
+    const TrainingWords& words;           // DescribeTraining(record)
+    int number;                           // its place in the listing, from 1
+    const HistoryMarks* marks = nullptr;  // null: no note, no goal met
 };
 
 struct HistoryColumn {

@@ -8,6 +8,9 @@
 #include <type_traits>
 
 #include "report/ExportOutput.h"
+#include "report/GoalProgress.h"
+#include "report/HistoryColumns.h"
+#include "report/Period.h"
 #include "report/Wording.h"
 #include "store/Schema.h"
 #include "toolkit/SysUtils.h"
@@ -38,27 +41,42 @@ std::string MachineCell(const Field& field) {
 }
 
 // For programs: "start" (local time), then every field of the record under its JSON name (the
-// patient's name, which the store keeps with the patient, after the id).
+// patient's name, which the store keeps with the patient, after the id), then the training's note
+// and the goals it met.
+// The marks of a training, when the heading has them.
+const HistoryMarks* MarksOf(const ExportHeading& h, const TrainingRecord& r) {
+    if (!h.marks) return nullptr;
+    auto it = h.marks->find(r.idempotencyKey);
+    return it == h.marks->end() ? nullptr : &it->second;
+}
+
 class MachineCsv : public HistoryWriter {
 public:
-    explicit MachineCsv(std::FILE* out) : out_(out) {
+    MachineCsv(const ExportHeading& h, std::FILE* out) : heading_(h), out_(out) {
         std::string line =
             CsvText("start") + "," + CsvText("id") + "," + CsvText("trainingNumber") + "," + CsvText("patientName");
         TrainingRecord none;
         VisitTrainingColumns(none, [&](const char*, const char* key, auto&) { line += "," + CsvText(key); });
-        line += "," + CsvText("scriptRaw") + "," + CsvText("propsRaw") + "\r\n";
+        line += "," + CsvText("scriptRaw") + "," + CsvText("propsRaw") + "," + CsvText("note") + "," +
+                CsvText("goalsMet") + "\r\n";
         out_.Put(line);
     }
     void Add(const TrainingRecord& r) override {
         std::string line = CsvText(DateTimeToStr(StartDate(r))) + "," + NumberText(r.id) + "," +
                            NumberText(r.trainingNumber) + "," + CsvText(r.patientName);
         VisitTrainingColumns(r, [&](const char*, const char*, const auto& field) { line += "," + MachineCell(field); });
-        line += "," + CsvText(HexOfBytes(r.scriptRaw)) + "," + CsvText(HexOfBytes(r.propsRaw)) + "\r\n";
+        const HistoryMarks* marks = MarksOf(heading_, r);
+        std::string goals;
+        if (marks)
+            for (int n : marks->goalsMet) goals += (goals.empty() ? "" : " ") + std::to_string(n);
+        line += "," + CsvText(HexOfBytes(r.scriptRaw)) + "," + CsvText(HexOfBytes(r.propsRaw)) + "," +
+                CsvText(marks ? marks->note : std::string()) + "," + CsvText(goals) + "\r\n";
         out_.Put(line);
     }
     void Finish() override { out_.Close(); }
 
 private:
+    const ExportHeading& heading_;
     report::ExportOutput out_;
 };
 
@@ -67,16 +85,23 @@ private:
 // "summary" in words.
 class MachineJson : public HistoryWriter {
 public:
-    MachineJson(const ExportHeading& h, std::FILE* out) : out_(out) {
+    MachineJson(const ExportHeading& h, std::FILE* out) : heading_(h), out_(out) {
         json patient = {{"id", h.patient.id}, {"name", h.patient.name}, {"archived", h.patient.archived}};
         auto day = [](const std::string& d) { return d.empty() ? json(nullptr) : json(d); };
-        out_.Put("{\n  \"patient\": " + Dump(patient) + ",\n  \"from\": " + Dump(day(h.from)) + ",\n  \"to\": " +
-                 Dump(day(h.to)) + ",\n  \"waiting\": " + std::to_string(h.waiting) + ",\n  \"trainings\": [");
+        json goals = json::array();
+        if (h.goals)
+            for (const GoalStatus& g : *h.goals) goals.push_back(GoalJson(g));
+        out_.Put("{\n  \"patient\": " + Dump(patient) + ",\n  \"from\": " + Dump(day(h.from)) +
+                 ",\n  \"to\": " + Dump(day(h.to)) + ",\n  \"waiting\": " + std::to_string(h.waiting) +
+                 ",\n  \"goals\": " + Dump(goals) + ",\n  \"trainings\": [");
     }
     void Add(const TrainingRecord& r) override {
         std::string line = ToJsonLine(r);
-        line.pop_back();  // the closing brace: the summary joins the record's fields
-        line += ",\"summary\":" + Dump(json(TrainingSummary(r))) + "}";
+        line.pop_back();  // the closing brace: the summary, the note and the goals met join the record's fields
+        const HistoryMarks* marks = MarksOf(heading_, r);
+        line += ",\"summary\":" + Dump(json(TrainingSummary(r)));
+        line += ",\"note\":" + Dump(marks && !marks->note.empty() ? json(marks->note) : json(nullptr));
+        line += ",\"goalsMet\":" + Dump(marks ? json(marks->goalsMet) : json::array()) + "}";
         out_.Put((first_ ? "\n    " : ",\n    ") + line);
         first_ = false;
     }
@@ -87,13 +112,32 @@ public:
 
 private:
     static std::string Dump(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
+    // A goal as it stands: what it asks, in words and field by field, and where it was met.
+    static json GoalJson(const GoalStatus& g) {
+        const Goal& goal = g.goal;
+        return {{"number", g.number},
+                {"key", goal.key},
+                {"words", GoalWords(goal)},
+                {"measure", MeasureWord(goal.measure)},
+                {"threshold", goal.threshold},
+                {"level", goal.level},
+                {"levelKind", KindWord(goal.kind)},
+                {"inARow", goal.inARow},
+                {"fromDay", GoalFromDay(goal)},
+                {"targetDay", goal.targetDay.empty() ? json(nullptr) : json(goal.targetDay)},
+                {"met", g.progress.Met()},
+                {"metDay", g.progress.Met() ? json(DayText(g.metDate)) : json(nullptr)},
+                {"metTrainingKey", g.progress.Met() ? json(g.metTrainingKey) : json(nullptr)},
+                {"state", g.state}};
+    }
+    const ExportHeading& heading_;
     report::ExportOutput out_;
     bool first_ = true;
 };
 
 template <class Writer>
-std::unique_ptr<HistoryWriter> StartMachineCsv(const ExportHeading&, std::FILE* out) {
-    return std::make_unique<Writer>(out);
+std::unique_ptr<HistoryWriter> StartMachineCsv(const ExportHeading& heading, std::FILE* out) {
+    return std::make_unique<Writer>(heading, out);
 }
 
 std::unique_ptr<HistoryWriter> StartMachineJson(const ExportHeading& heading, std::FILE* out) {

@@ -4,8 +4,9 @@
 // whole to be written.
 //
 // For programs: "json", every field of every record under its name (the record's JSON line) with
-// its summary in words; "csv", the same fields as RFC 4180 rows (comma, CRLF, every text quoted,
-// numbers as they are stored).
+// its summary in words, its note and the goals it met, and the patient's goals; "csv", the same
+// fields as RFC 4180 rows (comma, CRLF, every text quoted, numbers as they are stored), the note
+// and the goals met last.
 //
 // For people, the history's column table with Polish headings, one row per training and the
 // settings it used: "xlsx", a workbook (sheets "Treningi", "Ustawienia", "Objaśnienia") with real
@@ -18,17 +19,25 @@
 // return gets a leading apostrophe in a CSV and is a text cell in a workbook. JSON keeps every
 // text exactly.
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "store/Store.h"
 
+struct GoalStatus;
+struct HistoryMarks;
+
 // What an export says about itself, before its trainings.
 struct ExportHeading {
     Patient patient;
     std::string from, to;  // the period asked for, as given; empty for none
     int waiting = 0;       // the patient's trainings that wait in the fallback file
+    // Beside the records (may be null): the notes and the goals met, by the trainings'
+    // idempotency keys, and the patient's goals as they stand.
+    const std::map<std::string, HistoryMarks>* marks = nullptr;
+    const std::vector<GoalStatus>* goals = nullptr;
 };
 
 class HistoryWriter {

@@ -163,15 +163,14 @@ PlotModel MakePlotModel(const std::vector<TrainingRecord>& history, int maxDateT
     } else {
         DayAxis(model, answered ? first : 0, answered ? last : 1, maxDateTicks);
     }
-    const double from = model.firstDay, to = model.lastDay;
-    auto xOf = [&](double day) { return kMargin + (1 - 2 * kMargin) * (day - from) / (to - from); };
+    auto xOf = [&](double day) { return PlotX(model, day); };
     for (PlotTick& t : model.dateTicks) t.at = xOf(t.at);
 
     auto scoreY = [](double score) { return (std::clamp(score, -100.0, 100.0) + 100.0) / 200.0; };
     for (int s = -100; s <= 100; s += 50) model.scoreTicks.push_back({scoreY(s), std::to_string(s)});
 
     // Levels 1..levelMax over the height, each at the middle of its band.
-    auto levelY = [&](int level) { return (std::clamp(level, 1, model.levelMax) - 0.5) / model.levelMax; };
+    auto levelY = [&](int level) { return PlotLevelY(model, level); };
     int levelStep = 1;
     while (model.levelMax / levelStep > 10) ++levelStep;
     for (int l = 1; l <= model.levelMax; l += levelStep) model.levelTicks.push_back({levelY(l), std::to_string(l)});
@@ -221,4 +220,13 @@ PlotModel MakePlotModel(const std::vector<TrainingRecord>& history, int maxDateT
     }
     if (g.trainings > 0) place(g);
     return model;
+}
+
+double PlotX(const PlotModel& model, double day) {
+    const double from = model.firstDay, to = model.lastDay;
+    return kMargin + (1 - 2 * kMargin) * (day - from) / (to - from);
+}
+
+double PlotLevelY(const PlotModel& model, int level) {
+    return (std::clamp(level, 1, model.levelMax) - 0.5) / model.levelMax;
 }

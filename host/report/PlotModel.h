@@ -38,6 +38,15 @@ struct PlotPoint {
     int trainings = 1;                   // how many trainings the point stands for
 };
 
+// A goal's line across the plot at the goal's level (report/GoalProgress.h, AddGoalLines).
+struct PlotGoal {
+    double fromX = 0, toX = 1;  // from the goal's first day (or the left end) to its target day (or the right end)
+    double y = 0;               // the goal's level on the level axis
+    std::string label;          // "cel 1"
+    bool met = false;           // met by a training the plot shows: its mark is at metX, metY
+    double metX = 0, metY = 0;
+};
+
 struct PlotModel {
     std::vector<PlotPoint> points;  // oldest first
     std::vector<PlotTick> dateTicks;
@@ -53,8 +62,14 @@ struct PlotModel {
     std::string levelTitle = "poziom";
     // What one point stands for: "" (a training), "tydzień", "miesiąc", "2 miesiące", ...
     std::string period;
+    std::vector<PlotGoal> goals;
 };
 
 // `history` oldest first, as the store gives it. `maxDateTicks` at least 2; `maxPoints` 0 for no
 // limit.
 PlotModel MakePlotModel(const std::vector<TrainingRecord>& history, int maxDateTicks = 7, int maxPoints = 0);
+
+// Where a date-time (days since 1899-12-30) stands on the date axis, and a level on the level axis
+// (clamped to 1..levelMax), as fractions of the plot area.
+double PlotX(const PlotModel& model, double day);
+double PlotLevelY(const PlotModel& model, int level);

@@ -15,7 +15,9 @@ namespace report {
 const std::vector<ReportPart>& ReportParts() {
     static const std::vector<ReportPart> parts = {
         {HistoryPart, nullptr},
+        {PlanPart, [](const ReportInput& in) { return !in.history.empty() || !in.goals.empty(); }},
         {NotesPart, [](const ReportInput& in) { return !in.history.empty(); }},
+        {FamilyPart, [](const ReportInput& in) { return !in.history.empty() || !in.goals.empty(); }},
     };
     return parts;
 }

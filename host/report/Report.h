@@ -4,10 +4,13 @@
 // the trainings up in a few lines, tells the last training in plain words and shows the plot of
 // score and level; the table of every training (one row each, in the history's wording) starts
 // below it and goes on over as many pages as it needs, its heading repeated. The notes explain the
-// columns and list the settings used. Every page is numbered "strona N z M".
+// columns and list the settings used. The goals with the dates they were met, the attendance per
+// week and the notes of the trainings follow the table; the last page is for the patient and the
+// family, in large type and plain words. Every page is numbered "strona N z M".
 #include <string>
 #include <vector>
 
+#include "report/GoalProgress.h"
 #include "store/Store.h"
 
 struct ReportInput {
@@ -15,6 +18,12 @@ struct ReportInput {
     std::vector<TrainingRecord> history;  // oldest first
     // Trainings of this patient that wait in the fallback file and are not in `history`.
     int waiting = 0;
+    // The period asked for ("YYYY-MM-DD", "" for an open end): the attendance runs over its weeks.
+    std::string from, to;
+    // The patient's goals as they stand over the whole history (GoalStatuses), and the notes of the
+    // trainings that stand.
+    std::vector<GoalStatus> goals;
+    std::vector<TrainingNote> notes;
 };
 
 // Answers the number of pages. Throws std::runtime_error naming the file when it cannot be written.

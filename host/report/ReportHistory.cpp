@@ -3,6 +3,7 @@
 #include <cmath>
 #include <map>
 
+#include "report/GoalProgress.h"
 #include "report/HistoryColumns.h"
 #include "report/PlotModel.h"
 #include "report/ReportParts.h"
@@ -28,6 +29,29 @@ void Dot(cairo_t* cr, double x, double y, double radius, bool hollow, Colour c) 
     } else {
         cairo_set_source_rgb(cr, c.r, c.g, c.b);
         cairo_fill(cr);
+    }
+}
+
+// Each goal's line at its level, its label at the line's right end, and a ring around the level
+// mark of the training that met it.
+void DrawGoalLines(ReportPages& page, const PlotModel& model, double x, double y, double w, double h) {
+    cairo_t* cr = page.cr();
+    auto X = [&](double fx) { return x + fx * w; };
+    auto Y = [&](double fy) { return y + h - fy * h; };
+    for (const PlotGoal& g : model.goals) {
+        page.SetColour(kGoal);
+        const double dash[] = {6, 3};
+        cairo_set_dash(cr, dash, 2, 0);
+        page.Line(X(g.fromX), Y(g.y), X(g.toX), Y(g.y), 1.2);
+        cairo_set_dash(cr, nullptr, 0, 0);
+        page.Font(7.5, true);
+        page.Text(X(g.toX) - 3, Y(g.y) - 3, g.label, Align::Right);
+        if (g.met) {
+            cairo_new_sub_path(cr);
+            cairo_arc(cr, X(g.metX), Y(g.metY), 6, 0, 2 * M_PI);
+            cairo_set_line_width(cr, 1.4);
+            cairo_stroke(cr);
+        }
     }
 }
 
@@ -65,6 +89,7 @@ void DrawPlot(ReportPages& page, const PlotModel& model, double x, double y, dou
     cairo_set_line_width(cr, 0.8);
     cairo_rectangle(cr, x, y, w, h);
     cairo_stroke(cr);
+    DrawGoalLines(page, model, x, y, w, h);
 
     // The levels each point went through, the level it ended on, then the score on top.
     const bool grouped = !model.period.empty();
@@ -110,6 +135,14 @@ void DrawPlot(ReportPages& page, const PlotModel& model, double x, double y, dou
         page.SetColour(kScore);
         legend("przerwany klawiszem Esc");
     }
+    if (!model.goals.empty()) {
+        page.SetColour(kGoal);
+        const double dash[] = {6, 3};
+        cairo_set_dash(cr, dash, 2, 0);
+        page.Line(lx - 4, y - 9, lx + 8, y - 9, 1.2);
+        cairo_set_dash(cr, nullptr, 0, 0);
+        legend("poziom celu, kółko: osiągnięty");
+    }
 }
 
 double TableHeading(ReportPages& page, double top) {
@@ -125,7 +158,7 @@ double TableHeading(ReportPages& page, double top) {
     return top + kRowHeight;
 }
 
-void TableRow(ReportPages& page, double top, int number, const TrainingRecord& r) {
+void TableRow(ReportPages& page, double top, int number, const TrainingRecord& r, const HistoryMarks* marks) {
     if (!page.Drawing()) return;
     const TrainingWords w = DescribeTraining(r);
     if (number % 2 == 0) {
@@ -135,7 +168,7 @@ void TableRow(ReportPages& page, double top, int number, const TrainingRecord& r
     page.Font(8);
     page.SetColour(kInk);
     double x = kMargin;
-    const HistoryRow row{r, w, number};
+    const HistoryRow row{r, w, number, marks};
     for (const HistoryColumn* c : HistoryColumnsFor(kHistoryReport)) {
         const std::string text = page.Fit(c->cell(row).text, c->reportWidth - 6);
         const double at = c->alignRight ? x + c->reportWidth - 4 : x + 2;
@@ -235,14 +268,17 @@ void HistoryPart(ReportPages& page, const ReportInput& in) {
     if (!h.empty()) {
         const double top = std::max(line + 22, 150.0), width = kPageWidth - 2 * kMargin - 56;
         // A point every 6 points of width at most: closer ones would cover each other.
-        DrawPlot(page, MakePlotModel(h, 9, static_cast<int>(width / 6)), kMargin + 28, top, width,
-                 kFirstTableTop - 34 - top);
+        PlotModel model = MakePlotModel(h, 9, static_cast<int>(width / 6));
+        AddGoalLines(model, in.goals, h);
+        DrawPlot(page, model, kMargin + 28, top, width, kFirstTableTop - 34 - top);
     }
 
+    const std::map<std::string, HistoryMarks> marks = MarksByTraining(in.goals, in.notes);
     double top = TableHeading(page, kFirstTableTop);
     for (size_t i = 0; i < h.size(); ++i) {
         if (top + kRowHeight > kBottom) top = TableHeading(page, page.NewPage());
-        TableRow(page, top, static_cast<int>(i) + 1, h[i]);
+        auto m = marks.find(h[i].idempotencyKey);
+        TableRow(page, top, static_cast<int>(i) + 1, h[i], m == marks.end() ? nullptr : &m->second);
         top += kRowHeight;
     }
 }

@@ -18,7 +18,8 @@ struct Colour {
     double r, g, b;
 };
 constexpr Colour kInk{0.1, 0.1, 0.1}, kGrey{0.45, 0.45, 0.45}, kRule{0.8, 0.8, 0.8}, kStripe{0.95, 0.96, 0.97},
-    kScore{0.08, 0.40, 0.75}, kLevel{0.18, 0.49, 0.20}, kWarning{0.7, 0.1, 0.1};
+    kScore{0.08, 0.40, 0.75}, kLevel{0.18, 0.49, 0.20}, kWarning{0.7, 0.1, 0.1}, kGoal{0.75, 0.35, 0.0},
+    kBar{0.36, 0.62, 0.38};
 
 enum class Align { Left, Right, Centre };
 

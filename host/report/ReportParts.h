@@ -18,6 +18,12 @@ struct ReportPart {
 // The first page (the patient, the period in a few lines, the last training in words, the plot),
 // then the table of every training, its heading repeated on every page.
 void HistoryPart(ReportPages& pages, const ReportInput& input);
+// The goals with the date each was met, the attendance per ISO week over the period (gaps of
+// more than two weeks shown) and the notes of the trainings.
+void PlanPart(ReportPages& pages, const ReportInput& input);
+// One page for the patient and the family: what was practised, how often, what went better, the
+// next goal and the right answers per training, in large type and short sentences.
+void FamilyPart(ReportPages& pages, const ReportInput& input);
 // What the table's columns mean (the score, the levels as the bar showed them, the reaction time,
 // how trainings end) and the settings the trainings used.
 void NotesPart(ReportPages& pages, const ReportInput& input);

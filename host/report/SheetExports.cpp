@@ -26,10 +26,16 @@ struct SheetRow {
     std::vector<std::string> settings;
 };
 
-SheetRow MakeRow(const TrainingRecord& r, int number) {
+// `heading` may hold the notes and the goals met (ExportHeading::marks).
+SheetRow MakeRow(const ExportHeading& heading, const TrainingRecord& r, int number) {
     SheetRow row;
     const TrainingWords words = DescribeTraining(r);
-    const HistoryRow history{r, words, number};
+    const HistoryMarks* marks = nullptr;
+    if (heading.marks) {
+        auto it = heading.marks->find(r.idempotencyKey);
+        if (it != heading.marks->end()) marks = &it->second;
+    }
+    const HistoryRow history{r, words, number, marks};
     for (const HistoryColumn* c : HistoryColumnsFor(kHistorySheet)) row.cells.push_back(c->cell(history));
     std::map<std::string, std::string> values;
     for (SettingWords& s : DescribeSettings(r.props)) values[s.name] = std::move(s.value);
@@ -70,7 +76,7 @@ std::string PolishCell(const HistoryCell& c) {
 
 class PolishCsv : public HistoryWriter {
 public:
-    explicit PolishCsv(std::FILE* out) : out_(out) {
+    PolishCsv(const ExportHeading& heading, std::FILE* out) : heading_(heading), out_(out) {
         std::string line = "\xEF\xBB\xBF";
         bool first = true;
         auto add = [&](const std::string& heading) {
@@ -82,7 +88,7 @@ public:
         out_.Put(line + "\r\n");
     }
     void Add(const TrainingRecord& r) override {
-        const SheetRow row = MakeRow(r, ++number_);
+        const SheetRow row = MakeRow(heading_, r, ++number_);
         std::string line;
         for (size_t i = 0; i < row.cells.size(); ++i) line += (i ? ";" : "") + PolishCell(row.cells[i]);
         for (const std::string& value : row.settings) line += ";" + (value.empty() ? "" : CsvText(value));
@@ -91,6 +97,7 @@ public:
     void Finish() override { out_.Close(); }
 
 private:
+    const ExportHeading& heading_;
     report::ExportOutput out_;
     int number_ = 0;
 };
@@ -175,7 +182,7 @@ public:
     }
 
     void Add(const TrainingRecord& r) override {
-        const SheetRow row = MakeRow(r, ++number_);
+        const SheetRow row = MakeRow(heading_, r, ++number_);
         lxw_col_t col = 0;
         for (const HistoryCell& c : row.cells) Cell(trainings_, col++, c);
         ++trainings_.rows;
@@ -297,6 +304,6 @@ std::unique_ptr<HistoryWriter> StartWorkbook(const ExportHeading& heading, std::
     return std::make_unique<Workbook>(heading, out);
 }
 
-std::unique_ptr<HistoryWriter> StartPolishCsv(const ExportHeading&, std::FILE* out) {
-    return std::make_unique<PolishCsv>(out);
+std::unique_ptr<HistoryWriter> StartPolishCsv(const ExportHeading& heading, std::FILE* out) {
+    return std::make_unique<PolishCsv>(heading, out);
 }

@@ -113,6 +113,7 @@ TEST_F(HistoryCommand, TheCsvExportReadsBackToTheStoredRecords) {
         json j = json::object();
         for (size_t c = 1; c < rows[0].size(); ++c) {
             const std::string& key = rows[0][c];
+            if (!types.contains(key)) continue;  // the note and the goals met stand beside the record
             j[key] = types[key].is_string() ? json(rows[i + 1][c]) : json::parse(rows[i + 1][c]);
         }
         std::optional<TrainingRecord> back = FromJsonLine(j.dump());
@@ -367,9 +368,9 @@ TEST_F(HistoryCommand, TheReportIsAPdfWhosePagesShowTheTableAndThePlot) {
         EXPECT_NE(text.find(words), std::string::npos) << words;
     // Every training is a row: the last one's number stands at the start of a line.
     EXPECT_TRUE(std::regex_search(text, std::regex("\n\\s*40\\s+09\\.01\\.2027 10:00"))) << text;
-    // The last page explains the columns and names the settings used.
-    const std::string notes = CommandOutput("pdftotext -layout -f " + std::to_string(pages) + " -l " +
-                                            std::to_string(pages) + " '" + pdf + "' -");
+    // The page before the last (the family's) explains the columns and names the settings used.
+    const std::string notes = CommandOutput("pdftotext -layout -f " + std::to_string(pages - 1) + " -l " +
+                                            std::to_string(pages - 1) + " '" + pdf + "' -");
     for (const char* words :
          {"Objaśnienia", "od -100 do 100", "Poziomy materiału", "tvx_Tolvamir.dat: poziomy 1-4 to pary",
           "Ustawienia treningów", "Tempo zadania", "normalne"})
@@ -382,8 +383,11 @@ TEST_F(HistoryCommand, TheReportIsAPdfWhosePagesShowTheTableAndThePlot) {
         ASSERT_EQ(pic.width, 585) << file;
         ASSERT_EQ(pic.height, 414) << file;
         Ink ink = Count(pic);
-        // The table's pages (the notes' page has text only, in fewer dark pixels).
-        EXPECT_GT(ink.dark, p < pages ? 400 : 150) << "page " << p << " has too little text";
+        // The table's pages (the other pages have text only, in fewer dark pixels).
+        const bool table = std::regex_search(CommandOutput("pdftotext -layout -f " + std::to_string(p) + " -l " +
+                                                           std::to_string(p) + " '" + pdf + "' -"),
+                                             std::regex("Lp\\.\\s+Data\\s+Czas"));
+        EXPECT_GT(ink.dark, table ? 400 : 150) << "page " << p << " has too little text";
         // The plot, with its blue score line, is on the first page only.
         if (p == 1) {
             EXPECT_GT(ink.blue, 300) << "no plot on the first page";
