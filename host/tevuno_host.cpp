@@ -9,6 +9,7 @@
 #include "app/HostApp.h"
 #include "app/Options.h"
 #include "cli/HistoryCommand.h"
+#include "cli/PlanCommand.h"
 #include "cli/StoreCommand.h"
 #include "headless/HeadlessHost.h"
 #include "session/ExitCodes.h"
@@ -23,6 +24,10 @@ const std::vector<Subcommand>& Subcommands() {
          [](const std::vector<std::string>& args) { return RunExportCommand(args, stdout, stderr); }},
         {"report", kReportCommandSynopsis, "write a printable one-patient report (PDF)",
          [](const std::vector<std::string>& args) { return RunReportCommand(args, stdout, stderr); }},
+        {"goal", kGoalCommandSynopsis, kGoalCommandSummary,
+         [](const std::vector<std::string>& args) { return RunGoalCommand(args, stdout, stderr); }},
+        {"note", kNoteCommandSynopsis, kNoteCommandSummary,
+         [](const std::vector<std::string>& args) { return RunNoteCommand(args, stdout, stderr); }},
         {"store", kStoreCommandSynopsis, kStoreCommandSummary,
          [](const std::vector<std::string>& args) { return RunStoreCommand(args); }},
     };

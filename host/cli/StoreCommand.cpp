@@ -128,7 +128,7 @@ int Copy(const std::string& fromAddress, const std::string& toAddress, std::FILE
     auto from = OpenStore(fromAddress, Reading());
     auto to = OpenStore(toAddress);
     if (from->Describe() == to->Describe()) throw StoreError("store copy: --from and --to name the same store");
-    int newPatients = 0, settingsCopied = 0, settingsKept = 0, notCopied = 0;
+    int newPatients = 0, settingsCopied = 0, settingsKept = 0, notCopied = 0, goals = 0, notes = 0;
     size_t stored = 0, already = 0;
     for (const Patient& p : from->Patients("", true)) {
         // One patient the target refuses (a name it cannot keep, say) is named and left; the
@@ -161,6 +161,20 @@ int Copy(const std::string& fromAddress, const std::string& toAddress, std::FILE
                 r.patientId = target->id;
                 (to->AddTraining(r) == AddOutcome::Stored ? stored : already)++;
             });
+            // Goals (removed ones too, removed again there) and the notes that stand: stored once
+            // by their keys, like the trainings.
+            for (Goal g : from->Goals(p.id, true)) {
+                const bool removed = g.removedUnixMs > 0;
+                g.id = 0;
+                g.patientId = target->id;
+                if (to->AddGoal(g) == AddOutcome::Stored) ++goals;
+                if (removed) to->RemoveGoal(g.key);
+            }
+            for (TrainingNote n : from->Notes(p.id)) {
+                n.id = 0;
+                n.patientId = target->id;
+                if (to->AddNote(n) == AddOutcome::Stored) ++notes;
+            }
         } catch (const StoreError& e) {
             if (e.unreachable) throw;  // no other patient would fare better
             std::fprintf(err, "tevuno-host: store copy: the patient \"%s\" (number %lld in %s) was not copied: %s\n",
@@ -171,9 +185,9 @@ int Copy(const std::string& fromAddress, const std::string& toAddress, std::FILE
     }
     std::fprintf(out,
                  "copied %s to %s: %zu trainings stored, %zu were there already; %d new patients; settings "
-                 "of %d patients copied, %d kept\n",
+                 "of %d patients copied, %d kept; %d goals and %d notes stored\n",
                  from->Describe().c_str(), to->Describe().c_str(), stored, already, newPatients, settingsCopied,
-                 settingsKept);
+                 settingsKept, goals, notes);
     if (notCopied == 0) return kExitOk;
     std::fprintf(err,
                  "tevuno-host: store copy: %d %s not copied (see above); rename them in the window of the workstation "

@@ -131,12 +131,6 @@ bool AppendLine(const std::string& path, const std::string& line, std::string& e
     return true;
 }
 
-std::string WorkstationName() {
-    char name[256] = {};
-    if (::gethostname(name, sizeof name - 1) != 0 || !name[0]) return "localhost";
-    return name;
-}
-
 RecorderContext HostRecorderContext(const ModuleBinding& module, const MaterialCheck& material, ResultsStore* store,
                                     FallbackJournal* journal, const std::string& resultsFile) {
     RecorderContext context;

@@ -74,9 +74,6 @@ private:
 // torn line never takes the next record with it; a line that cannot be written whole is taken back.
 bool AppendLine(const std::string& path, const std::string& line, std::string& error);
 
-// This machine's host name ("localhost" when it cannot be told).
-std::string WorkstationName();
-
 // The context of a host on this workstation running `module` on the checked `material`.
 RecorderContext HostRecorderContext(const ModuleBinding& module, const MaterialCheck& material, ResultsStore* store,
                                     FallbackJournal* journal, const std::string& resultsFile);

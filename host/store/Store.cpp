@@ -6,6 +6,12 @@
 #include <cstdio>
 #include <utility>
 
+std::string WorkstationName() {
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0 || !name[0]) return "localhost";
+    return name;
+}
+
 std::string MakeSettingsChangeKey(const std::string& workstation) {
     return MakeEntryKey("settings", workstation);
 }

@@ -88,6 +88,8 @@ struct SettingsChange {
 
 // A fresh key for a change made on `workstation`: "settings|WORKSTATION|RANDOM".
 std::string MakeSettingsChangeKey(const std::string& workstation);
+// This machine's host name ("localhost" when it cannot be told): the workstation of what it writes.
+std::string WorkstationName();
 // A fresh key for an entry of `kind` ("goal", "note") made on `workstation`: "KIND|WORKSTATION|RANDOM".
 std::string MakeEntryKey(const std::string& kind, const std::string& workstation);
 

@@ -300,6 +300,22 @@ TEST_F(StoreCommandOnServer, AWorkstationsHistoryIsCopiedWholeAndASecondCopyStor
             local->AddTraining(r);
             written.push_back(r);
         }
+        // A goal of each patient, Bartosz's removed, and a note of Zoë's first training.
+        for (const Patient* p : {&a, &b}) {
+            Goal g;
+            g.key = "goal|gabinet-1|" + std::to_string(p->id);
+            g.patientId = p->id;
+            g.threshold = 80;
+            g.level = 3;
+            local->AddGoal(g);
+            if (p == &b) local->RemoveGoal(g.key);
+        }
+        TrainingNote n;
+        n.key = "note|gabinet-1|1";
+        n.trainingKey = written[0].idempotencyKey;
+        n.patientId = a.id;
+        n.text = "Dobrze.";
+        local->AddNote(n);
     }
     // The server already knows one patient under another spelling, with settings of its own, and
     // holds one of the trainings (sent from the fallback file earlier).
@@ -316,6 +332,7 @@ TEST_F(StoreCommandOnServer, AWorkstationsHistoryIsCopiedWholeAndASecondCopyStor
     EXPECT_EQ(first.code, 0) << first.err;
     EXPECT_TRUE(Has(first.out, "3 trainings stored, 1 were there already; 1 new patients")) << first.out;
     EXPECT_TRUE(Has(first.out, "kept the settings")) << first.out;
+    EXPECT_TRUE(Has(first.out, "2 goals and 1 notes stored")) << first.out;
 
     auto clinic = OpenStore(server);
     std::optional<Patient> a = clinic->FindPatient("Zoë Łęcka");
@@ -340,9 +357,17 @@ TEST_F(StoreCommandOnServer, AWorkstationsHistoryIsCopiedWholeAndASecondCopyStor
         EXPECT_EQ(found->patientId, w.patientId == written[0].patientId ? a->id : b->id);
     }
 
+    ASSERT_EQ(clinic->Goals(a->id).size(), 1u);
+    EXPECT_TRUE(clinic->Goals(b->id).empty());
+    ASSERT_EQ(clinic->Goals(b->id, true).size(), 1u);
+    ASSERT_EQ(clinic->Notes(a->id).size(), 1u);
+    EXPECT_EQ(clinic->Notes(a->id)[0].trainingKey, written[0].idempotencyKey);
+
     Outcome second = Store({"copy", "--from", workstation, "--to", server});
     EXPECT_EQ(second.code, 0) << second.err;
     EXPECT_TRUE(Has(second.out, "0 trainings stored, 4 were there already; 0 new patients")) << second.out;
+    EXPECT_TRUE(Has(second.out, "0 goals and 0 notes stored")) << second.out;
+    EXPECT_EQ(clinic->Goals(a->id, true).size() + clinic->Notes(a->id).size(), 2u);
     EXPECT_EQ(clinic->History(a->id).size() + clinic->History(b->id).size(), written.size());
 }
 
