@@ -4,10 +4,15 @@
 #include <cstdio>
 
 #include "MaterialWindow.h"
+#include "app/AttendanceStrip.h"
+#include "app/GoalsPage.h"
+#include "app/NoteBox.h"
 #include "app/Views.h"
 #include "app/WallClock.h"
 #include "records/ScriptTypes.h"
+#include "report/Attendance.h"
 #include "report/HistoryColumns.h"
+#include "report/Period.h"
 #include "report/PlotModel.h"
 #include "report/WaitingWords.h"
 #include "report/Wording.h"
@@ -20,6 +25,7 @@
 #include "toolkit/ExtCtrls.h"
 #include "toolkit/Forms.h"
 #include "toolkit/StdCtrls.h"
+#include "toolkit/SysUtils.h"
 
 namespace {
 
@@ -126,10 +132,12 @@ HostWindow::HostWindow(const HostWindowSetup& setup) : setup_(setup) {
     const int panelWidth = panel_ ? panel_->Width() : 608;
     const int panelHeight = panel_ ? panel_->Height() : 372;
     const int pagesLeft = kMargin + kPatientWidth + kMargin;
-    const int pagesWidth = std::max(panelWidth + 8, 660);
+    const int pagesWidth = std::max(panelWidth + 8, 770);
     const int pagesTop = kMargin + kButtonHeight + 6;
-    const int pagesHeight = std::max(panelHeight + 8, 440);
-    const int statusTop = pagesTop + pagesHeight + 6;
+    const int pagesHeight = std::max(panelHeight + 8, 500);
+    // The note of a training between the pages and the line that tells what happened.
+    const int noteTop = pagesTop + pagesHeight + 6;
+    const int statusTop = noteTop + 30;
     const int bottomTop = statusTop + 48;
     form_->SetClientWidth(pagesLeft + pagesWidth + kMargin);
     form_->SetClientHeight(bottomTop + kButtonHeight + kMargin);
@@ -140,8 +148,23 @@ HostWindow::HostWindow(const HostWindowSetup& setup) : setup_(setup) {
                                             TRect{pagesLeft, pagesTop, pagesLeft + pagesWidth, pagesTop + pagesHeight});
     BuildSettingsPage(pages_->AddPage("Ustawienia ćwiczenia"));
     BuildHistoryPage(pages_->AddPage("Historia", [this] { RefreshHistory(); }));
+    BuildGoalsPage(pages_->AddPage("Cele", [this] { RefreshHistory(); }));
     BuildMaterialPage(pages_->AddPage("Materiał"));
     BuildKeysPage(pages_->AddPage("Klawisze"));
+
+    NoteBox::Setup note;
+    note.parent = form_;
+    note.bounds = {pagesLeft, noteTop, pagesLeft + pagesWidth, noteTop + 24};
+    note.keep = [this](TrainingNote& n) {
+        n.workstation = WorkstationName();
+        n.key = MakeEntryKey("note", n.workstation);
+        n.madeUnixMs = WallClockUnixMs();
+        JournalRecord record = n;
+        if (!KeepPlan(record, "notatki")) return false;
+        RefreshHistory();
+        return true;
+    };
+    noteBox_ = std::make_unique<NoteBox>(note);
 
     status_ = MakeLabel(form_, pagesLeft, statusTop, "");
     status_->SetAutoSize(false);
@@ -197,6 +220,7 @@ HostWindowOutcome HostWindow::Run() {
     form_->Show();
     if (setup_.startAtOnce) StartTraining();
     while (form_->Visible() && !setup_.app->Terminated()) setup_.app->HandleMessage();
+    noteBox_->Save();
     SaveSettings();
     if (patient_) outcome_.patientName = patient_->name;
     return outcome_;
@@ -249,6 +273,7 @@ void HostWindow::BuildHistoryPage(TPanel* page) {
     historyTitle_ = MakeLabel(page, 4, 0, "");
     historyTitle_->Font()->SetStyle(fsBold);
     historyTable_ = new TTable(page);
+    historyTable_->SetName("HistoryTable");
     historyTable_->SetParent(page);
     historyTable_->SetBounds(0, 20, page->Width(), 11 * TTable::kRowHeight + 2);
     std::vector<TTable::Column> columns;
@@ -257,10 +282,120 @@ void HostWindow::BuildHistoryPage(TPanel* page) {
     historyTable_->SetColumns(std::move(columns));
     historyTable_->SetEmptyText(Pl("Ten pacjent nie ma jeszcze treningów."));
     historyTable_->OnScroll = [this](TObject*) { ShowHistoryTitle(); };
+    // A row chosen in the table: the note under the pages is that training's.
+    historyTable_->OnSelect = [this](int row) {
+        if (patient_ && row >= 0 && row < static_cast<int>(shown_.history.size())) {
+            const TrainingRecord& r = shown_.history[static_cast<size_t>(row)];
+            auto m = marks_.find(r.idempotencyKey);
+            noteBox_->Show(*patient_, r, m == marks_.end() ? "" : m->second.note, false);
+        }
+    };
+    const int stripTop = historyTable_->Top() + historyTable_->Height() + 4;
+    attendance_ = CreateChild<TAttendanceStrip>(page, page, 0, stripTop, page->Width(), 44);
+    // The period: the same reading of its days as `report --from --to`.
+    const int periodTop = page->Height() - 24;
+    MakeLabel(page, 4, periodTop + 4, "Okres od");
+    periodFrom_ = CreateChild<TEdit>(page, page, 58, periodTop, 90, 22, "", "HistoryFrom");
+    MakeLabel(page, 154, periodTop + 4, "do");
+    periodTo_ = CreateChild<TEdit>(page, page, 174, periodTop, 90, 22, "", "HistoryTo");
+    for (TEdit* e : {periodFrom_, periodTo_}) {
+        e->SetText("");
+        e->OnKeyDown = [this](TObject*, uint16_t& key, TShiftState) {
+            if (key != vkReturn) return;
+            key = 0;
+            RefreshHistory();
+        };
+    }
+    MakeButton(page, {272, periodTop - 1, 352, periodTop + 23}, "&Pokaż")->OnClick = [this](TObject*) {
+        RefreshHistory();
+    };
+    MakeButton(page, {356, periodTop - 1, 456, periodTop + 23}, "&Cały czas")->OnClick = [this](TObject*) {
+        periodFrom_->SetText("");
+        periodTo_->SetText("");
+        RefreshHistory();
+    };
+    MakeLabel(page, 462, periodTop + 4, "(DD.MM.RRRR)")->Font()->SetColor(clGray);
+    MakeButton(page, {page->Width() - 150, periodTop - 1, page->Width(), periodTop + 23}, "Raport &PDF...")->OnClick =
+        [this](TObject*) { WriteReport(); };
     plot_ = new TPlotView(page);
     plot_->SetParent(page);
-    const int plotTop = historyTable_->Top() + historyTable_->Height() + 8;
-    plot_->SetBounds(0, plotTop, page->Width(), page->Height() - plotTop);
+    const int plotTop = attendance_->Top() + attendance_->Height() + 4;
+    plot_->SetBounds(0, plotTop, page->Width(), periodTop - 6 - plotTop);
+}
+
+void HostWindow::BuildGoalsPage(TPanel* page) {
+    GoalsPage::Setup goals;
+    goals.app = setup_.app;
+    goals.page = page;
+    goals.keep = [this](GoalChange& change) {
+        JournalRecord record = change;
+        return KeepPlan(record, "celu");
+    };
+    goals.nowUnixMs = [] { return WallClockUnixMs(); };
+    goals.changed = [this] { RefreshHistory(); };
+    goalsPage_ = std::make_unique<GoalsPage>(goals);
+}
+
+bool HostWindow::KeepPlan(JournalRecord& record, const std::string& what) {
+    FallbackJournal* journal = setup_.recorder->Context().journal;
+    try {
+        if (!journal) {
+            // A host without a journal (a test's): the store alone.
+            JournalEntry entry{"", JournalKey(record), record};
+            SendEntry(*setup_.store, entry, false);
+            return true;
+        }
+        const KeepOutcome kept = KeepEntry(setup_.store, *journal, record);
+        if (kept.where == KeptIn::Fallback) {
+            Say("Baza wyników nie przyjęła " + what + " (" + kept.storeError + "); czeka w pliku zapasowym " +
+                    kept.fallbackFile + " i trafi do bazy później.",
+                true);
+        }
+        return true;
+    } catch (const std::exception& e) {
+        Say("Nie udało się zapisać " + what + ": " + std::string(e.what()), true);
+        return false;
+    }
+}
+
+void HostWindow::WriteReport() {
+    if (!patient_) return;
+    Period period;
+    if (!ReadShownPeriod(period)) return;
+    std::string home;
+    GetEnvironmentVariable("HOME", home);
+    // The patient's code, not the name, in the file's name: a name in a folder listing is health data.
+    const std::string initial = (home.empty() ? std::string(".") : Cp1250ToUtf8(home)) + "/Raport " +
+                                (patient_->code.empty() ? std::string("pacjenta") : patient_->code) + ".pdf";
+    std::optional<std::string> file = AskName(setup_.app, "Raport PDF", "Zapisz raport do pliku:", initial);
+    if (!file || Trim(*file).empty()) return;
+    try {
+        ReportInput in = LoadReportInput(*setup_.store, *patient_, period);
+        const int pages = WriteReportPdf(Trim(*file), in);
+        Say("Zapisano raport " + Trim(*file) + ": " +
+            Plural(static_cast<long long>(in.history.size()), "trening", "treningi", "treningów") + ", " +
+            Plural(pages, "strona", "strony", "stron") + ".");
+    } catch (const std::exception& e) {
+        Say(std::string("Nie udało się zapisać raportu: ") + e.what(), true);
+    }
+}
+
+bool HostWindow::ReadShownPeriod(Period& period) {
+    const std::string from = Cp1250ToUtf8(periodFrom_->Text()), to = Cp1250ToUtf8(periodTo_->Text());
+    switch (ReadPeriod(from, to, period)) {
+        case PeriodProblem::None:
+            return true;
+        case PeriodProblem::BadFrom:
+            Say("Okres: „" + from + "” nie jest datą (DD.MM.RRRR albo RRRR-MM-DD).", true);
+            break;
+        case PeriodProblem::BadTo:
+            Say("Okres: „" + to + "” nie jest datą (DD.MM.RRRR albo RRRR-MM-DD).", true);
+            break;
+        case PeriodProblem::FromAfterTo:
+            Say("Okres: dzień „od” jest późniejszy niż dzień „do”.", true);
+            break;
+    }
+    return false;
 }
 
 void HostWindow::BuildMaterialPage(TPanel* page) {
@@ -330,6 +465,7 @@ void HostWindow::RefreshPatients() {
 void HostWindow::ChoosePatient(const std::optional<Patient>& p) {
     if (training_) return;
     if (patient_ && p && patient_->id == p->id) return;
+    if (noteBox_) noteBox_->Save();
     SaveSettings();
     patient_ = p;
     RestoreSettings();
@@ -342,6 +478,7 @@ void HostWindow::ChoosePatient(const std::optional<Patient>& p) {
     patientTitle_->SetCaption(chosen ? Pl("Pacjent: ") + PatientNameShown(patient_->name) : Pl("Nie wybrano pacjenta"));
     if (!chosen) Say("Dodaj pacjenta albo wybierz go z listy, a potem rozpocznij trening.");
     RefreshHistory();
+    OfferNote(false);
 }
 
 void HostWindow::SaveSettings() {
@@ -393,27 +530,53 @@ void HostWindow::RestoreSettings() {
 
 void HostWindow::RefreshHistory() {
     if (!historyTable_) return;
-    std::vector<TrainingRecord> history;
+    Period period;
+    if (!ReadShownPeriod(period)) return;
+    shown_ = ReportInput{};
     if (patient_) {
         try {
-            history = setup_.store->History(patient_->id);
+            shown_ = LoadReportInput(*setup_.store, *patient_, period);
         } catch (const std::exception& e) {
             Say(std::string("Nie można odczytać historii: ") + e.what(), true);
         }
     }
+    const std::vector<TrainingRecord>& history = shown_.history;
+    marks_ = MarksByTraining(shown_.goals, shown_.notes);
     const std::vector<const HistoryColumn*> columns = HistoryColumnsFor(kHistoryWindow);
     std::vector<std::vector<std::string>> rows;
+    int chosen = -1;
     for (size_t i = 0; i < history.size(); ++i) {
         const TrainingWords w = DescribeTraining(history[i]);
-        const HistoryRow row{history[i], w, static_cast<int>(i) + 1};
+        auto m = marks_.find(history[i].idempotencyKey);
+        const HistoryRow row{history[i], w, static_cast<int>(i) + 1, m == marks_.end() ? nullptr : &m->second};
         std::vector<std::string> cells;
         for (const HistoryColumn* c : columns) cells.push_back(ForWindow(c->cell(row).text));
         rows.push_back(std::move(cells));
+        if (history[i].idempotencyKey == noteBox_->TrainingKey()) chosen = static_cast<int>(i);
     }
     historyTable_->SetRows(rows);
+    historyTable_->SetSelected(chosen);
     // A point every 8 pixels at most: closer ones would cover each other.
-    plot_->SetModel(MakePlotModel(history, 7, std::max(1, plot_->Width() / 8)));
+    PlotModel model = MakePlotModel(history, 7, std::max(1, plot_->Width() / 8));
+    AddGoalLines(model, shown_.goals, history);
+    plot_->SetModel(std::move(model));
+    attendance_->SetAttendance(
+        MakeAttendance(history, period.from.empty() ? std::nullopt : std::optional<double>(DayNumber(period.from)),
+                       period.to.empty() ? std::nullopt : std::optional<double>(DayNumber(period.to))));
+    if (goalsPage_) goalsPage_->Show(patient_, shown_.goals);
     ShowHistoryTitle();
+}
+
+// The note under the pages writes for the patient's newest training shown, or for none.
+void HostWindow::OfferNote(bool justEnded) {
+    if (!patient_ || shown_.history.empty()) {
+        noteBox_->Hide();
+        return;
+    }
+    const TrainingRecord& newest = shown_.history.back();
+    auto m = marks_.find(newest.idempotencyKey);
+    noteBox_->Show(*patient_, newest, m == marks_.end() ? "" : m->second.note, justEnded);
+    historyTable_->SetSelected(static_cast<int>(shown_.history.size()) - 1);
 }
 
 void HostWindow::ShowHistoryTitle() {
@@ -455,6 +618,9 @@ void HostWindow::StartTraining() {
     }
     setup_.recorder->Begin(*patient_, values.patient, values.training, WallClockUnixMs(),
                            panel_ ? PanelSettingsText(panel_) : std::string());
+    // What was typed for the last training is kept before the next one begins.
+    noteBox_->Save();
+    delivered_.reset();
     training_ = true;
     const int result = setup_.module->showExerForm(values.patient, values.training);
     training_ = false;
@@ -466,7 +632,17 @@ void HostWindow::StartTraining() {
     SaveSettings();
     RefreshHistory();
     UpdateWaiting(false);
-    if (setup_.quitAfterTraining) form_->Close();
+    if (setup_.quitAfterTraining) {
+        form_->Close();
+    } else if (delivered_) {
+        // The note of the training that has just ended is offered at once, without taking the
+        // keyboard: Enter still starts the next training.
+        auto m = marks_.find(delivered_->idempotencyKey);
+        noteBox_->Show(*patient_, *delivered_, m == marks_.end() ? "" : m->second.note, true);
+        for (size_t i = 0; i < shown_.history.size(); ++i)
+            if (shown_.history[i].idempotencyKey == delivered_->idempotencyKey)
+                historyTable_->SetSelected(static_cast<int>(i));
+    }
 }
 
 void HostWindow::Callback(TRN_RESULTS& results) {
@@ -476,6 +652,7 @@ void HostWindow::Callback(TRN_RESULTS& results) {
 void HostWindow::Receive(TRN_RESULTS& r) {
     const Delivery d = setup_.recorder->Receive(r, WallClockUnixMs());
     const TrainingRecord& rec = d.record;
+    if (d.where != StoredIn::Nowhere) delivered_ = rec;
     std::printf(
         "results: session=%d/%d levels %d..%d correct=%d incorrect=%d total=%d timeouts=%d pauses=%d "
         "replays=%d corrections=%d score=%.1f percent=%.0f userBreak=%d stored=%s\n",

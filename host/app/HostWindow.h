@@ -1,20 +1,29 @@
 #pragma once
 // The therapist's window: the patient list on the left; on the right the pages (the module's
-// settings, the patient's history with its plot, the material, the keys of a training); below them
-// what happened last, in plain words, and the buttons to start a training and to quit.
+// settings, the patient's history with its attendance and plot over a chosen period, the goals,
+// the material, the keys of a training); below them the note of a training, what happened last
+// in plain words, and the buttons to start a training and to quit.
 //
 // Everything a training produces goes through the Recorder inside the module's callback. The
 // settings panel's text is stored for the chosen patient after every training, when another
 // patient is chosen and when the window closes, and restored by the controls' names when the
 // patient is chosen again.
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/Pages.h"
+#include "report/HistoryColumns.h"
+#include "report/Report.h"
 #include "session/Material.h"
+#include "store/Fallback.h"
 #include "store/Store.h"
 
+class GoalsPage;
+class NoteBox;
+class TAttendanceStrip;
 class TApplication;
 class TButton;
 class TCheckBox;
@@ -27,6 +36,7 @@ class TRowList;
 class TTable;
 class Recorder;
 struct ModuleBinding;
+struct Period;
 struct TRN_RESULTS;
 
 struct HostWindowSetup {
@@ -67,6 +77,7 @@ private:
     void BuildPatientColumn(int left, int top, int width, int height);
     void BuildSettingsPage(TPanel* page);
     void BuildHistoryPage(TPanel* page);
+    void BuildGoalsPage(TPanel* page);
     void BuildMaterialPage(TPanel* page);
     void BuildKeysPage(TPanel* page);
 
@@ -76,7 +87,17 @@ private:
     void RestoreSettings();
     // Shows what waits in the fallback file; with `send`, first offers it to the store.
     void UpdateWaiting(bool send);
+    // The history page, the goals page and the plot again, for the period typed on the history page.
     void RefreshHistory();
+    // The period typed on the history page; false (and says why) when it is none.
+    bool ReadShownPeriod(Period& period);
+    // The note under the pages, for the newest training shown (or none).
+    void OfferNote(bool justEnded);
+    // Keeps a goal set or removed or a note, journal first; false when neither the journal nor the
+    // store took it (said in the line below the pages, naming `what`).
+    bool KeepPlan(JournalRecord& record, const std::string& what);
+    // Writes the report of the period shown to a file the therapist names.
+    void WriteReport();
     // The history page's title: the patient, the number of trainings and which the table shows.
     void ShowHistoryTitle();
     void StartTraining();
@@ -108,6 +129,14 @@ private:
     TLabel* historyTitle_ = nullptr;
     TTable* historyTable_ = nullptr;
     TPlotView* plot_ = nullptr;
+    TAttendanceStrip* attendance_ = nullptr;
+    TEdit* periodFrom_ = nullptr;
+    TEdit* periodTo_ = nullptr;
+    std::unique_ptr<GoalsPage> goalsPage_;
+    std::unique_ptr<NoteBox> noteBox_;
+    ReportInput shown_;  // what the history page shows: the period's trainings, the goals, the notes
+    std::map<std::string, HistoryMarks> marks_;
+    std::optional<TrainingRecord> delivered_;  // the record of the training that has just ended
     TEdit* materialPath_ = nullptr;
 
     std::vector<Patient> shownPatients_;

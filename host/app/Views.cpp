@@ -89,7 +89,23 @@ void TTable::SetColumns(std::vector<Column> columns) {
 void TTable::SetRows(std::vector<std::vector<std::string>> rows) {
     rows_ = std::move(rows);
     back_ = 0;
+    if (selected_ >= static_cast<int>(rows_.size())) selected_ = -1;
     Invalidate();
+}
+
+void TTable::SetSelected(int index) {
+    selected_ = index >= 0 && index < static_cast<int>(rows_.size()) ? index : -1;
+    Invalidate();
+}
+
+void TTable::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+    TGraphicControl::MouseDown(button, shift, x, y);
+    if (button != TMouseButton::mbLeft) return;
+    const int line = (y - 1) / kRowHeight - 1;  // below the heading
+    if (y < 1 || line < 0 || line >= RowsShown()) return;
+    selected_ = FirstShown() + line;
+    Invalidate();
+    if (OnSelect) OnSelect(selected_);
 }
 
 int TTable::RowsShown() const {
@@ -139,11 +155,14 @@ void TTable::Paint() {
     const int first = FirstShown();
     for (int i = 0; i < shown; ++i) {
         const int top = 1 + (i + 1) * kRowHeight;
-        if ((first + i) % 2 == 1) {
-            c.Brush.Color = 0xF4EEE8;
+        const bool chosen = first + i == selected_;
+        if (chosen || (first + i) % 2 == 1) {
+            c.Brush.Color = chosen ? clNavy : 0xF4EEE8;
             c.FillRect({1, top, Width() - 1, top + kRowHeight});
         }
+        c.Font.SetColor(chosen ? clWhite : clBlack);
         drawRow(rows_[first + i], top, 0);
+        c.Font.SetColor(clBlack);
     }
     if (rows_.empty() && !empty_.empty()) {
         c.Font.SetStyle(0);
@@ -218,6 +237,27 @@ void TPlotView::Paint() {
     c.Brush.Color = clGray;
     c.FrameRect(area);
     c.Brush.Style = TBrushStyle::bsClear;
+
+    // Each goal's line at its level, dashed, its label at the right end, and a ring around the
+    // level mark of the training that met it.
+    for (const PlotGoal& g : model_.goals) {
+        c.Pen.Color = kGoalColor;
+        c.Pen.Width = 2;
+        const int y = Y(g.y);
+        for (int x = X(g.fromX); x < X(g.toX); x += 10) {
+            c.MoveTo(x, y);
+            c.LineTo(std::min(x + 6, X(g.toX)), y);
+        }
+        c.Pen.Width = 1;
+        c.Font.SetColor(kGoalColor);
+        const std::string label = Utf8ToCp1250(g.label);
+        c.TextOut(std::max(area.Left + 2, X(g.toX) - 4 - c.TextWidth(label)), y - textH - 1, label);
+        if (g.met) {
+            c.Pen.Width = 2;
+            c.Ellipse(X(g.metX) - 8, Y(g.metY) - 8, X(g.metX) + 9, Y(g.metY) + 9);
+            c.Pen.Width = 1;
+        }
+    }
 
     // The levels each point went through and the level it ended on, as steps, under the score line;
     // a point for a period also has its scores' spread.

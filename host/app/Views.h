@@ -44,12 +44,18 @@ public:
     void SetRows(std::vector<std::vector<std::string>> rows);  // CP1250 cells
     void SetEmptyText(const std::string& text) { empty_ = text; }
     int RowCount() const { return static_cast<int>(rows_.size()); }
+    const std::vector<std::vector<std::string>>& Rows() const { return rows_; }
     int RowsShown() const;
     // The index of the first row shown (0 when all fit); new rows show the newest again.
     int FirstShown() const;
     bool MouseWheel(TShiftState shift, int notches, int x, int y) override;
     // After the wheel moved the rows shown.
     TNotifyEvent OnScroll;
+    // A click on a row chooses it (drawn highlighted) and tells OnSelect its index; -1: none.
+    int Selected() const { return selected_; }
+    void SetSelected(int index);  // fires nothing
+    std::function<void(int index)> OnSelect;
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
 
     static constexpr int kRowHeight = 17;
 
@@ -61,6 +67,7 @@ private:
     std::vector<std::vector<std::string>> rows_;
     std::string empty_;
     int back_ = 0;  // rows left out below the ones shown, towards the newest
+    int selected_ = -1;
 };
 
 // Score (left axis, -100..100) and level reached (right axis) per training, dates below.
@@ -72,6 +79,7 @@ public:
 
     static constexpr TColor kScoreColor = 0xB05010;  // blue
     static constexpr TColor kLevelColor = 0x1080E0;  // orange
+    static constexpr TColor kGoalColor = 0x308030;   // green: a goal's line at its level
 
 protected:
     void Paint() override;

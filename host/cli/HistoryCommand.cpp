@@ -85,20 +85,17 @@ int Load(const std::string& command, const Args& a, bool wholeHistory, std::uniq
                          ShownText(a.patient).c_str(), ShownText(store->Describe(), kMostShown).c_str());
             return kExitUsage;
         }
-        in.patient = *p;
-        in.from = a.period.from;
-        in.to = a.period.to;
         if (wholeHistory) {
-            in.history = store->History(p->id, a.period.filter);
-            // A goal is met (or not) over the whole history, whatever the period shows of it.
-            const bool whole = a.period.from.empty() && a.period.to.empty();
-            in.goals = whole ? GoalStatuses(store->Goals(p->id), in.history) : GoalStatusesOf(*store, p->id);
+            in = LoadReportInput(*store, *p, a.period);
         } else {
             // The trainings are streamed later; the goals are worked out over the whole history
             // in one pass, one training at a time.
+            in.patient = *p;
+            in.from = a.period.from;
+            in.to = a.period.to;
             in.goals = GoalStatusesOf(*store, p->id);
+            in.notes = store->Notes(p->id);
         }
-        in.notes = store->Notes(p->id);
     } catch (const StoreError& e) {
         std::fprintf(err, "tevuno-host %s: %s\n", command.c_str(), ShownText(e.what(), kMostShown).c_str());
         return kExitStore;

@@ -26,5 +26,12 @@ struct ReportInput {
     std::vector<TrainingNote> notes;
 };
 
+struct Period;
+
+// What the report (and the window's history page) shows of a patient over a period: the trainings
+// of the period, the goals as they stand over the whole history, the notes, the period's days. The
+// one reading of a period for both (`waiting` is left 0). Throws StoreError.
+ReportInput LoadReportInput(ResultsStore& store, const Patient& patient, const Period& period);
+
 // Answers the number of pages. Throws std::runtime_error naming the file when it cannot be written.
 int WriteReportPdf(const std::string& file, const ReportInput& input);

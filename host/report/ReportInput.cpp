@@ -1,0 +1,15 @@
+#include "report/Period.h"
+#include "report/Report.h"
+
+ReportInput LoadReportInput(ResultsStore& store, const Patient& patient, const Period& period) {
+    ReportInput in;
+    in.patient = patient;
+    in.history = store.History(patient.id, period.filter);
+    in.from = period.from;
+    in.to = period.to;
+    // A goal is met (or not) over the whole history, whatever the period shows of it.
+    const bool whole = period.from.empty() && period.to.empty();
+    in.goals = whole ? GoalStatuses(store.Goals(patient.id), in.history) : GoalStatusesOf(store, patient.id);
+    in.notes = store.Notes(patient.id);
+    return in;
+}

@@ -1,0 +1,311 @@
+// The host window's goals, notes and period on the headless backend with the real module: a goal
+// set and removed on the "Cele" page, the note offered after a training and written for a row of
+// the history, and the period typed on the history page choosing the same trainings as
+// `report --from --to`.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "ClinicHistory.h"
+#include "RefusingStore.h"
+#include "app/AttendanceStrip.h"
+#include "app/HostWindow.h"
+#include "app/Views.h"
+#include "cli/HistoryCommand.h"
+#include "report/HistoryColumns.h"
+#include "report/Wording.h"
+#include "session/ModuleBinding.h"
+#include "session/Recorder.h"
+#include "store/Fallback.h"
+#include "store/OpenStore.h"
+#include "tests/common/TempDir.h"
+#include "toolkit/Cp1250.h"
+#include "toolkit/ExtCtrls.h"
+#include "toolkit/StdCtrls.h"
+#include "toolkit/Testing.h"
+
+namespace {
+
+template <class T>
+T* FindChild(TWinControl* parent, const std::function<bool(T*)>& wanted) {
+    for (TControl* c : parent->ControlList()) {
+        if (auto* t = dynamic_cast<T*>(c); t && wanted(t)) return t;
+        if (auto* w = dynamic_cast<TWinControl*>(c))
+            if (T* found = FindChild<T>(w, wanted)) return found;
+    }
+    return nullptr;
+}
+
+// A click on row `index` of what a table shows (0: the first row shown).
+void ClickRow(TTable& table, int index) {
+    table.MouseDown(TMouseButton::mbLeft, 0, 10, 1 + (index + 1) * TTable::kRowHeight + 5);
+}
+
+class HostWindowPlans : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static ModuleBinding module;
+        static std::string error;
+        static const bool loaded = LoadModule(TVX_MODULE_PATH, module, error);
+        ASSERT_TRUE(loaded) << error;
+        m = &module;
+        setenv("APPDATA", dir.Path().c_str(), 1);
+        std::filesystem::create_directories(dir.Path() + "/Quendel/Tevuno");
+        // No archive beside the test program: the panel exists and a training closes at once.
+        m->initialize(app.app, app.screen);
+        address = "sqlite:" + dir.Path() + "/results.db";
+        store = OpenStore(address);
+        ala = store->AddPatient("Ala Kot");
+        ola = store->AddPatient("Ola Lis");
+        RecorderContext context;
+        context.store = store.get();
+        context.journal = &journal;
+        context.workstation = "gabinet";
+        recorder = std::make_unique<Recorder>(context);
+    }
+    void TearDown() override {
+        window.reset();
+        if (m) m->finalize();
+    }
+    void Open(const Patient& first, ResultsStore* windowStore = nullptr) {
+        HostWindowSetup setup;
+        setup.app = app.app;
+        setup.module = m;
+        setup.store = windowStore ? windowStore : store.get();
+        setup.recorder = recorder.get();
+        setup.patient = first;
+        window = std::make_unique<HostWindow>(setup);
+        window->Form()->Show();
+    }
+    TButton& ButtonCaptioned(const std::string& utf8) {
+        TButton* b = FindChild<TButton>(window->Form(), [&](TButton* c) { return c->Caption() == Pl(utf8); });
+        if (!b) throw std::runtime_error("no button " + utf8);
+        return *b;
+    }
+    template <class T>
+    T& Named(const std::string& name) {
+        return Find<T>(*window->Form(), name);
+    }
+    void TypeInto(const std::string& name, const std::string& utf8) {
+        TEdit& e = Named<TEdit>(name);
+        ClearText(e);
+        Type(e, utf8);
+    }
+    // The note that stands for a training, "" for none.
+    std::string NoteOf(const Patient& p, const TrainingRecord& r) {
+        for (const TrainingNote& n : store->Notes(p.id))
+            if (n.trainingKey == r.idempotencyKey) return n.text;
+        return "";
+    }
+    std::string StatusLine() {
+        TLabel* l = FindChild<TLabel>(
+            window->Form(), [](TLabel* c) { return c->Top() > 560 && c->Width() > 600 && !c->Caption().empty(); });
+        return l ? Cp1250ToUtf8(l->Caption()) : "";
+    }
+
+    tvxtest::TempDir dir;
+    ModuleBinding* m = nullptr;
+    HeadlessApp app;
+    std::string address;
+    std::unique_ptr<ResultsStore> store;
+    FallbackJournal journal{dir.Path() + "/results.db.fallback.jsonl", {}};
+    std::unique_ptr<Recorder> recorder;
+    std::unique_ptr<HostWindow> window;
+    Patient ala, ola;
+};
+
+TEST_F(HostWindowPlans, AGoalSetOnTheGoalsPageIsListedAsMetAndCanBeRemoved) {
+    tvxtest::StoreClinicHistory(*store, ala, 40);
+    Open(ala);
+    ButtonCaptioned("Cele").Click();
+    TTable& goals = Named<TTable>("GoalsTable");
+    EXPECT_EQ(goals.RowCount(), 0);
+    // The clinic's history meets "80 % right at level 3 or higher, two in a row" on 19 December
+    // (tests/host/plan_command_test.cpp works it out).
+    TypeInto("GoalPercent", "80");
+    TypeInto("GoalLevel", "3");
+    TypeInto("GoalInARow", "2");
+    TypeInto("GoalFrom", "01.12.2026");
+    ButtonCaptioned("&Dodaj cel").Click();
+    ASSERT_EQ(goals.RowCount(), 1);
+    ASSERT_EQ(store->Goals(ala.id).size(), 1u);
+    const Goal stored = store->Goals(ala.id)[0];
+    EXPECT_EQ(stored.measure, GoalMeasure::Share);
+    EXPECT_EQ(stored.threshold, 80);
+    EXPECT_EQ(stored.level, 3);
+    EXPECT_EQ(stored.inARow, 2);
+    EXPECT_EQ(stored.fromDay, "2026-12-01");
+    EXPECT_EQ(stored.workstation, WorkstationName());
+    // The history marks the training: the "Cel" column of 19 December reads 1.
+    ButtonCaptioned("Historia").Click();
+    TTable& history = Named<TTable>("HistoryTable");
+    ASSERT_EQ(history.RowCount(), 40);
+    TPlotView* plot = FindChild<TPlotView>(window->Form(), [](TPlotView*) { return true; });
+    ASSERT_NE(plot, nullptr);
+    ASSERT_EQ(plot->Model().goals.size(), 1u);
+    EXPECT_TRUE(plot->Model().goals[0].met);
+
+    // A reaction goal in the collections' own level numbers, with a target day before its first day.
+    ButtonCaptioned("Cele").Click();
+    Named<TRadioButton>("GoalReaction").Click();
+    TypeInto("GoalSeconds", "2,5");
+    Named<TComboBox>("GoalKind").SelectByUser(2);
+    TypeInto("GoalFrom", "2027-01-10");
+    TypeInto("GoalTarget", "01.01.2027");
+    app.AnswerNextMessage(mrOk);
+    ButtonCaptioned("&Dodaj cel").Click();
+    EXPECT_EQ(Cp1250ToUtf8(app.LastMessage()),
+              "Nie dodano celu: termin jest wcześniejszy niż dzień, od którego liczy się cel.");
+    EXPECT_EQ(store->Goals(ala.id).size(), 1u);
+    TypeInto("GoalTarget", "31.01.2027");
+    ButtonCaptioned("&Dodaj cel").Click();
+    ASSERT_EQ(store->Goals(ala.id).size(), 2u);
+    EXPECT_EQ(store->Goals(ala.id)[1].kind, LevelKind::Collections);
+    EXPECT_EQ(store->Goals(ala.id)[1].threshold, 2.5);
+    EXPECT_EQ(store->Goals(ala.id)[1].targetDay, "2027-01-31");
+
+    // Removing asks first; "no" keeps it.
+    ClickRow(goals, 0);
+    app.AnswerNextMessage(mrNo);
+    Named<TButton>("RemoveGoal").Click();
+    EXPECT_EQ(store->Goals(ala.id).size(), 2u);
+    app.AnswerNextMessage(mrYes);
+    Named<TButton>("RemoveGoal").Click();
+    ASSERT_EQ(store->Goals(ala.id).size(), 1u);
+    EXPECT_EQ(store->Goals(ala.id, true).size(), 2u);
+    EXPECT_EQ(goals.RowCount(), 1);
+    EXPECT_TRUE(journal.Pending().empty());
+}
+
+TEST_F(HostWindowPlans, TheNoteOfATrainingIsOfferedWhenItEndsAndWrittenForAnyRow) {
+    Open(ola);
+    TEdit& note = Named<TEdit>("TrainingNote");
+    EXPECT_FALSE(note.Visible());  // no training yet
+    ButtonCaptioned("&Rozpocznij trening").Click();
+    ASSERT_EQ(store->History(ola.id).size(), 1u);
+    const std::string first = store->History(ola.id)[0].idempotencyKey;
+    ASSERT_TRUE(note.Visible());
+    EXPECT_EQ(note.Text(), "");
+    // The field does not take the keyboard: Enter in the window starts the next training.
+    EXPECT_FALSE(note.Focused());
+    Type(note, "Skupiona, pary bez pomyłek.");
+    Named<TButton>("SaveTrainingNote").Click();
+    ASSERT_EQ(store->Notes(ola.id).size(), 1u);
+    EXPECT_EQ(store->Notes(ola.id)[0].trainingKey, first);
+    EXPECT_EQ(store->Notes(ola.id)[0].text, "Skupiona, pary bez pomyłek.");
+
+    // What is typed and not saved is kept when the next training begins, for the training it was typed for.
+    ButtonCaptioned("&Rozpocznij trening").Click();
+    Type(note, "Druga: zmęczona.");
+    ButtonCaptioned("&Rozpocznij trening").Click();
+    ASSERT_EQ(store->History(ola.id).size(), 3u);
+    const std::vector<TrainingRecord> history = store->History(ola.id);
+    EXPECT_EQ(store->Notes(ola.id).size(), 2u);
+    EXPECT_EQ(NoteOf(ola, history[1]), "Druga: zmęczona.");
+    EXPECT_EQ(note.Text(), "");  // the third training's note
+
+    // A row of the history: its note comes up, an edit replaces it, Enter in the field keeps it.
+    ButtonCaptioned("Historia").Click();
+    TTable& table = Named<TTable>("HistoryTable");
+    ClickRow(table, 0);
+    EXPECT_EQ(Cp1250ToUtf8(note.Text()), "Skupiona, pary bez pomyłek.");
+    ClearText(note);
+    Type(note, "Skupiona; pary bez pomyłek.");
+    Enter(note);
+    PressKey(*window->Form(), vkReturn);
+    EXPECT_EQ(store->History(ola.id).size(), 3u) << "Enter in the note field started a training";
+    EXPECT_EQ(NoteOf(ola, history[0]), "Skupiona; pary bez pomyłek.");
+    EXPECT_EQ(store->Notes(ola.id).size(), 2u);
+    // The history's "Notatka" column shows it.
+    const std::vector<const HistoryColumn*> columns = HistoryColumnsFor(kHistoryWindow);
+    EXPECT_EQ(columns.back()->heading, std::string("Notatka"));
+
+    // Typed, not saved, another patient chosen: kept too.
+    ClickRow(table, 2);
+    Type(note, "Trzecia.");
+    TRowList* list = FindChild<TRowList>(window->Form(), [](TRowList*) { return true; });
+    list->MouseDown(TMouseButton::mbLeft, 0, 5, 1 + 0 * TRowList::kRowHeight + 5);  // Ala Kot
+    EXPECT_EQ(NoteOf(ola, history[2]), "Trzecia.");
+    EXPECT_FALSE(note.Visible());  // Ala has no trainings
+    EXPECT_TRUE(journal.Pending().empty());
+}
+
+TEST_F(HostWindowPlans, ANoteTheStoreRefusesWaitsInTheJournal) {
+    // Trainings are stored; the note finds the server gone.
+    class Unreachable : public RefusingStore {
+    public:
+        explicit Unreachable(ResultsStore& real) : RefusingStore(real), real_(real) {}
+        AddOutcome AddTraining(TrainingRecord& r) override { return real_.AddTraining(r); }
+        AddOutcome AddNote(TrainingNote&) override { throw StoreError("the server is out of reach", true); }
+
+    private:
+        ResultsStore& real_;
+    };
+    Unreachable refusing(*store);
+    Open(ola, &refusing);
+    ButtonCaptioned("&Rozpocznij trening").Click();
+    TEdit& note = Named<TEdit>("TrainingNote");
+    Type(note, "Notatka bez serwera.");
+    Named<TButton>("SaveTrainingNote").Click();
+    EXPECT_TRUE(store->Notes(ola.id).empty());
+    const std::vector<JournalEntry> waiting = journal.Pending();
+    ASSERT_EQ(waiting.size(), 1u);
+    EXPECT_EQ(std::get<TrainingNote>(waiting[0].record).text, "Notatka bez serwera.");
+    EXPECT_NE(StatusLine().find("czeka w pliku zapasowym"), std::string::npos) << StatusLine();
+    journal.ImportInto(*store);
+    ASSERT_EQ(store->Notes(ola.id).size(), 1u);
+}
+
+TEST_F(HostWindowPlans, ThePeriodOfTheHistoryPageChoosesTheTrainingsTheReportCommandChooses) {
+    tvxtest::StoreClinicHistory(*store, ala, 40);
+    Open(ala);
+    ButtonCaptioned("Historia").Click();
+    TTable& table = Named<TTable>("HistoryTable");
+    TAttendanceStrip* strip = FindChild<TAttendanceStrip>(window->Form(), [](TAttendanceStrip*) { return true; });
+    ASSERT_NE(strip, nullptr);
+    struct Case {
+        const char *from, *to;  // as typed in the window and given to the command
+        int trainings;
+    };
+    const Case cases[] = {
+        {"10.12.2026", "", 31}, {"", "2026-12-10", 10}, {"24.12.2026", "03.01.2027", 11}, {"", "", 40}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " - " + c.to);
+        TypeInto("HistoryFrom", c.from);
+        TypeInto("HistoryTo", c.to);
+        ButtonCaptioned("&Pokaż").Click();
+        EXPECT_EQ(table.RowCount(), c.trainings);
+        EXPECT_EQ(strip->Shown().trainings, c.trainings);
+
+        std::vector<std::string> args = {"--store", address, "--patient", "Ala Kot", "--format", "json"};
+        if (*c.from) args.insert(args.end(), {"--from", c.from});
+        if (*c.to) args.insert(args.end(), {"--to", c.to});
+        std::FILE* out = std::tmpfile();
+        std::FILE* err = std::tmpfile();
+        ASSERT_EQ(RunExportCommand(args, out, err), 0);
+        std::rewind(out);
+        std::string text;
+        char buf[4096];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, out)) > 0;) text.append(buf, n);
+        std::fclose(out);
+        std::fclose(err);
+        const nlohmann::json doc = nlohmann::json::parse(text);
+        ASSERT_EQ(doc["trainings"].size(), static_cast<size_t>(c.trainings));
+        // The same trainings, row by row: each row's start is the exported training's.
+        for (int i = 0; i < c.trainings; ++i) {
+            const std::optional<TrainingRecord> r = FromJsonLine(doc["trainings"][i].dump());
+            ASSERT_TRUE(r);
+            EXPECT_EQ(Cp1250ToUtf8(table.Rows()[static_cast<size_t>(i)][0]), StartWords(*r)) << i;
+        }
+    }
+    // A day that is none is said, and the table stays as it was.
+    TypeInto("HistoryFrom", "31.02.2027");
+    ButtonCaptioned("&Pokaż").Click();
+    EXPECT_EQ(table.RowCount(), 40);
+    EXPECT_NE(StatusLine().find("„31.02.2027” nie jest datą"), std::string::npos) << StatusLine();
+}
+
+}  // namespace
