@@ -379,9 +379,12 @@ bool TMaterialPage::StartRecording() {
     return true;
 }
 
-void TMaterialPage::CaptureTick() {
-    if (!capture_) return;
+void TMaterialPage::ReadCaptured() {
     capture_->Read(captured_);
+    // A take holds the limit's samples at most: what came after it is not part of the word.
+    const size_t most = static_cast<size_t>(kRecordingRate) * kMaxRecordingMs / 1000;
+    if (captured_.size() > most) captured_.resize(most);
+    meterFrom_ = std::min(meterFrom_, captured_.size());
     double sum = 0;
     for (size_t i = meterFrom_; i < captured_.size(); ++i) sum += static_cast<double>(captured_[i]) * captured_[i];
     const size_t n = captured_.size() - meterFrom_;
@@ -390,6 +393,11 @@ void TMaterialPage::CaptureTick() {
     const double db = n ? 10.0 * std::log10(std::max(sum / static_cast<double>(n), 1e-12)) : -120.0;
     meterLevel_ = std::clamp((db + 60.0) / 60.0, 0.0, 1.0);
     MeterBar->SetWidth(static_cast<int>(meterLevel_ * (Meter->Width() - 2)));
+}
+
+void TMaterialPage::CaptureTick() {
+    if (!capture_) return;
+    ReadCaptured();
     if (captured_.size() >= static_cast<size_t>(kRecordingRate) * kMaxRecordingMs / 1000) StopRecording();
 }
 
@@ -442,7 +450,7 @@ void TMaterialPage::ReplaceWordFile(const fs::path& target, const std::string& b
 
 bool TMaterialPage::StopRecording() {
     if (!capture_) return false;
-    CaptureTick();
+    ReadCaptured();  // what came since the last tick; never the tick itself, which stops at the limit
     capture_->Stop();
     capture_.reset();
     CaptureTimer->SetEnabled(false);

@@ -95,6 +95,7 @@ private:
     void LoadTilePicture(Tile& tile, const FolderWord& w);
     void Say(const std::string& utf8, bool problem = false);
     void CaptureTick();
+    void ReadCaptured();  // takes what the source captured since, and shows its level on the meter
     void UpdateButtons();
     FolderWord* Selected();
     std::string WordFile(const char* sub, const std::string& extension) const;

@@ -173,6 +173,61 @@ TEST_F(MaterialPageTest, ASilentRecordingIsNotKept) {
     EXPECT_FALSE(fs::exists(dir / "recordings/lis.wav"));
 }
 
+// Takes of every length end cleanly, stopped by the therapist or by the page at the limit, and the
+// page goes on working after each.
+TEST_F(MaterialPageTest, ATakeOfAnyLengthEndsCleanlyAndTheLimitStopsItself) {
+    struct TakeCase {
+        const char* what;
+        double leadSeconds, toneSeconds, tailSeconds;
+        int stopAfterMs;  // -1: nobody presses Zatrzymaj
+        int waitMs;       // how long the test waits when nobody does
+        bool kept;
+        double keptAtLeast, keptAtMost;  // seconds of the wave kept
+    };
+    constexpr double kLimit = TMaterialPage::kMaxRecordingMs / 1000.0;
+    const TakeCase cases[] = {
+        {"stopped at once", 0.4, 0.8, 0.4, 0, 0, false, 0, 0},
+        {"a word", 0.4, 0.8, 0.4, 1800, 0, true, 0.78, 0.92},
+        {"stopped just before the limit", 0.4, 0.8, 11.0, 9950, 0, true, 0.78, 0.92},
+        {"a word, then silence up to the limit", 0.4, 0.8, 11.0, -1, 11000, true, 0.78, 0.92},
+        {"speaking past the limit", 0.4, 11.6, 0.0, -1, 11000, true, kLimit - 0.5, kLimit},
+        {"a microphone that keeps going long after", 0.4, 0.8, 60.0, -1, 30000, true, 0.78, 0.92},
+    };
+    page->OpenFolder(dir.string());
+    for (const TakeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path take = dir / "recordings/lis.wav";
+        const std::string before = fs::exists(take) ? ReadFile(take) : std::string();
+        ToneShape t;
+        t.rate = kRecordingRate;
+        t.leadSeconds = c.leadSeconds;
+        t.toneSeconds = c.toneSeconds;
+        t.tailSeconds = c.tailSeconds;
+        t.frequency += 20.0 * static_cast<double>(&c - cases);  // each take differs from the one before
+        script = ToneSamples(t);
+        ASSERT_TRUE(page->SelectWord("lis"));
+        ASSERT_TRUE(page->StartRecording());
+        if (c.stopAfterMs >= 0) {
+            world.AdvanceMs(c.stopAfterMs);
+            ASSERT_TRUE(page->Recording());
+            EXPECT_EQ(page->StopRecording(), c.kept) << page->Status();
+        } else {
+            world.AdvanceMs(kLimit * 1000 - 100);
+            EXPECT_TRUE(page->Recording());
+            world.AdvanceMs(c.waitMs - kLimit * 1000 + 100);
+        }
+        EXPECT_FALSE(page->Recording());
+        EXPECT_EQ(Control<TButton>("RecordButton").Caption(), "Nagraj");
+        const std::string after = fs::exists(take) ? ReadFile(take) : std::string();
+        EXPECT_EQ(after != before, c.kept) << page->Status();
+        if (c.kept) {
+            const Decoded d = DecodeWave(after);
+            EXPECT_GE(d.Seconds(), c.keptAtLeast);
+            EXPECT_LE(d.Seconds(), c.keptAtMost);
+        }
+    }
+}
+
 TEST_F(MaterialPageTest, ReplacesAPictureFromAFile) {
     page->OpenFolder(dir.string());
     Click(Control<TLabel>("TileCaption1_1"));  // kot
