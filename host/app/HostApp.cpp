@@ -7,11 +7,11 @@
 #include <string>
 
 #include "app/HostWindow.h"
-#include "app/Signals.h"
 #include "report/WaitingWords.h"
 #include "session/ExitCodes.h"
 #include "session/Material.h"
 #include "session/Session.h"
+#include "session/Signals.h"
 #include "toolkit/Cp1250.h"
 #include "toolkit/Forms.h"
 #include "toolkit/SdlBackend.h"

@@ -521,6 +521,10 @@ bool TMaterialPage::Build() {
     return r.written;
 }
 
+void TMaterialPage::FinishWork() {
+    if (Recording()) StopRecording();
+}
+
 bool TMaterialPage::Train() {
     if (built_.empty() || !hooks_.train) return false;
     hooks_.train(built_);

@@ -48,6 +48,10 @@ public:
     bool ReplacePicture(const std::string& utf8File);
     bool Build();
     bool Train();
+    // What closing the page's window does first: a take under way is stopped and kept, as
+    // "Zatrzymaj" keeps it. Nothing else is ever left half done (a build runs to its end before
+    // the window can close).
+    void FinishWork();
 
     const MaterialFolder& Folder() const { return folder_; }
     const std::string& Status() const { return status_; }  // UTF-8, the last thing said

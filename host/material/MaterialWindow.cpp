@@ -33,7 +33,8 @@ bool TrainOnArchive(const std::string& archive, std::string& why) {
     return true;
 }
 
-void ShowMaterialWindow(TComponent* owner, const std::function<void(const std::string& archive)>& train) {
+void ShowMaterialWindow(TComponent* owner, const std::function<void(const std::string& archive)>& train,
+                        std::function<std::unique_ptr<CaptureSource>()> capture) {
     auto* form = new TForm(owner);
     form->SetCaption(Pl("Materiał własny"));
     form->SetBorderStyle(TFormBorderStyle::bsSingle);
@@ -44,12 +45,14 @@ void ShowMaterialWindow(TComponent* owner, const std::function<void(const std::s
     form->Font()->SetSize(8);
     std::string chosen;
     MaterialPageHooks hooks;
+    hooks.capture = std::move(capture);
     hooks.train = [&chosen, form](const std::string& archive) {
         chosen = archive;
         form->SetModalResult(mrOk);
     };
-    CreateMaterialPage(form, form, hooks);
+    TMaterialPage* page = CreateMaterialPage(form, form, hooks);
     form->ShowModal();
+    page->FinishWork();  // however it was closed: "Trenuj", the close box, a signal
     delete form;
     if (!chosen.empty()) train(chosen);
 }

@@ -3,6 +3,8 @@
 //                                        this program) with --material and the archive just built
 //   tevuno-material [FOLDER] --png FILE  paint the page without a screen and write FILE
 
+#include <SDL.h>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -12,6 +14,7 @@
 #include "MaterialWindow.h"
 #include "Version.h"
 #include "host/session/ExitCodes.h"
+#include "host/session/Signals.h"
 #include "toolkit/Cp1250.h"
 #include "toolkit/Forms.h"
 #include "toolkit/Headless.h"
@@ -20,8 +23,10 @@
 
 namespace {
 
+// The page's window is the application's main form: closing it ends the program.
 TForm* MakeForm(TApplication* app, const std::string& folder, MaterialPageHooks hooks, TMaterialPage** page) {
-    auto* form = new TForm(app);
+    TForm* form = nullptr;
+    app->CreateForm(form);
     form->SetCaption(Pl("Materiał własny"));
     form->SetBounds(0, 0, TMaterialPage::kWidth, TMaterialPage::kHeight);
     form->Font()->SetName("MS Sans Serif");
@@ -49,6 +54,9 @@ int PaintHeadless(const std::string& folder, const std::string& png) {
 }
 
 int ShowWindow(const std::string& folder) {
+    // SDL's own handlers turn SIGTERM and SIGINT into a request to close the window, which then
+    // closes the way its close box does.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "0");
     std::unique_ptr<SdlBackend> backend;
     try {
         backend = std::make_unique<SdlBackend>();
@@ -56,6 +64,7 @@ int ShowWindow(const std::string& folder) {
         std::fprintf(stderr, "tevuno-material: %s\n", e.what());
         return kExitDisplay;
     }
+    InstallEndingSignals();
     SetCurrentBackend(backend.get());
     auto* app = new TApplication(backend.get());
     auto* screen = new TScreen(nullptr);
@@ -67,12 +76,13 @@ int ShowWindow(const std::string& folder) {
     };
     TForm* form = MakeForm(app, folder, hooks, &page);
     form->SetPosition(TPosition::poScreenCenter);
+    form->OnClose = [page](TObject*, TCloseAction&) { page->FinishWork(); };
     form->Show();
     app->Run();
     delete app;
     delete screen;
     SetCurrentBackend(nullptr);
-    return kExitOk;
+    return EndingSignal() != 0 ? kExitSignalBase + EndingSignal() : kExitOk;
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "app/Signals.h"
+#include "session/Signals.h"
 
 #include <signal.h>
 

@@ -329,3 +329,29 @@ TEST_F(MaterialPageTest, TheMaterialWindowClosesOnTrenujAndHandsOverTheArchive) 
 }
 
 }  // namespace
+
+namespace {
+
+// Closing the host's material window (its close box, or a signal closing every window) during a
+// take keeps the take, as "Zatrzymaj" would.
+TEST_F(MaterialPageTest, ClosingTheMaterialWindowDuringATakeKeepsIt) {
+    TForm* window = nullptr;
+    world.After(50, [&] {
+        for (int i = 0; !window && i < form->ComponentCount(); ++i) window = dynamic_cast<TForm*>(form->Components(i));
+        ASSERT_NE(window, nullptr);
+        TMaterialPage& shown = Find<TMaterialPage>(*window, "MaterialPage");
+        shown.OpenFolder(dir.string());
+        ASSERT_TRUE(shown.SelectWord("lis"));
+        ASSERT_TRUE(shown.StartRecording());
+    });
+    world.After(1900, [&] { window->Close(); });
+    bool trained = false;
+    ShowMaterialWindow(
+        form, [&](const std::string&) { trained = true; },
+        [this] { return std::make_unique<ScriptedCapture>(script, static_cast<size_t>(kRecordingRate / 20)); });
+    EXPECT_FALSE(trained);
+    ASSERT_TRUE(fs::exists(dir / "recordings/lis.wav"));
+    ExpectTrimmedAndNormalised(ReadFile(dir / "recordings/lis.wav"));
+}
+
+}  // namespace
