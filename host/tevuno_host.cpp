@@ -1,5 +1,7 @@
 // tevuno-host: loads the exercise module the way the therapy program does and gives a therapist
 // the window to work in (see --help). Subcommands and the headless host run without a window.
+#include <unistd.h>
+
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -10,6 +12,7 @@
 #include "app/Options.h"
 #include "cli/HistoryCommand.h"
 #include "cli/PlanCommand.h"
+#include "cli/PatientCommand.h"
 #include "cli/StoreCommand.h"
 #include "headless/HeadlessHost.h"
 #include "session/ExitCodes.h"
@@ -30,6 +33,11 @@ const std::vector<Subcommand>& Subcommands() {
          [](const std::vector<std::string>& args) { return RunNoteCommand(args, stdout, stderr); }},
         {"store", kStoreCommandSynopsis, kStoreCommandSummary,
          [](const std::vector<std::string>& args) { return RunStoreCommand(args); }},
+        {"patient", kPatientCommandSynopsis, kPatientCommandSummary,
+         [](const std::vector<std::string>& args) {
+             // A purge asks for its confirmation only where someone can type it.
+             return RunPatientCommand(args, stdout, stderr, isatty(STDIN_FILENO) ? stdin : nullptr);
+         }},
     };
     return all;
 }

@@ -12,7 +12,7 @@ packages=(
   xvfb xauth xdotool imagemagick x11-utils
   g++-multilib
   libsqlite3-dev sqlite3 nlohmann-json3-dev libcairo2-dev libpixman-1-dev libxlsxwriter-dev
-  libpq-dev postgresql
+  libpq-dev postgresql libzip-dev openssl
   libsndfile1-dev libsoxr-dev libebur128-dev librubberband-dev libwebp-dev libexif-dev libheif-dev
   libespeak-ng-dev espeak-ng-data libutf8proc-dev
   libjpeg-turbo-progs sox

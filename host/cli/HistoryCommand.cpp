@@ -11,19 +11,22 @@
 #include "report/HistoryColumns.h"
 #include "report/HistoryExport.h"
 #include "report/Period.h"
+#include "report/Pseudonym.h"
 #include "report/Report.h"
 #include "session/ExitCodes.h"
 #include "store/Fallback.h"
 #include "store/OpenStore.h"
 #include "store/Schema.h"
 #include "store/StoreConfig.h"
+#include "store/Trail.h"
 #include "toolkit/Cp1250.h"
 #include "toolkit/SysUtils.h"
 
 const char* const kExportCommandSynopsis =
-    "export --patient NAME [--format csv|json|xlsx|csv-pl] [--from DATE] [--to DATE] [-o FILE] [--store STORE]";
+    "export --patient NAME [--format csv|json|xlsx|csv-pl] [--from DATE] [--to DATE] [-o FILE|FOLDER] "
+    "[--pseudonymise] [--store STORE]";
 const char* const kReportCommandSynopsis =
-    "report --patient NAME -o FILE.pdf [--from DATE] [--to DATE] [--store STORE]";
+    "report --patient NAME -o FILE.pdf|FOLDER [--from DATE] [--to DATE] [--pseudonymise] [--store STORE]";
 
 namespace {
 
@@ -33,12 +36,17 @@ constexpr size_t kMostShown = 600;
 
 struct Args {
     std::string patient, format = "csv", from, to, output, store;
+    bool pseudonymise = false;  // the patient's code instead of the name everywhere
     Period period;
 };
 
 std::string Parse(const std::string& command, const std::vector<std::string>& args, Args& a) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& o = args[i];
+        if (o == "--pseudonymise" || o == "--pseudonymize") {
+            a.pseudonymise = true;
+            continue;
+        }
         std::string* slot = nullptr;
         if (o == "--patient") slot = &a.patient;
         if (o == "--format" && command == "export") slot = &a.format;
@@ -110,13 +118,48 @@ int Load(const std::string& command, const Args& a, bool wholeHistory, std::uniq
         std::fprintf(
             err,
             "tevuno-host %s: %d of %s's trainings wait in the fallback file; they come in at the host's next start\n",
-            command.c_str(), in.waiting, ShownText(in.patient.name).c_str());
+            command.c_str(), in.waiting, ShownText(a.pseudonymise ? in.patient.code : in.patient.name).c_str());
+    return kExitOk;
+}
+
+// The file to write (see OutputFileFor), or an exit code with its message written.
+int ChooseOutput(const std::string& command, Args& a, const Patient& patient, const std::string& extension,
+                 std::FILE* err) {
+    if (a.output.empty() || a.output == "-") return kExitOk;
+    std::string why;
+    std::string file = OutputFileFor(a.output, patient, extension, a.pseudonymise, why);
+    if (file.empty()) {
+        std::fprintf(err, "tevuno-host %s: %s\n", command.c_str(), why.c_str());
+        return kExitUsage;
+    }
+    a.output = file;
+    return kExitOk;
+}
+
+// The trail's entry of the export or report about to be written: what, how many trainings, which
+// period, whether pseudonymised; never the file's name, which may hold the patient's. A step the
+// trail cannot record is not taken.
+int WriteTrail(const std::string& action, const Args& a, ResultsStore& store, const Patient& patient,
+               int64_t trainings, std::FILE* err) {
+    std::string detail = (action == kTrailReport ? std::string("pdf") : a.format) + ", " + std::to_string(trainings) +
+                         (trainings == 1 ? " training" : " trainings");
+    if (!a.from.empty() || !a.to.empty()) detail += ", " + a.from + ".." + a.to;
+    if (a.pseudonymise) detail += ", pseudonymised";
+    try {
+        store.AppendTrail(action, patient.code, detail);
+    } catch (const StoreError& e) {
+        std::fprintf(err, "tevuno-host %s: nothing was written: the store's trail did not take the step: %s\n",
+                     action.c_str(), ShownText(e.what(), kMostShown).c_str());
+        return kExitStore;
+    }
     return kExitOk;
 }
 
 // Writes the history in the chosen format to the file (or standard output); a file that could not
 // be completed is removed.
-bool WriteExport(const Args& a, ResultsStore& store, const ReportInput& in, std::FILE* out, std::FILE* err) {
+// `patient` is the patient as the store has them (`in` may name them by their code).
+bool WriteExport(const Args& a, ResultsStore& store, const Patient& patient, const ReportInput& in, std::FILE* out,
+                 std::FILE* err) {
     const bool toFile = !a.output.empty() && a.output != "-";
     std::FILE* f = toFile ? std::fopen(a.output.c_str(), "wb") : out;
     if (!f) {
@@ -125,6 +168,8 @@ bool WriteExport(const Args& a, ResultsStore& store, const ReportInput& in, std:
         return false;
     }
     ExportHeading heading{in.patient, a.from, a.to, in.waiting};
+    // Pseudonymised, `in` holds the code in place of the name already; the trainings are made so
+    // one at a time below.
     const std::map<std::string, HistoryMarks> marks = MarksByTraining(in.goals, in.notes);
     heading.marks = &marks;
     heading.goals = &in.goals;
@@ -132,7 +177,10 @@ bool WriteExport(const Args& a, ResultsStore& store, const ReportInput& in, std:
     try {
         std::unique_ptr<HistoryWriter> writer = FindExportFormat(a.format)->start(heading, f);
         // Row by row as the store reads them: a long history is never held whole.
-        store.EachTraining(in.patient.id, a.period.filter, [&](TrainingRecord& r) { writer->Add(r); });
+        store.EachTraining(in.patient.id, a.period.filter, [&](TrainingRecord& r) {
+            if (a.pseudonymise) Pseudonymise(r, patient);
+            writer->Add(r);
+        });
         writer->Finish();
     } catch (const std::exception& e) {
         problem = e.what();
@@ -158,7 +206,19 @@ int RunExportCommand(const std::vector<std::string>& args, std::FILE* out, std::
     ReportInput in;
     std::unique_ptr<ResultsStore> store;
     if (int code = Load("export", a, /*wholeHistory=*/false, store, in, err); code != kExitOk) return code;
-    return WriteExport(a, *store, in, out, err) ? kExitOk : kExitFailure;
+    const std::string extension = a.format == "csv-pl" ? "csv" : a.format;
+    if (int code = ChooseOutput("export", a, in.patient, extension, err); code != kExitOk) return code;
+    int64_t trainings = 0;
+    try {
+        trainings = store->CountTrainings(in.patient.id, a.period.filter);
+    } catch (const StoreError& e) {
+        std::fprintf(err, "tevuno-host export: %s\n", ShownText(e.what(), kMostShown).c_str());
+        return kExitStore;
+    }
+    if (int code = WriteTrail(kTrailExport, a, *store, in.patient, trainings, err); code != kExitOk) return code;
+    const Patient patient = in.patient;
+    if (a.pseudonymise) Pseudonymise(in);
+    return WriteExport(a, *store, patient, in, out, err) ? kExitOk : kExitFailure;
 }
 
 int RunReportCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
@@ -171,6 +231,11 @@ int RunReportCommand(const std::vector<std::string>& args, std::FILE* out, std::
     ReportInput in;
     std::unique_ptr<ResultsStore> store;
     if (int code = Load("report", a, /*wholeHistory=*/true, store, in, err); code != kExitOk) return code;
+    if (int code = ChooseOutput("report", a, in.patient, "pdf", err); code != kExitOk) return code;
+    if (int code = WriteTrail(kTrailReport, a, *store, in.patient, static_cast<int64_t>(in.history.size()), err);
+        code != kExitOk)
+        return code;
+    if (a.pseudonymise) Pseudonymise(in);
     try {
         int pages = WriteReportPdf(a.output, in);
         std::fprintf(out, "%s: the report of %s, %zu training%s on %d page%s\n",

@@ -1,5 +1,7 @@
 #include "cli/StoreCommand.h"
 
+#include <time.h>
+
 #include <memory>
 #include <optional>
 
@@ -7,17 +9,21 @@
 #include "store/Fallback.h"
 #include "store/OpenStore.h"
 #include "store/PatientName.h"
+#include "store/PatientRules.h"
 #include "store/SqliteStore.h"
 #include "store/Store.h"
 #include "store/StoreConfig.h"
+#include "store/Trail.h"
 #include "toolkit/Cp1250.h"
 
 const char* const kStoreCommandSynopsis =
-    "store migrate|check [--store STORE] | store copy [--from STORE] --to STORE | store backup FILE [--store STORE]";
+    "store migrate|check|trail [--store STORE] | store copy [--from STORE] --to STORE | store backup FILE "
+    "[--store STORE]";
 const char* const kStoreCommandSummary =
-    "bring a results store to this host's schema, check what it holds, copy a workstation's "
-    "history onto another store (sqlite:FILE, postgresql://...; copying again stores nothing twice), "
-    "or back the embedded database up into FILE while hosts use it";
+    "bring a results store to this host's schema, check what it holds, show its trail (who exported, "
+    "removed or copied what), copy a workstation's history onto another store (sqlite:FILE, "
+    "postgresql://...; copying again stores nothing twice), or back the embedded database up into FILE "
+    "while hosts use it";
 
 namespace {
 
@@ -29,6 +35,7 @@ void Usage(std::FILE* out) {
     std::fprintf(out,
                  "usage: tevuno-host store migrate [--store STORE]\n"
                  "       tevuno-host store check [--store STORE]\n"
+                 "       tevuno-host store trail [--patient CODE] [--store STORE]\n"
                  "       tevuno-host store copy [--from STORE] --to STORE\n"
                  "       tevuno-host store backup FILE [--store STORE]\n"
                  "STORE: sqlite:FILE, or postgresql://[USER@]HOST[:PORT]/DATABASE (any libpq URI).\n"
@@ -40,15 +47,16 @@ void Usage(std::FILE* out) {
 
 struct Args {
     std::string command;
-    std::optional<std::string> store, from, to, file;
+    std::optional<std::string> store, from, to, file, patient;
 };
 
 // Answers an error line, "" when the arguments are good.
 std::string Parse(const std::vector<std::string>& args, Args& a) {
-    if (args.empty()) return "store needs a command: migrate, check, copy or backup";
+    if (args.empty()) return "store needs a command: migrate, check, trail, copy or backup";
     a.command = args[0];
-    if (a.command != "migrate" && a.command != "check" && a.command != "copy" && a.command != "backup")
-        return "store has no command \"" + a.command + "\"; use migrate, check, copy or backup";
+    if (a.command != "migrate" && a.command != "check" && a.command != "copy" && a.command != "backup" &&
+        a.command != "trail")
+        return "store has no command \"" + a.command + "\"; use migrate, check, trail, copy or backup";
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& o = args[i];
         if (a.command == "backup" && !a.file && (o.empty() || o[0] != '-')) {
@@ -59,6 +67,7 @@ std::string Parse(const std::vector<std::string>& args, Args& a) {
         if (o == "--store" && a.command != "copy") slot = &a.store;
         if (o == "--from" && a.command == "copy") slot = &a.from;
         if (o == "--to" && a.command == "copy") slot = &a.to;
+        if (o == "--patient" && a.command == "trail") slot = &a.patient;
         if (!slot) return "store " + a.command + ": unknown option " + o;
         if (i + 1 >= args.size())
             return "store " + a.command + ": " + o + " needs a store (sqlite:FILE or postgresql://...)";
@@ -124,10 +133,42 @@ int Check(const std::string& address, std::FILE* out) {
     return kExitOk;
 }
 
+std::string LocalTime(int64_t unixMs) {
+    time_t seconds = static_cast<time_t>(unixMs / 1000);
+    struct tm t {};
+    char text[32] = "?";
+    if (localtime_r(&seconds, &t)) strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &t);
+    return text;
+}
+
+// One line per entry, oldest first: when (local time), who (the system's user, the database's
+// login on a server) and where, what, whose (the patient's code), and the detail.
+int Trail(const std::string& address, const std::optional<std::string>& patient, std::FILE* out) {
+    auto store = OpenStore(address, Reading());
+    const std::string code = patient ? NormalisedPatientCode(*patient) : "";
+    size_t shown = 0;
+    for (const TrailEntry& e : store->Trail()) {
+        if (patient && e.patientCode != code) continue;
+        std::string who = ShownText(e.osUser);
+        if (!e.dbRole.empty()) who += " (" + ShownText(e.dbRole) + ")";
+        std::fprintf(out, "%s  %s at %s  %s  %s  %s\n", LocalTime(e.atUnixMs).c_str(), who.c_str(),
+                     ShownText(e.workstation).c_str(), e.action.c_str(),
+                     e.patientCode.empty() ? "-" : e.patientCode.c_str(), ShownText(e.detail, kMostShown).c_str());
+        ++shown;
+    }
+    if (shown == 0)
+        std::fprintf(out, "%s: the trail holds no entry%s\n", store->Describe().c_str(),
+                     patient ? (" of " + code).c_str() : "");
+    return kExitOk;
+}
+
 int Copy(const std::string& fromAddress, const std::string& toAddress, std::FILE* out, std::FILE* err) {
     auto from = OpenStore(fromAddress, Reading());
     auto to = OpenStore(toAddress);
     if (from->Describe() == to->Describe()) throw StoreError("store copy: --from and --to name the same store");
+    // A copy takes every patient's data out of one store into another: both trails say so first.
+    from->AppendTrail(kTrailStoreCopy, "", "to " + to->Describe());
+    to->AppendTrail(kTrailStoreCopy, "", "from " + from->Describe());
     int newPatients = 0, settingsCopied = 0, settingsKept = 0, notCopied = 0, goals = 0, notes = 0;
     size_t stored = 0, already = 0;
     for (const Patient& p : from->Patients("", true)) {
@@ -208,6 +249,9 @@ int Backup(const std::string& address, const std::string& file, std::FILE* out, 
     auto store = OpenStore(address, Reading());
     auto* sqlite = dynamic_cast<SqliteStore*>(store.get());
     if (!sqlite) throw StoreError("store backup: " + store->Describe() + " is no embedded database");
+    // A backup takes every patient's data out of the store: its trail says so first (and the copy
+    // holds that entry too).
+    store->AppendTrail(kTrailStoreCopy, "", "backup into a file");
     const SqliteStore::BackupReport r = sqlite->BackupTo(file);
     std::fprintf(out, "backed up %s into %s: schema version %d, %lld patients, %lld trainings, %lld bytes, checked\n",
                  ShownText(store->Describe(), kMostShown).c_str(), ShownText(file, kMostShown).c_str(), r.schemaVersion,
@@ -247,6 +291,7 @@ int RunStoreCommand(const std::vector<std::string>& args, std::FILE* out, std::F
         if (a.command == "migrate") return Migrate(ResolveStoreAddress(a.store.value_or("")), out);
         if (a.command == "check") return Check(ResolveStoreAddress(a.store.value_or("")), out);
         if (a.command == "backup") return Backup(ResolveStoreAddress(a.store.value_or("")), *a.file, out, err);
+        if (a.command == "trail") return Trail(ResolveStoreAddress(a.store.value_or("")), a.patient, out);
         return Copy(a.from.value_or(""), *a.to, out, err);
     } catch (const StoreError& e) {
         std::fprintf(err, "tevuno-host: %s\n", ShownText(e.what(), kMostShown).c_str());

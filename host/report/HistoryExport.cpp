@@ -86,7 +86,8 @@ private:
 class MachineJson : public HistoryWriter {
 public:
     MachineJson(const ExportHeading& h, std::FILE* out) : heading_(h), out_(out) {
-        json patient = {{"id", h.patient.id}, {"name", h.patient.name}, {"archived", h.patient.archived}};
+        json patient = {
+            {"id", h.patient.id}, {"code", h.patient.code}, {"name", h.patient.name}, {"archived", h.patient.archived}};
         auto day = [](const std::string& d) { return d.empty() ? json(nullptr) : json(d); };
         json goals = json::array();
         if (h.goals)

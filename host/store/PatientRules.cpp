@@ -44,3 +44,47 @@ std::string PurgeDetail(const Patient& removed, size_t trainings, bool settings)
            std::to_string(trainings) + (trainings == 1 ? " training" : " trainings") +
            (settings ? " and the settings" : "") + " erased";
 }
+
+namespace {
+
+// Replaces every stretch of `text` that folds to the folded `needle` (the same number of bytes:
+// the Polish letters keep their length in either case).
+std::string ReplaceFolded(const std::string& text, const std::string& needle, const std::string& by) {
+    if (needle.empty() || needle.size() > text.size()) return text;
+    const std::string folded = FoldPatientName(needle);
+    std::string out;
+    size_t i = 0;
+    while (i < text.size()) {
+        if (i + needle.size() <= text.size() && FoldPatientName(text.substr(i, needle.size())) == folded) {
+            out += by;
+            i += needle.size();
+        } else {
+            out.push_back(text[i++]);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string WithoutName(const std::string& text, const std::string& name, const std::string& by) {
+    std::string out = ReplaceFolded(text, TidyPatientName(name), by);
+    const std::string tidy = TidyPatientName(name);
+    size_t at = 0;
+    while (at < tidy.size()) {
+        size_t space = tidy.find(' ', at);
+        if (space == std::string::npos) space = tidy.size();
+        const std::string word = tidy.substr(at, space - at);
+        size_t letters = 0;
+        for (unsigned char c : word) letters += (c & 0xC0) != 0x80;
+        // A one-letter word (an initial) would take every such letter out of the text.
+        if (letters >= 2) out = ReplaceFolded(out, word, by);
+        at = space + 1;
+    }
+    return out;
+}
+
+bool HoldsName(const std::string& text, const std::string& name) {
+    // A replacement no text holds: a NUL byte.
+    return WithoutName(text, name, std::string(1, '\0')) != text;
+}

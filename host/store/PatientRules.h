@@ -18,3 +18,10 @@ std::string RemovedAlreadyWhy(const Patient& p);
 
 // The detail of a purge's trail entry: when the patient was removed and why, and what went.
 std::string PurgeDetail(const Patient& removed, size_t trainings, bool settings);
+
+// `text` with the patient's name, and every word of it of two letters or more, replaced by `by`
+// (the patient's code), ignoring case: what a person typed about a patient (a removal's reason, a
+// note) as a text without the name may show it.
+std::string WithoutName(const std::string& text, const std::string& name, const std::string& by);
+// Whether `text` holds the patient's name or a word of it (as WithoutName finds them).
+bool HoldsName(const std::string& text, const std::string& name);

@@ -16,7 +16,3 @@ inline constexpr const char* kTrailGrant = "grant";
 std::string LocalUser();
 // This machine's host name ("localhost" when it has none).
 std::string LocalHostName();
-
-// `text` with the patient's name, and every word of it, replaced by the patient's code, ignoring
-// case: what a person typed about a patient (a removal's reason) as the trail may keep it.
-std::string WithoutName(const std::string& text, const std::string& name, const std::string& code);

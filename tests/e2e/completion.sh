@@ -24,16 +24,18 @@ offered() {
 }
 
 cases=(
-  "tevuno-host ''|export goal note report store"
+  "tevuno-host ''|export goal note patient report store"
   "tevuno-host st|store"
   "tevuno-host --pa|--patient"
   "tevuno-host --ver|--version"
-  "tevuno-host store ''|backup check copy migrate"
+  "tevuno-host store ''|backup check copy migrate trail"
   "tevuno-host goal ''|add list remove"
   "tevuno-host goal add --in|--in-a-row"
   "tevuno-host goal add --kind ''|kolekcje pary"
   "tevuno-host note --tr|--training"
   "tevuno-host store copy --t|--to"
+  "tevuno-host patient ''|assign export list purge remove"
+  "tevuno-host patient purge --y|--yes"
   "tevuno-host export --fo|--format"
   "tevuno-host export --format ''|csv csv-pl json xlsx"
   "tevuno-host --headless --sim|--simulate"
