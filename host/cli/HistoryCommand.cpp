@@ -139,8 +139,8 @@ int ChooseOutput(const std::string& command, Args& a, const Patient& patient, co
 // The trail's entry of the export or report about to be written: what, how many trainings, which
 // period, whether pseudonymised; never the file's name, which may hold the patient's. A step the
 // trail cannot record is not taken.
-int WriteTrail(const std::string& action, const Args& a, ResultsStore& store, const Patient& patient,
-               int64_t trainings, std::FILE* err) {
+int WriteTrail(const std::string& action, const Args& a, ResultsStore& store, const Patient& patient, int64_t trainings,
+               std::FILE* err) {
     std::string detail = (action == kTrailReport ? std::string("pdf") : a.format) + ", " + std::to_string(trainings) +
                          (trainings == 1 ? " training" : " trainings");
     if (!a.from.empty() || !a.to.empty()) detail += ", " + a.from + ".." + a.to;

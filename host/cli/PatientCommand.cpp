@@ -16,8 +16,7 @@
 #include "store/Trail.h"
 #include "toolkit/Cp1250.h"
 
-const char* const kPatientCommandSynopsis =
-    "patient list|export|remove|purge|assign ... (patient --help lists them)";
+const char* const kPatientCommandSynopsis = "patient list|export|remove|purge|assign ... (patient --help lists them)";
 const char* const kPatientCommandSummary =
     "a patient's data as health data: list, export all of it, remove (then purge for good), assign to a therapist";
 
@@ -46,8 +45,8 @@ struct Args {
 std::string Parse(const std::vector<std::string>& args, Args& a) {
     if (args.empty()) return "patient needs a command: list, export, remove, purge or assign";
     a.command = args[0];
-    const bool known = a.command == "list" || a.command == "export" || a.command == "remove" ||
-                       a.command == "purge" || a.command == "assign";
+    const bool known = a.command == "list" || a.command == "export" || a.command == "remove" || a.command == "purge" ||
+                       a.command == "assign";
     if (!known) return "patient has no command \"" + a.command + "\"; use list, export, remove, purge or assign";
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& o = args[i];
@@ -111,7 +110,8 @@ std::optional<Patient> Live(ResultsStore& store, const Args& a, std::FILE* err) 
 int List(ResultsStore& store, const Args& a, std::FILE* out) {
     if (!a.removed) {
         for (const Patient& p : store.Patients("", true))
-            std::fprintf(out, "%s  %s%s\n", p.code.c_str(), ShownText(p.name).c_str(), p.archived ? "  (archived)" : "");
+            std::fprintf(out, "%s  %s%s\n", p.code.c_str(), ShownText(p.name).c_str(),
+                         p.archived ? "  (archived)" : "");
         return kExitOk;
     }
     for (const Patient& p : store.RemovedPatients()) {

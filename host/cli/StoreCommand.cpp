@@ -249,9 +249,6 @@ int Backup(const std::string& address, const std::string& file, std::FILE* out, 
     auto store = OpenStore(address, Reading());
     auto* sqlite = dynamic_cast<SqliteStore*>(store.get());
     if (!sqlite) throw StoreError("store backup: " + store->Describe() + " is no embedded database");
-    // A backup takes every patient's data out of the store: its trail says so first (and the copy
-    // holds that entry too).
-    store->AppendTrail(kTrailStoreCopy, "", "backup into a file");
     const SqliteStore::BackupReport r = sqlite->BackupTo(file);
     std::fprintf(out, "backed up %s into %s: schema version %d, %lld patients, %lld trainings, %lld bytes, checked\n",
                  ShownText(store->Describe(), kMostShown).c_str(), ShownText(file, kMostShown).c_str(), r.schemaVersion,

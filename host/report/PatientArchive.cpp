@@ -20,6 +20,7 @@
 #include "report/Period.h"
 #include "report/Pseudonym.h"
 #include "report/Report.h"
+#include "store/AnswerRecord.h"
 #include "store/Goal.h"
 #include "store/PatientRules.h"
 
@@ -65,7 +66,8 @@ std::string ReportPdf(const PatientArchiveInput& in) {
     const char* tmp = std::getenv("TMPDIR");
     std::string name = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/tvx-archive-XXXXXX.pdf";
     int fd = mkstemps(name.data(), 4);
-    if (fd < 0) throw std::runtime_error("cannot make a temporary file for the report: " + std::string(std::strerror(errno)));
+    if (fd < 0)
+        throw std::runtime_error("cannot make a temporary file for the report: " + std::string(std::strerror(errno)));
     ::close(fd);
     std::string bytes;
     try {
@@ -106,6 +108,18 @@ std::vector<PatientArchivePart>& Parts() {
          "Te same treningi w tabeli dla arkusza kalkulacyjnego: jeden wiersz na trening, kolumny pod nazwami pól "
          "(CSV według RFC 4180, przecinek, UTF-8).",
          [](const PatientArchiveInput& in) { return HistoryIn("csv", in); }},
+        {"odpowiedzi.json",
+         "Każda odpowiedź z każdego treningu: zadanie, obrazki i słowa na kafelkach, wybrany kafelek, czasy reakcji "
+         "(trening wskazany kluczem z pola idempotencyKey w treningi.json).",
+         [](const PatientArchiveInput& in) {
+             std::string lines = "[";
+             bool first = true;
+             in.store->EachAnswer(in.patient.id, {}, [&](AnswerRecord& a) {
+                 lines += (first ? "\n  " : ",\n  ") + Text(in, ToJson(a));
+                 first = false;
+             });
+             return lines + (first ? "]\n" : "\n]\n");
+         }},
         {"raport.pdf", "Raport do wydruku: podsumowanie, wykres wyniku i poziomu, tabela wszystkich treningów.",
          [](const PatientArchiveInput& in) { return ReportPdf(in); }},
         {"ustawienia.json",
@@ -137,7 +151,8 @@ std::vector<PatientArchivePart>& Parts() {
                                   {"removedUnixMs", g.removedUnixMs}});
              return Dump(goals);
          }},
-        {"notatki.json", "Notatki terapeuty do treningów (treningi wskazane kluczem z pola idempotencyKey w treningi.json).",
+        {"notatki.json",
+         "Notatki terapeuty do treningów (treningi wskazane kluczem z pola idempotencyKey w treningi.json).",
          [](const PatientArchiveInput& in) {
              json notes = json::array();
              for (const TrainingNote& n : in.store->Notes(in.patient.id))
@@ -259,7 +274,8 @@ std::string PatientArchiveReadme(const PatientArchiveInput& in, const std::vecto
             "Wersja z pseudonimem: zamiast imienia i nazwiska pacjenta wszędzie stoi jego kod; tylko placówka, która "
             "wydała dane, może powiązać kod z osobą.\n";
     text +=
-        "\nPliki JSON i CSV są w kodowaniu UTF-8. Czasy o nazwach kończących się na UnixMs to milisekundy od 1 stycznia "
+        "\nPliki JSON i CSV są w kodowaniu UTF-8. Czasy o nazwach kończących się na UnixMs to milisekundy od 1 "
+        "stycznia "
         "1970 (UTC); pola date, workTime i pauseTime to dni, tak jak liczy je ćwiczenie.\n\nPliki:\n";
     for (const std::string& file : files) {
         if (file == kReadme) continue;
@@ -280,8 +296,8 @@ PatientArchiveOutcome WritePatientArchive(const std::string& target, const Patie
     outcome.files.push_back(kReadme);
     files.emplace_back(kReadme, PatientArchiveReadme(in, outcome.files));
     const std::string ending = ".zip";
-    outcome.zip = target.size() > ending.size() && target.compare(target.size() - ending.size(), ending.size(),
-                                                                   ending) == 0;
+    outcome.zip =
+        target.size() > ending.size() && target.compare(target.size() - ending.size(), ending.size(), ending) == 0;
     outcome.zip ? WriteZip(target, files) : WriteFolder(target, files);
     return outcome;
 }

@@ -1,8 +1,8 @@
 #include "report/Pseudonym.h"
 
 #include <filesystem>
-#include <type_traits>
 #include <system_error>
+#include <type_traits>
 
 #include "store/PatientRules.h"
 #include "store/Schema.h"
@@ -39,11 +39,13 @@ std::string OutputFileFor(const std::string& given, const Patient& patient, cons
     namespace fs = std::filesystem;
     std::error_code ec;
     std::string file = given;
-    if (!given.empty() && fs::is_directory(given, ec)) file = (fs::path(given) / (patient.code + "." + extension)).string();
+    if (!given.empty() && fs::is_directory(given, ec))
+        file = (fs::path(given) / (patient.code + "." + extension)).string();
     if (pseudonymise && HoldsName(fs::path(file).filename().string(), patient.name)) {
-        why = "the file's name holds the patient's name, which a pseudonymised output never shows; name the file "
-              "after the code (" +
-              patient.code + "." + extension + ") or give a folder";
+        why =
+            "the file's name holds the patient's name, which a pseudonymised output never shows; name the file "
+            "after the code (" +
+            patient.code + "." + extension + ") or give a folder";
         return "";
     }
     return file;

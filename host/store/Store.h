@@ -235,10 +235,10 @@ public:
     // there is no such patient or the patient was removed already.
     virtual void RemovePatient(int64_t id, const std::string& reason) = 0;
     virtual std::vector<Patient> RemovedPatients() = 0;  // sorted by name
-    // Erases a removed patient for good: every training, the settings and their changes, the goals
-    // and notes, and the patient's row, in one transaction with the trail entry (the code, the removal's date and
-    // reason). StoreError unless the patient was removed before. The embedded engine also clears the freed bytes from
-    // its file.
+    // Erases a removed patient for good: every training and answer, the settings and their
+    // changes, the goals and notes, and the patient's row, in one transaction with the trail entry
+    // (the code, the removal's date and reason). StoreError unless the patient was removed before.
+    // The embedded engine also clears the freed bytes from its file.
     virtual PurgeOutcome PurgePatient(int64_t id) = 0;
 
     // The trail. AppendTrail adds one entry by this program's user and workstation (the server

@@ -221,8 +221,8 @@ TEST_P(PatientData, APseudonymisedExportOrReportNamesThePatientNowhere) {
     EXPECT_EQ(doc["trainings"].back()["materialName"], patient.code + " słowa.dat");
 
     // A file name of one's own that names the patient is refused before anything is written.
-    Outcome named = Call(RunReportCommand, WithStore({"--patient", kName, "-o", (out / "zofia.pdf").string(),
-                                                     "--pseudonymise"}));
+    Outcome named =
+        Call(RunReportCommand, WithStore({"--patient", kName, "-o", (out / "zofia.pdf").string(), "--pseudonymise"}));
     EXPECT_EQ(named.code, 2);
     EXPECT_TRUE(Has(named.err, "holds the patient's name")) << named.err;
     EXPECT_FALSE(fs::exists(out / "zofia.pdf"));
