@@ -113,6 +113,8 @@ StoreOptions Reading() {
 
 int Check(const std::string& address, std::FILE* out) {
     auto store = OpenStore(address, Reading());
+    // A host's start checks only what it reads; this is where the whole file is.
+    if (auto* sqlite = dynamic_cast<SqliteStore*>(store.get())) sqlite->CheckWholeFile();
     Counts c = Count(*store);
     std::fprintf(out, "%s: schema version %d; %d patients (%d archived), %d with settings, %lld trainings\n",
                  store->Describe().c_str(), store->SchemaVersion(), c.patients, c.archived, c.settings,

@@ -132,6 +132,23 @@ int SchemaVersionOf(sqlite3* db, const std::string& path) {
     return static_cast<int>(s.Int(0));
 }
 
+// The library's integrity check of one table and its indexes, or of the whole file when `table` is
+// empty. Its own findings ("btreeInitPage() returns error code 11", ...) mean nothing to the
+// person told: how many there are is said, and what to do.
+void CheckIntegrity(sqlite3* db, const std::string& path, const std::string& table) {
+    // The name comes from the file's own list of tables, never from outside.
+    Statement check(db, table.empty() ? "PRAGMA quick_check(100)" : "PRAGMA quick_check(\"" + table + "\")", path);
+    int findings = 0;
+    while (check.Step())
+        if (check.Text(0) != "ok") ++findings;
+    if (findings > 0)
+        throw StoreError("the database " + path + " is damaged (its integrity check found " +
+                         (findings >= 100 ? std::string("100 or more problems")
+                          : findings == 1 ? std::string("1 problem")
+                                          : std::to_string(findings) + " problems") +
+                         ")" + kDamagedAdvice);
+}
+
 // One write transaction: begun IMMEDIATE, rolled back unless committed. Unless `guard` is off (the
 // migration itself), it first checks the schema under the write lock: a newer host that changed
 // the schema while this one was running has made this host's writes meaningless there.
@@ -235,19 +252,17 @@ SqliteStore::SqliteStore(const std::string& path, int busyTimeoutMs, bool create
                                  wal.Text(0) + ")");
         }
         Exec(db_, "PRAGMA synchronous = FULL", path_);
+        // What a start reads is checked now, so that damage there is told at once and not in the
+        // middle of a training; the whole file (the history above all, which grows with every
+        // training) is checked by store check and by every backup, not at each start.
         {
-            // The check's own findings ("btreeInitPage() returns error code 11", ...) mean nothing
-            // to the person told: how many there are is said, and what to do.
-            Statement check(db_, "PRAGMA quick_check(100)", path_);
-            int findings = 0;
-            while (check.Step())
-                if (check.Text(0) != "ok") ++findings;
-            if (findings > 0)
-                throw StoreError("the database " + path_ + " is damaged (its integrity check found " +
-                                 (findings >= 100 ? std::string("100 or more problems")
-                                  : findings == 1 ? std::string("1 problem")
-                                                  : std::to_string(findings) + " problems") +
-                                 ")" + kDamagedAdvice);
+            std::vector<std::string> tables;
+            Statement existing(db_,
+                               "SELECT name FROM sqlite_master WHERE type = 'table' AND name IN ('schema_migrations', "
+                               "'patients', 'patient_settings')",
+                               path_);
+            while (existing.Step()) tables.push_back(existing.Text(0));
+            for (const std::string& table : tables) CheckIntegrity(db_, path_, table);
         }
         Migrate();
     } catch (const StoreError&) {
@@ -1022,4 +1037,8 @@ SqliteStore::BackupReport SqliteStore::BackupTo(const std::string& file) {
     }
     report.bytes = static_cast<int64_t>(fs::file_size(target, ec));
     return report;
+}
+
+void SqliteStore::CheckWholeFile() {
+    CheckIntegrity(db_, path_, "");
 }

@@ -6,8 +6,11 @@
 // transaction begun IMMEDIATE (the write lock is taken first, so it never has to be upgraded
 // half-way) that checks first, under that lock, that no newer host has changed the schema
 // meanwhile. Opening brings the file up to the current schema (SqliteSchema.cpp) and runs the
-// library's quick integrity check, so a damaged file is reported when the host starts and not in
-// the middle of a training.
+// library's quick integrity check over what a start reads (the schema steps, the patients, their
+// settings), so damage there is reported when the host starts and not in the middle of a
+// training; the whole file, whose history grows with every training, is checked by
+// CheckWholeFile (store check) and by every backup, so no start reads all of it. Damage met later
+// is reported where it is met, in the same words.
 #include <string>
 
 #include "store/Store.h"
@@ -62,6 +65,10 @@ public:
     // with the library's integrity check before it takes the name. The copy is made beside `file`
     // and renamed to it, so `file` is whole or untouched. An existing `file` is replaced only when
     // it is a results database (an earlier backup) or empty. Answers what the copy holds.
+    // The library's quick integrity check over the whole file; StoreError saying what to do when
+    // it finds damage.
+    void CheckWholeFile();
+
     struct BackupReport {
         int64_t patients = 0, trainings = 0, bytes = 0;
         int schemaVersion = 0;

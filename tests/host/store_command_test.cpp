@@ -156,6 +156,45 @@ TEST(StoreCommand, ABackupHoldsEveryCommittedTrainingWhileAHostWrites) {
     EXPECT_TRUE(Has(noFile.err, "store backup needs FILE")) << noFile.err;
 }
 
+// A start checks what it reads (the patients, their settings), not the whole history, which grows
+// with every training; store check reads all of it and says what to do about damage found there.
+TEST(StoreCommand, CheckFindsDamageInTheHistoryThatAStartDoesNotRead) {
+    tvxtest::TempDir folder{"tvx_check"};
+    const std::string db = (folder / "results.db").string();
+    {
+        std::unique_ptr<ResultsStore> store = OpenStore(db);
+        const Patient a = store->AddPatient("Anna Nowak");
+        for (int i = 0; i < 300; ++i) {
+            TrainingRecord r = MakeTraining(a.id, 1798200000000 + i * 60000, i);
+            store->AddTraining(r);
+        }
+    }
+    ASSERT_EQ(Store({"check", "--store", db}).code, 0);
+    // The last pages of the file hold the latest trainings.
+    std::string bytes = tvxtest::ReadBytes(db);
+    ASSERT_GT(bytes.size(), 40 * 4096u);
+    for (size_t i = bytes.size() - 3 * 4096; i < bytes.size() - 4096; ++i) bytes[i] = static_cast<char>(0x5a);
+    std::filesystem::remove(db);
+    folder.Write("results.db", bytes);
+
+    std::unique_ptr<ResultsStore> opened = OpenStore(db);
+    EXPECT_TRUE(opened->FindPatient("Anna Nowak"));
+    opened.reset();
+    Outcome check = Store({"check", "--store", db});
+    EXPECT_EQ(check.code, 6);
+    // Said as the check's findings, or as the library's refusal to read a page it cannot make out.
+    EXPECT_TRUE(Has(check.err, "is damaged (its integrity check found") || Has(check.err, "the file is damaged"))
+        << check.err;
+    EXPECT_TRUE(Has(check.err, "made with tevuno-host store backup FILE")) << check.err;
+    // Reading the history there meets the damage and says the same.
+    try {
+        OpenStore(db)->History(1);
+        ADD_FAILURE() << "a damaged history read without a word";
+    } catch (const StoreError& e) {
+        EXPECT_NE(std::string(e.what()).find("tevuno-host store backup"), std::string::npos) << e.what();
+    }
+}
+
 TEST(StoreCommand, AStoreThatCannotBeOpenedIsAClearErrorWithExitCode6) {
     tvxtest::TempDir folder{"tvx_storecmd"};
     Outcome noKind = Store({"check", "--store", "mysql://x/y"});
