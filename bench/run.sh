@@ -16,6 +16,12 @@
 #   tvxpack_build_cores value=X       its processor time / its wall time: the cores it kept busy
 #   tvxpack_build_rss_<folder>_mb value=X  its peak memory over folders made to exhaust it, and
 #   tvxpack_build_hostile_peak_rss_mb value=X  the largest of them (see tvxpack_build_bench.cpp)
+#   headless_into_5000 ratio=X        20 headless trainings stored for a patient with 5,000 / with 20
+#   export_csv_5000 ratio=X           export --format csv of 5,000 trainings / sqlite3 -csv of the rows
+#   history_start_5000 ratio=X        the window host's start to its first painted window, 5,000
+#                                     trainings / 20
+#   pg_store_1 ratio=X                one INSERT per transaction through psql, trainings a second /
+#                                     the server store's, one writer (bench/store.sh)
 # Usage: bench/run.sh BUILD_DIR  (a release build: cmake --preset release)
 # The benchmarks' own tables go to BENCH_LOG (a folder; default: a temporary one, removed). The
 # large archives are packed with the build's tvxpack. Without a display an X server is started.
@@ -85,3 +91,11 @@ if ! "$build/bench/tvxpack_build_bench" >"$logs/tvxpack_build.out" 2>"$logs/tvxp
   exit 1
 fi
 grep -E '^[a-z0-9_]+ (value|ratio)=' "$logs/tvxpack_build.out"
+
+# The results store: a long history costs nothing per training, at start or in an export; the
+# clinic's server takes a training in one round trip.
+if ! bench/store.sh "$build" "$work" "$logs" 2>"$logs/store.err"; then
+  echo "bench/store.sh failed:" >&2
+  cat "$logs/store.err" >&2
+  exit 1
+fi

@@ -324,6 +324,7 @@ void HostWindow::BuildHistoryPage(TPanel* page) {
 }
 
 void HostWindow::BuildGoalsPage(TPanel* page) {
+    goalsPanel_ = page;
     GoalsPage::Setup goals;
     goals.app = setup_.app;
     goals.page = page;
@@ -533,6 +534,23 @@ void HostWindow::RefreshHistory() {
     Period period;
     if (!ReadShownPeriod(period)) return;
     shown_ = ReportInput{};
+    // The history with its goals, plot and attendance is read only for a page on the screen that
+    // shows it: a history of thousands is not read at start, nor after every training, for pages
+    // nobody looks at (showing one reads it). Else only the newest training is, for the note
+    // under the pages.
+    if (!historyTable_->Parent()->Visible() && !(goalsPanel_ && goalsPanel_->Visible())) {
+        if (patient_) {
+            try {
+                shown_.patient = *patient_;
+                shown_.history = setup_.store->Latest(patient_->id, period.filter, 1);
+                shown_.notes = setup_.store->Notes(patient_->id);
+            } catch (const std::exception& e) {
+                Say(std::string("Nie można odczytać historii: ") + e.what(), true);
+            }
+        }
+        marks_ = MarksByTraining(shown_.goals, shown_.notes);
+        return;
+    }
     if (patient_) {
         try {
             shown_ = LoadReportInput(*setup_.store, *patient_, period);

@@ -133,6 +133,7 @@ private:
     TEdit* periodFrom_ = nullptr;
     TEdit* periodTo_ = nullptr;
     std::unique_ptr<GoalsPage> goalsPage_;
+    TPanel* goalsPanel_ = nullptr;  // the goals page, which shows the history's goals
     std::unique_ptr<NoteBox> noteBox_;
     ReportInput shown_;  // what the history page shows: the period's trainings, the goals, the notes
     std::map<std::string, HistoryMarks> marks_;

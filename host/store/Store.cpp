@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -82,4 +83,11 @@ std::vector<AnswerRecord> ResultsStore::Answers(int64_t patientId, const History
     std::vector<AnswerRecord> out;
     EachAnswer(patientId, filter, [&](AnswerRecord& a) { out.push_back(std::move(a)); });
     return out;
+}
+
+std::vector<TrainingRecord> ResultsStore::Latest(int64_t patientId, const HistoryFilter& filter, int64_t count) {
+    HistoryFilter page = filter;
+    page.offset = std::max<int64_t>(0, CountTrainings(patientId, filter) - count);
+    page.limit = count;
+    return History(patientId, page);
 }

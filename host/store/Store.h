@@ -211,6 +211,8 @@ public:
                               const std::function<void(TrainingRecord&)>& each) = 0;
     // The same, gathered: a patient's trainings within the filter, oldest first.
     std::vector<TrainingRecord> History(int64_t patientId, const HistoryFilter& filter = {});
+    // The newest `count` of them, oldest first: a count and a page, never the whole history.
+    std::vector<TrainingRecord> Latest(int64_t patientId, const HistoryFilter& filter, int64_t count);
 
     // Goals and notes (store/Goal.h). An engine that keeps none throws StoreError from each.
     //

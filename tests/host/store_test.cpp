@@ -623,6 +623,12 @@ TEST_P(Store, CountsAndPagesOfAHistoryComeFromTheStore) {
         });
         EXPECT_EQ(minutes, c.minutes) << c.filter.offset << "+" << c.filter.limit;
     }
+    // The newest few, oldest first, also when fewer are there.
+    std::vector<int> latest;
+    for (const TrainingRecord& r : store->Latest(a.id, {}, 3))
+        latest.push_back(static_cast<int>((r.startedUnixMs - t0) / 60000));
+    EXPECT_EQ(latest, (std::vector<int>{9, 10, 11}));
+    EXPECT_EQ(store->Latest(a.id, {t0, t0 + 2 * 60000}, 5).size(), 2u);
 }
 
 TEST_P(Store, AHostOlderThanTheDatabaseRefusesEveryWriteAndSaysSo) {
