@@ -136,3 +136,13 @@ ext = struct.pack("<HHIIHH", 0xFFFE, 2, 16000, 64000, 4, 16) + struct.pack("<HHI
 put("wave", "extensible.wav", wave(chunk(b"fmt ", ext), chunk(b"data", b"\0\1\2\3" * 4)))
 put("wave", "data_claims_too_much.wav",
     wave(chunk(b"fmt ", fmt(1, 1, 8000, 16))) + b"data" + struct.pack("<I", 1000) + b"\x05\x00\x06\x00\x07")
+
+# Tables of sets as other programs save them: UTF-16 with and without a byte order mark (a
+# spreadsheet's "Unicode text"), lines ended by CR alone, letters with their accents apart (as a
+# Mac names them), and a line far longer than a line of sets.
+TABLE = "pary\t1\tkot\tkos\nkolekcje\t1\tłoś\tlis\tlód\n"
+put("material_table", "utf16le_bom.tsv", b"\xff\xfe" + TABLE.replace("\n", "\r\n").encode("utf-16-le"))
+put("material_table", "utf16be.csv", TABLE.replace("\t", ";").encode("utf-16-be"))
+put("material_table", "cr_only.tsv", TABLE.replace("\n", "\r").encode("utf-8"))
+put("material_table", "decomposed.tsv", "pary\t1\tkot\tkos\nkolekcje\t1\tlo\u0301d\tlis\n".encode("utf-8"))
+put("material_table", "long_line.tsv", b"pary\t1\tkot\tkos\nkolekcje\t1\t" + b"w" * 5000 + b"\tlis\n")
