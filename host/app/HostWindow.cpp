@@ -7,6 +7,7 @@
 #include "app/AttendanceStrip.h"
 #include "app/GoalsPage.h"
 #include "app/NoteBox.h"
+#include "app/TrainingKeys.h"
 #include "app/Views.h"
 #include "app/WallClock.h"
 #include "records/ScriptTypes.h"
@@ -34,20 +35,6 @@ HostWindow* g_window = nullptr;  // the module's callback is a plain function
 constexpr int kMargin = 8;
 constexpr int kPatientWidth = 230;
 constexpr int kButtonHeight = 26;
-
-// The keys of a training, as the help page and the README list them (UTF-8).
-const char* const kKeys[][2] = {
-    {"Esc", "kończy trening (po kilku sekundach napisu KONIEC TRENINGU)"},
-    {"Esc dwa razy", "kończy trening od razu"},
-    {"Pause", "przerwa z podsumowaniem dotychczasowych wyników; Pause znowu wznawia"},
-    {"Spacja", "powtarza słowo"},
-    {"Enter albo G", "wybiera obrazek wskazany kursorem"},
-    {"Tab, strzałki", "przesuwają kursor po obrazkach"},
-    {"* (klawiatura numeryczna)", "okno tempa: wolne, normalne, szybkie"},
-    {"+ (klawiatura numeryczna)", "pomija zadanie; z Ctrl wymienia obrazki"},
-    {"Ctrl+F11", "nakładka diagnostyczna (dla terapeuty)"},
-    {"myszka, ekran dotykowy", "wskazanie obrazka albo podpisu"},
-};
 
 // A text for the window in code page 1250, never refused: what the code page cannot hold (a
 // patient's name stored before names were checked, a file's name) shows as '?'.
@@ -435,11 +422,17 @@ void HostWindow::BuildMaterialPage(TPanel* page) {
 void HostWindow::BuildKeysPage(TPanel* page) {
     MakeLabel(page, 4, 0, "Klawisze w czasie treningu")->Font()->SetStyle(fsBold);
     int top = 26;
-    for (const auto& key : kKeys) {
-        MakeLabel(page, 4, top, key[0])->Font()->SetStyle(fsBold);
-        MakeLabel(page, 190, top, key[1]);
+    auto row = [&](const TrainingKey& key) {
+        MakeLabel(page, 4, top, key.key)->Font()->SetStyle(fsBold);
+        MakeLabel(page, 190, top, key.what);
         top += 22;
-    }
+    };
+    for (const TrainingKey& key : kTrainingKeys) row(key);
+    top += 8;
+    MakeLabel(page, 4, top, "Na pasku u dołu ekranu ćwiczenia")->Font()->SetStyle(fsBold);
+    top += 22;
+    for (const TrainingKey& key : kBarButtons) row(key);
+    row(kBarSpeaker);
     MakeLabel(page, 4, top + 10,
               "Wyniki każdego treningu zapisują się dla wybranego pacjenta, zanim zamknie się okno ćwiczenia.");
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "controlbar/Untcontrolpanel.h"
+#include "host/app/TrainingKeys.h"
 #include "summary/Infopanel.h"
 #include "tests/window/WindowTestSupport.h"
 
@@ -562,6 +563,40 @@ TEST(Showings, ATouchScreenTrainingHidesTheMouseCursorUntilItCloses) {
     t.Run();
     EXPECT_FALSE(t.StepsLeft());
     EXPECT_EQ(Screen->Cursor(), crDefault);
+}
+
+}  // namespace
+
+namespace {
+
+// The host's keys page names every control of the bar a person can press during a training: each
+// button by its caption, and the speaker picture.
+TEST(Lifecycle, EveryControlOfTheBarThatTakesAClickIsOnTheHostsKeysPage) {
+    Training t;
+    t.Create(SmallMaterial());
+    std::vector<std::string> unnamed;
+    int pressable = 0;
+    t.WhenWaiting([&] {
+        ControlPanel& bar = *t.Inside().controlPanel;
+        std::function<void(TWinControl&)> walk = [&](TWinControl& parent) {
+            for (TControl* c : parent.ControlList()) {
+                if (c->OnClick) {
+                    ++pressable;
+                    bool named = false;
+                    if (c == bar.speaker) named = *kBarSpeaker.key != '\0';
+                    if (auto* button = dynamic_cast<ControlButton*>(c))
+                        for (const TrainingKey& key : kBarButtons) named |= Cp1250ToUtf8(button->Caption()) == key.key;
+                    if (!named) unnamed.push_back(c->Name() + " \"" + Cp1250ToUtf8(c->Caption()) + "\"");
+                }
+                if (auto* w = dynamic_cast<TWinControl*>(c)) walk(*w);
+            }
+        };
+        walk(bar);
+        t.PressEscTwice();
+    });
+    t.Run();
+    EXPECT_GE(pressable, 2);  // the button and the speaker
+    EXPECT_TRUE(unnamed.empty()) << "not on the keys page: " << ::testing::PrintToString(unnamed);
 }
 
 }  // namespace
