@@ -24,6 +24,7 @@
 #include "store/PatientName.h"
 #include "toolkit/Cp1250.h"
 #include "toolkit/ExtCtrls.h"
+#include "toolkit/FileChooser.h"
 #include "toolkit/Forms.h"
 #include "toolkit/StdCtrls.h"
 #include "toolkit/SysUtils.h"
@@ -408,6 +409,15 @@ void HostWindow::BuildMaterialPage(TPanel* page) {
     TButton* use = MakeButton(page, {page->Width() - 244, top + 50, page->Width() - 4, top + 50 + kButtonHeight},
                               "Ćwicz na tym materiale");
     use->OnClick = [this](TObject*) { UseMaterial(); };
+    TButton* choose = MakeButton(page, {212, top + 50, 392, top + 50 + kButtonHeight}, "&Wybierz archiwum...");
+    choose->SetName("ChooseArchive");
+    choose->OnClick = [this](TObject*) {
+        TFileChooser chooser;
+        chooser.caption = Pl("Archiwum materiału");
+        chooser.extensions = {".dat"};
+        chooser.start = Cp1250ToUtf8(materialPath_->Text());
+        if (const std::optional<std::string> chosen = chooser.Execute()) materialPath_->SetText(ForWindow(*chosen));
+    };
     // The therapist's own material: a folder of words, pictures and recordings made into an archive.
     TButton* own = MakeButton(page, {4, top + 50, 204, top + 50 + kButtonHeight}, "&Materiał własny...");
     own->OnClick = [this](TObject*) {

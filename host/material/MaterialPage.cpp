@@ -9,6 +9,7 @@
 #include "material/Tolvamirclasses.h"
 #include "toolkit/Backend.h"
 #include "toolkit/Cp1250.h"
+#include "toolkit/FileChooser.h"
 #include "toolkit/Pictures.h"
 #include "toolkit/Sound.h"
 #include "toolkit/Streams.h"
@@ -104,6 +105,8 @@ void TMaterialPage::BuildControls() {
     FolderEdit = CreateChild<TEdit>(this, this, 120, 8, 640, 23, {}, "FolderEdit");
     OpenButton = CreateChild<TButton>(this, this, 770, 7, 110, 25, Pl("Otwórz"), "OpenButton");
     OpenButton->OnClick = [this](TObject*) { OpenFolder(Utf8(FolderEdit->Text())); };
+    ChooseFolderButton = CreateChild<TButton>(this, this, 886, 7, 106, 25, Pl("Wybierz..."), "ChooseFolderButton");
+    ChooseFolderButton->OnClick = [this](TObject*) { ChooseFolder(); };
 
     LevelList = CreateChild<TComboBox>(this, this, 8, 40, 300, 23, {}, "LevelList");
     LevelList->SetStyle(TComboBoxStyle::csDropDownList);
@@ -161,7 +164,9 @@ void TMaterialPage::BuildControls() {
     MeterBar = CreateChild<TShape>(this, Meter, 1, 1, 0, 15, {}, "MeterBar");
     MeterBar->Brush()->Color = kMeterColor;
     MeterBar->Pen()->Color = kMeterColor;
-    PictureEdit = CreateChild<TEdit>(this, this, 566, wordTop + 1, 300, 23, {}, "PictureEdit");
+    PictureEdit = CreateChild<TEdit>(this, this, 566, wordTop + 1, 270, 23, {}, "PictureEdit");
+    ChoosePictureButton = CreateChild<TButton>(this, this, 840, wordTop, 28, 25, "...", "ChoosePictureButton");
+    ChoosePictureButton->OnClick = [this](TObject*) { ChoosePicture(); };
     PictureButton = CreateChild<TButton>(this, this, 872, wordTop, 120, 25, Pl("Zmień obrazek"), "PictureButton");
     PictureButton->OnClick = [this](TObject*) { ReplacePicture(Utf8(PictureEdit->Text())); };
 
@@ -192,6 +197,28 @@ void TMaterialPage::Say(const std::string& utf8, bool problem) {
     status_ = utf8;
     StatusLabel->Font()->SetColor(problem ? kMissingColor : clBlack);
     StatusLabel->SetCaption(Cp(utf8));
+}
+
+bool TMaterialPage::ChooseFolder() {
+    if (Recording()) return false;
+    TFileChooser chooser;
+    chooser.kind = TFileChooser::Kind::Folder;
+    chooser.caption = Pl("Folder materiału");
+    chooser.start = FolderEdit->Text().empty() ? folder_.root.string() : Utf8(FolderEdit->Text());
+    const std::optional<std::string> chosen = chooser.Execute();
+    return chosen && OpenFolder(*chosen);
+}
+
+bool TMaterialPage::ChoosePicture() {
+    if (!Selected() || Recording()) return false;
+    TFileChooser chooser;
+    chooser.caption = Pl("Nowy obrazek słowa ") + selected_;
+    chooser.extensions = PictureExtensions();
+    chooser.start = PictureEdit->Text().empty() ? folder_.root.string() : Utf8(PictureEdit->Text());
+    const std::optional<std::string> chosen = chooser.Execute();
+    if (!chosen) return false;
+    PictureEdit->SetText(Cp(*chosen));
+    return ReplacePicture(*chosen);
 }
 
 bool TMaterialPage::OpenFolder(const std::string& utf8Folder) {
@@ -337,6 +364,8 @@ void TMaterialPage::UpdateButtons() {
     RecordButton->SetEnabled(w != nullptr);
     RecordButton->SetCaption(Pl(recording ? "Zatrzymaj" : "Nagraj"));
     PictureButton->SetEnabled(w && !recording);
+    ChoosePictureButton->SetEnabled(w && !recording);
+    ChooseFolderButton->SetEnabled(!recording);
     BuildButton->SetEnabled(!folder_.root.empty() && !recording);
     TrainButton->SetEnabled(!built_.empty() && hooks_.train != nullptr && !recording);
     OpenButton->SetEnabled(!recording);

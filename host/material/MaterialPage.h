@@ -39,6 +39,9 @@ public:
 
     // The user's actions, also reachable by the controls' names (see the .cpp).
     bool OpenFolder(const std::string& utf8Folder);
+    // The folder, or a word's new picture, chosen in the toolkit's chooser, then opened or taken.
+    bool ChooseFolder();
+    bool ChoosePicture();
     void ShowLevel(int index);  // into LevelList's order
     void ShowPage(int page);
     bool SelectWord(const std::string& cp1250Word);
@@ -61,6 +64,7 @@ public:
 
     TEdit* FolderEdit = nullptr;
     TButton* OpenButton = nullptr;
+    TButton* ChooseFolderButton = nullptr;
     TComboBox* LevelList = nullptr;
     TButton* PrevButton = nullptr;
     TButton* NextButton = nullptr;
@@ -72,6 +76,7 @@ public:
     TShape* MeterBar = nullptr;
     TEdit* PictureEdit = nullptr;
     TButton* PictureButton = nullptr;
+    TButton* ChoosePictureButton = nullptr;
     TCheckBox* SlowCheck = nullptr;
     TCheckBox* SpeakCheck = nullptr;
     TEdit* ArchiveEdit = nullptr;

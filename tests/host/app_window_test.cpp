@@ -19,6 +19,7 @@
 #include "toolkit/ComCtrls.h"
 #include "toolkit/Cp1250.h"
 #include "toolkit/ExtCtrls.h"
+#include "toolkit/ListBox.h"
 #include "toolkit/StdCtrls.h"
 #include "toolkit/Testing.h"
 
@@ -219,4 +220,32 @@ TEST_F(HostWindowTest, AStoredNameTheWindowCannotShowIsShownWithReplacementChara
     Choose("Ala ?uc");
     store->RenamePatient(ala.id, "Ala Łuc");
     EXPECT_EQ(store->PatientById(ala.id)->name, "Ala Łuc");
+}
+
+// "Wybierz archiwum..." on the Materiał page: the chooser lists archives and folders, and the
+// chosen archive goes into the field that "Ćwicz na tym materiale" takes.
+TEST_F(HostWindowTest, TheMaterialPagesChooserPutsTheChosenArchiveIntoItsField) {
+    std::filesystem::create_directories(dir.Path() + "/materiały");
+    const std::string archive = dir.Write("materiały/moje słowa.dat", "x");
+    dir.Write("materiały/notatki.txt", "x");
+    Open(ala);
+    Click(*FindChild<TButton>(window->Form(), [](TButton* b) { return b->Caption() == Pl("Materiał"); }));
+    std::vector<std::string> listed;
+    app.After(10, [&] {
+        TForm* chooser = Application->ModalForm();
+        ASSERT_NE(chooser, nullptr);
+        TEdit& field = Find<TEdit>(*chooser, "ChooserPath");
+        ClearText(field);
+        Type(field, dir.Path() + "/materiały");
+        PressKey(*chooser, vkReturn);
+        const TStrings& items = *Find<TListBox>(*chooser, "ChooserList").Items();
+        for (int i = 0; i < items.Count(); ++i) listed.push_back(Cp1250ToUtf8(items.Strings(i)));
+        ASSERT_EQ(items.Count(), 2);
+        Find<TListBox>(*chooser, "ChooserList").SetItemIndex(1);
+        chooser->SetActiveControl(&Find<TListBox>(*chooser, "ChooserList"));
+        PressKey(*chooser, vkReturn);
+    });
+    Click(Find<TButton>(*window->Form(), "ChooseArchive"));
+    EXPECT_EQ(listed, (std::vector<std::string>{"..", "moje słowa.dat"}));
+    EXPECT_EQ(Cp1250ToUtf8(Find<TEdit>(*window->Form(), "MaterialPath").Text()), archive);
 }

@@ -6,6 +6,7 @@
 #include "toolkit/ComCtrls.h"
 #include "toolkit/Cp1250.h"
 #include "toolkit/ExtCtrls.h"
+#include "toolkit/ListBox.h"
 #include "toolkit/StdCtrls.h"
 
 SampleForm BuildSampleForm(TComponent* owner) {
@@ -115,6 +116,11 @@ SampleForm BuildSampleForm(TComponent* owner) {
     for (const char* s : {"wolne", "normalne", "szybkie"}) rg->Items()->Add(s);
     rg->SetItemIndex(0);
     add(rg);
+
+    auto* list = CreateChild<TListBox>(form, form, 150, 240, 130, 64);
+    for (const char* w : {"kot", "kos", "lis", "las", "mysz", "maska"}) list->Items()->Add(w);
+    list->SetItemIndex(1);
+    add(list);
 
     int n = 0;
     for (TControl* c : s.controls)

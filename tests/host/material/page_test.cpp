@@ -11,6 +11,7 @@
 #include "toolkit/Cp1250.h"
 #include "toolkit/Forms.h"
 #include "toolkit/InstalledFiles.h"
+#include "toolkit/ListBox.h"
 #include "toolkit/Testing.h"
 #include "toolkit/Wave.h"
 #include "tools/tvxpack/authoring/Recording.h"
@@ -352,6 +353,58 @@ TEST_F(MaterialPageTest, ClosingTheMaterialWindowDuringATakeKeepsIt) {
     EXPECT_FALSE(trained);
     ASSERT_TRUE(fs::exists(dir / "recordings/lis.wav"));
     ExpectTrimmedAndNormalised(ReadFile(dir / "recordings/lis.wav"));
+}
+
+}  // namespace
+
+namespace {
+
+// The folder and a word's new picture come from the toolkit's chooser as well as from a typed path.
+TEST_F(MaterialPageTest, TheFolderAndAPictureAreChosenInTheChooser) {
+    setenv("HOME", temp.Path().c_str(), 1);
+    const std::string png = (temp / "zdjęcia/mój kot.png").string();
+    WriteFile(png, TwoHalvesPng(300, 300, 0xFF0000, 0xFF0000));
+    std::vector<std::string> listed;
+    auto chooser = [] { return Application->ModalForm(); };
+    auto items = [&] {
+        std::vector<std::string> out;
+        const TListBox& list = Find<TListBox>(*chooser(), "ChooserList");
+        for (int i = 0; i < list.Items()->Count(); ++i) out.push_back(Cp1250ToUtf8(list.Items()->Strings(i)));
+        return out;
+    };
+    auto typeAndTake = [&](const std::string& path) {
+        TEdit& field = Find<TEdit>(*chooser(), "ChooserPath");
+        ClearText(field);
+        Type(field, path);
+        PressKey(*chooser(), vkReturn);
+    };
+    world.After(10, [&] {
+        ASSERT_NE(chooser(), nullptr);
+        listed = items();  // the home folder
+        typeAndTake(dir.string());
+    });
+    Click(Control<TButton>("ChooseFolderButton"));
+    EXPECT_EQ(listed, (std::vector<std::string>{"..", "folder/", "zdjęcia/"}));
+    EXPECT_EQ(page->Folder().root, dir);
+    EXPECT_EQ(Cp1250ToUtf8(Control<TEdit>("FolderEdit").Text()), dir.string());
+    ASSERT_EQ(Control<TComboBox>("LevelList").Items()->Count(), 3);
+
+    EXPECT_FALSE(Control<TButton>("ChoosePictureButton").Enabled());  // no word chosen yet
+    Click(Control<TLabel>("TileCaption1_1"));                         // kot
+    world.After(10, [&] {
+        typeAndTake((temp / "zdjęcia").string());  // a folder typed is opened
+        listed = items();
+        typeAndTake("mój kot.png");
+    });
+    Click(Control<TButton>("ChoosePictureButton"));
+    EXPECT_EQ(listed, (std::vector<std::string>{"..", "mój kot.png"}));
+    EXPECT_EQ(ReadFile(dir / "pictures/kot.png"), ReadFile(png)) << page->Status();
+    EXPECT_EQ(Cp1250ToUtf8(Control<TEdit>("PictureEdit").Text()), png);
+
+    // Cancelled, nothing changes.
+    world.After(10, [&] { PressKey(*chooser(), vkEscape); });
+    Click(Control<TButton>("ChooseFolderButton"));
+    EXPECT_EQ(page->Folder().root, dir);
 }
 
 }  // namespace

@@ -228,9 +228,14 @@ std::string WordKey(const std::string& cp1250) {
     return s;
 }
 
+const std::vector<std::string>& PictureExtensions() {
+    static const std::vector<std::string> known = {".jpg", ".jpeg", ".png", ".webp", ".heic", ".heif"};
+    return known;
+}
+
 bool IsPictureExtension(const std::string& extension) {
-    static const std::set<std::string> known = {".jpg", ".jpeg", ".png", ".webp", ".heic", ".heif"};
-    return known.count(LowerAscii(extension)) > 0;
+    const std::vector<std::string>& known = PictureExtensions();
+    return std::find(known.begin(), known.end(), LowerAscii(extension)) != known.end();
 }
 
 bool IsRecordingExtension(const std::string& extension) {

@@ -107,4 +107,6 @@ std::string ByteSize(uint64_t bytes);
 // Whether `extension` (with its dot, any letter case) is one the folder's pictures or recordings
 // may have.
 bool IsPictureExtension(const std::string& extension);
+// The pictures' endings, lower-case with their dot.
+const std::vector<std::string>& PictureExtensions();
 bool IsRecordingExtension(const std::string& extension);
