@@ -67,6 +67,16 @@ public:
 
         CreateChild<TLabel>(this, this, 10, 353, 0, 0, Pl("Ścieżka:"), "ChooserPathLabel");
         path_ = CreateChild<TEdit>(this, this, 70, 349, kClientWidth - 80, 23, {}, "ChooserPath");
+        // Down from the field goes into the list, which Tab reaches too.
+        path_->OnKeyDown = [this](TObject*, uint16_t& key, TShiftState) {
+            if (key != vkDown || list_->Items()->Count() == 0) return;
+            key = 0;
+            SetActiveControl(list_);
+            if (list_->ItemIndex() < 0) {
+                list_->SetItemIndex(0);
+                Selected();
+            }
+        };
         problem_ = CreateChild<TLabel>(this, this, 10, 378, 0, 0, {}, "ChooserProblem");
         problem_->SetAutoSize(false);
         problem_->SetWordWrap(true);
@@ -119,7 +129,9 @@ private:
                 list_->SetItemIndex(static_cast<int>(i));
                 Selected();
             }
-        SetActiveControl(list_);
+        // A path can be typed at once: it replaces the one shown.
+        SetActiveControl(path_);
+        path_->SelectAll();
     }
 
     // A typed path: "~" and "~/..." from the home folder, a relative one from the folder shown.

@@ -8,6 +8,8 @@
 // field with the path that the default button takes; the path can also be typed there (absolute,
 // relative to the folder shown, or from "~/", the home folder). A click on an item puts its path
 // into the field; a double click on it, or Enter in the list, opens a folder and chooses a file.
+// The dialog opens with the field's text selected, so a typed path replaces it; Down or Tab goes
+// into the list.
 // Entries whose names start with a dot are left out. Names are shown in CP1250, with '?' for
 // what the code page cannot hold; the answer is always the name on disk (UTF-8).
 //

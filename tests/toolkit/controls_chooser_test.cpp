@@ -53,8 +53,9 @@ TEST_F(ListBoxTest, KeysChooseItemsAndKeepTheChosenOneInView) {
     };
     const int rows = list->VisibleRows();
     const KeyCase cases[] = {
-        {-1, vkDown, 0}, {0, vkDown, 1},  {5, vkUp, 4},          {0, vkUp, 0},      {3, vkEnd, 19},
-        {19, vkDown, 19}, {19, vkHome, 0}, {0, vkNext, rows - 1}, {10, vkPrior, 10 - rows + 1},
+        {-1, vkDown, 0}, {0, vkDown, 1},        {5, vkUp, 4},
+        {0, vkUp, 0},    {3, vkEnd, 19},        {19, vkDown, 19},
+        {19, vkHome, 0}, {0, vkNext, rows - 1}, {10, vkPrior, 10 - rows + 1},
     };
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.from) + " key " + std::to_string(c.key));
@@ -196,8 +197,7 @@ TEST_F(ChooserTest, AFolderIsChosenFromTheListOrByItsTypedPath) {
     for (const Typed& t : typed) {
         SCOPED_TRACE(t.path);
         std::string said;
-        chosen = Run(chooser, {[&] { TypePath(t.path); },
-                               [&] { PressKey(Chooser(), vkReturn); },
+        chosen = Run(chooser, {[&] { TypePath(t.path); }, [&] { PressKey(Chooser(), vkReturn); },
                                [&] {
                                    if (Application->ModalForm()) said = Problem();
                                },
@@ -232,10 +232,12 @@ TEST_F(ChooserTest, AFileIsChosenAmongThoseOfItsKindAndTheChooserOpensWhereItIsA
     ASSERT_TRUE(chosen);
     EXPECT_EQ(fs::path(*chosen), dir / "b/pies.jpg");
 
-    // Enter on "..", then Enter on a file; a folder typed into the field is opened, not chosen.
+    // The field has the focus and its text selected: what is typed replaces it. A folder typed
+    // there is opened, not chosen; then Enter on "..", and Enter on a file.
     std::string shown;
     chosen = Run(chooser, {[&] {
-                               TypePath("b");
+                               EXPECT_EQ(Chooser().ActiveControl(), &Find<TEdit>(Chooser(), "ChooserPath"));
+                               Type(Find<TEdit>(Chooser(), "ChooserPath"), "b");
                                PressKey(Chooser(), vkReturn);
                                shown = Cp1250ToUtf8(Find<TLabel>(Chooser(), "ChooserFolder").Caption());
                                Chooser().SetActiveControl(&List());
@@ -243,6 +245,12 @@ TEST_F(ChooserTest, AFileIsChosenAmongThoseOfItsKindAndTheChooserOpensWhereItIsA
                                PressKey(Chooser(), vkReturn);
                            },
                            [&] {
+                               // Down from the field goes into the list, to its first item.
+                               Chooser().SetActiveControl(&Find<TEdit>(Chooser(), "ChooserPath"));
+                               PressKey(Chooser(), vkDown);
+                               EXPECT_EQ(Chooser().ActiveControl(), &List());
+                               PressKey(Chooser(), vkDown);
+                               EXPECT_EQ(List().ItemIndex(), 1);
                                List().SetItemIndex(4);  // mysz.png
                                PressKey(Chooser(), vkReturn);
                            }});
