@@ -101,9 +101,11 @@ GoalsPage::GoalsPage(Setup setup) : setup_(std::move(setup)) {
     rule->SetCaption(Utf8ToCp1250(
         "Liczą się treningi od dnia celu, z odpowiedziami na poziomach celu (w jego rodzaju materiału). Trening "
         "z samymi niższymi poziomami albo ze słabszym wynikiem przerywa serię; trening na innym rodzaju materiału "
-        "albo bez odpowiedzi jej nie przerywa. Dopóki pojedyncze odpowiedzi nie są zapisywane, trening spełnia cel "
-        "tylko wtedy, gdy wszystkie jego odpowiedzi padły na poziomach celu, a w miejscu mediany liczy się średni "
-        "czas reakcji treningu. Osiągnięty cel ma w historii numer w kolumnie „Cel”, a na wykresie kółko."));
+        "albo bez odpowiedzi jej nie przerywa. Z zapisanych pojedynczych odpowiedzi liczą się tylko te na poziomach "
+        "celu, a czas reakcji to mediana czasów od końca słowa do wskazania. Trening zapisany bez nich (starsza "
+        "wersja programu) spełnia cel tylko wtedy, gdy wszystkie jego odpowiedzi padły na poziomach celu, a w "
+        "miejscu mediany liczy się średni czas reakcji treningu. Osiągnięty cel ma w historii numer w kolumnie "
+        "„Cel”, a na wykresie kółko."));
     Show(std::nullopt, {});
 }
 

@@ -125,9 +125,7 @@ public:
         std::fprintf(err_, "tevuno-host %s: %s\n", name_.c_str(), e.what());
         return kExitStore;
     }
-    std::vector<GoalStatus> Statuses() {
-        return GoalStatuses(store_->Goals(patient_.id), store_->History(patient_.id));
-    }
+    std::vector<GoalStatus> Statuses() { return GoalStatusesOf(*store_, patient_.id); }
 
     ResultsStore& Store() { return *store_; }
     const Patient& Who() const { return patient_; }

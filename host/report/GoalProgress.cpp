@@ -7,6 +7,7 @@
 #include "report/Period.h"
 #include "report/PlotModel.h"
 #include "report/Wording.h"
+#include "store/AnswerRecord.h"
 #include "store/Store.h"
 
 namespace {
@@ -229,15 +230,34 @@ std::vector<GoalStatus> GoalStatuses(const std::vector<Goal>& goals, const std::
         answers);
 }
 
-std::vector<GoalStatus> GoalStatusesOf(ResultsStore& store, int64_t patientId, const AnswersOf& answers) {
+std::vector<GoalStatus> GoalStatusesOf(ResultsStore& store, int64_t patientId) {
     const std::vector<Goal> goals = store.Goals(patientId);
     if (goals.empty()) return {};
+    const GoalAnswers answers(store, patientId);
     return Statuses(
         goals,
         [&](const std::function<void(const TrainingRecord&)>& take) {
             store.EachTraining(patientId, {}, [&](TrainingRecord& r) { take(r); });
         },
-        answers);
+        answers.Of());
+}
+
+GoalAnswers::GoalAnswers(ResultsStore& store, int64_t patientId) {
+    store.EachAnswer(patientId, {}, [&](AnswerRecord& a) {
+        GoalAnswer g;
+        g.level = a.levelPosition;
+        g.right = a.correct != 0;
+        g.timedOut = a.timedOut != 0;
+        g.reactionSeconds = std::max(0, a.reactionMs) / 1000.0;
+        byTraining_[a.trainingKey].push_back(g);
+    });
+}
+
+AnswersOf GoalAnswers::Of() const {
+    return [this](const TrainingRecord& r) -> const std::vector<GoalAnswer>* {
+        auto it = byTraining_.find(r.idempotencyKey);
+        return it == byTraining_.end() ? nullptr : &it->second;
+    };
 }
 
 std::map<std::string, HistoryMarks> MarksByTraining(const std::vector<GoalStatus>& goals,

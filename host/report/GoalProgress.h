@@ -8,7 +8,8 @@
 //   training is passed over: it neither meets the goal nor breaks a run.
 // - A training that counts meets the goal when its answers on the levels that count (level >=
 //   the goal's, of its kind) reach the threshold: a share of right answers of at least P %, or a
-//   median reaction time of at most T seconds over the answers that did not time out.
+//   median reaction time (from the end of the word to the click or key) of at most T seconds over
+//   the answers that did not time out.
 //   With the training's answers one by one (GoalAnswer), exactly those answers are taken. With
 //   the training's record alone, it meets the goal only when every answer was on a level that
 //   counts (its lowest level reached the goal's level, and for a kind its last one is of the
@@ -26,6 +27,7 @@
 #include "store/TrainingRecord.h"
 
 class ResultsStore;
+struct AnswerRecord;
 struct HistoryMarks;
 struct PlotModel;
 
@@ -39,6 +41,19 @@ struct GoalAnswer {
 
 // The answers of a training one by one, when the store has them; null when it has not.
 using AnswersOf = std::function<const std::vector<GoalAnswer>*(const TrainingRecord&)>;
+
+// The answers of a patient's trainings as the rule reads them, read once from a store: the level
+// as the bar showed it, right or not, timed out or not, and the reaction in seconds from the end
+// of the word to the click or key (0 when it came before the word had ended).
+class GoalAnswers {
+public:
+    GoalAnswers(ResultsStore& store, int64_t patientId);
+    // Valid while this object lives.
+    AnswersOf Of() const;
+
+private:
+    std::map<std::string, std::vector<GoalAnswer>> byTraining_;
+};
 
 struct GoalProgress {
     int metAt = -1;   // the index into the history of the training that met the goal; -1: not met
@@ -97,8 +112,9 @@ struct GoalStatus {
 // `goals` in the order they were set, `history` the patient's whole history, oldest first.
 std::vector<GoalStatus> GoalStatuses(const std::vector<Goal>& goals, const std::vector<TrainingRecord>& history,
                                      const AnswersOf& answers = {});
-// The same for the patient's standing goals in `store`, its trainings read one at a time.
-std::vector<GoalStatus> GoalStatusesOf(ResultsStore& store, int64_t patientId, const AnswersOf& answers = {});
+// The same for the patient's standing goals in `store`, its trainings read one at a time, with
+// the answers the store keeps.
+std::vector<GoalStatus> GoalStatusesOf(ResultsStore& store, int64_t patientId);
 
 // What the history's rows show beside the records (report/HistoryColumns.h), by the trainings'
 // idempotency keys: the notes that stand and the goals each training met.

@@ -9,7 +9,12 @@ ReportInput LoadReportInput(ResultsStore& store, const Patient& patient, const P
     in.to = period.to;
     // A goal is met (or not) over the whole history, whatever the period shows of it.
     const bool whole = period.from.empty() && period.to.empty();
-    in.goals = whole ? GoalStatuses(store.Goals(patient.id), in.history) : GoalStatusesOf(store, patient.id);
+    if (whole) {
+        const GoalAnswers answers(store, patient.id);
+        in.goals = GoalStatuses(store.Goals(patient.id), in.history, answers.Of());
+    } else {
+        in.goals = GoalStatusesOf(store, patient.id);
+    }
     in.notes = store.Notes(patient.id);
     return in;
 }

@@ -120,8 +120,10 @@ void Goals(ReportPages& page, Flow& flow, const ReportInput& in, const std::map<
         "Cel jest osiągnięty na treningu, który kończy pierwszą serię wymaganych treningów z rzędu od dnia „Od”. "
         "Liczą się treningi z odpowiedziami na poziomach celu (jego rodzaju materiału); trening z samymi niższymi "
         "poziomami albo ze słabszym wynikiem przerywa serię, trening na innym rodzaju materiału albo bez odpowiedzi "
-        "jej nie przerywa. Bez zapisanych pojedynczych odpowiedzi trening spełnia cel tylko wtedy, gdy wszystkie "
-        "jego odpowiedzi padły na poziomach celu; czas reakcji jest wtedy średnią modułu.");
+        "jej nie przerywa. Z zapisanych pojedynczych odpowiedzi liczą się tylko te na poziomach celu, a czas reakcji "
+        "to mediana czasów od końca słowa do wskazania (bez odpowiedzi po czasie). Trening zapisany bez nich spełnia "
+        "cel tylko wtedy, gdy wszystkie jego odpowiedzi padły na poziomach celu; czas reakcji jest wtedy średnią "
+        "modułu.");
 }
 
 // One column per week: a bar as high as its trainings, the count and the minutes below when they

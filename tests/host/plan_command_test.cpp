@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "ClinicHistory.h"
+#include "StoreTestSupport.h"
 #include "cli/HistoryCommand.h"
 #include "cli/PlanCommand.h"
 #include "store/OpenStore.h"
 #include "tests/common/CommandOutput.h"
 #include "tests/common/TempDir.h"
+#include "toolkit/SysUtils.h"
 
 namespace {
 
@@ -108,6 +110,38 @@ TEST_F(PlanCommand, GoalsAreListedWithTheDayEachWasMet) {
     Outcome later = Goal({"add", "--patient", "Ala Kot", "--right", "50", "--level", "1"});
     ASSERT_EQ(later.code, 0) << later.err;
     EXPECT_NE(later.out.find("; od "), std::string::npos) << later.out;
+}
+
+// A training from level 1 to 3 whose record alone meets no goal at level 3 (its lowest level is 1,
+// its mean reaction above 3 s), with its answers stored: ten wrong on level 1, then ten right on
+// level 3, each 0.7 to 1 s after the word. With the answers the goals count level 3 alone.
+TEST_F(PlanCommand, StoredAnswersLetAGoalCountTheAnswersOnItsLevelsAndTheirMedian) {
+    std::unique_ptr<ResultsStore> store = OpenStore(address);
+    const Patient ola = store->AddPatient("Ola Lis");
+    TrainingRecord r = tvxtest::MakeTraining(ola.id, 1796461200000, 1);
+    r.date = EncodeDate(2026, 12, 5) + EncodeTime(10, 0, 0, 0);
+    r.levelStart = 1;
+    r.levelStop = 3;
+    r.total = 20;
+    r.correct = 10;
+    r.incorrect = 10;
+    r.timeExp = 0;
+    store->AddTraining(r);
+    for (int n = 1; n <= 20; ++n) {
+        AnswerRecord a = tvxtest::MakeAnswer(r.idempotencyKey, n, n > 10, n > 10 ? 3 : 1);
+        a.timedOut = 0;
+        store->AddAnswer(a);
+    }
+    Outcome share = Goal({"add", "--patient", "Ola Lis", "--right", "90", "--level", "3", "--from", "2026-12-01"});
+    ASSERT_EQ(share.code, 0) << share.err;
+    EXPECT_NE(share.out.find("; osiągnięty 05.12.2026"), std::string::npos) << share.out;
+    Outcome quick = Goal({"add", "--patient", "Ola Lis", "--reaction", "1", "--level", "3", "--from", "2026-12-01"});
+    EXPECT_NE(quick.out.find("; osiągnięty 05.12.2026"), std::string::npos) << quick.out;
+    Outcome slow = Goal({"add", "--patient", "Ola Lis", "--reaction", "0,8", "--level", "3", "--from", "2026-12-01"});
+    EXPECT_NE(slow.out.find("; nie osiągnięty"), std::string::npos) << slow.out;
+    // All levels from 1: half of the answers right.
+    Outcome all = Goal({"add", "--patient", "Ola Lis", "--right", "60", "--level", "1", "--from", "2026-12-01"});
+    EXPECT_NE(all.out.find("; nie osiągnięty"), std::string::npos) << all.out;
 }
 
 TEST_F(PlanCommand, AWrongGoalOrNoteCommandLineIsNamed) {
