@@ -16,7 +16,7 @@ namespace report {
 
 namespace {
 
-constexpr double kTextWidth = 430;
+constexpr double kTextWidth = 460;
 constexpr double kBody = 15, kLeading = 20, kSection = 17;
 constexpr double kChartLeft = 520, kChartRight = kPageWidth - kMargin;
 // Bars side by side at most; more trainings are shown a bar per week.
@@ -84,11 +84,13 @@ Group Third(const std::vector<const TrainingRecord*>& answered, bool last) {
     return g;
 }
 
+// Writes a section's sentences as one paragraph under its title, turning the page when needed.
 class Writer {
 public:
     explicit Writer(ReportPages& page) : page_(page) {}
     double& Y() { return y_; }
     void Section(const std::string& title) {
+        Flush();
         Room(kSection + kLeading * 2 + 14);
         y_ += 10;
         page_.SetColour(kInk);
@@ -96,11 +98,14 @@ public:
         page_.Text(kMargin, y_ + kSection, title);
         y_ += kSection + 8;
     }
-    void Say(const std::string& text) {
+    void Say(const std::string& sentence) { paragraph_ += (paragraph_.empty() ? "" : " ") + sentence; }
+    void Flush() {
+        if (paragraph_.empty()) return;
         page_.Font(kBody);
-        Room(page_.ParagraphLines(kTextWidth, text) * kLeading);
+        Room(page_.ParagraphLines(kTextWidth, paragraph_) * kLeading);
         page_.SetColour(kInk);
-        y_ = page_.Paragraph(kMargin, y_ + kBody, kTextWidth, kLeading, text) - kBody;
+        y_ = page_.Paragraph(kMargin, y_ + kBody, kTextWidth, kLeading, paragraph_) - kBody;
+        paragraph_.clear();
     }
 
 private:
@@ -109,6 +114,7 @@ private:
     }
     ReportPages& page_;
     double y_ = kMargin;
+    std::string paragraph_;
 };
 
 // One bar per training (or per week when there are many): its right answers of every ten, with the
@@ -140,7 +146,8 @@ void Chart(ReportPages& page, const std::vector<const TrainingRecord*>& answered
         bars = weeks;
         if (bars.size() > kMostBars) bars.erase(bars.begin(), bars.end() - kMostBars);
     }
-    const double left = kChartLeft + 34, width = kChartRight - left, height = 190;
+    // The bars leave room at the right for the goal line's word.
+    const double left = kChartLeft + 34, right = kChartRight - 28, width = right - left, height = 190;
     const double bottom = top + 40 + height;
     page.SetColour(kInk);
     page.Font(14, true);
@@ -151,7 +158,7 @@ void Chart(ReportPages& page, const std::vector<const TrainingRecord*>& answered
     for (int v : {0, 5, 10}) {
         const double y = bottom - height * v / 10.0;
         page.SetColour(kRule);
-        page.Line(left, y, kChartRight, y, v == 0 ? 1.0 : 0.5);
+        page.Line(left, y, right, y, v == 0 ? 1.0 : 0.5);
         page.SetColour(kInk);
         page.Font(12);
         page.Text(left - 8, y + 4, std::to_string(v), Align::Right);
@@ -170,16 +177,16 @@ void Chart(ReportPages& page, const std::vector<const TrainingRecord*>& answered
         page.SetColour(kGoal);
         const double dash[] = {8, 4};
         cairo_set_dash(page.cr(), dash, 2, 0);
-        page.Line(left, y, kChartRight, y, 2);
+        page.Line(left, y, right, y, 2);
         cairo_set_dash(page.cr(), nullptr, 0, 0);
         page.Font(12, true);
-        page.Text(kChartRight, y - 5, "cel", Align::Right);
+        page.Text(right + 4, y + 4, "cel");
         break;
     }
     page.SetColour(kInk);
     page.Font(11);
     page.Text(left, bottom + 16, DayInWords(bars.front().day, false));
-    if (bars.size() > 1) page.Text(kChartRight, bottom + 16, DayInWords(bars.back().day, false), Align::Right);
+    if (bars.size() > 1) page.Text(right, bottom + 16, DayInWords(bars.back().day, false), Align::Right);
 }
 
 }  // namespace
@@ -313,6 +320,7 @@ void FamilyPart(ReportPages& page, const ReportInput& in) {
         if (!next->goal.targetDay.empty())
             w.Say("Chcemy to osiągnąć do " + DayInWords(DayNumber(next->goal.targetDay)) + " roku.");
     }
+    w.Flush();
 }
 
 }  // namespace report
