@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Makes docs/host-patients.png (the patient list beside the module's settings),
-# docs/host-history.png (a patient's history with its plot), docs/host-report.png and
-# docs/host-report-notes.png (the first and the last page of the patient's printable report) and
+# docs/host-history.png (a patient's history with its attendance and plot), docs/host-goals.png (the
+# patient's goals page), docs/host-report.png, docs/host-report-plan.png and
+# docs/host-report-notes.png (the report's first page, its page of goals, attendance and notes, its
+# explanations), docs/host-family.png (the report's page for the patient and the family) and
 # docs/host-workbook.png (the top of the exported workbook as LibreOffice prints it in the Polish
 # locale): the real host in an X server of its own, over a store holding trainings that the
-# headless host ran with simulated patients.
+# headless host ran with simulated patients, goals and notes set with the command line.
 #   bash docs/make_host_pngs.sh [BUILD_DIR]     (default build/debug, built already)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -26,7 +28,8 @@ for accuracy in 0.62 0.7 0.66 0.78 0.74 0.83 0.8 0.88 0.9; do
   seed=$((seed + 1))
 done
 # They wait in the store's fallback file as the records of "Anna Kowalska", two or three days
-# apart; the host imports them when it starts. Two more patients have one training each.
+# apart with a break of two and a half weeks after the sixth; the host imports them when it
+# starts. Two more patients have one training each.
 python3 - "$work/runs.jsonl" "$XDG_DATA_HOME/tevuno/results.db.fallback.jsonl" <<'PY'
 import json, sys, time
 from datetime import datetime
@@ -40,7 +43,7 @@ def put(r, name, ms):
     r["idempotencyKey"] = "gabinet-2|%d|%s" % (ms, name)
     out.write(json.dumps(r, ensure_ascii=False) + "\n")
 for i, r in enumerate(lines):
-    put(r, "Anna Kowalska", start + (i * 72 - (i % 2) * 24 + i % 3) * 3600 * 1000)
+    put(r, "Anna Kowalska", start + (i * 72 - (i % 2) * 24 + i % 3 + (14 * 24 if i >= 6 else 0)) * 3600 * 1000)
 put(dict(lines[0]), "Jan Wiśniewski", start + 3600 * 1000)
 put(dict(lines[1]), "Zofia Nowak", start + 7200 * 1000)
 PY
@@ -62,6 +65,13 @@ start_host() {
 # second start, as a therapist sees the window on an ordinary day.
 start_host
 kill "$host" && wait "$host" 2>/dev/null || true
+# Two goals and two notes, as a therapist sets them.
+"$build/tevuno-host" goal add --patient "Anna Kowalska" --right 75 --level 1 --in-a-row 2 --from 2026-11-30 >/dev/null
+"$build/tevuno-host" goal add --patient "Anna Kowalska" --right 90 --level 3 --kind kolekcje --from 2026-12-15 \
+  --target 2027-01-31 >/dev/null
+"$build/tevuno-host" note --patient "Anna Kowalska" --training 3 "Pary z głoską sz mylone; dobrze skupiona." >/dev/null
+"$build/tevuno-host" note --patient "Anna Kowalska" --training 7 \
+  "Po przerwie świątecznej wolniej, potem lepiej; ćwiczyć w domu z obrazkami." >/dev/null
 start_host
 shot() {
   eval "$(xdotool getwindowgeometry --shell "$window")"
@@ -69,10 +79,13 @@ shot() {
   echo "wrote $1"
 }
 shot "$here/host-patients.png"
-# The "Historia" page button, the second above the pages.
+# The "Historia" page button, the second above the pages, then "Cele", the third.
 xdotool mousemove --window "$window" 462 21 click 1
 sleep 1
 shot "$here/host-history.png"
+xdotool mousemove --window "$window" 562 21 click 1
+sleep 1
+shot "$here/host-goals.png"
 
 # The report is written from the store the host has just filled (it imported the fallback file).
 kill "$host" && wait "$host" 2>/dev/null || true
@@ -81,10 +94,16 @@ host=
 pdftoppm -png -r 80 -f 1 -l 1 -singlefile "$work/report.pdf" "$work/report"
 cp "$work/report.png" "$here/host-report.png"
 echo "wrote $here/host-report.png"
+# The pages after the table: goals, attendance and notes; the explanations; last, the family's.
 last=$(pdfinfo "$work/report.pdf" | sed -n 's/^Pages: *//p')
-pdftoppm -png -r 80 -f "$last" -l "$last" -singlefile "$work/report.pdf" "$work/notes"
-cp "$work/notes.png" "$here/host-report-notes.png"
-echo "wrote $here/host-report-notes.png"
+page() {
+  pdftoppm -png -r 80 -f "$1" -l "$1" -singlefile "$work/report.pdf" "$work/page"
+  cp "$work/page.png" "$here/$2"
+  echo "wrote $here/$2"
+}
+page 2 host-report-plan.png
+page $((last - 1)) host-report-notes.png
+page "$last" host-family.png
 
 "$build/tevuno-host" export --patient "Anna Kowalska" --format xlsx -o "$work/historia.xlsx"
 LANG=pl_PL.UTF-8 LC_ALL=pl_PL.UTF-8 soffice -env:UserInstallation="file://$work/office" --headless \
