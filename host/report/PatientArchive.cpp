@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "report/GoalProgress.h"
 #include "report/HistoryExport.h"
 #include "report/Period.h"
 #include "report/Pseudonym.h"
@@ -134,21 +135,34 @@ std::vector<PatientArchivePart>& Parts() {
                       {"updatedUnixMs", stored->updatedUnixMs}};
              return Dump(s);
          }},
-        {"cele.json", "Cele terapii ustawione dla pacjenta, także usunięte (z czasem usunięcia).",
+        {"cele.json",
+         "Cele terapii ustawione dla pacjenta, także usunięte (z czasem usunięcia), każdy z dniem, w którym został "
+         "osiągnięty (metDay, trening w metTrainingKey), albo null.",
          [](const PatientArchiveInput& in) {
              json goals = json::array();
-             for (const Goal& g : in.store->Goals(in.patient.id, /*includeRemoved=*/true))
-                 goals.push_back({{"measure", MeasureWord(g.measure)},
-                                  {"threshold", g.threshold},
-                                  {"level", g.level},
-                                  {"levelKind", KindWord(g.kind)},
-                                  {"inARow", g.inARow},
-                                  {"fromDay", g.fromDay},
-                                  {"targetDay", g.targetDay},
-                                  {"workstation", Text(in, g.workstation)},
-                                  {"madeUnixMs", g.madeUnixMs},
-                                  {"storedUnixMs", g.storedUnixMs},
-                                  {"removedUnixMs", g.removedUnixMs}});
+             const GoalAnswers answers(*in.store, in.patient.id);
+             const std::vector<GoalStatus> statuses =
+                 GoalStatuses(in.store->Goals(in.patient.id, /*includeRemoved=*/true), in.store->History(in.patient.id),
+                              answers.Of());
+             for (const GoalStatus& status : statuses) {
+                 const Goal& g = status.goal;
+                 goals.push_back(
+                     {{"words", GoalWords(g)},
+                      {"state", status.state},
+                      {"metDay", status.progress.Met() ? json(DayText(status.metDate)) : json(nullptr)},
+                      {"metTrainingKey", status.progress.Met() ? json(status.metTrainingKey) : json(nullptr)},
+                      {"measure", MeasureWord(g.measure)},
+                      {"threshold", g.threshold},
+                      {"level", g.level},
+                      {"levelKind", KindWord(g.kind)},
+                      {"inARow", g.inARow},
+                      {"fromDay", g.fromDay},
+                      {"targetDay", g.targetDay},
+                      {"workstation", Text(in, g.workstation)},
+                      {"madeUnixMs", g.madeUnixMs},
+                      {"storedUnixMs", g.storedUnixMs},
+                      {"removedUnixMs", g.removedUnixMs}});
+             }
              return Dump(goals);
          }},
         {"notatki.json",

@@ -280,7 +280,13 @@ TEST_P(PatientData, APatientsArchiveHoldsAllTheirDataAndSaysWhatEachFileHolds) {
                   static_cast<long>(stored.size()) + 1);
         EXPECT_EQ(files["raport.pdf"].substr(0, 5), "%PDF-");
         EXPECT_EQ(json::parse(files["ustawienia.json"])["text"], "TolvamirEPoziom=3; ");
-        EXPECT_EQ(json::parse(files["cele.json"]).size(), 1u);
+        const json goals = json::parse(files["cele.json"]);
+        ASSERT_EQ(goals.size(), 1u);
+        // The goal in words, with whether and when it was met over the whole history.
+        EXPECT_EQ(goals[0]["words"],
+                  "co najmniej 80 % dobrych odpowiedzi na poziomie 1 lub wyższym, w jednym treningu");
+        EXPECT_EQ(goals[0]["state"].get<std::string>().rfind(goals[0]["metDay"].is_null() ? "nie" : "osiągnięty", 0),
+                  0u);
         EXPECT_EQ(json::parse(files["notatki.json"]).size(), 1u);
         EXPECT_EQ(json::parse(files["pacjent.json"])["code"], patient.code);
         json trail = json::parse(files["slad.json"]);
