@@ -5,11 +5,13 @@
 #include <memory>
 #include <optional>
 
+#include "cli/PasswordPrompt.h"
 #include "session/ExitCodes.h"
 #include "store/Fallback.h"
 #include "store/OpenStore.h"
 #include "store/PatientName.h"
 #include "store/PatientRules.h"
+#include "store/PostgresAccess.h"
 #include "store/SqliteStore.h"
 #include "store/Store.h"
 #include "store/StoreConfig.h"
@@ -18,12 +20,12 @@
 
 const char* const kStoreCommandSynopsis =
     "store migrate|check|trail [--store STORE] | store copy [--from STORE] --to STORE | store backup FILE "
-    "[--store STORE]";
+    "[--store STORE] | store grant --admin LOGIN|--therapist LOGIN ... (store --help)";
 const char* const kStoreCommandSummary =
     "bring a results store to this host's schema, check what it holds, show its trail (who exported, "
     "removed or copied what), copy a workstation's history onto another store (sqlite:FILE, "
-    "postgresql://...; copying again stores nothing twice), or back the embedded database up into FILE "
-    "while hosts use it";
+    "postgresql://...; copying again stores nothing twice), back the embedded database up into FILE "
+    "while hosts use it, or give a login on the clinic's server an administrator's or a therapist's rights";
 
 namespace {
 
@@ -38,6 +40,7 @@ void Usage(std::FILE* out) {
                  "       tevuno-host store trail [--patient CODE] [--store STORE]\n"
                  "       tevuno-host store copy [--from STORE] --to STORE\n"
                  "       tevuno-host store backup FILE [--store STORE]\n"
+                 "       tevuno-host store grant --admin LOGIN | --therapist LOGIN [--password] [--store STORE]\n"
                  "STORE: sqlite:FILE, or postgresql://[USER@]HOST[:PORT]/DATABASE (any libpq URI).\n"
                  "Without --store: the store this workstation's host uses (its setting file, else its own\n"
                  "database file); without --from: this workstation's own database file.\n"
@@ -47,16 +50,17 @@ void Usage(std::FILE* out) {
 
 struct Args {
     std::string command;
-    std::optional<std::string> store, from, to, file, patient;
+    std::optional<std::string> store, from, to, file, patient, admin, therapist;
+    bool password = false;
 };
 
 // Answers an error line, "" when the arguments are good.
 std::string Parse(const std::vector<std::string>& args, Args& a) {
-    if (args.empty()) return "store needs a command: migrate, check, trail, copy or backup";
+    if (args.empty()) return "store needs a command: migrate, check, trail, copy, backup or grant";
     a.command = args[0];
     if (a.command != "migrate" && a.command != "check" && a.command != "copy" && a.command != "backup" &&
-        a.command != "trail")
-        return "store has no command \"" + a.command + "\"; use migrate, check, trail, copy or backup";
+        a.command != "trail" && a.command != "grant")
+        return "store has no command \"" + a.command + "\"; use migrate, check, trail, copy, backup or grant";
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& o = args[i];
         if (a.command == "backup" && !a.file && (o.empty() || o[0] != '-')) {
@@ -68,11 +72,19 @@ std::string Parse(const std::vector<std::string>& args, Args& a) {
         if (o == "--from" && a.command == "copy") slot = &a.from;
         if (o == "--to" && a.command == "copy") slot = &a.to;
         if (o == "--patient" && a.command == "trail") slot = &a.patient;
+        if (o == "--admin" && a.command == "grant") slot = &a.admin;
+        if (o == "--therapist" && a.command == "grant") slot = &a.therapist;
+        if (o == "--password" && a.command == "grant") {
+            a.password = true;
+            continue;
+        }
         if (!slot) return "store " + a.command + ": unknown option " + o;
         if (i + 1 >= args.size())
             return "store " + a.command + ": " + o + " needs a store (sqlite:FILE or postgresql://...)";
         *slot = args[++i];
     }
+    if (a.command == "grant" && !a.admin == !a.therapist)
+        return "store grant needs one of --admin LOGIN or --therapist LOGIN";
     if (a.command == "copy" && !a.to) return "store copy needs --to STORE, the store to copy into";
     if (a.command == "backup" && !a.file) return "store backup needs FILE, the file to write the copy into";
     return "";
@@ -267,13 +279,43 @@ int Backup(const std::string& address, const std::string& file, std::FILE* out, 
     return kExitOk;
 }
 
+int Grant(const std::string& address, const Args& a, std::FILE* in, std::FILE* out, std::FILE* err) {
+    if (!SqlitePathOf(address).empty()) {
+        std::fprintf(err,
+                     "tevuno-host: store grant is for a clinic's server (postgresql://...); a workstation's own "
+                     "database file has no logins: it is readable by its owner only\n");
+        return kExitUsage;
+    }
+    const StaffKind kind = a.admin ? StaffKind::Admin : StaffKind::Therapist;
+    const std::string login = a.admin ? *a.admin : *a.therapist;
+    std::optional<std::string> password;
+    if (a.password) {
+        password = ReadPassword(in, err, "Password for the login " + login + ": ");
+        if (!password || password->empty()) {
+            std::fprintf(err, "tevuno-host: store grant: no password given; nothing was changed\n");
+            return kExitUsage;
+        }
+    }
+    const GrantOutcome g = GrantStaff(address, kind, login, password);
+    std::fprintf(out, "%s is %s of %s%s%s\n", ShownText(login).c_str(),
+                 kind == StaffKind::Admin ? "an administrator (sees every patient)"
+                                          : "a therapist (sees the patients assigned to them)",
+                 ShownText(WithoutPassword(address), kMostShown).c_str(), g.madeLogin ? "; the login was made" : "",
+                 g.passwordSet ? "; its password was set" : "");
+    if (g.madeLogin && !g.passwordSet)
+        std::fprintf(out,
+                     "the login has no password yet: give it one (store grant ... --password) unless the server lets "
+                     "it in another way (pg_hba.conf)\n");
+    return kExitOk;
+}
+
 }  // namespace
 
 int RunStoreCommand(const std::vector<std::string>& args) {
     return RunStoreCommand(args, stdout, stderr);
 }
 
-int RunStoreCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+int RunStoreCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err, std::FILE* in) {
     if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
         Usage(out);
         return kExitOk;
@@ -291,6 +333,7 @@ int RunStoreCommand(const std::vector<std::string>& args, std::FILE* out, std::F
         if (a.command == "check") return Check(ResolveStoreAddress(a.store.value_or("")), out);
         if (a.command == "backup") return Backup(ResolveStoreAddress(a.store.value_or("")), *a.file, out, err);
         if (a.command == "trail") return Trail(ResolveStoreAddress(a.store.value_or("")), a.patient, out);
+        if (a.command == "grant") return Grant(ResolveStoreAddress(a.store.value_or("")), a, in, out, err);
         return Copy(a.from.value_or(""), *a.to, out, err);
     } catch (const StoreError& e) {
         std::fprintf(err, "tevuno-host: %s\n", ShownText(e.what(), kMostShown).c_str());

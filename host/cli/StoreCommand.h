@@ -9,6 +9,11 @@
 //                                         it copies nothing twice
 //   store backup FILE [--store STORE]      a consistent copy of the embedded database in FILE,
 //                                         made while hosts go on storing (a server: pg_dump)
+//   store trail [--patient CODE] [--store STORE]
+//                                         who exported, reported, removed, purged or copied what
+//   store grant --admin LOGIN | --therapist LOGIN [--password] [--store STORE]
+//                                         on a clinic's server: the login (made when missing) as
+//                                         an administrator or a therapist (store/PostgresAccess.h)
 //
 // STORE is a store as --store takes it (sqlite:FILE or postgresql://...). Without --store the
 // command works on the store the host uses (ResolveStoreAddress: the workstation's setting, else its
@@ -19,9 +24,10 @@
 #include <vector>
 
 // `args` are the arguments after "store". Answers the exit code: 0 done, 2 a wrong command line,
-// 6 a store that cannot be opened or written.
+// 6 a store that cannot be opened or written. `in` is where `grant --password` reads the password
+// (standard input when not given).
 int RunStoreCommand(const std::vector<std::string>& args);
-int RunStoreCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
+int RunStoreCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err, std::FILE* in = stdin);
 
 extern const char* const kStoreCommandSynopsis;
 extern const char* const kStoreCommandSummary;

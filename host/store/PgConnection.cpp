@@ -411,3 +411,40 @@ void PgTransaction::Commit() {
     connection_.Exec("COMMIT");
     open_ = false;
 }
+
+std::string PgConnection::QuotedIdentifier(const std::string& name) const {
+    CheckOpen();
+    char* quoted = PQescapeIdentifier(conn_, name.data(), name.size());
+    if (!quoted)
+        throw PgError("the name \"" + name + "\" cannot be an SQL name: " + Trimmed(PQerrorMessage(conn_)), "", false);
+    std::string out = quoted;
+    PQfreemem(quoted);
+    return out;
+}
+
+std::string PgConnection::QuotedLiteral(const std::string& text) const {
+    CheckOpen();
+    char* quoted = PQescapeLiteral(conn_, text.data(), text.size());
+    if (!quoted)
+        throw PgError("a text cannot be written as an SQL literal: " + Trimmed(PQerrorMessage(conn_)), "", false);
+    std::string out = quoted;
+    PQfreemem(quoted);
+    return out;
+}
+
+std::string PgConnection::EncryptedPassword(const std::string& password, const std::string& login) const {
+    CheckOpen();
+    // The connection's blocking mode is off; libpq asks the server for password_encryption itself,
+    // so the algorithm is named here instead.
+    char* encrypted = PQencryptPasswordConn(conn_, password.c_str(), login.c_str(), "scram-sha-256");
+    if (!encrypted) throw PgError("cannot encrypt the password: " + Trimmed(PQerrorMessage(conn_)), "", false);
+    std::string out = encrypted;
+    PQfreemem(encrypted);
+    return out;
+}
+
+std::string PgConnection::Login() const {
+    CheckOpen();
+    const char* user = PQuser(conn_);
+    return user ? user : "";
+}

@@ -131,6 +131,17 @@ public:
     // socket, "postgresql:///db?host=/socket/folder".
     std::string Describe() const;
 
+    // `name` as an SQL identifier, quoted as the server needs it (for statements that take no
+    // parameters: CREATE ROLE, GRANT).
+    std::string QuotedIdentifier(const std::string& name) const;
+    // `text` as an SQL string literal.
+    std::string QuotedLiteral(const std::string& text) const;
+    // The server's own form of a login's password (SCRAM, as the server asks for it), made here,
+    // so that the password itself never travels in a statement or shows in the server's logs.
+    std::string EncryptedPassword(const std::string& password, const std::string& login) const;
+    // The login of the connection (libpq's user).
+    std::string Login() const;
+
 private:
     enum class Wait { Ready, TimedOut, Interrupted, Failed };
     void Connect();
