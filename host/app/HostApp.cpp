@@ -108,7 +108,8 @@ int RunHostWindow(const HostOptions& options, const std::vector<std::string>& pr
         setup.notes.push_back(
             "Wczytano z pliku zapasowego treningi zapisane poza bazą: " + std::to_string(imported.stored) + ".");
     if (!imported.failure.empty())
-        setup.notes.push_back("Treningi z pliku zapasowego nadal czekają: " + imported.failure + ". " +
+        setup.notes.push_back("Treningi z pliku zapasowego nadal czekają: " +
+                              (imported.failureWords.empty() ? imported.failure : imported.failureWords) + ". " +
                               WaitingWords(*session.Journal()));
     const std::string& logProblem = session.LogProblem();
     if (!logProblem.empty()) setup.notes.push_back("Dziennik modułu nie będzie zapisany: " + logProblem);

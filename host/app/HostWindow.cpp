@@ -22,6 +22,7 @@
 #include "session/Patients.h"
 #include "session/Recorder.h"
 #include "store/PatientName.h"
+#include "store/ProblemWords.h"
 #include "toolkit/Cp1250.h"
 #include "toolkit/ExtCtrls.h"
 #include "toolkit/FileChooser.h"
@@ -336,13 +337,13 @@ bool HostWindow::KeepPlan(JournalRecord& record, const std::string& what) {
         }
         const KeepOutcome kept = KeepEntry(setup_.store, *journal, record);
         if (kept.where == KeptIn::Fallback) {
-            Say("Baza wyników nie przyjęła " + what + " (" + kept.storeError + "); czeka w pliku zapasowym " +
+            Say("Baza wyników nie przyjęła " + what + " (" + kept.storeWords + "); czeka w pliku zapasowym " +
                     kept.fallbackFile + " i trafi do bazy później.",
                 true);
         }
         return true;
     } catch (const std::exception& e) {
-        Say("Nie udało się zapisać " + what + ": " + std::string(e.what()), true);
+        Say("Nie udało się zapisać " + what + ": " + ReasonWords(e), true);
         return false;
     }
 }
@@ -365,7 +366,7 @@ void HostWindow::WriteReport() {
             Plural(static_cast<long long>(in.history.size()), "trening", "treningi", "treningów") + ", " +
             Plural(pages, "strona", "strony", "stron") + ".");
     } catch (const std::exception& e) {
-        Say(std::string("Nie udało się zapisać raportu: ") + e.what(), true);
+        Say(std::string("Nie udało się zapisać raportu: ") + ReasonWords(e), true);
     }
 }
 
@@ -453,7 +454,7 @@ void HostWindow::RefreshPatients() {
         shownPatients_ = setup_.store->Patients(search, showArchived_ && showArchived_->Checked());
     } catch (const std::exception& e) {
         shownPatients_.clear();
-        Say(std::string("Nie można odczytać listy pacjentów: ") + e.what(), true);
+        Say(std::string("Nie można odczytać listy pacjentów: ") + ReasonWords(e), true);
     }
     std::vector<std::string> rows;
     int selected = -1;
@@ -498,7 +499,7 @@ void HostWindow::SaveSettings() {
                     " zastąpiono ustawieniami z tego stanowiska.",
                 true);
     } catch (const std::exception& e) {
-        Say(std::string("Nie udało się zapisać ustawień pacjenta: ") + e.what(), true);
+        Say(std::string("Nie udało się zapisać ustawień pacjenta: ") + ReasonWords(e), true);
     }
 }
 
@@ -511,7 +512,7 @@ void HostWindow::RestoreSettings() {
         try {
             stored = setup_.store->LoadSettings(patient_->id);
         } catch (const std::exception& e) {
-            Say(std::string("Nie można odczytać ustawień pacjenta: ") + e.what(), true);
+            Say(std::string("Nie można odczytać ustawień pacjenta: ") + ReasonWords(e), true);
         }
     }
     const std::string text = stored ? stored->text : defaultSettings_;
@@ -548,7 +549,7 @@ void HostWindow::RefreshHistory() {
                 shown_.history = setup_.store->Latest(patient_->id, period.filter, 1);
                 shown_.notes = setup_.store->Notes(patient_->id);
             } catch (const std::exception& e) {
-                Say(std::string("Nie można odczytać historii: ") + e.what(), true);
+                Say(std::string("Nie można odczytać historii: ") + ReasonWords(e), true);
             }
         }
         marks_ = MarksByTraining(shown_.goals, shown_.notes);
@@ -558,7 +559,7 @@ void HostWindow::RefreshHistory() {
         try {
             shown_ = LoadReportInput(*setup_.store, *patient_, period);
         } catch (const std::exception& e) {
-            Say(std::string("Nie można odczytać historii: ") + e.what(), true);
+            Say(std::string("Nie można odczytać historii: ") + ReasonWords(e), true);
         }
     }
     const std::vector<TrainingRecord>& history = shown_.history;
@@ -635,7 +636,7 @@ void HostWindow::StartTraining() {
     } catch (const std::exception& e) {
         values.patient = static_cast<int32_t>(patient_->id);
         values.training = 0;
-        Say(std::string("Nie można policzyć treningów pacjenta: ") + e.what(), true);
+        Say(std::string("Nie można policzyć treningów pacjenta: ") + ReasonWords(e), true);
     }
     setup_.recorder->Begin(*patient_, values.patient, values.training, WallClockUnixMs(),
                            panel_ ? PanelSettingsText(panel_) : std::string());
@@ -699,14 +700,14 @@ void HostWindow::Receive(TRN_RESULTS& r) {
         case StoredIn::Fallback:
             std::fprintf(stderr, "tevuno-host: the store did not take the training (%s); it waits in %s\n",
                          d.problem.c_str(), d.fallbackFile.c_str());
-            Say(summary + " UWAGA: baza wyników nie przyjęła treningu (" + d.problem +
+            Say(summary + " UWAGA: baza wyników nie przyjęła treningu (" + d.problemWords +
                     "); zapisano go w pliku zapasowym " + d.fallbackFile + ". " +
                     WaitingWords(*setup_.recorder->Context().journal),
                 true);
             break;
         case StoredIn::Nowhere:
             std::fprintf(stderr, "tevuno-host: the training could not be kept: %s\n", d.problem.c_str());
-            Say(summary + " BŁĄD: nie udało się zapisać treningu: " + d.problem, true);
+            Say(summary + " BŁĄD: nie udało się zapisać treningu: " + d.problemWords, true);
             break;
     }
 }
@@ -729,7 +730,7 @@ void HostWindow::AddPatient() {
         search_->SetText("");
         ChoosePatient(p);
     } catch (const std::exception& e) {
-        setup_.app->MessageDlg(ForWindow("Nie dodano pacjenta " + name + ": " + e.what()), mtError, mbOK);
+        setup_.app->MessageDlg(ForWindow("Nie dodano pacjenta " + name + ": " + ReasonWords(e)), mtError, mbOK);
     }
 }
 
@@ -746,7 +747,7 @@ void HostWindow::RenamePatient() {
         RefreshPatients();
         RefreshHistory();
     } catch (const std::exception& e) {
-        setup_.app->MessageDlg(ForWindow("Nie zmieniono nazwy na " + name + ": " + e.what()), mtError, mbOK);
+        setup_.app->MessageDlg(ForWindow("Nie zmieniono nazwy na " + name + ": " + ReasonWords(e)), mtError, mbOK);
     }
 }
 
@@ -768,7 +769,7 @@ void HostWindow::ToggleArchived() {
             ChoosePatient(p);
         }
     } catch (const std::exception& e) {
-        setup_.app->MessageDlg(ForWindow(std::string("Nie udało się: ") + e.what()), mtError, mbOK);
+        setup_.app->MessageDlg(ForWindow(std::string("Nie udało się: ") + ReasonWords(e)), mtError, mbOK);
     }
 }
 

@@ -17,6 +17,7 @@
 #include "report/TrainingSettings.h"
 #include "session/Material.h"
 #include "session/ModuleBinding.h"
+#include "store/ProblemWords.h"
 #include "toolkit/Cp1250.h"
 
 void Recorder::Begin(const Patient& patient, int32_t hostValue1, int32_t hostValue2, int64_t startedUnixMs,
@@ -72,8 +73,10 @@ Delivery Recorder::Receive(const TRN_RESULTS& results, int64_t endedUnixMs) {
                                                            : StoredIn::Fallback;
             d.fallbackFile = kept.fallbackFile;
             d.problem = kept.storeError;
+            d.problemWords = kept.storeWords;
         } catch (const std::exception& e) {
             d.problem = e.what();
+            d.problemWords = ReasonWords(e);
         }
     }
     if (!context_.resultsFile.empty()) {

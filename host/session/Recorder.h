@@ -40,6 +40,7 @@ struct Delivery {
     StoredIn where = StoredIn::Nowhere;
     std::string fallbackFile;        // when in the fallback
     std::string problem;             // why the store (and the fallback) failed; UTF-8
+    std::string problemWords;        // the same in the window's words (ReasonWords)
     std::string resultsFileProblem;  // why the --results line could not be written
 };
 

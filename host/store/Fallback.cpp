@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "store/OpenStore.h"
+#include "store/ProblemWords.h"
 
 namespace {
 
@@ -492,6 +493,7 @@ ImportReport FallbackJournal::ImportInto(ResultsStore& store) {
                 }
             } catch (const StoreError& error) {
                 report.failure = error.what();
+                report.failureWords = ReasonWords(error);
                 report.unreachable = error.unreachable;
                 return false;
             }
@@ -509,7 +511,10 @@ ImportReport FallbackJournal::ImportInto(ResultsStore& store) {
                 if (!imported.empty()) report.importedFiles.push_back(imported);
             }
         } catch (const StoreError& error) {
-            if (report.failure.empty()) report.failure = error.what();
+            if (report.failure.empty()) {
+                report.failure = error.what();
+                report.failureWords = ReasonWords(error);
+            }
         }
         if (!report.failure.empty()) break;
     }
@@ -572,9 +577,11 @@ KeepOutcome KeepTraining(ResultsStore* store, FallbackJournal& journal, Training
         } catch (const std::exception& e) {
             // Whatever went wrong, the record is not lost: the journal has it.
             outcome.storeError = e.what();
+            outcome.storeWords = ReasonWords(e);
         }
     } else {
         outcome.storeError = "the results store is not open";
+        outcome.storeWords = "baza wyników nie jest otwarta";
     }
     if (outcome.storeError.empty()) {
         if (!outcome.fallbackFile.empty()) {
@@ -608,9 +615,11 @@ KeepOutcome KeepEntry(ResultsStore* store, FallbackJournal& journal, JournalReco
             outcome.where = sent.training == AddOutcome::Stored ? KeptIn::Store : KeptIn::StoreAlready;
         } catch (const std::exception& e) {
             outcome.storeError = e.what();
+            outcome.storeWords = ReasonWords(e);
         }
     } else {
         outcome.storeError = "the results store is not open";
+        outcome.storeWords = "baza wyników nie jest otwarta";
     }
     if (outcome.storeError.empty()) {
         if (!outcome.fallbackFile.empty()) {

@@ -74,6 +74,7 @@ struct ImportReport {
     int answersWaiting = 0;
     std::vector<std::string> importedFiles;  // the names the retired files have now
     std::string failure;                     // why the store refused an entry; empty when all went in
+    std::string failureWords;                // the same in the window's words (ReasonWords)
     bool unreachable = false;                // the failure: the store could not be reached
     // Settings changes that went to the store, each with what the store answered (a change that
     // met newer settings is kept aside there: SettingsWrite::applied false).
@@ -137,6 +138,7 @@ struct KeepOutcome {
     KeptIn where = KeptIn::Store;
     std::string fallbackFile;  // where it waits (when in the fallback)
     std::string storeError;    // why the store did not take it (empty when it did)
+    std::string storeWords;    // the same in the window's words (ReasonWords)
 };
 
 // A training the host receives, journal first: appended to the journal, then offered to the

@@ -328,8 +328,9 @@ std::unique_ptr<ResultsStore> OpenStore(const std::string& address, const StoreO
     if (!options.create) {
         // Reading commands make nothing: a mistyped path says so instead of becoming a new store.
         if (!std::filesystem::exists(path, ec))
-            throw StoreError("there is no results database " + path +
-                             " (nothing was ever stored there; check the path)");
+            throw StoreError(
+                "there is no results database " + path + " (nothing was ever stored there; check the path)",
+                StoreProblem::NoStore);
         return std::make_unique<SqliteStore>(path, options.busyTimeoutMs, /*create=*/false);
     }
     MakeOwnerOnlyFolders(std::filesystem::path(path).parent_path().string());

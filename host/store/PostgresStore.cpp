@@ -134,8 +134,9 @@ void PostgresStore::Migrate() {
     if (db_->Exec("SELECT to_regclass('schema_migrations') IS NULL").Bool(0, 0)) {
         // A command that only reads makes no tables.
         if (!options_.create)
-            throw StoreError("the database " + describe_ +
-                             " holds no results store yet; tevuno-host store migrate makes its tables");
+            throw StoreError(
+                "the database " + describe_ + " holds no results store yet; tevuno-host store migrate makes its tables",
+                StoreProblem::NoStore);
         db_->Exec(
             "CREATE TABLE schema_migrations (version BIGINT PRIMARY KEY, description TEXT NOT NULL, "
             "applied_unix_ms BIGINT NOT NULL)");
@@ -143,8 +144,9 @@ void PostgresStore::Migrate() {
     int version = static_cast<int>(db_->Exec("SELECT COALESCE(MAX(version), 0) FROM schema_migrations").Int(0, 0));
     if (version > kStoreSchemaVersion)
         throw StoreError("the database " + describe_ + " has schema version " + std::to_string(version) +
-                         ", newer than this host knows (" + std::to_string(kStoreSchemaVersion) +
-                         "); it was written by a newer host, use that one");
+                             ", newer than this host knows (" + std::to_string(kStoreSchemaVersion) +
+                             "); it was written by a newer host, use that one",
+                         StoreProblem::NewerSchema);
     for (const SchemaStep& m : PostgresMigrations()) {
         if (m.version <= version) continue;
         db_->ExecScript(m.sql);
@@ -163,7 +165,8 @@ void PostgresStore::GuardSchema() {
         db_->Exec("SELECT pg_advisory_xact_lock_shared($1), COALESCE(MAX(version), 0) FROM schema_migrations",
                   {kMigrationLock})
             .Int(0, 1));
-    if (version > kStoreSchemaVersion) throw StoreError(NewerSchema(std::to_string(version)));
+    if (version > kStoreSchemaVersion)
+        throw StoreError(NewerSchema(std::to_string(version)), StoreProblem::NewerSchema);
 }
 
 std::string PostgresStore::NewerSchema(const std::string& version) const {
@@ -215,7 +218,7 @@ std::optional<Patient> PostgresStore::PatientById(int64_t id) {
 
 Patient PostgresStore::AddPatient(const std::string& name) {
     const NameCheck check = CheckPatientName(name);
-    if (check.fault != NameFault::None) throw StoreError(NameFaultText(check));
+    if (check.fault != NameFault::None) throw StoreError(NameFaultText(check), StoreProblem::NameRefused);
     const std::string& tidy = check.name;
     std::string folded = FoldPatientName(tidy);
     return Run(Retry::IfUntouched, [&] {
@@ -223,7 +226,7 @@ Patient PostgresStore::AddPatient(const std::string& name) {
             PgTransaction tx(*db_);
             GuardSchema();
             PgResult taken = db_->Exec(std::string(kPatientColumns) + "WHERE name_folded = $1", {folded});
-            if (taken.Rows() > 0) throw StoreError(NameTakenWhy(ReadPatient(taken, 0)));
+            if (taken.Rows() > 0) throw StoreError(NameTakenWhy(ReadPatient(taken, 0)), StoreProblem::NameTaken);
             // The code (and, for a therapist's login, the therapist) come from a trigger.
             PgResult r = db_->Exec(std::string("INSERT INTO patients (name, name_folded, archived, created_unix_ms) "
                                                "VALUES ($1, $2, 0, ") +
@@ -236,7 +239,8 @@ Patient PostgresStore::AddPatient(const std::string& name) {
             return p;
         } catch (const PgError& e) {
             // Another workstation added the same name between the question and the insert.
-            if (e.sqlState == "23505") throw StoreError("there is a patient called \"" + tidy + "\" already");
+            if (e.sqlState == "23505")
+                throw StoreError("there is a patient called \"" + tidy + "\" already", StoreProblem::NameTaken);
             throw;
         }
     });
@@ -244,7 +248,7 @@ Patient PostgresStore::AddPatient(const std::string& name) {
 
 void PostgresStore::RenamePatient(int64_t id, const std::string& name) {
     const NameCheck check = CheckPatientName(name);
-    if (check.fault != NameFault::None) throw StoreError(NameFaultText(check));
+    if (check.fault != NameFault::None) throw StoreError(NameFaultText(check), StoreProblem::NameRefused);
     const std::string& tidy = check.name;
     std::string folded = FoldPatientName(tidy);
     Run(Retry::IfUntouched, [&] {
@@ -253,12 +257,13 @@ void PostgresStore::RenamePatient(int64_t id, const std::string& name) {
             GuardSchema();
             PgResult taken =
                 db_->Exec(std::string(kPatientColumns) + "WHERE name_folded = $1 AND id <> $2", {folded, id});
-            if (taken.Rows() > 0) throw StoreError(NameTakenWhy(ReadPatient(taken, 0)));
+            if (taken.Rows() > 0) throw StoreError(NameTakenWhy(ReadPatient(taken, 0)), StoreProblem::NameTaken);
             PgResult r = db_->Exec("UPDATE patients SET name = $1, name_folded = $2 WHERE id = $3", {tidy, folded, id});
             if (r.Affected() == 0) throw StoreError(NoPatient(id));
             tx.Commit();
         } catch (const PgError& e) {
-            if (e.sqlState == "23505") throw StoreError("there is a patient called \"" + tidy + "\" already");
+            if (e.sqlState == "23505")
+                throw StoreError("there is a patient called \"" + tidy + "\" already", StoreProblem::NameTaken);
             throw;
         }
     });
@@ -440,7 +445,7 @@ AddOutcome PostgresStore::AddTraining(TrainingRecord& record) {
                 try {
                     return db_->ExecPrepared("add_training", params);
                 } catch (const PgError& e) {
-                    if (e.sqlState == "TVSCH") throw StoreError(NewerSchema(e.detail));
+                    if (e.sqlState == "TVSCH") throw StoreError(NewerSchema(e.detail), StoreProblem::NewerSchema);
                     throw;
                 }
             }();
@@ -511,7 +516,7 @@ AddOutcome PostgresStore::AddAnswer(const AnswerRecord& answer) {
             try {
                 return db_->ExecPrepared("add_answer", params);
             } catch (const PgError& e) {
-                if (e.sqlState == "TVSCH") throw StoreError(NewerSchema(e.detail));
+                if (e.sqlState == "TVSCH") throw StoreError(NewerSchema(e.detail), StoreProblem::NewerSchema);
                 throw;
             }
         }();

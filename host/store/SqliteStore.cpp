@@ -28,6 +28,29 @@ constexpr const char* kDamagedAdvice =
 // The library's result in a person's words: what happened and, where there is something to do,
 // what. The library's own text ("disk I/O error", "database disk image is malformed") is kept
 // only for what has no words of ours.
+// The kind of failure the library's result is (what ErrorText tells).
+StoreProblem ProblemOf(sqlite3* db, int code) {
+    const int cause = db ? sqlite3_system_errno(db) : 0;
+    switch (code & 0xff) {
+        case SQLITE_FULL:
+            return StoreProblem::DiskFull;
+        case SQLITE_IOERR:
+            return cause == ENOSPC || cause == EDQUOT ? StoreProblem::DiskFull : StoreProblem::Other;
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return StoreProblem::Busy;
+        case SQLITE_READONLY:
+        case SQLITE_CANTOPEN:
+        case SQLITE_PERM:
+            return StoreProblem::ReadOnly;
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:
+            return StoreProblem::Damaged;
+        default:
+            return StoreProblem::Other;
+    }
+}
+
 std::string ErrorText(sqlite3* db, int code) {
     const int primary = code & 0xff;
     // The operating system's reason behind an I/O error: a full disk shows as one when the
@@ -59,12 +82,17 @@ std::string ErrorText(sqlite3* db, int code) {
     }
 }
 
+// The library's failure as a StoreError: `where` ("the database PATH: ") and ErrorText's words.
+StoreError Failure(sqlite3* db, int code, const std::string& where) {
+    return StoreError(where + ErrorText(db, code), ProblemOf(db, code));
+}
+
 // One prepared statement; binding counts from 1, reading columns from 0.
 class Statement {
 public:
     Statement(sqlite3* db, const std::string& sql, const std::string& path) : db_(db), path_(path) {
         int rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt_, nullptr);
-        if (rc != SQLITE_OK) throw StoreError("the database " + path_ + ": " + ErrorText(db_, rc));
+        if (rc != SQLITE_OK) throw Failure(db_, rc, "the database " + path_ + ": ");
     }
     ~Statement() { sqlite3_finalize(stmt_); }
     Statement(const Statement&) = delete;
@@ -86,7 +114,7 @@ public:
         int rc = sqlite3_step(stmt_);
         if (rc == SQLITE_ROW) return true;
         if (rc == SQLITE_DONE) return false;
-        throw StoreError("the database " + path_ + ": " + ErrorText(db_, rc));
+        throw Failure(db_, rc, "the database " + path_ + ": ");
     }
 
     void Read(int i, int64_t& v) const { v = sqlite3_column_int64(stmt_, i); }
@@ -108,7 +136,7 @@ public:
 
 private:
     Statement& Check(int rc) {
-        if (rc != SQLITE_OK) throw StoreError("the database " + path_ + ": " + ErrorText(db_, rc));
+        if (rc != SQLITE_OK) throw Failure(db_, rc, "the database " + path_ + ": ");
         return *this;
     }
 
@@ -122,7 +150,7 @@ void Exec(sqlite3* db, const char* sql, const std::string& path) {
     int rc = sqlite3_exec(db, sql, nullptr, nullptr, &message);
     if (rc != SQLITE_OK) {
         sqlite3_free(message);
-        throw StoreError("the database " + path + ": " + ErrorText(db, rc));
+        throw Failure(db, rc, "the database " + path + ": ");
     }
 }
 
@@ -143,10 +171,11 @@ void CheckIntegrity(sqlite3* db, const std::string& path, const std::string& tab
         if (check.Text(0) != "ok") ++findings;
     if (findings > 0)
         throw StoreError("the database " + path + " is damaged (its integrity check found " +
-                         (findings >= 100 ? std::string("100 or more problems")
-                          : findings == 1 ? std::string("1 problem")
-                                          : std::to_string(findings) + " problems") +
-                         ")" + kDamagedAdvice);
+                             (findings >= 100 ? std::string("100 or more problems")
+                              : findings == 1 ? std::string("1 problem")
+                                              : std::to_string(findings) + " problems") +
+                             ")" + kDamagedAdvice,
+                         StoreProblem::Damaged);
 }
 
 // One write transaction: begun IMMEDIATE, rolled back unless committed. Unless `guard` is off (the
@@ -168,8 +197,9 @@ public:
             // A constructor that throws has no destructor run: the write lock goes here.
             Rollback();
             throw StoreError("the database " + path_ + " was brought to schema version " + std::to_string(version) +
-                             " by a newer host while this one (schema " + std::to_string(kStoreSchemaVersion) +
-                             ") was running; this host no longer writes to it, update it");
+                                 " by a newer host while this one (schema " + std::to_string(kStoreSchemaVersion) +
+                                 ") was running; this host no longer writes to it, update it",
+                             StoreProblem::NewerSchema);
         }
     }
     ~WriteTransaction() {
@@ -217,18 +247,19 @@ SqliteStore::SqliteStore(const std::string& path, int busyTimeoutMs, bool create
     }
     int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0), nullptr);
     if (rc != SQLITE_OK) {
-        std::string text = ErrorText(db_, rc);
+        StoreError failure = Failure(db_, rc, "cannot open the database " + path + ": ");
         sqlite3_close(db_);
         db_ = nullptr;
-        throw StoreError("cannot open the database " + path + ": " + text);
+        throw failure;
     }
     try {
         sqlite3_extended_result_codes(db_, 1);
         // A write-protected file opens for reading only; the host must be told now, not when the
         // first training is to be stored.
         if (sqlite3_db_readonly(db_, "main") == 1)
-            throw StoreError("the database " + path_ +
-                             " can only be read (the file, or the disk it is on, is write-protected)");
+            throw StoreError(
+                "the database " + path_ + " can only be read (the file, or the disk it is on, is write-protected)",
+                StoreProblem::ReadOnly);
         sqlite3_busy_timeout(db_, busyTimeoutMs);
         if (!create) {
             // Asked before anything is written (the write-ahead log's setting writes even an empty
@@ -237,7 +268,8 @@ SqliteStore::SqliteStore(const std::string& path, int busyTimeoutMs, bool create
                 db_, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'schema_migrations'", path_);
             tables.Step();
             if (tables.Int(0) == 0)
-                throw StoreError("the file " + path_ + " holds no results store yet (nothing was ever stored in it)");
+                throw StoreError("the file " + path_ + " holds no results store yet (nothing was ever stored in it)",
+                                 StoreProblem::NoStore);
         }
         Exec(db_, "PRAGMA foreign_keys = ON", path_);
         // What is deleted or replaced is overwritten in the file, not only unlinked: a patient
@@ -308,8 +340,9 @@ void SqliteStore::Migrate() {
     int version = SchemaVersion();
     if (version > kStoreSchemaVersion)
         throw StoreError("the database " + path_ + " has schema version " + std::to_string(version) +
-                         ", newer than this host knows (" + std::to_string(kStoreSchemaVersion) +
-                         "); it was written by a newer host, use that one");
+                             ", newer than this host knows (" + std::to_string(kStoreSchemaVersion) +
+                             "); it was written by a newer host, use that one",
+                         StoreProblem::NewerSchema);
     for (const SchemaStep& m : SqliteMigrations()) {
         if (m.version <= version) continue;
         Exec(db_, m.sql, path_);
@@ -358,13 +391,13 @@ std::optional<Patient> SqliteStore::PatientById(int64_t id) {
 
 Patient SqliteStore::AddPatient(const std::string& name) {
     const NameCheck check = CheckPatientName(name);
-    if (check.fault != NameFault::None) throw StoreError(NameFaultText(check));
+    if (check.fault != NameFault::None) throw StoreError(NameFaultText(check), StoreProblem::NameRefused);
     const std::string& tidy = check.name;
     WriteTransaction tx(db_, path_);
     {
         Statement taken(db_, std::string(kPatientColumns) + "WHERE name_folded = ?", path_);
         taken.Bind(1, FoldPatientName(tidy));
-        if (taken.Step()) throw StoreError(NameTakenWhy(ReadPatient(taken)));
+        if (taken.Step()) throw StoreError(NameTakenWhy(ReadPatient(taken)), StoreProblem::NameTaken);
     }
     int64_t id = 0;
     {
@@ -387,13 +420,13 @@ Patient SqliteStore::AddPatient(const std::string& name) {
 
 void SqliteStore::RenamePatient(int64_t id, const std::string& name) {
     const NameCheck check = CheckPatientName(name);
-    if (check.fault != NameFault::None) throw StoreError(NameFaultText(check));
+    if (check.fault != NameFault::None) throw StoreError(NameFaultText(check), StoreProblem::NameRefused);
     const std::string& tidy = check.name;
     WriteTransaction tx(db_, path_);
     {
         Statement taken(db_, std::string(kPatientColumns) + "WHERE name_folded = ? AND id <> ?", path_);
         taken.Bind(1, FoldPatientName(tidy)).Bind(2, id);
-        if (taken.Step()) throw StoreError(NameTakenWhy(ReadPatient(taken)));
+        if (taken.Step()) throw StoreError(NameTakenWhy(ReadPatient(taken)), StoreProblem::NameTaken);
     }
     Statement s(db_, "UPDATE patients SET name = ?, name_folded = ? WHERE id = ?", path_);
     s.Bind(1, tidy).Bind(2, FoldPatientName(tidy)).Bind(3, id).Step();

@@ -16,13 +16,29 @@
 #include "store/Goal.h"
 #include "store/TrainingRecord.h"
 
+// What kind of failure a StoreError is, so that a person can be told it in their own language
+// (ReasonWords, ProblemWords.h); the error's text stays the English one of the command line.
+enum class StoreProblem {
+    Other,
+    DiskFull,     // the disk under the database is full
+    Damaged,      // the file is damaged or is no results database
+    ReadOnly,     // the database or its folder cannot be written
+    Busy,         // another program holds the database
+    NewerSchema,  // a newer host changed the schema: this one does not write to it
+    NoStore,      // no store is there (a reading command's mistyped path)
+    NameTaken,    // another patient has that name
+    NameRefused,  // the name cannot name a patient (CheckPatientName)
+};
+
 class StoreError : public std::runtime_error {
 public:
     explicit StoreError(const std::string& what, bool unreachable = false)
         : std::runtime_error(what), unreachable(unreachable) {}
+    StoreError(const std::string& what, StoreProblem problem) : std::runtime_error(what), problem(problem) {}
     // The store could not be reached (a server stopped, out of reach or not answering): the same
     // call may work later, and nothing the store says was in it.
     bool unreachable = false;
+    StoreProblem problem = StoreProblem::Other;
 };
 
 // Who removed a patient, when and why (RemovePatient).

@@ -25,7 +25,9 @@ public:
         return real_.SettingsNotices(id, w);
     }
     void MarkNoticeSeen(int64_t id) override { real_.MarkNoticeSeen(id); }
-    AddOutcome AddTraining(TrainingRecord&) override { throw StoreError("database or disk is full"); }
+    AddOutcome AddTraining(TrainingRecord&) override {
+        throw StoreError("the database refusing: the disk is full; make room on it", StoreProblem::DiskFull);
+    }
     int32_t NextTrainingNumber(int64_t id) override { return real_.NextTrainingNumber(id); }
     int64_t CountTrainings(int64_t id, const HistoryFilter& f) override { return real_.CountTrainings(id, f); }
     void EachTraining(int64_t id, const HistoryFilter& f, const std::function<void(TrainingRecord&)>& each) override {

@@ -154,6 +154,10 @@ TEST_F(HostWindowTest, ATrainingTheStoreRefusesWaitsInTheFallbackAndTheWindowSay
     });
     ASSERT_NE(warning, nullptr);
     EXPECT_EQ(warning->Font()->Color(), clMaroon);
+    // Why, in the window's language: the store's English words stay on the command line.
+    const std::string said = Cp1250ToUtf8(warning->Caption());
+    EXPECT_NE(said.find("(dysk jest pełny; trzeba zwolnić na nim miejsce)"), std::string::npos) << said;
+    EXPECT_EQ(said.find("disk is full"), std::string::npos) << said;
 }
 
 // More trainings than the history table holds: it shows the newest, the mouse wheel over it turns

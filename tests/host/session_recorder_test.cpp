@@ -98,7 +98,8 @@ TEST(Recorder, ARefusedRecordWaitsInTheFallbackAndTheNextStartStoresIt) {
     recorder.Begin(f.patient, 1, 1, 1'800'000'000'000);
     const Delivery d = recorder.Receive(Results(), 1'800'000'060'000);
     ASSERT_EQ(d.where, StoredIn::Fallback);
-    EXPECT_NE(d.problem.find("database or disk is full"), std::string::npos) << d.problem;
+    EXPECT_NE(d.problem.find("the disk is full"), std::string::npos) << d.problem;
+    EXPECT_EQ(d.problemWords, "dysk jest pełny; trzeba zwolnić na nim miejsce");
     EXPECT_EQ(d.fallbackFile, f.dir.Path() + "/results.db.fallback.jsonl");
     EXPECT_TRUE(f.store->History(f.patient.id).empty());
     EXPECT_EQ(LineCount(f.dir.Path() + "/results.jsonl"), 1);

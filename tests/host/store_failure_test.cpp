@@ -98,8 +98,9 @@ struct FailureCase {
     std::function<void(World&)> mend;
     const char* expected;
     // What the store's reason (why it did not take the training, or did not open) says, in words a
-    // person can act on.
+    // person can act on, and what the window's words for it say.
     const char* says;
+    const char* words;
 };
 
 std::string NoPreparation(World&) {
@@ -150,14 +151,15 @@ const FailureCase kFailures[] = {
          sqlite3_exec(w.other, "COMMIT", nullptr, nullptr, nullptr);
          sqlite3_close(w.other);
      },
-     "kept beside the database; imported 1; history 2; waiting 0", "another program holds the database"},
+     "kept beside the database; imported 1; history 2; waiting 0", "another program holds the database",
+     "bazę wyników zajmuje inny program"},
     {"read-only folder", false, NoPreparation,
      [](World& w) -> std::string {
          if (std::string why = BecomeOrdinaryUser(w); !why.empty()) return why;
          return chmod(w.folder.c_str(), 0555) == 0 ? "" : "cannot chmod";
      },
      [](World& w) { chmod(w.folder.c_str(), 0755); }, "kept in the alternate folder; imported 1; history 2; waiting 0",
-     "cannot be written"},
+     "cannot be written", "baza wyników nie jest otwarta"},
     {"read-only mount", false, NoPreparation,
      [](World& w) -> std::string {
          if (geteuid() != 0) return "skip: a read-only mount needs root";
@@ -168,7 +170,7 @@ const FailureCase kFailures[] = {
          return "";
      },
      [](World& w) { umount(w.folder.c_str()); }, "kept in the alternate folder; imported 1; history 2; waiting 0",
-     "can only be read"},
+     "can only be read", "baza wyników nie jest otwarta"},
     {"damaged file", false, NoPreparation,
      [](World& w) {
          std::ofstream(w.folder + "/results.db", std::ios::binary | std::ios::trunc) << std::string(8192, '\x5a');
@@ -179,7 +181,8 @@ const FailureCase kFailures[] = {
      // Whoever looks after the workstation moves the damaged file aside; the next start begins a
      // new database and the waiting record (with its patient, by name) goes in.
      [](World& w) { fs::rename(w.folder + "/results.db", w.folder + "/results.db.damaged"); },
-     "kept beside the database; imported 1; history 1; waiting 0", "tevuno-host store backup"},
+     "kept beside the database; imported 1; history 1; waiting 0", "tevuno-host store backup",
+     "baza wyników nie jest otwarta"},
     {"full disk", true,
      [](World& w) -> std::string {
          if (std::string why = PrivateMounts(); !why.empty()) return why;
@@ -195,7 +198,8 @@ const FailureCase kFailures[] = {
          return "";
      },
      [](World& w) { fs::remove(w.folder + "/filler"); },
-     "kept in the alternate folder; imported 1; history 2; waiting 0", "the disk is full; make room on it"},
+     "kept in the alternate folder; imported 1; history 2; waiting 0", "the disk is full; make room on it",
+     "dysk jest pełny"},
     {"file size limit", true, NoPreparation,
      [](World& w) -> std::string {
          signal(SIGXFSZ, SIG_IGN);
@@ -205,7 +209,7 @@ const FailureCase kFailures[] = {
          return setrlimit(RLIMIT_FSIZE, &limit) == 0 ? "" : "cannot limit";
      },
      [](World& w) { setrlimit(RLIMIT_FSIZE, &w.fileSize); },
-     "kept beside the database; imported 1; history 2; waiting 0", "the disk could not be written"},
+     "kept beside the database; imported 1; history 2; waiting 0", "the disk could not be written", ""},
 };
 
 class StoreFailure : public ::testing::TestWithParam<FailureCase> {};
@@ -235,6 +239,7 @@ TEST_P(StoreFailure, TheRecordGoesToTheFallbackAndTheNextStartBringsItIn) {
         if (std::string why = c.breakIt(w); !why.empty()) return why;
         // What the host does with a training: the store when it opens, else the fallback.
         std::string said;
+        std::ostringstream out0;
         if (!store) {
             try {
                 store = OpenStore(w.address, {200});
@@ -246,6 +251,8 @@ TEST_P(StoreFailure, TheRecordGoesToTheFallbackAndTheNextStartBringsItIn) {
         second.patientName = p.name;
         KeepOutcome kept = KeepTraining(store.get(), w.journal, second);
         if (store) said = kept.storeError;
+        // The window's words for it: of its kind where the store knows the kind.
+        if (kept.storeWords.find(c.words) == std::string::npos) out0 << "; the window said: " << kept.storeWords;
         std::vector<std::string> places = w.journal.Places();
         std::string where = kept.where != KeptIn::Fallback   ? "kept in the store"
                             : kept.fallbackFile == places[0] ? "kept beside the database"
@@ -258,8 +265,8 @@ TEST_P(StoreFailure, TheRecordGoesToTheFallbackAndTheNextStartBringsItIn) {
         ImportReport report = w.journal.ImportInto(*store);
         std::optional<Patient> again = store->FindPatient("Anna Nowak");
         std::ostringstream out;
-        out << where << "; imported " << report.stored << "; history " << (again ? store->History(again->id).size() : 0)
-            << "; waiting " << w.journal.Waiting().size();
+        out << out0.str() << where << "; imported " << report.stored << "; history "
+            << (again ? store->History(again->id).size() : 0) << "; waiting " << w.journal.Waiting().size();
         if (!report.failure.empty()) out << "; " << report.failure;
         // Never the library's own words where it has none for a person.
         if (said.find(c.says) == std::string::npos || said.find("disk I/O error") != std::string::npos ||
