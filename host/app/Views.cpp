@@ -329,6 +329,7 @@ void TPlotView::Paint() {
                        : grouped ? "punkt: średnia (" + model_.period + "), kreska: od najniższego do najwyższego"
                                  : "pusty punkt: przerwany klawiszem Esc";
     if (model_.withoutAnswers > 0) note += "; bez odpowiedzi: " + std::to_string(model_.withoutAnswers);
+    if (model_.unfinished > 0) note += "; nie ukończone: " + std::to_string(model_.unfinished);
     const std::string n = Utf8ToCp1250(note);
     c.TextOut((Width() - c.TextWidth(n)) / 2, 4, n);
 }

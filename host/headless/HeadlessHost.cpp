@@ -302,9 +302,13 @@ void ReceiveResults(TRN_RESULTS& r) {
     d->records.push_back(rec);
 }
 
-// Every answer as the module gives it, for the trace.
+// Every answer as the module gives it: kept by the recorder (the patient's store, the --results
+// line) and written in the trace.
 void ReceiveAnswer(const TRN_ANSWER* a) {
-    if (g_reception && g_reception->observer && a) g_reception->observer->Answer(*a);
+    if (!g_reception || !a) return;
+    const Kept kept = g_reception->recorder->Answer(*a);
+    if (!kept.problem.empty()) Fail("an answer was not stored: " + kept.problem);
+    if (g_reception->observer) g_reception->observer->Answer(*a);
 }
 
 struct Shared {
@@ -427,8 +431,9 @@ int RunOnce(Shared& s, int run, uint64_t seed, std::vector<RunOutcome>& outcomes
         // values (the patient's id and the number of this training among the patient's).
         HostValues values{t, static_cast<int32_t>(seed)};
         if (s.patient) values = NextHostValues(*s.store, *s.patient);
-        s.recorder.Begin(s.patient ? *s.patient : Patient{}, values.patient, values.training, UnixMs(backend.Now()),
-                         panel ? PanelSettingsText(panel) : std::string());
+        const Kept begun = s.recorder.Begin(s.patient ? *s.patient : Patient{}, values.patient, values.training,
+                                            UnixMs(backend.Now()), panel ? PanelSettingsText(panel) : std::string());
+        if (!begun.problem.empty()) Fail("the training's start was not stored: " + begun.problem);
         if (patient) patient->Attach(window);
         observer.Begin();
         observer.Line("training " + std::to_string(t) + " starts, seed " + std::to_string(seed));

@@ -110,7 +110,7 @@ struct Period {
 size_t PeriodsOf(const std::vector<TrainingRecord>& history, const Period& p) {
     std::vector<long long> seen;
     for (const TrainingRecord& r : history)
-        if (r.total > 0) {
+        if (r.total > 0 && r.finished) {
             const long long n = p.Of(DayOf(r));
             if (seen.empty() || seen.back() != n) seen.push_back(n);
         }
@@ -133,6 +133,11 @@ PlotModel MakePlotModel(const std::vector<TrainingRecord>& history, int maxDateT
         }
         if (r.total <= 0) {
             ++model.withoutAnswers;
+            continue;
+        }
+        // Its answers were kept, but the module never gave it a score.
+        if (!r.finished) {
+            ++model.unfinished;
             continue;
         }
         double day = DayOf(r);
@@ -198,7 +203,7 @@ PlotModel MakePlotModel(const std::vector<TrainingRecord>& history, int maxDateT
     Gathered g;
     long long current = 0;
     for (const TrainingRecord& r : history) {
-        if (r.total <= 0) continue;
+        if (r.total <= 0 || !r.finished) continue;
         const double day = DayOf(r);
         const long long n = period ? period->Of(day) : 0;
         if (g.trainings > 0 && (!period || n != current)) {

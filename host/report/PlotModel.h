@@ -57,6 +57,7 @@ struct PlotModel {
     double kindBoundary = -1;
     int levelMax = 1;                  // the top of the level axis
     int withoutAnswers = 0;            // trainings without a point
+    int unfinished = 0;                // trainings with answers but no score (not finished): no point either
     double firstDay = 0, lastDay = 0;  // the date-times at the ends of the date axis (days since 1899-12-30)
     std::string scoreTitle = "wynik";
     std::string levelTitle = "poziom";

@@ -66,6 +66,7 @@ std::string EndReasonOf(const TrainingRecord& r, int signal, bool closedByHost, 
 }
 
 std::string EndReason(const TrainingRecord& r) {
+    if (!r.finished) return "unfinished";
     return r.endReason.empty() ? EndReasonOf(r, 0, false) : r.endReason;
 }
 
@@ -78,6 +79,7 @@ struct EndName {
 };
 
 const EndName kEnds[] = {
+    {"unfinished", "nie ukończony: program skończył się w trakcie treningu", "nie ukończony"},
     {"time", "minął czas treningu", "czas minął"},
     {"material", "przeszedł cały materiał", "cały materiał"},
     {"lowest", "zakończony na najniższym poziomie", "najniższy poziom"},

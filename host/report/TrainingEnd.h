@@ -35,12 +35,13 @@ struct WindowAtClose {
 std::string EndReasonOf(const TrainingRecord& record, int signal, bool closedByHost,
                         const WindowAtClose* window = nullptr);
 
-// The record's end, as stored, or for a record without one (an older host's) as its record shows it.
+// The record's end, as stored, or for a record without one (an older host's) as its record shows it;
+// "unfinished" for a training whose results never came (its host ended during it).
 std::string EndReason(const TrainingRecord& record);
 
-// In words: "minął czas treningu", "przeszedł cały materiał", "spadł poniżej najniższego
+// In words: "nie ukończony: ...", "minął czas treningu", "przeszedł cały materiał", "spadł poniżej najniższego
 // poziomu", "przerwany klawiszem Esc", "zamknięty przez program", "zamknięty sygnałem SIGTERM".
 std::string EndWords(const TrainingRecord& record);
-// The same in two or three words for a table's cell: "czas minął", "cały materiał", "najniższy
+// The same in two or three words for a table's cell: "nie ukończony", "czas minął", "cały materiał", "najniższy
 // poziom", "Esc", "program", "SIGTERM".
 std::string EndCellWords(const TrainingRecord& record);

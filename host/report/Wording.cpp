@@ -197,6 +197,12 @@ TrainingWords DescribeTraining(const TrainingRecord& r) {
     if (r.timeExp > 0) w.answers += ", " + std::to_string(r.timeExp) + " po czasie";
     w.score = ScoreWords(r.score);
     w.meanReaction = "-";
+    if (!r.finished) {
+        // The answers were counted as they came; the module never summed them up.
+        w.score = "-";
+        w.reaction = "bez wyniku: trening nie został ukończony";
+        return w;
+    }
     if (r.timeExp >= r.total) {
         w.reaction = "wszystkie po czasie";
         return w;

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "records/ScriptTypes.h"
+#include "records/Trnanswer.h"
 #include "report/TrainingEnd.h"
 #include "report/TrainingSettings.h"
 #include "session/Material.h"
@@ -20,13 +21,64 @@
 #include "store/ProblemWords.h"
 #include "toolkit/Cp1250.h"
 
-void Recorder::Begin(const Patient& patient, int32_t hostValue1, int32_t hostValue2, int64_t startedUnixMs,
+Kept Recorder::Begin(const Patient& patient, int32_t hostValue1, int32_t hostValue2, int64_t startedUnixMs,
                      const std::string& settingsText) {
     patient_ = patient;
     startLevel_ = StartLevelOf(settingsText, context_.pairLevels);
     hostValue1_ = hostValue1;
     hostValue2_ = hostValue2;
     startedUnixMs_ = startedUnixMs;
+    answers_.clear();
+
+    // The row the training has while it runs: the host's fields, the results record as the module
+    // resets it.
+    TrainingRecord r;
+    r.patientId = patient_.id;
+    r.patientName = patient_.name;
+    r.workstation = context_.workstation;
+    r.moduleDescription = context_.moduleDescription;
+    r.materialName = context_.materialName;
+    r.materialSha256 = context_.materialSha256;
+    r.pairLevels = context_.pairLevels;
+    r.collectionLevels = context_.collectionLevels;
+    r.startedUnixMs = startedUnixMs_;
+    r.hostValue1 = hostValue1_;
+    r.hostValue2 = hostValue2_;
+    r.startLevel = startLevel_;
+    r.levelStart = 100;
+    r.minReaction = 60.0f;
+    r.finished = 0;
+    r.idempotencyKey = MakeIdempotencyKey(r);
+    trainingKey_ = r.idempotencyKey;
+    if (patient_.id == 0) return {};
+    return Keep(BegunTraining{std::move(r)});
+}
+
+Kept Recorder::Answer(const TRN_ANSWER& answer) {
+    AnswerRecord a;
+    CopyAnswer(answer, a);
+    a.trainingKey = trainingKey_;
+    a.patientId = patient_.id;
+    answers_.push_back(a);
+    if (patient_.id == 0) return {};
+    return Keep(std::move(a));
+}
+
+Kept Recorder::Keep(JournalRecord record) {
+    Kept kept;
+    if (!context_.journal) return kept;
+    try {
+        const KeepOutcome outcome = KeepEntry(context_.store, *context_.journal, record);
+        kept.where = outcome.where == KeptIn::Store          ? StoredIn::Store
+                     : outcome.where == KeptIn::StoreAlready ? StoredIn::StoreAlready
+                                                             : StoredIn::Fallback;
+        if (context_.store) kept.problem = outcome.storeError;
+        if (!context_.store && context_.send)
+            context_.send(JournalEntry{outcome.fallbackFile, JournalKey(record), std::move(record)});
+    } catch (const std::exception& e) {
+        kept.problem = e.what();
+    }
+    return kept;
 }
 
 Delivery Recorder::Receive(const TRN_RESULTS& results, int64_t endedUnixMs) {
@@ -64,6 +116,8 @@ Delivery Recorder::Receive(const TRN_RESULTS& results, int64_t endedUnixMs) {
         window = WindowAtClose{Cp1250ToUtf8(state.infoText), static_cast<char>(state.levelDecision)};
     }
     r.endReason = EndReasonOf(r, endingSignal_ ? endingSignal_() : 0, false, window ? &*window : nullptr);
+    r.finished = 1;
+    d.answers = answers_;
 
     if (context_.journal) {
         try {
@@ -80,9 +134,17 @@ Delivery Recorder::Receive(const TRN_RESULTS& results, int64_t endedUnixMs) {
         }
     }
     if (!context_.resultsFile.empty()) {
-        AppendLine(context_.resultsFile, ToJsonLine(r), d.resultsFileProblem);
+        AppendLine(context_.resultsFile, ResultsLine(r, answers_), d.resultsFileProblem);
     }
     return d;
+}
+
+std::string ResultsLine(const TrainingRecord& record, const std::vector<AnswerRecord>& answers) {
+    std::string line = ToJsonLine(record);
+    line.pop_back();  // the object's closing brace
+    line += ",\"answers\":[";
+    for (size_t i = 0; i < answers.size(); ++i) line += (i ? "," : "") + ToJson(answers[i]);
+    return line + "]}";
 }
 
 bool AppendLine(const std::string& path, const std::string& line, std::string& error) {

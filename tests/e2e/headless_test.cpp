@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -276,6 +277,7 @@ TEST(HeadlessHost, EveryAnswersMillisecondsAreThePatientsOwnDelayAfterTheWord) {
         "\\((-?[0-9]+) ms from the end of the word\\), level [0-9]+(, replays ([0-9]+))?$");
     int clickedMs = -1, answers = 0, right = 0, timedOut = 0, replays = 0;
     int minimum = 60, maximum = 0;
+    std::vector<int> tracedMs;
     std::istringstream in(run.out);
     std::string line;
     while (std::getline(in, line)) {
@@ -285,6 +287,7 @@ TEST(HeadlessHost, EveryAnswersMillisecondsAreThePatientsOwnDelayAfterTheWord) {
         } else if (line.find(" answer tile ") != std::string::npos) {
             ASSERT_TRUE(std::regex_search(line, m, answer)) << line;
             EXPECT_EQ(std::stoi(m[4]), clickedMs) << line;
+            tracedMs.push_back(clickedMs);
             clickedMs = -1;
             ++answers;
             right += m[1] == "right";
@@ -307,6 +310,25 @@ TEST(HeadlessHost, EveryAnswersMillisecondsAreThePatientsOwnDelayAfterTheWord) {
     EXPECT_EQ(replays, records[0].repetUsed);
     EXPECT_EQ(minimum, records[0].minReaction);
     EXPECT_EQ(maximum, records[0].maxReaction);
+
+    // The --results line carries the same answers, in order, adding up to its record.
+    std::ifstream lines(results);
+    std::string first;
+    std::getline(lines, first);
+    const nlohmann::json j = nlohmann::json::parse(first);
+    ASSERT_EQ(j["answers"].size(), static_cast<size_t>(answers));
+    int lineRight = 0, lineTimedOut = 0, lineReplays = 0;
+    for (size_t i = 0; i < j["answers"].size(); ++i) {
+        const nlohmann::json& a = j["answers"][i];
+        EXPECT_EQ(a["answerNumber"], static_cast<int>(i) + 1);
+        EXPECT_EQ(a["reactionMs"], tracedMs[i]) << i;
+        lineRight += a["correct"].get<int>();
+        lineTimedOut += a["timedOut"].get<int>();
+        lineReplays += a["replays"].get<int>();
+    }
+    EXPECT_EQ(lineRight, records[0].correct);
+    EXPECT_EQ(lineTimedOut, records[0].timeExp);
+    EXPECT_EQ(lineReplays, records[0].repetUsed);
 }
 
 TEST(HeadlessHost, AScriptAnswersThroughTheWindowAndEscStopsTheTraining) {

@@ -2,8 +2,8 @@
 # End to end: a host killed with SIGKILL in the middle of a run of trainings loses none of the
 # trainings it had stored. Three trainings run (each stopped with Esc twice, the next started with
 # Enter in the host window), the host is killed during the fourth; the store then holds the three,
-# every line the host had written to --results is among them, the database is intact and the next
-# host opens it.
+# finished, and the fourth as it started, marked not finished; every line the host had written to
+# --results is among them, the database is intact and the next host opens it.
 # Usage: host_kill.sh BUILD_DIR   (skips with 77 when there is no display, xdotool or sqlite3)
 set -uo pipefail
 build="$1"
@@ -33,8 +33,10 @@ host=
 lines=$(wc -l <"$work/results.jsonl")
 [ "$lines" -eq 3 ] || fail "expected 3 results lines, found $lines"
 [ "$(sqlite3 "$db" 'PRAGMA integrity_check')" = ok ] || fail "the database is damaged"
-stored=$(sqlite3 "$db" 'SELECT COUNT(*) FROM trainings')
-[ "$stored" -eq 3 ] || fail "the store holds $stored trainings, expected 3"
+stored=$(sqlite3 "$db" 'SELECT COUNT(*) FROM trainings WHERE finished = 1')
+[ "$stored" -eq 3 ] || fail "the store holds $stored finished trainings, expected 3"
+unfinished=$(sqlite3 "$db" 'SELECT COUNT(*) FROM trainings WHERE finished = 0')
+[ "$unfinished" -eq 1 ] || fail "the store holds $unfinished unfinished trainings, expected the killed one"
 while IFS= read -r line; do
   key=$(printf '%s' "$line" | python3 -c 'import json,sys; print(json.load(sys.stdin)["idempotencyKey"])')
   [ "$(sqlite3 "$db" "SELECT COUNT(*) FROM trainings WHERE idempotency_key = '$key'")" -eq 1 ] \
@@ -42,5 +44,7 @@ while IFS= read -r line; do
 done <"$work/results.jsonl"
 # The next host reads them back.
 csv=$("$build/tevuno-host" export --patient "Ola Wrona" --format csv) || fail "export failed"
-[ "$(printf '%s\n' "$csv" | tail -n +2 | wc -l)" -eq 3 ] || fail "export does not show the three trainings"
+[ "$(printf '%s\n' "$csv" | tail -n +2 | wc -l)" -eq 4 ] || fail "export does not show the four trainings"
+people=$("$build/tevuno-host" export --patient "Ola Wrona" --format csv-pl) || fail "export failed"
+printf '%s\n' "$people" | tail -n 1 | grep -q 'nie ukończony' || fail "export does not say the last was not finished"
 echo "ok"

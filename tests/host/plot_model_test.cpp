@@ -166,6 +166,13 @@ TEST(PlotModel, AHistoryWithoutAnswersHasNoPoints) {
     EXPECT_TRUE(silent.points.empty());
     EXPECT_EQ(silent.withoutAnswers, 1);
     EXPECT_EQ(silent.levelMax, 7);  // from the material's counts, not from the module's 100
+    // A training its host never finished has answers but no score: no point, counted apart.
+    TrainingRecord broken = On(2026, 12, 2, 9, 0, 1, 3);
+    broken.finished = 0;
+    PlotModel some = MakePlotModel({On(2026, 12, 1, 9, 50, 1, 2), broken});
+    EXPECT_EQ(some.points.size(), 1u);
+    EXPECT_EQ(some.unfinished, 1);
+    EXPECT_EQ(some.withoutAnswers, 0);
 }
 
 }  // namespace

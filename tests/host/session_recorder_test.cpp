@@ -5,14 +5,17 @@
 
 #include <fstream>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "records/ScriptTypes.h"
+#include "records/Trnanswer.h"
 #include "session/Recorder.h"
 #include "store/Fallback.h"
 #include "store/OpenStore.h"
 #include "tests/common/TempDir.h"
 #include "tests/host/RefusingStore.h"
+#include "toolkit/Cp1250.h"
 
 namespace {
 
@@ -49,6 +52,29 @@ struct Fixture {
         return c;
     }
 };
+
+// Answer `number` as the module hands it over: a pair, tile 0 the target, the words in CP1250.
+TRN_ANSWER ModuleAnswer(int number, bool right, int ms) {
+    TRN_ANSWER a{};
+    a.size = sizeof a;
+    a.version = TRN_ANSWER_VERSION;
+    a.hostValue1 = 1;
+    a.hostValue2 = 4;
+    a.answerNumber = number;
+    a.segment = 1;
+    a.reactionMs = ms;
+    a.reactionSeconds = ms / 1000 + 1;
+    a.levelPosition = 2;
+    a.tileCount = 2;
+    a.targetTile = 0;
+    a.chosenTile = right ? 0 : 1;
+    a.correct = right;
+    a.replays = number == 2;
+    a.input = TRN_INPUT_TOUCH;
+    std::snprintf(a.tileWords[0], sizeof a.tileWords[0], "%s", Pl("mąka").c_str());
+    std::snprintf(a.tileWords[1], sizeof a.tileWords[1], "%s", Pl("męka").c_str());
+    return a;
+}
 
 int LineCount(const std::string& path) {
     std::ifstream in(path);
@@ -89,6 +115,76 @@ TEST(Recorder, StoresTheDeliveredRecordWithTheHostsFieldsOnce) {
     // The same training delivered again (a retry) is not stored twice.
     EXPECT_EQ(recorder.Receive(r, 1'800'000'600'000).where, StoredIn::StoreAlready);
     EXPECT_EQ(f.store->History(f.patient.id).size(), 1u);
+}
+
+// A host killed after the second answer leaves them under a training marked not finished; the
+// results, when they come, complete that same training.
+TEST(Recorder, ATrainingIsKeptFromItsStartAndEachAnswerAsItComes) {
+    Fixture f;
+    Recorder recorder(f.Context(f.store.get()));
+    EXPECT_EQ(recorder.Begin(f.patient, 1, 4, 1'800'000'000'000).where, StoredIn::Store);
+    std::vector<TrainingRecord> history = f.store->History(f.patient.id);
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].finished, 0);
+    EXPECT_EQ(history[0].idempotencyKey, "gabinet|1800000000000|1|4");
+    EXPECT_EQ(history[0].total, 0);
+
+    EXPECT_EQ(recorder.Answer(ModuleAnswer(1, true, 850)).where, StoredIn::Store);
+    EXPECT_EQ(recorder.Answer(ModuleAnswer(2, false, 1420)).where, StoredIn::Store);
+    history = f.store->History(f.patient.id);
+    EXPECT_EQ(history[0].finished, 0);
+    EXPECT_EQ(history[0].total, 2);
+    EXPECT_EQ(history[0].correct, 1);
+    std::vector<AnswerRecord> answers = f.store->Answers(f.patient.id);
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[1].reactionMs, 1420);
+    EXPECT_EQ(answers[1].ChosenWord(), "męka");
+    EXPECT_EQ(answers[1].input, TRN_INPUT_TOUCH);
+
+    const Delivery d = recorder.Receive(Results(), 1'800'000'600'000);
+    EXPECT_EQ(d.where, StoredIn::Store);
+    EXPECT_EQ(d.answers.size(), 2u);
+    history = f.store->History(f.patient.id);
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].finished, 1);
+    EXPECT_EQ(history[0].total, 12);  // the module's own count
+    EXPECT_EQ(history[0].trainingNumber, 1);
+
+    // The --results line carries the training's answers.
+    std::ifstream in(f.dir.Path() + "/results.jsonl");
+    std::string line;
+    std::getline(in, line);
+    const nlohmann::json j = nlohmann::json::parse(line);
+    EXPECT_EQ(j["total"], 12);
+    ASSERT_EQ(j["answers"].size(), 2u);
+    EXPECT_EQ(j["answers"][0]["reactionMs"], 850);
+    EXPECT_EQ(j["answers"][1]["tile2Word"], "męka");
+    EXPECT_EQ(j["answers"][1]["trainingKey"], "gabinet|1800000000000|1|4");
+    EXPECT_EQ(FromJsonLine(line)->total, 12);
+}
+
+// A host whose store is reached by a worker: the start and the answers are kept in the journal
+// (synced) and handed on in order, each with its key and the file it waits in.
+TEST(Recorder, WithoutAStoreHereTheStartAndTheAnswersAreJournalledAndHandedOn) {
+    Fixture f;
+    std::vector<JournalEntry> handed;
+    RecorderContext context = f.Context(nullptr);
+    context.send = [&](const JournalEntry& e) {
+        EXPECT_EQ(f.journal.Pending().size(), handed.size() + 1) << "handed on before the journal had it";
+        handed.push_back(e);
+    };
+    Recorder recorder(context);
+    EXPECT_EQ(recorder.Begin(f.patient, 1, 4, 1'800'000'000'000).where, StoredIn::Fallback);
+    recorder.Answer(ModuleAnswer(1, true, 900));
+    recorder.Answer(ModuleAnswer(2, true, 700));
+    ASSERT_EQ(handed.size(), 3u);
+    EXPECT_EQ(handed[0].key, "begun|gabinet|1800000000000|1|4");
+    EXPECT_EQ(handed[2].key, "answer|gabinet|1800000000000|1|4|2");
+    for (const JournalEntry& e : handed) EXPECT_EQ(e.file, f.dir.Path() + "/results.db.fallback.jsonl");
+    EXPECT_TRUE(f.store->History(f.patient.id).empty());
+    // What the worker would do with them.
+    EXPECT_EQ(f.journal.ImportInto(*f.store).answers, 3);
+    EXPECT_EQ(f.store->Answers(f.patient.id).size(), 2u);
 }
 
 TEST(Recorder, ARefusedRecordWaitsInTheFallbackAndTheNextStartStoresIt) {

@@ -7,6 +7,7 @@
 
 #include "StoreTestSupport.h"
 #include "report/TrainingEnd.h"
+#include "report/Wording.h"
 
 namespace {
 
@@ -131,6 +132,15 @@ TEST(TrainingEnd, TheEndIsToldInWords) {
         EXPECT_EQ(EndWords(r), w.words);
         EXPECT_EQ(EndCellWords(r), w.cell);
     }
+    // A training whose host ended in the middle has no end of its own, whatever else it holds.
+    TrainingRecord r = tvxtest::MakeTraining(1, 1798200000000);
+    r.finished = 0;
+    EXPECT_EQ(EndReason(r), "unfinished");
+    EXPECT_EQ(EndWords(r), "nie ukończony: program skończył się w trakcie treningu");
+    EXPECT_EQ(EndCellWords(r), "nie ukończony");
+    const TrainingWords told = DescribeTraining(r);
+    EXPECT_EQ(told.score, "-");
+    EXPECT_EQ(told.right, std::to_string(r.correct));  // the answers it had are counted
 }
 
 }  // namespace
