@@ -13,6 +13,7 @@
 #include "toolkit/Cp1250.h"
 #include "toolkit/Exception.h"
 #include "toolkit/Forms.h"
+#include "toolkit/SdlServerTime.h"
 #include "toolkit/Sound.h"
 #include "toolkit/SysUtils.h"
 
@@ -212,6 +213,8 @@ void SdlBackend::Init() {
         screenHeight_ = mode.h;
     }
     SDL_StartTextInput();
+    // The window system's messages carry the dates of the input events (see NoteSystemEvent).
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     sound_ = CreateSdlSoundDevice([this] { return TickMs(); });
 }
 
@@ -567,6 +570,28 @@ double SdlBackend::EventTime(uint32_t timestamp) {
     return now - static_cast<double>(ago) / 86400000.0;
 }
 
+void SdlBackend::NoteSystemEvent(const SDL_Event& e) {
+    uint32_t serverMs = 0;
+    if (!ServerTimeOfInput(e, serverMs)) return;
+    // The server counts milliseconds in 32 bits, as SDL does: differences wrap alike.
+    const uint32_t offset = e.common.timestamp - serverMs;
+    if (!serverOffsetKnown_ || static_cast<int32_t>(offset - serverOffset_) < 0) {
+        serverOffset_ = offset;
+        serverOffsetKnown_ = true;
+    }
+    serverTime_ = ServerTime{true, serverMs, e.common.timestamp};
+}
+
+uint32_t SdlBackend::InputStamp(uint32_t timestamp) {
+    // The message and the event it tells of are queued in one go, so their stamps are (nearly)
+    // the same; an event without such a message keeps SDL's stamp. A message dates one event.
+    if (!std::exchange(serverTime_.known, false) || !serverOffsetKnown_ || timestamp - serverTime_.stamp > 1)
+        return timestamp;
+    const uint32_t stamp = serverTime_.serverMs + serverOffset_;
+    // Never later than SDL took it.
+    return static_cast<int32_t>(timestamp - stamp) < 0 ? timestamp : stamp;
+}
+
 Backend::InputDevice SdlBackend::PointerDevice(uint32_t which) {
     // A touch screen's touches arrive as mouse events of this pseudo mouse.
     return which == SDL_TOUCH_MOUSEID ? InputDevice::Touch : InputDevice::Mouse;
@@ -579,6 +604,9 @@ void SdlBackend::Dispatch(const SDL_Event& e) {
         case SDL_QUIT:
             CloseShownForms(nullptr);
             break;
+        case SDL_SYSWMEVENT:
+            NoteSystemEvent(e);
+            break;
         case SDL_WINDOWEVENT:
             DispatchWindowEvent(e);
             break;
@@ -586,7 +614,8 @@ void SdlBackend::Dispatch(const SDL_Event& e) {
             Window* w = FindById(e.motion.windowID);
             if (!w) break;
             HintMoved(w->id, e.motion.x, e.motion.y);
-            const DeliveringInput input(*this, PointerDevice(e.motion.which), EventTime(e.common.timestamp));
+            const DeliveringInput input(*this, PointerDevice(e.motion.which),
+                                        EventTime(InputStamp(e.common.timestamp)));
             w->form->DispatchMouseMove(e.motion.x, e.motion.y,
                                        ShiftOfMods(SDL_GetModState()) | ShiftOfButtons(e.motion.state));
             break;
@@ -603,7 +632,8 @@ void SdlBackend::Dispatch(const SDL_Event& e) {
                 break;
             }
             TShiftState shift = ShiftOfMods(SDL_GetModState()) | ShiftOfButtons(SDL_GetMouseState(nullptr, nullptr));
-            const DeliveringInput input(*this, PointerDevice(e.button.which), EventTime(e.common.timestamp));
+            const DeliveringInput input(*this, PointerDevice(e.button.which),
+                                        EventTime(InputStamp(e.common.timestamp)));
             if (e.type == SDL_MOUSEBUTTONDOWN) {
                 if (e.button.clicks >= 2) shift |= ssDouble;
                 form->DispatchMouseDown(e.button.x, e.button.y, button, shift);
@@ -617,7 +647,7 @@ void SdlBackend::Dispatch(const SDL_Event& e) {
             if (!w) break;
             HintCancel();
             const int notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
-            const DeliveringInput input(*this, PointerDevice(e.wheel.which), EventTime(e.common.timestamp));
+            const DeliveringInput input(*this, PointerDevice(e.wheel.which), EventTime(InputStamp(e.common.timestamp)));
             w->form->DispatchMouseWheel(
                 e.wheel.mouseX, e.wheel.mouseY, notches,
                 ShiftOfMods(SDL_GetModState()) | ShiftOfButtons(SDL_GetMouseState(nullptr, nullptr)));
@@ -631,7 +661,7 @@ void SdlBackend::Dispatch(const SDL_Event& e) {
             if (!form) break;
             if (e.type == SDL_KEYDOWN) HintCancel();
             const TShiftState shift = ShiftOfMods(e.key.keysym.mod);
-            const DeliveringInput input(*this, InputDevice::Keyboard, EventTime(e.common.timestamp));
+            const DeliveringInput input(*this, InputDevice::Keyboard, EventTime(InputStamp(e.common.timestamp)));
             if (e.type == SDL_KEYDOWN)
                 form->DispatchKeyDown(key, shift);
             else
@@ -643,7 +673,7 @@ void SdlBackend::Dispatch(const SDL_Event& e) {
             if (!form) break;
             std::string text;
             Utf8ToCp1250(e.text.text, text);  // characters the code page lacks arrive as '?'
-            const DeliveringInput input(*this, InputDevice::Keyboard, EventTime(e.common.timestamp));
+            const DeliveringInput input(*this, InputDevice::Keyboard, EventTime(InputStamp(e.common.timestamp)));
             form->DispatchText(text);
             break;
         }

@@ -93,6 +93,23 @@ private:
     // than kOldestEventMs, or without a stamp, counts as happening now.
     double EventTime(uint32_t timestamp);
     static constexpr uint32_t kOldestEventMs = 60000;
+    // The X server dates every input event itself, when it happens; SDL stamps it only when it
+    // takes it from the connection, which is late by as long as this thread was busy (a word
+    // played to its end, a picture decoded). The window system's own message about an event
+    // (which SDL hands over just before the event) gives its date: NoteSystemEvent keeps it and
+    // learns how the server's clock maps onto SDL's, and InputStamp answers the SDL time stamp the
+    // event would have had if it had been taken at once (SDL's own when the server's is unknown).
+    void NoteSystemEvent(const SDL_Event& e);
+    uint32_t InputStamp(uint32_t timestamp);
+    struct ServerTime {
+        bool known = false;
+        uint32_t serverMs = 0;  // the server's date of the last input event it told of
+        uint32_t stamp = 0;     // SDL's stamp of that message
+    } serverTime_;              // known until the event it dates takes it
+    // SDL's milliseconds less the server's: the least difference seen, that of an event taken at
+    // once (every other one was taken later than it happened).
+    bool serverOffsetKnown_ = false;
+    uint32_t serverOffset_ = 0;
     // The device of a mouse event: SDL's pseudo mouse of the touch screen, or a mouse.
     static InputDevice PointerDevice(uint32_t which);
     // The form that receives keys and text arriving in a window: the modal form while one is open.

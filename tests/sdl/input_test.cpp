@@ -8,6 +8,7 @@
 #include "toolkit/Buttons.h"
 #include "toolkit/Cp1250.h"
 #include "toolkit/ExtCtrls.h"
+#include "toolkit/SdlServerTime.h"
 #include "toolkit/StdCtrls.h"
 
 class SdlInput : public SdlWorld {};
@@ -133,6 +134,75 @@ TEST_F(SdlInput, AHandlerKnowsWhenItsEventHappenedAndFromWhichDevice) {
             EXPECT_GE(seen[0].time, queuedAt);
         }
         EXPECT_EQ(backend->CurrentInput().device, Backend::InputDevice::None);
+    }
+}
+
+// The thread was busy when the events came (a word played to its end): SDL takes and stamps them
+// late, but the window system dated each when it happened, and that date is the one a handler is
+// told. An event the window system did not date keeps SDL's stamp.
+TEST_F(SdlInput, AnEventTakenLateIsDatedWhenTheWindowSystemSawIt) {
+    TForm* form = BareForm(60, 60, 300, 160);
+    auto* panel = new TPanel(form);
+    panel->SetParent(form);
+    panel->SetBounds(20, 20, 200, 100);
+    std::vector<Backend::InputEvent> seen;
+    panel->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) {
+        seen.push_back(backend->CurrentInput());
+    };
+    form->OnKeyDown = [&](TObject*, uint16_t&, TShiftState) { seen.push_back(backend->CurrentInput()); };
+    ShowAndWait(*form);
+    const Uint32 windowId = SDL_GetWindowID(backend->WindowOf(*form));
+    PumpUntil([] { return SDL_GetTicks() > 1000; });
+
+    // The server's clock runs 5000 ms behind SDL's here; an event it tells of at once shows it.
+    const uint32_t behind = 5000;
+    auto queue = [&](bool key, uint32_t serverMs, bool told) {
+        const Uint32 now = SDL_GetTicks();
+        SDL_Event message;
+        if (told) {
+            if (!MakeServerInputMessage(key, serverMs, message)) return false;
+            message.common.timestamp = now;
+            EXPECT_EQ(SDL_PeepEvents(&message, 1, SDL_ADDEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT), 1) << SDL_GetError();
+        }
+        SDL_Event e{};
+        e.type = key ? SDL_KEYDOWN : SDL_MOUSEBUTTONDOWN;
+        if (key) {
+            e.key.windowID = windowId;
+            e.key.state = SDL_PRESSED;
+            e.key.keysym.sym = SDLK_a;
+            e.key.keysym.scancode = SDL_SCANCODE_A;
+        } else {
+            e.button.windowID = windowId;
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.state = SDL_PRESSED;
+            e.button.clicks = 1;
+            e.button.x = 100;
+            e.button.y = 60;
+        }
+        e.common.timestamp = now;
+        EXPECT_EQ(SDL_PeepEvents(&e, 1, SDL_ADDEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT), 1) << SDL_GetError();
+        return true;
+    };
+    struct Case {
+        const char* name;
+        bool key;
+        uint32_t lateMs;  // how long before SDL took it the event happened
+        bool told;        // the window system's message came with it
+        double expectedAgoMs;
+    };
+    const Case cases[] = {
+        {"a click taken at once", false, 0, true, 0},
+        {"a click taken 700 ms late", false, 700, true, 700},
+        {"a key taken 350 ms late", true, 350, true, 350},
+        {"a click the window system did not date", false, 600, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        seen.clear();
+        const double queuedAt = backend->Now();
+        if (!queue(c.key, SDL_GetTicks() - behind - c.lateMs, c.told)) GTEST_SKIP() << "no X11 messages in this SDL";
+        ASSERT_TRUE(PumpUntil([&] { return !seen.empty(); }));
+        EXPECT_NEAR((queuedAt - seen[0].time) * 86400000.0, c.expectedAgoMs, 20.0);
     }
 }
 
