@@ -107,6 +107,7 @@ HostWindow::HostWindow(const HostWindowSetup& setup) : setup_(setup) {
     g_window = this;
     ModuleBinding& m = *setup_.module;
     m.setCallback(&HostWindow::Callback);
+    if (m.setAnswerCallback) m.setAnswerCallback(&HostWindow::AnswerCallback);
 
     form_ = new TForm(setup_.app);
     SCRIPT_INIT info{};
@@ -199,6 +200,7 @@ HostWindow::HostWindow(const HostWindowSetup& setup) : setup_(setup) {
 
 HostWindow::~HostWindow() {
     setup_.module->setCallback(nullptr);
+    if (setup_.module->setAnswerCallback) setup_.module->setAnswerCallback(nullptr);
     g_window = nullptr;
     // The panel belongs to the module: give it back before the host's window goes.
     if (panel_) panel_->SetParent(nullptr);
@@ -638,8 +640,10 @@ void HostWindow::StartTraining() {
         values.training = 0;
         Say(std::string("Nie można policzyć treningów pacjenta: ") + ReasonWords(e), true);
     }
-    setup_.recorder->Begin(*patient_, values.patient, values.training, WallClockUnixMs(),
-                           panel_ ? PanelSettingsText(panel_) : std::string());
+    const Kept begun = setup_.recorder->Begin(*patient_, values.patient, values.training, WallClockUnixMs(),
+                                              panel_ ? PanelSettingsText(panel_) : std::string());
+    if (!begun.problem.empty())
+        std::fprintf(stderr, "tevuno-host: the training's start was not stored: %s\n", begun.problem.c_str());
     // What was typed for the last training is kept before the next one begins.
     noteBox_->Save();
     delivered_.reset();
@@ -669,6 +673,13 @@ void HostWindow::StartTraining() {
 
 void HostWindow::Callback(TRN_RESULTS& results) {
     if (g_window) g_window->Receive(results);
+}
+
+void HostWindow::AnswerCallback(const TRN_ANSWER* answer) {
+    if (!g_window || !answer) return;
+    const Kept kept = g_window->setup_.recorder->Answer(*answer);
+    if (!kept.problem.empty())
+        std::fprintf(stderr, "tevuno-host: an answer was not stored: %s\n", kept.problem.c_str());
 }
 
 void HostWindow::Receive(TRN_RESULTS& r) {

@@ -37,6 +37,7 @@ class TTable;
 class Recorder;
 struct ModuleBinding;
 struct Period;
+struct TRN_ANSWER;
 struct TRN_RESULTS;
 
 struct HostWindowSetup {
@@ -72,6 +73,8 @@ public:
 
 private:
     static void Callback(TRN_RESULTS& results);
+    // Every answer as the module gives it, kept by the recorder at once.
+    static void AnswerCallback(const TRN_ANSWER* answer);
     void Receive(TRN_RESULTS& results);
 
     void BuildPatientColumn(int left, int top, int width, int height);
