@@ -3,11 +3,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "report/AnswerExport.h"
 #include "report/HistoryColumns.h"
 #include "report/HistoryExport.h"
 #include "report/Period.h"
@@ -23,8 +25,8 @@
 #include "toolkit/SysUtils.h"
 
 const char* const kExportCommandSynopsis =
-    "export --patient NAME [--format csv|json|xlsx|csv-pl] [--from DATE] [--to DATE] [-o FILE|FOLDER] "
-    "[--pseudonymise] [--store STORE]";
+    "export --patient NAME [--answers] [--format csv|json|xlsx|csv-pl, with --answers tsv|csv|json] [--from DATE] "
+    "[--to DATE] [-o FILE|FOLDER] [--pseudonymise] [--store STORE]";
 const char* const kReportCommandSynopsis =
     "report --patient NAME -o FILE.pdf|FOLDER [--from DATE] [--to DATE] [--pseudonymise] [--store STORE]";
 
@@ -35,8 +37,9 @@ namespace {
 constexpr size_t kMostShown = 600;
 
 struct Args {
-    std::string patient, format = "csv", from, to, output, store;
+    std::string patient, format, from, to, output, store;
     bool pseudonymise = false;  // the patient's code instead of the name everywhere
+    bool answers = false;       // export --answers: one row per answer
     Period period;
 };
 
@@ -45,6 +48,10 @@ std::string Parse(const std::string& command, const std::vector<std::string>& ar
         const std::string& o = args[i];
         if (o == "--pseudonymise" || o == "--pseudonymize") {
             a.pseudonymise = true;
+            continue;
+        }
+        if (o == "--answers" && command == "export") {
+            a.answers = true;
             continue;
         }
         std::string* slot = nullptr;
@@ -59,7 +66,18 @@ std::string Parse(const std::string& command, const std::vector<std::string>& ar
         *slot = args[++i];
     }
     if (a.patient.empty()) return command + " needs --patient NAME";
-    if (!FindExportFormat(a.format)) return "export: --format is " + ExportFormatNames() + ", not \"" + a.format + "\"";
+    if (a.answers) {
+        if (a.format.empty()) a.format = AnswerFormats().front().name;
+        const AnswerFormat* f = FindAnswerFormat(a.format);
+        if (!f) return "export --answers: --format is " + AnswerFormatNames() + ", not \"" + a.format + "\"";
+        if (f->described && (a.output.empty() || a.output == "-"))
+            return "export --answers --format " + a.format +
+                   " needs -o FILE: the description of its columns goes beside it (FILE_beh.tsv, FILE_beh.json)";
+    } else {
+        if (a.format.empty()) a.format = ExportFormats().front().name;
+        if (!FindExportFormat(a.format))
+            return "export: --format is " + ExportFormatNames() + ", not \"" + a.format + "\"";
+    }
     if (command == "report" && a.output.empty()) return "report needs -o FILE.pdf";
     // The same reading of a period as the window's history page.
     switch (ReadPeriod(a.from, a.to, a.period)) {
@@ -141,8 +159,8 @@ int ChooseOutput(const std::string& command, Args& a, const Patient& patient, co
 // trail cannot record is not taken.
 int WriteTrail(const std::string& action, const Args& a, ResultsStore& store, const Patient& patient, int64_t trainings,
                std::FILE* err) {
-    std::string detail = (action == kTrailReport ? std::string("pdf") : a.format) + ", " + std::to_string(trainings) +
-                         (trainings == 1 ? " training" : " trainings");
+    std::string detail = (action == kTrailReport ? std::string("pdf") : (a.answers ? "answers " : "") + a.format) +
+                         ", " + std::to_string(trainings) + (trainings == 1 ? " training" : " trainings");
     if (!a.from.empty() || !a.to.empty()) detail += ", " + a.from + ".." + a.to;
     if (a.pseudonymise) detail += ", pseudonymised";
     try {
@@ -194,6 +212,52 @@ bool WriteExport(const Args& a, ResultsStore& store, const Patient& patient, con
     return false;
 }
 
+// Writes the answers of the trainings the arguments choose, one row each, and in the tidy format
+// the description of the columns beside them; files that could not be completed are removed.
+bool WriteAnswers(const Args& a, ResultsStore& store, const ReportInput& in, std::FILE* out, std::FILE* err) {
+    const AnswerFormat* format = FindAnswerFormat(a.format);
+    const bool toFile = !a.output.empty() && a.output != "-";
+    const std::string description = format->described ? DescriptionFileFor(a.output) : "";
+    std::string problem;
+    std::FILE* f = toFile ? std::fopen(a.output.c_str(), "wb") : out;
+    if (!f) {
+        std::fprintf(err, "tevuno-host export: cannot write %s: %s\n", ShownText(a.output, kMostShown).c_str(),
+                     std::strerror(errno));
+        return false;
+    }
+    try {
+        // The trainings first (a row names its training's number and start); the answers then as
+        // the store reads them.
+        std::map<int64_t, TrainingRecord> trainings;
+        store.EachTraining(in.patient.id, a.period.filter,
+                           [&](TrainingRecord& r) { trainings.emplace(r.id, std::move(r)); });
+        std::unique_ptr<AnswerWriter> writer = format->start(in.patient, f);
+        const TrainingRecord none;
+        store.EachAnswer(in.patient.id, a.period.filter, [&](AnswerRecord& answer) {
+            auto t = trainings.find(answer.trainingId);
+            writer->Add(answer, t == trainings.end() ? none : t->second);
+        });
+        writer->Finish();
+    } catch (const std::exception& e) {
+        problem = e.what();
+    }
+    if (toFile && std::fclose(f) != 0 && problem.empty()) problem = std::strerror(errno);
+    if (problem.empty() && !description.empty()) {
+        std::FILE* d = std::fopen(description.c_str(), "wb");
+        const std::string text = AnswerDescriptionJson();
+        if (!d || std::fwrite(text.data(), 1, text.size(), d) != text.size()) problem = std::strerror(errno);
+        if (d && std::fclose(d) != 0 && problem.empty()) problem = std::strerror(errno);
+        if (!problem.empty()) problem = description + ": " + problem;
+    }
+    if (problem.empty()) return true;
+    if (toFile) std::remove(a.output.c_str());
+    if (!description.empty()) std::remove(description.c_str());
+    std::fprintf(err, "tevuno-host export: cannot write %s: %s\n",
+                 toFile ? ShownText(a.output, kMostShown).c_str() : "the export",
+                 ShownText(problem, kMostShown).c_str());
+    return false;
+}
+
 }  // namespace
 
 int RunExportCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
@@ -206,8 +270,19 @@ int RunExportCommand(const std::vector<std::string>& args, std::FILE* out, std::
     ReportInput in;
     std::unique_ptr<ResultsStore> store;
     if (int code = Load("export", a, /*wholeHistory=*/false, store, in, err); code != kExitOk) return code;
+    if (a.answers) {
+        // A folder takes the table under the patient's code, as a data set names its files.
+        std::error_code ec;
+        if (std::filesystem::is_directory(a.output, ec))
+            a.output = (std::filesystem::path(a.output) / (in.patient.code + "_beh." + a.format)).string();
+    }
     const std::string extension = a.format == "csv-pl" ? "csv" : a.format;
     if (int code = ChooseOutput("export", a, in.patient, extension, err); code != kExitOk) return code;
+    if (a.answers && FindAnswerFormat(a.format)->described && DescriptionFileFor(a.output) == a.output) {
+        std::fprintf(err, "tevuno-host export --answers: -o %s would be its own description; name it FILE.tsv\n",
+                     ShownText(a.output, kMostShown).c_str());
+        return kExitUsage;
+    }
     int64_t trainings = 0;
     try {
         trainings = store->CountTrainings(in.patient.id, a.period.filter);
@@ -216,6 +291,8 @@ int RunExportCommand(const std::vector<std::string>& args, std::FILE* out, std::
         return kExitStore;
     }
     if (int code = WriteTrail(kTrailExport, a, *store, in.patient, trainings, err); code != kExitOk) return code;
+    // The answers name the patient by the code whether pseudonymised or not.
+    if (a.answers) return WriteAnswers(a, *store, in, out, err) ? kExitOk : kExitFailure;
     const Patient patient = in.patient;
     if (a.pseudonymise) Pseudonymise(in);
     return WriteExport(a, *store, patient, in, out, err) ? kExitOk : kExitFailure;

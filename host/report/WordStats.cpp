@@ -29,14 +29,12 @@ std::vector<char32_t> CodePoints(const std::string& text) {
 // A letter's place in the Polish alphabet (capitals as small letters); other characters after
 // every letter, by their code.
 int Rank(char32_t c) {
-    static const char32_t kAlphabet[] = {U'a', U'ą', U'b', U'c', U'ć', U'd', U'e', U'ę', U'f', U'g', U'h',
-                                         U'i', U'j', U'k', U'l', U'ł', U'm', U'n', U'ń', U'o', U'ó', U'p',
-                                         U'q', U'r', U's', U'ś', U't', U'u', U'v', U'w', U'x', U'y', U'z',
-                                         U'ź', U'ż'};
-    static const char32_t kCapitals[] = {U'A', U'Ą', U'B', U'C', U'Ć', U'D', U'E', U'Ę', U'F', U'G', U'H',
-                                         U'I', U'J', U'K', U'L', U'Ł', U'M', U'N', U'Ń', U'O', U'Ó', U'P',
-                                         U'Q', U'R', U'S', U'Ś', U'T', U'U', U'V', U'W', U'X', U'Y', U'Z',
-                                         U'Ź', U'Ż'};
+    static const char32_t kAlphabet[] = {U'a', U'ą', U'b', U'c', U'ć', U'd', U'e', U'ę', U'f', U'g', U'h', U'i',
+                                         U'j', U'k', U'l', U'ł', U'm', U'n', U'ń', U'o', U'ó', U'p', U'q', U'r',
+                                         U's', U'ś', U't', U'u', U'v', U'w', U'x', U'y', U'z', U'ź', U'ż'};
+    static const char32_t kCapitals[] = {U'A', U'Ą', U'B', U'C', U'Ć', U'D', U'E', U'Ę', U'F', U'G', U'H', U'I',
+                                         U'J', U'K', U'L', U'Ł', U'M', U'N', U'Ń', U'O', U'Ó', U'P', U'Q', U'R',
+                                         U'S', U'Ś', U'T', U'U', U'V', U'W', U'X', U'Y', U'Z', U'Ź', U'Ż'};
     if (c == U' ') return 0;
     if (c >= U'0' && c <= U'9') return 1 + static_cast<int>(c - U'0');
     for (int i = 0; i < static_cast<int>(std::size(kAlphabet)); ++i)
@@ -120,7 +118,8 @@ WordStats MakeWordStats(const std::vector<AnswerRecord>& answers) {
         w.right = g.right;
         w.reaction = SpreadOf(std::move(g.ms));
         for (const auto& [chosen, times] : g.instead)
-            if (times > w.chosenInsteadTimes || (times == w.chosenInsteadTimes && PolishBefore(chosen, w.chosenInstead))) {
+            if (times > w.chosenInsteadTimes ||
+                (times == w.chosenInsteadTimes && PolishBefore(chosen, w.chosenInstead))) {
                 w.chosenInstead = chosen;
                 w.chosenInsteadTimes = times;
             }

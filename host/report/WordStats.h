@@ -50,11 +50,11 @@ struct LevelReaction {
 
 struct WordStats {
     int answers = 0;
-    int trainings = 0;  // trainings the answers belong to
-    std::vector<WordStat> words;           // the hardest first (see SortWords)
-    std::vector<Confusion> confusions;     // the most frequent first (see SortConfusions)
-    std::vector<LevelReaction> perLevel;   // by training number, then level
-    std::vector<int> levels;               // every level that has a time, ascending
+    int trainings = 0;                    // trainings the answers belong to
+    std::vector<WordStat> words;          // the hardest first (see SortWords)
+    std::vector<Confusion> confusions;    // the most frequent first (see SortConfusions)
+    std::vector<LevelReaction> perLevel;  // by training number, then level
+    std::vector<int> levels;              // every level that has a time, ascending
 };
 
 // Of the answers of one patient's trainings (as EachAnswer hands them: by training, in order).

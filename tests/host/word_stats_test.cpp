@@ -51,10 +51,11 @@ std::vector<std::string> Pairs(const std::vector<Confusion>& confusions) {
 // koc: heard 2, never right, "kot" once and "kos" once (a tie: "kos" comes first).
 std::vector<AnswerRecord> Crafted() {
     return {
-        Answer(1, "kot", "kot", 800),  Answer(1, "kos", "kot", 700),         Answer(1, "kot", "kot", 1200),
-        Answer(1, "koc", "kot", 900),  Answer(2, "kot", "kot", 1000),        Answer(2, "kos", "kos", 600, 2),
-        Answer(2, "kos", "kot", 1500), Answer(2, "kot", "kot", 31000, 1, true), Answer(2, "koc", "kos", 650),
-        Answer(2, "kot", "pies", 400),
+        Answer(1, "kot", "kot", 800),  Answer(1, "kos", "kot", 700),
+        Answer(1, "kot", "kot", 1200), Answer(1, "koc", "kot", 900),
+        Answer(2, "kot", "kot", 1000), Answer(2, "kos", "kos", 600, 2),
+        Answer(2, "kos", "kot", 1500), Answer(2, "kot", "kot", 31000, 1, true),
+        Answer(2, "koc", "kos", 650),  Answer(2, "kot", "pies", 400),
     };
 }
 
@@ -137,7 +138,7 @@ TEST(WordStats, TheReactionPerLevelOfEachTraining) {
 
 TEST(WordStats, PolishWordsAreInTheAlphabetsOrder) {
     const std::pair<const char*, const char*> before[] = {
-        {"cyrk", "ćma"}, {"ćma", "dom"},     {"lis", "łódź"}, {"łódź", "mama"}, {"zupa", "źrebię"},
+        {"cyrk", "ćma"},    {"ćma", "dom"}, {"lis", "łódź"}, {"łódź", "mama"},  {"zupa", "źrebię"},
         {"źrebię", "żaba"}, {"Ela", "ewa"}, {"kot", "kota"}, {"oko", "ósemka"}, {"Łąka", "łąka"},
     };
     for (const auto& [a, b] : before) {
