@@ -112,7 +112,7 @@ int Load(const std::string& command, const Args& a, bool wholeHistory, std::uniq
             return kExitUsage;
         }
         if (wholeHistory) {
-            in = LoadReportInput(*store, *p, a.period);
+            in = LoadReportInput(*store, *p, a.period, /*withAnswers=*/command == "report");
         } else {
             // The trainings are streamed later; the goals are worked out over the whole history
             // in one pass, one training at a time.

@@ -16,6 +16,8 @@ const std::vector<ReportPart>& ReportParts() {
     static const std::vector<ReportPart> parts = {
         {HistoryPart, nullptr},
         {PlanPart, [](const ReportInput& in) { return !in.history.empty() || !in.goals.empty(); }},
+        {WordsPart, [](const ReportInput& in) { return !in.answers.empty(); }},
+        {ConfusionsPart, [](const ReportInput& in) { return !in.answers.empty(); }},
         {NotesPart, [](const ReportInput& in) { return !in.history.empty(); }},
         {FamilyPart, [](const ReportInput& in) { return !in.history.empty() || !in.goals.empty(); }},
     };

@@ -1,7 +1,7 @@
 #include "report/Period.h"
 #include "report/Report.h"
 
-ReportInput LoadReportInput(ResultsStore& store, const Patient& patient, const Period& period) {
+ReportInput LoadReportInput(ResultsStore& store, const Patient& patient, const Period& period, bool withAnswers) {
     ReportInput in;
     in.patient = patient;
     in.history = store.History(patient.id, period.filter);
@@ -16,5 +16,6 @@ ReportInput LoadReportInput(ResultsStore& store, const Patient& patient, const P
         in.goals = GoalStatusesOf(store, patient.id);
     }
     in.notes = store.Notes(patient.id);
+    if (withAnswers) in.answers = store.Answers(patient.id, period.filter);
     return in;
 }

@@ -24,6 +24,12 @@ void PlanPart(ReportPages& pages, const ReportInput& input);
 // One page for the patient and the family: what was practised, how often, what went better, the
 // next goal and the right answers per training, in large type and short sentences.
 void FamilyPart(ReportPages& pages, const ReportInput& input);
+// "Trudne słowa": per target word of the period's answers (the hardest first: times heard, share
+// right, median and spread of the reaction time, the word most often chosen instead), then the
+// reaction time per level over the trainings.
+void WordsPart(ReportPages& pages, const ReportInput& input);
+// "Pomyłki": heard X, chose Y, how often, the most frequent first.
+void ConfusionsPart(ReportPages& pages, const ReportInput& input);
 // What the table's columns mean (the score, the levels as the bar showed them, the reaction time,
 // how trainings end) and the settings the trainings used.
 void NotesPart(ReportPages& pages, const ReportInput& input);

@@ -49,14 +49,13 @@ double Quantile(const std::vector<int>& sorted, double q) {
     return sorted[below] + (at - static_cast<double>(below)) * (sorted[above] - sorted[below]);
 }
 
-// Whole milliseconds with a space between thousands, as Polish writes numbers.
-std::string Grouped(long long n) {
+}  // namespace
+
+std::string GroupedNumber(long long n) {
     std::string digits = std::to_string(n < 0 ? -n : n);
     for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<size_t>(at), " ");
     return (n < 0 ? "-" : "") + digits;
 }
-
-}  // namespace
 
 TimeSpread SpreadOf(std::vector<int> ms) {
     TimeSpread s;
@@ -183,13 +182,14 @@ void SortConfusions(std::vector<Confusion>& confusions, ConfusionOrder order) {
 }
 
 std::string MsWords(double ms) {
-    return Grouped(std::llround(ms)) + " ms";
+    return GroupedNumber(std::llround(ms)) + " ms";
 }
 
 std::string SpreadWords(const TimeSpread& s) {
     if (s.count == 0) return "-";
     if (s.count == 1) return MsWords(s.median);
-    return MsWords(s.median) + " (" + Grouped(std::llround(s.lower)) + "–" + Grouped(std::llround(s.upper)) + ")";
+    return MsWords(s.median) + " (" + GroupedNumber(std::llround(s.lower)) + "–" +
+           GroupedNumber(std::llround(s.upper)) + ")";
 }
 
 std::string ShareWords(double share) {

@@ -79,6 +79,8 @@ void SortConfusions(std::vector<Confusion>& confusions, ConfusionOrder order);
 // "lis", "żaba" after "źrebię" after "zupa").
 bool PolishBefore(const std::string& a, const std::string& b);
 
+// A whole number with a space between thousands, as Polish writes it: "12 345", "-45".
+std::string GroupedNumber(long long n);
 // "845 ms", "1 250 ms".
 std::string MsWords(double ms);
 // "845 ms (620–1 130)": the median and the middle half; "-" without a time.
