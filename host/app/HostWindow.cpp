@@ -6,6 +6,7 @@
 #include "MaterialWindow.h"
 #include "app/AttendanceStrip.h"
 #include "app/GoalsPage.h"
+#include "app/WordsPage.h"
 #include "app/NoteBox.h"
 #include "app/TrainingKeys.h"
 #include "app/Views.h"
@@ -138,6 +139,7 @@ HostWindow::HostWindow(const HostWindowSetup& setup) : setup_(setup) {
                                             TRect{pagesLeft, pagesTop, pagesLeft + pagesWidth, pagesTop + pagesHeight});
     BuildSettingsPage(pages_->AddPage("Ustawienia ćwiczenia"));
     BuildHistoryPage(pages_->AddPage("Historia", [this] { RefreshHistory(); }));
+    BuildWordsPage(pages_->AddPage("Słowa", [this] { wordsPage_->Show(patient_); }));
     BuildGoalsPage(pages_->AddPage("Cele", [this] { RefreshHistory(); }));
     BuildMaterialPage(pages_->AddPage("Materiał"));
     BuildKeysPage(pages_->AddPage("Klawisze"));
@@ -328,6 +330,21 @@ void HostWindow::BuildGoalsPage(TPanel* page) {
     goalsPage_ = std::make_unique<GoalsPage>(goals);
 }
 
+void HostWindow::BuildWordsPage(TPanel* page) {
+    WordsPage::Setup words;
+    words.page = page;
+    words.answers = [this](int64_t patientId, int trainings) {
+        HistoryFilter last;
+        if (trainings >= 0) {
+            last.offset = std::max<int64_t>(0, setup_.store->CountTrainings(patientId) - trainings);
+            last.limit = trainings;
+        }
+        return setup_.store->Answers(patientId, last);
+    };
+    words.problem = [this](const std::string& utf8) { Say(utf8, true); };
+    wordsPage_ = std::make_unique<WordsPage>(words);
+}
+
 bool HostWindow::KeepPlan(JournalRecord& record, const std::string& what) {
     FallbackJournal* journal = setup_.recorder->Context().journal;
     try {
@@ -362,7 +379,7 @@ void HostWindow::WriteReport() {
     std::optional<std::string> file = AskName(setup_.app, "Raport PDF", "Zapisz raport do pliku:", initial);
     if (!file || Trim(*file).empty()) return;
     try {
-        ReportInput in = LoadReportInput(*setup_.store, *patient_, period);
+        ReportInput in = LoadReportInput(*setup_.store, *patient_, period, /*withAnswers=*/true);
         const int pages = WriteReportPdf(Trim(*file), in);
         Say("Zapisano raport " + Trim(*file) + ": " +
             Plural(static_cast<long long>(in.history.size()), "trening", "treningi", "treningów") + ", " +
@@ -588,6 +605,7 @@ void HostWindow::RefreshHistory() {
         MakeAttendance(history, period.from.empty() ? std::nullopt : std::optional<double>(DayNumber(period.from)),
                        period.to.empty() ? std::nullopt : std::optional<double>(DayNumber(period.to))));
     if (goalsPage_) goalsPage_->Show(patient_, shown_.goals);
+    if (wordsPage_) wordsPage_->Show(patient_);
     ShowHistoryTitle();
 }
 

@@ -22,6 +22,7 @@
 #include "store/Store.h"
 
 class GoalsPage;
+class WordsPage;
 class NoteBox;
 class TAttendanceStrip;
 class TApplication;
@@ -81,6 +82,7 @@ private:
     void BuildSettingsPage(TPanel* page);
     void BuildHistoryPage(TPanel* page);
     void BuildGoalsPage(TPanel* page);
+    void BuildWordsPage(TPanel* page);
     void BuildMaterialPage(TPanel* page);
     void BuildKeysPage(TPanel* page);
 
@@ -137,6 +139,7 @@ private:
     TEdit* periodTo_ = nullptr;
     std::unique_ptr<GoalsPage> goalsPage_;
     TPanel* goalsPanel_ = nullptr;  // the goals page, which shows the history's goals
+    std::unique_ptr<WordsPage> wordsPage_;
     std::unique_ptr<NoteBox> noteBox_;
     ReportInput shown_;  // what the history page shows: the period's trainings, the goals, the notes
     std::map<std::string, HistoryMarks> marks_;

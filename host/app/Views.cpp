@@ -98,9 +98,26 @@ void TTable::SetSelected(int index) {
     Invalidate();
 }
 
+void TTable::SetTopFirst(bool topFirst) {
+    topFirst_ = topFirst;
+    back_ = 0;
+    Invalidate();
+}
+
 void TTable::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
     TGraphicControl::MouseDown(button, shift, x, y);
     if (button != TMouseButton::mbLeft) return;
+    if (y >= 1 && y < 1 + kRowHeight) {
+        int right = 1;
+        for (size_t k = 0; k < columns_.size(); ++k) {
+            right += columns_[k].width;
+            if (x < right) {
+                if (OnHeaderClick) OnHeaderClick(static_cast<int>(k));
+                return;
+            }
+        }
+        return;
+    }
     const int line = (y - 1) / kRowHeight - 1;  // below the heading
     if (y < 1 || line < 0 || line >= RowsShown()) return;
     selected_ = FirstShown() + line;
@@ -115,7 +132,7 @@ int TTable::RowsShown() const {
 
 int TTable::FirstShown() const {
     const int hidden = static_cast<int>(rows_.size()) - RowsShown();
-    return hidden - std::clamp(back_, 0, hidden);
+    return topFirst_ ? std::clamp(back_, 0, hidden) : hidden - std::clamp(back_, 0, hidden);
 }
 
 bool TTable::MouseWheel(TShiftState, int notches, int, int) {
@@ -123,7 +140,8 @@ bool TTable::MouseWheel(TShiftState, int notches, int, int) {
     if (hidden <= 0) return false;
     constexpr int kRowsPerNotch = 3;
     const int before = std::clamp(back_, 0, hidden);
-    back_ = std::clamp(before + notches * kRowsPerNotch, 0, hidden);
+    // The wheel turned towards the user (notches below 0) goes on to later rows.
+    back_ = std::clamp(before + (topFirst_ ? -notches : notches) * kRowsPerNotch, 0, hidden);
     if (back_ != before) {
         Invalidate();
         if (OnScroll) OnScroll(this);
@@ -332,4 +350,75 @@ void TPlotView::Paint() {
     if (model_.unfinished > 0) note += "; nie ukończone: " + std::to_string(model_.unfinished);
     const std::string n = Utf8ToCp1250(note);
     c.TextOut((Width() - c.TextWidth(n)) / 2, 4, n);
+}
+
+TReactionPlotView::TReactionPlotView(TComponent* owner) : TGraphicControl(owner) {}
+
+void TReactionPlotView::SetModel(ReactionPlotModel model) {
+    model_ = std::move(model);
+    Invalidate();
+}
+
+void TReactionPlotView::Paint() {
+    TCanvas& c = *Canvas();
+    Clear(c, *Font(), ClientRect());
+    Frame(c, ClientRect());
+    const int textH = c.TextHeight("0");
+    const TRect area{52, 12 + textH, Width() - 16, Height() - 10 - 2 * textH};
+    if (area.Right - area.Left < 40 || area.Bottom - area.Top < 30) return;
+    auto X = [&](double f) { return area.Left + static_cast<int>(std::lround(f * (area.Right - area.Left))); };
+    auto Y = [&](double f) { return area.Bottom - static_cast<int>(std::lround(f * (area.Bottom - area.Top))); };
+    c.Brush.Style = TBrushStyle::bsClear;
+    if (model_.series.empty()) {
+        c.Font.SetColor(clGray);
+        c.TextOut(area.Left, area.Top, Utf8ToCp1250("brak dobrych odpowiedzi z czasem reakcji"));
+        return;
+    }
+    for (const PlotTick& t : model_.msTicks) {
+        c.Pen.Color = 0xE0E0E0;
+        c.MoveTo(area.Left, Y(t.at));
+        c.LineTo(area.Right, Y(t.at));
+        c.Font.SetColor(clGray);
+        const std::string label = Utf8ToCp1250(t.label);
+        c.TextOut(area.Left - 6 - c.TextWidth(label), Y(t.at) - textH / 2, label);
+    }
+    c.Font.SetColor(clBlack);
+    for (const PlotTick& t : model_.trainingTicks) {
+        c.Pen.Color = clGray;
+        c.MoveTo(X(t.at), area.Bottom);
+        c.LineTo(X(t.at), area.Bottom + 4);
+        const std::string label = Utf8ToCp1250(t.label);
+        c.TextOut(std::clamp(X(t.at) - c.TextWidth(label) / 2, 2, Width() - 2 - c.TextWidth(label)), area.Bottom + 6,
+                  label);
+    }
+    int legendX = area.Left;
+    for (const ReactionSeries& s : model_.series) {
+        const LevelColour lc = ColourOfLevel(s.level);
+        const TColor colour = static_cast<TColor>(lc.r | (lc.g << 8) | (lc.b << 16));
+        c.Pen.Color = colour;
+        c.Pen.Width = 2;
+        for (size_t i = 0; i < s.points.size(); ++i) {
+            if (i == 0)
+                c.MoveTo(X(s.points[i].x), Y(s.points[i].y));
+            else
+                c.LineTo(X(s.points[i].x), Y(s.points[i].y));
+        }
+        c.Pen.Width = 1;
+        c.Brush.Style = TBrushStyle::bsSolid;
+        c.Brush.Color = colour;
+        for (const ReactionSeries::Point& p : s.points) c.Ellipse(X(p.x) - 3, Y(p.y) - 3, X(p.x) + 4, Y(p.y) + 4);
+        c.FillRect({legendX, 6 + textH / 2 - 1, legendX + 12, 6 + textH / 2 + 2});
+        c.Brush.Style = TBrushStyle::bsClear;
+        c.Font.SetColor(clBlack);
+        const std::string label = Utf8ToCp1250("poziom " + std::to_string(s.level));
+        c.TextOut(legendX + 16, 4, label);
+        legendX += 16 + c.TextWidth(label) + 14;
+    }
+    c.Font.SetColor(clGray);
+    const std::string note = Utf8ToCp1250("mediana czasu reakcji (ms) w kolejnych treningach");
+    c.TextOut(std::max(legendX, Width() - 8 - c.TextWidth(note)), 4, note);
+    c.Pen.Color = clGray;
+    c.Brush.Style = TBrushStyle::bsSolid;
+    c.Brush.Color = clGray;
+    c.FrameRect(area);
 }

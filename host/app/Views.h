@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "report/PlotModel.h"
+#include "report/ReactionPlot.h"
 #include "toolkit/Controls.h"
 
 // A list of one-line rows (CP1250); a click chooses a row. The chosen row is kept in view.
@@ -32,7 +33,9 @@ private:
 };
 
 // A table with a header row; the newest rows (the last ones) are shown when not all fit, and the
-// mouse wheel turns back to older ones (three rows a notch) and forward again.
+// mouse wheel turns back to older ones (three rows a notch) and forward again. A table of a list
+// whose first rows matter most (SetTopFirst) shows them first instead and the wheel turns on to
+// the later ones. A click on a column's heading tells OnHeaderClick its index.
 class TTable : public TGraphicControl {
 public:
     struct Column {
@@ -55,6 +58,8 @@ public:
     int Selected() const { return selected_; }
     void SetSelected(int index);  // fires nothing
     std::function<void(int index)> OnSelect;
+    void SetTopFirst(bool topFirst);
+    std::function<void(int column)> OnHeaderClick;
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
 
     static constexpr int kRowHeight = 17;
@@ -66,7 +71,8 @@ private:
     std::vector<Column> columns_;
     std::vector<std::vector<std::string>> rows_;
     std::string empty_;
-    int back_ = 0;  // rows left out below the ones shown, towards the newest
+    int back_ = 0;  // rows left out below the ones shown, towards the newest (above them when top first)
+    bool topFirst_ = false;
     int selected_ = -1;
 };
 
@@ -86,4 +92,19 @@ protected:
 
 private:
     PlotModel model_;
+};
+
+// The reaction time per level over the trainings (report/ReactionPlot.h): a coloured line per
+// level, the trainings' numbers below, milliseconds on the left, the levels' legend on top.
+class TReactionPlotView : public TGraphicControl {
+public:
+    explicit TReactionPlotView(TComponent* owner);
+    void SetModel(ReactionPlotModel model);
+    const ReactionPlotModel& Model() const { return model_; }
+
+protected:
+    void Paint() override;
+
+private:
+    ReactionPlotModel model_;
 };
