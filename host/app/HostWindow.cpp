@@ -6,11 +6,11 @@
 #include "MaterialWindow.h"
 #include "app/AttendanceStrip.h"
 #include "app/GoalsPage.h"
-#include "app/WordsPage.h"
 #include "app/NoteBox.h"
 #include "app/TrainingKeys.h"
 #include "app/Views.h"
 #include "app/WallClock.h"
+#include "app/WordsPage.h"
 #include "records/ScriptTypes.h"
 #include "report/Attendance.h"
 #include "report/HistoryColumns.h"
@@ -554,6 +554,7 @@ void HostWindow::RestoreSettings() {
 
 void HostWindow::RefreshHistory() {
     if (!historyTable_) return;
+    if (wordsPage_) wordsPage_->ShowIfVisible(patient_);
     Period period;
     if (!ReadShownPeriod(period)) return;
     shown_ = ReportInput{};
@@ -605,7 +606,6 @@ void HostWindow::RefreshHistory() {
         MakeAttendance(history, period.from.empty() ? std::nullopt : std::optional<double>(DayNumber(period.from)),
                        period.to.empty() ? std::nullopt : std::optional<double>(DayNumber(period.to))));
     if (goalsPage_) goalsPage_->Show(patient_, shown_.goals);
-    if (wordsPage_) wordsPage_->Show(patient_);
     ShowHistoryTitle();
 }
 

@@ -415,8 +415,9 @@ void TReactionPlotView::Paint() {
         legendX += 16 + c.TextWidth(label) + 14;
     }
     c.Font.SetColor(clGray);
+    // What the axes are, where the legend leaves room for it.
     const std::string note = Utf8ToCp1250("mediana czasu reakcji (ms) w kolejnych treningach");
-    c.TextOut(std::max(legendX, Width() - 8 - c.TextWidth(note)), 4, note);
+    if (legendX + c.TextWidth(note) < Width() - 8) c.TextOut(Width() - 8 - c.TextWidth(note), 4, note);
     c.Pen.Color = clGray;
     c.Brush.Style = TBrushStyle::bsSolid;
     c.Brush.Color = clGray;

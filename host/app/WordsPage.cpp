@@ -15,11 +15,8 @@ struct PeriodChoice {
     int trainings;  // -1: all
 };
 constexpr PeriodChoice kPeriods[] = {
-    {"ostatni trening", 1},
-    {"ostatnie 5 treningów", 5},
-    {"ostatnie 10 treningów", 10},
-    {"ostatnie 20 treningów", 20},
-    {"wszystkie treningi", -1},
+    {"ostatni trening", 1},        {"ostatnie 5 treningów", 5}, {"ostatnie 10 treningów", 10},
+    {"ostatnie 20 treningów", 20}, {"wszystkie treningi", -1},
 };
 
 // The sorting of the words' table by its columns: the word, times heard, right, reaction; the
@@ -78,6 +75,14 @@ int WordsPage::PeriodTrainings() const {
 void WordsPage::ChoosePeriod(int index) {
     period_->SetItemIndex(index);
     Show(patient_);
+}
+
+void WordsPage::ShowIfVisible(const std::optional<Patient>& patient) {
+    if (setup_.page->Visible()) {
+        Show(patient);
+    } else {
+        patient_ = patient;
+    }
 }
 
 void WordsPage::Show(const std::optional<Patient>& patient) {

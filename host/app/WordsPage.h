@@ -33,6 +33,9 @@ public:
 
     // Shows the patient's words anew (none without a patient), for the period chosen.
     void Show(const std::optional<Patient>& patient);
+    // The same while the page is on the screen; else only keeps the patient for when it comes up
+    // (nothing is read for a page nobody looks at).
+    void ShowIfVisible(const std::optional<Patient>& patient);
 
     // How many of the last trainings the period takes: 1, 5, 10, 20, -1 (all).
     int PeriodTrainings() const;

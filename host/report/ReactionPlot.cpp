@@ -23,7 +23,8 @@ ReactionPlotModel MakeReactionPlot(const WordStats& stats, int maxTrainingTicks)
 
     const size_t n = trainings.size();
     auto xOf = [&](int32_t number) {
-        const size_t i = static_cast<size_t>(std::lower_bound(trainings.begin(), trainings.end(), number) - trainings.begin());
+        const size_t i =
+            static_cast<size_t>(std::lower_bound(trainings.begin(), trainings.end(), number) - trainings.begin());
         return n <= 1 ? 0.5 : 0.04 + 0.92 * static_cast<double>(i) / static_cast<double>(n - 1);
     };
     const size_t every = std::max<size_t>(1, (n + static_cast<size_t>(std::max(1, maxTrainingTicks)) - 1) /
@@ -34,16 +35,17 @@ ReactionPlotModel MakeReactionPlot(const WordStats& stats, int maxTrainingTicks)
     for (const LevelReaction& r : stats.perLevel) {
         ReactionSeries& s = byLevel[r.level];
         s.level = r.level;
-        s.points.push_back({xOf(r.trainingNumber), std::clamp(r.reaction.median / m.topMs, 0.0, 1.0), r.reaction.count});
+        s.points.push_back(
+            {xOf(r.trainingNumber), std::clamp(r.reaction.median / m.topMs, 0.0, 1.0), r.reaction.count});
     }
     for (auto& [level, s] : byLevel) m.series.push_back(std::move(s));
     return m;
 }
 
 LevelColour ColourOfLevel(int level) {
-    static const LevelColour kColours[] = {{31, 119, 180}, {255, 127, 14}, {44, 160, 44},  {214, 39, 40},
-                                           {148, 103, 189}, {140, 86, 75}, {227, 119, 194}, {127, 127, 127},
-                                           {188, 189, 34}, {23, 190, 207}};
+    static const LevelColour kColours[] = {{31, 119, 180},  {255, 127, 14}, {44, 160, 44},   {214, 39, 40},
+                                           {148, 103, 189}, {140, 86, 75},  {227, 119, 194}, {127, 127, 127},
+                                           {188, 189, 34},  {23, 190, 207}};
     const int n = static_cast<int>(std::size(kColours));
     return kColours[((level - 1) % n + n) % n];
 }

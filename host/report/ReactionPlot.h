@@ -21,7 +21,7 @@ struct ReactionSeries {
 };
 
 struct ReactionPlotModel {
-    std::vector<ReactionSeries> series;  // by level
+    std::vector<ReactionSeries> series;   // by level
     std::vector<PlotTick> trainingTicks;  // "7": the training's number
     std::vector<PlotTick> msTicks;        // "0", "500", "1 000", ...
     double topMs = 0;                     // the top of the time axis

@@ -5,8 +5,8 @@
 
 #include "report/ReactionPlot.h"
 #include "report/ReportParts.h"
-#include "report/Wording.h"
 #include "report/WordStats.h"
+#include "report/Wording.h"
 
 namespace report {
 
@@ -24,7 +24,8 @@ struct Column {
 // A table that turns pages as its rows need, its heading repeated on each.
 class Table {
 public:
-    Table(ReportPages& page, double& y, std::vector<Column> columns) : page_(page), y_(y), columns_(std::move(columns)) {
+    Table(ReportPages& page, double& y, std::vector<Column> columns)
+        : page_(page), y_(y), columns_(std::move(columns)) {
         Heading();
     }
     void Row(const std::vector<std::string>& cells, bool stripe) {
@@ -151,10 +152,10 @@ void WordsPart(ReportPages& page, const ReportInput& in) {
                      {"Najczęściej wybierane zamiast", kWidth - 540, Align::Left}});
         int i = 0;
         for (const WordStat& w : s.words) {
-            const std::string instead = w.chosenInsteadTimes == 0
-                                            ? std::string("-")
-                                            : w.chosenInstead + " (" +
-                                                  Plural(w.chosenInsteadTimes, "raz", "razy", "razy") + ")";
+            const std::string instead =
+                w.chosenInsteadTimes == 0
+                    ? std::string("-")
+                    : w.chosenInstead + " (" + Plural(w.chosenInsteadTimes, "raz", "razy", "razy") + ")";
             table.Row({w.word, std::to_string(w.heard),
                        std::to_string(w.right) + " z " + std::to_string(w.heard) + ", " + ShareWords(w.ShareRight()),
                        SpreadWords(w.reaction), instead},

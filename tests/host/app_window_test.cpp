@@ -253,3 +253,82 @@ TEST_F(HostWindowTest, TheMaterialPagesChooserPutsTheChosenArchiveIntoItsField) 
     EXPECT_EQ(listed, (std::vector<std::string>{"..", "moje słowa.dat"}));
     EXPECT_EQ(Cp1250ToUtf8(Find<TEdit>(*window->Form(), "MaterialPath").Text()), archive);
 }
+
+// The "Słowa" page over a patient's stored answers: each word's figures in its row, the hardest
+// first; a click on a heading sorts by that column; the period chooses the trainings.
+TEST_F(HostWindowTest, TheWordsPageTellsEachWordOverThePeriodChosenAndSortsByAHeading) {
+    // Three trainings of Ola: "kos" heard twice and taken for "kot" once, "kot" right twice
+    // (800 and 1200 ms), in the last one "dom" right (500 ms).
+    struct Given {
+        int training;
+        const char* heard;
+        const char* chosen;
+        int ms;
+    };
+    const Given given[] = {{1, "kot", "kot", 800},
+                           {1, "kos", "kot", 900},
+                           {2, "kos", "kos", 700},
+                           {2, "kot", "kot", 1200},
+                           {3, "dom", "dom", 500}};
+    std::vector<TrainingRecord> trainings;
+    for (int t = 1; t <= 3; ++t) {
+        TrainingRecord r;
+        r.patientId = ola.id;
+        r.workstation = "gabinet";
+        r.startedUnixMs = 1798200000000 + t * 86400000LL;
+        r.hostValue1 = static_cast<int32_t>(ola.id);
+        r.hostValue2 = t;
+        r.idempotencyKey = MakeIdempotencyKey(r);
+        store->AddTraining(r);
+        trainings.push_back(r);
+    }
+    int number = 0;
+    for (const Given& g : given) {
+        AnswerRecord a;
+        a.trainingKey = trainings[static_cast<size_t>(g.training - 1)].idempotencyKey;
+        a.answerNumber = ++number;
+        a.tileCount = 2;
+        a.tileWords = {g.heard, std::string(g.chosen) == g.heard ? "las" : g.chosen, "", "", "", ""};
+        a.targetTile = 0;
+        a.chosenTile = std::string(g.chosen) == g.heard ? 0 : 1;
+        a.correct = a.chosenTile == 0;
+        a.reactionMs = g.ms;
+        a.levelPosition = 1;
+        store->AddAnswer(a);
+    }
+    Open(ola);
+    TButton* wordsButton = FindChild<TButton>(window->Form(), [](TButton* b) { return b->Caption() == Pl("Słowa"); });
+    ASSERT_NE(wordsButton, nullptr);
+    wordsButton->Click();
+    auto* table = dynamic_cast<TTable*>(FindNamed(*window->Form(), "WordsTable"));
+    auto* confusions = dynamic_cast<TTable*>(FindNamed(*window->Form(), "ConfusionsTable"));
+    auto* title = dynamic_cast<TLabel*>(FindNamed(*window->Form(), "WordsTitle"));
+    ASSERT_TRUE(table && confusions && title);
+    ASSERT_TRUE(table->Visible());
+    auto rows = [&] {
+        std::vector<std::string> out;
+        for (const auto& row : table->Rows()) {
+            std::string line;
+            for (const std::string& cell : row) line += (line.empty() ? "" : "|") + Cp1250ToUtf8(cell);
+            out.push_back(line);
+        }
+        return out;
+    };
+    EXPECT_EQ(Cp1250ToUtf8(title->Caption()),
+              "Słowa: Ola Lis, 5 odpowiedzi w 3 treningach (czas reakcji: dobre odpowiedzi, od końca słowa)");
+    EXPECT_EQ(rows(), (std::vector<std::string>{"kos|2|1 (50 %)|700 ms|kot (1×)",
+                                                "kot|2|2 (100 %)|1 000 ms (900–1 100)|-", "dom|1|1 (100 %)|500 ms|-"}));
+    ASSERT_EQ(confusions->Rows().size(), 1u);
+    EXPECT_EQ(Cp1250ToUtf8(confusions->Rows()[0][0]) + ">" + Cp1250ToUtf8(confusions->Rows()[0][1]), "kos>kot");
+
+    table->MouseDown(TMouseButton::mbLeft, 0, 10, 5);  // the heading "Słowo"
+    EXPECT_EQ(rows()[0].substr(0, 4), "dom|");
+    table->MouseDown(TMouseButton::mbLeft, 0, 104 + 60 + 74 + 20, 5);  // "Czas reakcji": the slowest first
+    EXPECT_EQ(rows()[0].substr(0, 4), "kot|");
+
+    auto* period = dynamic_cast<TComboBox*>(FindNamed(*window->Form(), "WordsPeriod"));
+    ASSERT_NE(period, nullptr);
+    period->SelectByUser(0);  // the last training
+    EXPECT_EQ(rows(), (std::vector<std::string>{"dom|1|1 (100 %)|500 ms|-"}));
+    EXPECT_TRUE(confusions->Rows().empty());
+}
