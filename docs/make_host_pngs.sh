@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Makes docs/host-patients.png (the patient list beside the module's settings),
-# docs/host-history.png (a patient's history with its attendance and plot), docs/host-goals.png (the
-# patient's goals page), docs/host-report.png, docs/host-report-plan.png and
+# docs/host-history.png (a patient's history with its attendance and plot), docs/host-words.png (the
+# patient's "Słowa" page), docs/host-goals.png (the patient's goals page), docs/host-report.png,
+# docs/host-report-plan.png, docs/host-report-words.png, docs/host-report-confusions.png and
 # docs/host-report-notes.png (the report's first page, its page of goals, attendance and notes, its
-# explanations), docs/host-family.png (the report's page for the patient and the family) and
+# pages "Trudne słowa" and "Pomyłki", its explanations), docs/host-family.png (the report's page
+# for the patient and the family) and
 # docs/host-workbook.png (the top of the exported workbook as LibreOffice prints it in the Polish
 # locale): the real host in an X server of its own, over a store holding trainings that the
 # headless host ran with simulated patients, goals and notes set with the command line.
@@ -38,10 +40,16 @@ start = int(time.mktime((2026, 11, 30, 9, 30, 0, 0, 0, -1))) * 1000
 out = open(sys.argv[2], "w")
 def put(r, name, ms):
     length = r["endedUnixMs"] - r["startedUnixMs"]
+    answers = r.pop("answers", [])
     r.update(patientId=0, patientName=name, workstation="gabinet-2", startedUnixMs=ms, endedUnixMs=ms + length,
              date=(datetime.fromtimestamp(ms / 1000) - datetime(1899, 12, 30)).total_seconds() / 86400.0)
     r["idempotencyKey"] = "gabinet-2|%d|%s" % (ms, name)
     out.write(json.dumps(r, ensure_ascii=False) + "\n")
+    # Its answers follow it, each under the training's key, as the journal keeps them.
+    for a in answers:
+        a.update(kind="answer", trainingKey=r["idempotencyKey"], patientId=0)
+        a["key"] = "answer|%s|%d" % (r["idempotencyKey"], a["answerNumber"])
+        out.write(json.dumps(a, ensure_ascii=False) + "\n")
 for i, r in enumerate(lines):
     put(r, "Anna Kowalska", start + (i * 72 - (i % 2) * 24 + i % 3 + (14 * 24 if i >= 6 else 0)) * 3600 * 1000)
 put(dict(lines[0]), "Jan Wiśniewski", start + 3600 * 1000)
@@ -83,7 +91,11 @@ shot "$here/host-patients.png"
 xdotool mousemove --window "$window" 462 21 click 1
 sleep 1
 shot "$here/host-history.png"
+# The "Słowa" page button, right of "Historia", then "Cele".
 xdotool mousemove --window "$window" 562 21 click 1
+sleep 1
+shot "$here/host-words.png"
+xdotool mousemove --window "$window" 662 21 click 1
 sleep 1
 shot "$here/host-goals.png"
 
@@ -102,6 +114,18 @@ page() {
   echo "wrote $here/$2"
 }
 page 2 host-report-plan.png
+# The pages "Trudne słowa" and "Pomyłki": the first page that begins with each title.
+page_of() {
+  local n
+  for n in $(seq 1 "$last"); do
+    pdftotext -f "$n" -l "$n" "$work/report.pdf" - | head -1 | grep -q "^$1" && { echo "$n"; return; }
+  done
+}
+for part in "Trudne słowa:host-report-words.png" "Pomyłki:host-report-confusions.png"; do
+  n=$(page_of "${part%%:*}")
+  [ -n "$n" ] || { echo "the report has no page ${part%%:*}"; exit 1; }
+  page "$n" "${part#*:}"
+done
 page $((last - 1)) host-report-notes.png
 page "$last" host-family.png
 
