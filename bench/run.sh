@@ -22,6 +22,11 @@
 #                                     trainings / 20
 #   pg_store_1 ratio=X                one INSERT per transaction through psql, trainings a second /
 #                                     the server store's, one writer (bench/store.sh)
+#   answer_commit_sqlite_ms value=X   an answer from the module's hand-over to its commit: the
+#   answer_commit_sqlite_worker_ms    window's recorder committing it itself, and through the store
+#   answer_commit_pg_ms value=X       worker to the embedded store and to the clinic's server
+#   answer_window_*_ms value=X        the window's thread meanwhile (journal and hand-over), the
+#                                     server also frozen (bench/store.sh, store_answer_bench.cpp)
 # Usage: bench/run.sh BUILD_DIR  (a release build: cmake --preset release)
 # The benchmarks' own tables go to BENCH_LOG (a folder; default: a temporary one, removed). The
 # large archives are packed with the build's tvxpack. Without a display an X server is started.

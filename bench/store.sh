@@ -11,6 +11,9 @@
 #   pg_store_1 ratio=X           trainings a second that one INSERT per transaction through psql
 #                                stores / that the server store stores, one writer, a private
 #                                server (store_server_bench.cpp)
+#   answer_commit_*_ms value=X   an answer from the module's hand-over to its commit, and
+#   answer_window_*_ms value=X   the time the window's thread spends on it, embedded and on the
+#                                server, the server also frozen (store_answer_bench.cpp)
 # Each figure is the best of alternating rounds of both sides.
 # Usage: bench/store.sh BUILD_DIR WORK_FOLDER LOG_FOLDER  (a release build; history_start needs
 # DISPLAY: bench/run.sh starts an X server)
@@ -20,8 +23,8 @@ build="${1:?usage: bench/store.sh BUILD_DIR WORK_FOLDER LOG_FOLDER}"
 work="${2:?}"
 logs="${3:?}"
 host="$build/tevuno-host"
-cmake --build "$build" --target tevuno-host tvx_Tolvamir sample_archive store_server_bench exit_at_first_frame \
-  >/dev/null
+cmake --build "$build" --target tevuno-host tvx_Tolvamir sample_archive store_server_bench store_answer_bench \
+  exit_at_first_frame >/dev/null
 
 dir="$work/store"
 mkdir -p "$dir"
@@ -108,8 +111,14 @@ if [ -f "$pgstate/socket_dir" ]; then
     2>"$logs/store_server.err" || cat "$logs/store_server.err" >&2
   grep -E '^pg_store_1 ratio=' "$logs/store_server.out" || true
   grep '^#' "$logs/store_server.out" >>"$logs/store.txt" || true
+  "$build/bench/store_answer_bench" "$dir/answers" "$(cat "$pgstate/socket_dir")" "$pgstate" 200 \
+    >"$logs/store_answer.out" 2>"$logs/store_answer.err" || cat "$logs/store_answer.err" >&2
 else
   echo "# pg_store_1: $(cat "$pgstate/unavailable" 2>/dev/null)" >>"$logs/store.txt"
+  "$build/bench/store_answer_bench" "$dir/answers" 200 >"$logs/store_answer.out" 2>"$logs/store_answer.err" ||
+    cat "$logs/store_answer.err" >&2
 fi
+grep -E '^answer_[a-z_]+ value=' "$logs/store_answer.out" || true
+grep '^#' "$logs/store_answer.out" >>"$logs/store.txt" || true
 bash scripts/pg_test_server.sh stop "$pgstate" >/dev/null
 cat "$logs/store.txt" >&2
