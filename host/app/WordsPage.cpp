@@ -3,6 +3,7 @@
 #include "app/Views.h"
 #include "report/ReactionPlot.h"
 #include "report/Wording.h"
+#include "store/ProblemWords.h"
 #include "toolkit/Cp1250.h"
 #include "toolkit/ExtCtrls.h"
 #include "toolkit/StdCtrls.h"
@@ -92,7 +93,7 @@ void WordsPage::Show(const std::optional<Patient>& patient) {
         try {
             answers = setup_.answers(patient_->id, PeriodTrainings());
         } catch (const std::exception& e) {
-            if (setup_.problem) setup_.problem(std::string("Nie można odczytać odpowiedzi: ") + e.what());
+            if (setup_.problem) setup_.problem("Nie można odczytać odpowiedzi: " + ReasonWords(e));
         }
     }
     stats_ = MakeWordStats(answers);
