@@ -26,21 +26,6 @@ TEdit* Field(TWinControl* parent, int left, int top, int width, const std::strin
     return e;
 }
 
-std::optional<double> Number(const std::string& text) {
-    try {
-        const double v = StrToFloat(text);
-        if (std::isfinite(v)) return v;
-    } catch (const std::exception&) {
-    }
-    return std::nullopt;
-}
-
-std::optional<int> Whole(const std::string& text, int low, int high) {
-    int v = 0;
-    if (!TryStrToInt(Trim(text), v) || v < low || v > high) return std::nullopt;
-    return v;
-}
-
 }  // namespace
 
 GoalsPage::GoalsPage(Setup setup) : setup_(std::move(setup)) {
@@ -132,40 +117,35 @@ void GoalsPage::Show(const std::optional<Patient>& patient, const std::vector<Go
 
 std::string GoalsPage::AddFromForm() {
     if (!patient_) return "nie wybrano pacjenta";
+    TypedGoal typed;
+    typed.measure = share_->Checked() ? GoalMeasure::Share : GoalMeasure::Reaction;
+    typed.threshold = Cp1250ToUtf8((share_->Checked() ? percent_ : seconds_)->Text());
+    typed.level = Cp1250ToUtf8(level_->Text());
+    typed.kind = kind_->ItemIndex() == 1   ? LevelKind::Pairs
+                 : kind_->ItemIndex() == 2 ? LevelKind::Collections
+                                           : LevelKind::Any;
+    typed.inARow = Cp1250ToUtf8(inARow_->Text());
+    if (Trim(typed.inARow).empty()) return "liczba treningów z rzędu to liczba od 1 do 99";
+    typed.fromDay = Cp1250ToUtf8(from_->Text());
+    typed.targetDay = Cp1250ToUtf8(target_->Text());
     Goal g;
-    if (share_->Checked()) {
-        std::optional<double> p = Number(Cp1250ToUtf8(percent_->Text()));
-        if (!p || *p <= 0 || *p > 100) return "udział dobrych odpowiedzi to liczba procent większa od 0, najwyżej 100";
-        g.measure = GoalMeasure::Share;
-        g.threshold = *p;
-    } else {
-        std::optional<double> t = Number(Cp1250ToUtf8(seconds_->Text()));
-        if (!t || *t <= 0 || *t > 600) return "czas reakcji to liczba sekund większa od 0, najwyżej 600";
-        g.measure = GoalMeasure::Reaction;
-        g.threshold = *t;
+    switch (ReadTypedGoal(typed, g)) {
+        case GoalFault::None:
+            break;
+        case GoalFault::Threshold:
+            return share_->Checked() ? "udział dobrych odpowiedzi to liczba procent większa od 0, najwyżej 100"
+                                     : "czas reakcji to liczba sekund większa od 0, najwyżej 600";
+        case GoalFault::Level:
+            return "poziom to liczba od 1 do 99";
+        case GoalFault::InARow:
+            return "liczba treningów z rzędu to liczba od 1 do 99";
+        case GoalFault::FromDay:
+            return "dzień, od którego liczy się cel, to data DD.MM.RRRR";
+        case GoalFault::TargetDay:
+            return "termin to data DD.MM.RRRR albo puste pole";
+        case GoalFault::TargetBeforeFrom:
+            return "termin jest wcześniejszy niż dzień, od którego liczy się cel";
     }
-    std::optional<int> level = Whole(Cp1250ToUtf8(level_->Text()), 1, 99);
-    if (!level) return "poziom to liczba od 1 do 99";
-    g.level = *level;
-    g.kind = kind_->ItemIndex() == 1   ? LevelKind::Pairs
-             : kind_->ItemIndex() == 2 ? LevelKind::Collections
-                                       : LevelKind::Any;
-    std::optional<int> k = Whole(Cp1250ToUtf8(inARow_->Text()), 1, 99);
-    if (!k) return "liczba treningów z rzędu to liczba od 1 do 99";
-    g.inARow = *k;
-    const std::string from = Cp1250ToUtf8(from_->Text()), target = Cp1250ToUtf8(target_->Text());
-    if (!Trim(from).empty()) {
-        std::optional<std::string> day = ReadDay(from);
-        if (!day) return "dzień, od którego liczy się cel, to data DD.MM.RRRR";
-        g.fromDay = *day;
-    }
-    if (!Trim(target).empty()) {
-        std::optional<std::string> day = ReadDay(target);
-        if (!day) return "termin to data DD.MM.RRRR albo puste pole";
-        g.targetDay = *day;
-    }
-    if (!g.fromDay.empty() && !g.targetDay.empty() && g.targetDay < g.fromDay)
-        return "termin jest wcześniejszy niż dzień, od którego liczy się cel";
     g.patientId = patient_->id;
     g.patientName = patient_->name;
     g.workstation = WorkstationName();

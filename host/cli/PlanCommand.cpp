@@ -68,15 +68,6 @@ std::string Read(const std::string& command, const std::vector<std::string>& arg
     return "";
 }
 
-std::optional<double> Number(const std::string& text) {
-    try {
-        const double v = StrToFloat(text);
-        if (std::isfinite(v)) return v;
-    } catch (const std::exception&) {
-    }
-    return std::nullopt;
-}
-
 std::optional<int> Whole(const std::string& text, int low, int high) {
     int v = 0;
     if (!TryStrToInt(text, v) || v < low || v > high) return std::nullopt;
@@ -142,58 +133,54 @@ private:
 };
 
 int AddGoal(Command& c, const Options& o) {
-    const auto value = [&](const char* name) -> const std::string* {
+    const auto value = [&](const char* name) -> std::string {
         auto it = o.values.find(name);
-        return it == o.values.end() ? nullptr : &it->second;
+        return it == o.values.end() ? std::string() : it->second;
     };
+    const bool right = o.values.count("--right") > 0, reaction = o.values.count("--reaction") > 0;
+    if (right == reaction) return c.Usage("goal add needs one of --right P and --reaction T", GoalUsage);
+    if (!o.values.count("--level")) return c.Usage("goal add needs --level L", GoalUsage);
+    TypedGoal typed;
+    typed.measure = right ? GoalMeasure::Share : GoalMeasure::Reaction;
+    typed.threshold = value(right ? "--right" : "--reaction");
+    typed.level = value("--level");
+    typed.inARow = value("--in-a-row");
+    typed.fromDay = value("--from");
+    typed.targetDay = value("--target");
+    if (o.values.count("--kind")) {
+        std::optional<LevelKind> k = KindOfWord(value("--kind"));
+        if (!k || value("--kind").empty())
+            return c.Usage("goal add: --kind is pary or kolekcje, not \"" + value("--kind") + "\"", nullptr);
+        typed.kind = *k;
+    }
     Goal g;
-    const std::string* right = value("--right");
-    const std::string* reaction = value("--reaction");
-    if (!right == !reaction) return c.Usage("goal add needs one of --right P and --reaction T", GoalUsage);
-    if (right) {
-        std::optional<double> p = Number(*right);
-        if (!p || *p <= 0 || *p > 100)
-            return c.Usage("goal add: --right is a percent above 0 and at most 100, not \"" + *right + "\"", nullptr);
-        g.measure = GoalMeasure::Share;
-        g.threshold = *p;
-    } else {
-        std::optional<double> t = Number(*reaction);
-        if (!t || *t <= 0 || *t > 600)
+    switch (ReadTypedGoal(typed, g)) {
+        case GoalFault::None:
+            break;
+        case GoalFault::Threshold:
             return c.Usage(
-                "goal add: --reaction is a number of seconds above 0 and at most 600, not \"" + *reaction + "\"",
+                right ? "goal add: --right is a percent above 0 and at most 100, not \"" + typed.threshold + "\""
+                      : "goal add: --reaction is a number of seconds above 0 and at most 600, not \"" +
+                            typed.threshold + "\"",
                 nullptr);
-        g.measure = GoalMeasure::Reaction;
-        g.threshold = *t;
+        case GoalFault::Level:
+            return c.Usage("goal add: --level is a level number from 1 to 99, not \"" + typed.level + "\"", nullptr);
+        case GoalFault::InARow:
+            return c.Usage(
+                "goal add: --in-a-row is a number of trainings from 1 to 99, not \"" + value("--in-a-row") + "\"",
+                nullptr);
+        case GoalFault::FromDay:
+            return c.Usage("goal add: --from takes a date as YYYY-MM-DD or DD.MM.YYYY, not \"" + typed.fromDay + "\"",
+                           nullptr);
+        case GoalFault::TargetDay:
+            return c.Usage(
+                "goal add: --target takes a date as YYYY-MM-DD or DD.MM.YYYY, not \"" + typed.targetDay + "\"",
+                nullptr);
+        case GoalFault::TargetBeforeFrom:
+            return c.Usage("goal add: --target " + DayWordsOf(*ReadDay(typed.targetDay)) + " is before --from " +
+                               DayWordsOf(*ReadDay(typed.fromDay)),
+                           nullptr);
     }
-    const std::string* level = value("--level");
-    if (!level) return c.Usage("goal add needs --level L", GoalUsage);
-    std::optional<int> l = Whole(*level, 1, 99);
-    if (!l) return c.Usage("goal add: --level is a level number from 1 to 99, not \"" + *level + "\"", nullptr);
-    g.level = *l;
-    if (const std::string* kind = value("--kind")) {
-        std::optional<LevelKind> k = KindOfWord(*kind);
-        if (!k || kind->empty()) return c.Usage("goal add: --kind is pary or kolekcje, not \"" + *kind + "\"", nullptr);
-        g.kind = *k;
-    }
-    if (const std::string* k = value("--in-a-row")) {
-        std::optional<int> n = Whole(*k, 1, 99);
-        if (!n)
-            return c.Usage("goal add: --in-a-row is a number of trainings from 1 to 99, not \"" + *k + "\"", nullptr);
-        g.inARow = *n;
-    }
-    for (auto [option, slot] : {std::pair{"--from", &g.fromDay}, std::pair{"--target", &g.targetDay}}) {
-        if (const std::string* day = value(option)) {
-            std::optional<std::string> d = ReadDay(*day);
-            if (!d)
-                return c.Usage(std::string("goal add: ") + option +
-                                   " takes a date as YYYY-MM-DD or DD.MM.YYYY, not \"" + *day + "\"",
-                               nullptr);
-            *slot = *d;
-        }
-    }
-    if (!g.fromDay.empty() && !g.targetDay.empty() && g.targetDay < g.fromDay)
-        return c.Usage("goal add: --target " + DayWordsOf(g.targetDay) + " is before --from " + DayWordsOf(g.fromDay),
-                       nullptr);
     if (!o.words.empty()) return c.Usage("goal add: unexpected \"" + o.words[0] + "\"", GoalUsage);
     if (int code = c.Open(o); code != kExitOk) return code;
     try {

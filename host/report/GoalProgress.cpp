@@ -9,6 +9,7 @@
 #include "report/Wording.h"
 #include "store/AnswerRecord.h"
 #include "store/Store.h"
+#include "toolkit/SysUtils.h"
 
 namespace {
 
@@ -103,6 +104,38 @@ const char* CountWord(int n) {
 }
 
 }  // namespace
+
+GoalFault ReadTypedGoal(const TypedGoal& typed, Goal& goal) {
+    Goal g = goal;
+    g.measure = typed.measure;
+    try {
+        g.threshold = StrToFloat(typed.threshold);
+    } catch (const std::exception&) {
+        return GoalFault::Threshold;
+    }
+    const double most = typed.measure == GoalMeasure::Share ? 100 : 600;
+    if (!std::isfinite(g.threshold) || g.threshold <= 0 || g.threshold > most) return GoalFault::Threshold;
+    if (!TryStrToInt(Trim(typed.level), g.level) || g.level < 1 || g.level > 99) return GoalFault::Level;
+    g.kind = typed.kind;
+    g.inARow = 1;
+    if (!Trim(typed.inARow).empty() && (!TryStrToInt(Trim(typed.inARow), g.inARow) || g.inARow < 1 || g.inARow > 99))
+        return GoalFault::InARow;
+    g.fromDay.clear();
+    g.targetDay.clear();
+    if (!Trim(typed.fromDay).empty()) {
+        std::optional<std::string> day = ReadDay(typed.fromDay);
+        if (!day) return GoalFault::FromDay;
+        g.fromDay = *day;
+    }
+    if (!Trim(typed.targetDay).empty()) {
+        std::optional<std::string> day = ReadDay(typed.targetDay);
+        if (!day) return GoalFault::TargetDay;
+        g.targetDay = *day;
+    }
+    if (!g.fromDay.empty() && !g.targetDay.empty() && g.targetDay < g.fromDay) return GoalFault::TargetBeforeFrom;
+    goal = g;
+    return GoalFault::None;
+}
 
 std::string GoalFromDay(const Goal& goal) {
     if (!goal.fromDay.empty()) return goal.fromDay;

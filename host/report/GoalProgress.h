@@ -81,6 +81,20 @@ private:
 // `history` oldest first, as the store gives it.
 GoalProgress EvaluateGoal(const Goal& goal, const std::vector<TrainingRecord>& history, const AnswersOf& answers = {});
 
+// A goal as a person types it, in the window's form or on the command line.
+struct TypedGoal {
+    GoalMeasure measure = GoalMeasure::Share;
+    std::string threshold;  // percent above 0 and at most 100, or seconds above 0 and at most 600 ("87,5", "2.5")
+    std::string level;      // 1 to 99
+    LevelKind kind = LevelKind::Any;
+    std::string inARow;              // 1 to 99; "" for 1
+    std::string fromDay, targetDay;  // as ReadDay takes them; "" for none
+};
+enum class GoalFault { None, Threshold, Level, InARow, FromDay, TargetDay, TargetBeforeFrom };
+// Sets the measure, threshold, level, kind, run and days of `goal` when the typed values make a
+// goal; otherwise says which value is wrong (the caller words it) and leaves `goal` as it was.
+GoalFault ReadTypedGoal(const TypedGoal& typed, Goal& goal);
+
 // The day the goal's trainings count from, "YYYY-MM-DD": its own first day, else the day the store
 // took it (local time).
 std::string GoalFromDay(const Goal& goal);

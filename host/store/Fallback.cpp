@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -562,9 +563,13 @@ EntrySent SendEntry(ResultsStore& store, JournalEntry& entry, bool late) {
     return done;
 }
 
-KeepOutcome KeepTraining(ResultsStore* store, FallbackJournal& journal, TrainingRecord& record) {
+namespace {
+
+// Journal first: `record` appended, then `offer` run with the store, and the entry of `key` marked
+// sent when the store has it. Throws StoreError, with both reasons, only when neither took it.
+KeepOutcome KeepFirstInJournal(ResultsStore* store, FallbackJournal& journal, const JournalRecord& record,
+                               const std::string& key, const std::function<AddOutcome(ResultsStore&)>& offer) {
     KeepOutcome outcome;
-    if (record.idempotencyKey.empty()) record.idempotencyKey = MakeIdempotencyKey(record);
     std::string journalError;
     try {
         outcome.fallbackFile = journal.Append(record);
@@ -573,7 +578,7 @@ KeepOutcome KeepTraining(ResultsStore* store, FallbackJournal& journal, Training
     }
     if (store) {
         try {
-            outcome.where = store->AddTraining(record) == AddOutcome::Stored ? KeptIn::Store : KeptIn::StoreAlready;
+            outcome.where = offer(*store) == AddOutcome::Stored ? KeptIn::Store : KeptIn::StoreAlready;
         } catch (const std::exception& e) {
             // Whatever went wrong, the record is not lost: the journal has it.
             outcome.storeError = e.what();
@@ -586,7 +591,7 @@ KeepOutcome KeepTraining(ResultsStore* store, FallbackJournal& journal, Training
     if (outcome.storeError.empty()) {
         if (!outcome.fallbackFile.empty()) {
             try {
-                journal.MarkSent(outcome.fallbackFile, {record.idempotencyKey}, false);
+                journal.MarkSent(outcome.fallbackFile, {key}, false);
             } catch (const StoreError&) {
                 // Unmarked, the entry is offered again later, and the store takes it once.
             }
@@ -599,40 +604,20 @@ KeepOutcome KeepTraining(ResultsStore* store, FallbackJournal& journal, Training
     return outcome;
 }
 
+}  // namespace
+
+KeepOutcome KeepTraining(ResultsStore* store, FallbackJournal& journal, TrainingRecord& record) {
+    if (record.idempotencyKey.empty()) record.idempotencyKey = MakeIdempotencyKey(record);
+    return KeepFirstInJournal(store, journal, record, record.idempotencyKey,
+                              [&](ResultsStore& s) { return s.AddTraining(record); });
+}
+
 KeepOutcome KeepEntry(ResultsStore* store, FallbackJournal& journal, JournalRecord& record) {
-    KeepOutcome outcome;
-    std::string journalError;
-    try {
-        outcome.fallbackFile = journal.Append(record);
-    } catch (const StoreError& e) {
-        journalError = e.what();
-    }
-    JournalEntry entry{outcome.fallbackFile, JournalKey(record), record};
-    if (store) {
-        try {
-            const EntrySent sent = SendEntry(*store, entry, /*late=*/false);
-            record = entry.record;
-            outcome.where = sent.training == AddOutcome::Stored ? KeptIn::Store : KeptIn::StoreAlready;
-        } catch (const std::exception& e) {
-            outcome.storeError = e.what();
-            outcome.storeWords = ReasonWords(e);
-        }
-    } else {
-        outcome.storeError = "the results store is not open";
-        outcome.storeWords = "baza wyników nie jest otwarta";
-    }
-    if (outcome.storeError.empty()) {
-        if (!outcome.fallbackFile.empty()) {
-            try {
-                journal.MarkSent(outcome.fallbackFile, {entry.key}, false);
-            } catch (const StoreError&) {
-                // Unmarked, the entry is offered again later, and the store takes it once.
-            }
-        }
-        outcome.fallbackFile.clear();
-        return outcome;
-    }
-    if (outcome.fallbackFile.empty()) throw StoreError(outcome.storeError + "; " + journalError);
-    outcome.where = KeptIn::Fallback;
-    return outcome;
+    const std::string key = JournalKey(record);
+    return KeepFirstInJournal(store, journal, record, key, [&](ResultsStore& s) {
+        JournalEntry entry{"", key, record};
+        const EntrySent sent = SendEntry(s, entry, /*late=*/false);
+        record = entry.record;
+        return sent.training;
+    });
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "ClinicHistory.h"
+#include "HostWindowFixture.h"
 #include "RefusingStore.h"
 #include "app/AttendanceStrip.h"
 #include "app/HostWindow.h"
@@ -21,6 +22,7 @@
 #include "session/Recorder.h"
 #include "store/Fallback.h"
 #include "store/OpenStore.h"
+#include "tests/common/CommandOutput.h"
 #include "tests/common/TempDir.h"
 #include "toolkit/Cp1250.h"
 #include "toolkit/ExtCtrls.h"
@@ -29,57 +31,15 @@
 
 namespace {
 
-template <class T>
-T* FindChild(TWinControl* parent, const std::function<bool(T*)>& wanted) {
-    for (TControl* c : parent->ControlList()) {
-        if (auto* t = dynamic_cast<T*>(c); t && wanted(t)) return t;
-        if (auto* w = dynamic_cast<TWinControl*>(c))
-            if (T* found = FindChild<T>(w, wanted)) return found;
-    }
-    return nullptr;
-}
+using tvxtest::FindChild;
 
 // A click on row `index` of what a table shows (0: the first row shown).
 void ClickRow(TTable& table, int index) {
     table.MouseDown(TMouseButton::mbLeft, 0, 10, 1 + (index + 1) * TTable::kRowHeight + 5);
 }
 
-class HostWindowPlans : public ::testing::Test {
+class HostWindowPlans : public tvxtest::HostWindowFixture {
 protected:
-    void SetUp() override {
-        static ModuleBinding module;
-        static std::string error;
-        static const bool loaded = LoadModule(TVX_MODULE_PATH, module, error);
-        ASSERT_TRUE(loaded) << error;
-        m = &module;
-        setenv("APPDATA", dir.Path().c_str(), 1);
-        std::filesystem::create_directories(dir.Path() + "/Quendel/Tevuno");
-        // No archive beside the test program: the panel exists and a training closes at once.
-        m->initialize(app.app, app.screen);
-        address = "sqlite:" + dir.Path() + "/results.db";
-        store = OpenStore(address);
-        ala = store->AddPatient("Ala Kot");
-        ola = store->AddPatient("Ola Lis");
-        RecorderContext context;
-        context.store = store.get();
-        context.journal = &journal;
-        context.workstation = "gabinet";
-        recorder = std::make_unique<Recorder>(context);
-    }
-    void TearDown() override {
-        window.reset();
-        if (m) m->finalize();
-    }
-    void Open(const Patient& first, ResultsStore* windowStore = nullptr) {
-        HostWindowSetup setup;
-        setup.app = app.app;
-        setup.module = m;
-        setup.store = windowStore ? windowStore : store.get();
-        setup.recorder = recorder.get();
-        setup.patient = first;
-        window = std::make_unique<HostWindow>(setup);
-        window->Form()->Show();
-    }
     TButton& ButtonCaptioned(const std::string& utf8) {
         TButton* b = FindChild<TButton>(window->Form(), [&](TButton* c) { return c->Caption() == Pl(utf8); });
         if (!b) throw std::runtime_error("no button " + utf8);
@@ -105,16 +65,6 @@ protected:
             window->Form(), [](TLabel* c) { return c->Top() > 560 && c->Width() > 600 && !c->Caption().empty(); });
         return l ? Cp1250ToUtf8(l->Caption()) : "";
     }
-
-    tvxtest::TempDir dir;
-    ModuleBinding* m = nullptr;
-    HeadlessApp app;
-    std::string address;
-    std::unique_ptr<ResultsStore> store;
-    FallbackJournal journal{dir.Path() + "/results.db.fallback.jsonl", {}};
-    std::unique_ptr<Recorder> recorder;
-    std::unique_ptr<HostWindow> window;
-    Patient ala, ola;
 };
 
 TEST_F(HostWindowPlans, AGoalSetOnTheGoalsPageIsListedAsMetAndCanBeRemoved) {
@@ -226,8 +176,7 @@ TEST_F(HostWindowPlans, TheNoteOfATrainingIsOfferedWhenItEndsAndWrittenForAnyRow
     // Typed, not saved, another patient chosen: kept too.
     ClickRow(table, 2);
     Type(note, "Trzecia.");
-    TRowList* list = FindChild<TRowList>(window->Form(), [](TRowList*) { return true; });
-    list->MouseDown(TMouseButton::mbLeft, 0, 5, 1 + 0 * TRowList::kRowHeight + 5);  // Ala Kot
+    Choose("Ala Kot");
     EXPECT_EQ(NoteOf(ola, history[2]), "Trzecia.");
     EXPECT_FALSE(note.Visible());  // Ala has no trainings
     EXPECT_TRUE(journal.Pending().empty());
@@ -283,16 +232,9 @@ TEST_F(HostWindowPlans, ThePeriodOfTheHistoryPageChoosesTheTrainingsTheReportCom
         std::vector<std::string> args = {"--store", address, "--patient", "Ala Kot", "--format", "json"};
         if (*c.from) args.insert(args.end(), {"--from", c.from});
         if (*c.to) args.insert(args.end(), {"--to", c.to});
-        std::FILE* out = std::tmpfile();
-        std::FILE* err = std::tmpfile();
-        ASSERT_EQ(RunExportCommand(args, out, err), 0);
-        std::rewind(out);
-        std::string text;
-        char buf[4096];
-        for (size_t n; (n = std::fread(buf, 1, sizeof buf, out)) > 0;) text.append(buf, n);
-        std::fclose(out);
-        std::fclose(err);
-        const nlohmann::json doc = nlohmann::json::parse(text);
+        const tvxtest::CommandRun run = tvxtest::RunSubcommand(RunExportCommand, args);
+        ASSERT_EQ(run.code, 0) << run.err;
+        const nlohmann::json doc = nlohmann::json::parse(run.out);
         ASSERT_EQ(doc["trainings"].size(), static_cast<size_t>(c.trainings));
         // The same trainings, row by row: each row's start is the exported training's.
         for (int i = 0; i < c.trainings; ++i) {

@@ -23,19 +23,7 @@ namespace {
 using nlohmann::json;
 using tvxtest::CommandOutput;
 
-struct Outcome {
-    int code;
-    std::string out, err;
-};
-
-std::string Slurp(std::FILE* f) {
-    std::rewind(f);
-    std::string s;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-    return s;
-}
+using Outcome = tvxtest::CommandRun;
 
 // The clinic's history (tests/host/ClinicHistory.h): one training a day from 1 December 2026, 20
 // answers each, the running level rising a step every four trainings (pairs 1-4, collections
@@ -51,12 +39,7 @@ protected:
     Outcome Call(int (*command)(const std::vector<std::string>&, std::FILE*, std::FILE*),
                  std::vector<std::string> args) {
         args.insert(args.end(), {"--store", address});
-        std::FILE* out = std::tmpfile();
-        std::FILE* err = std::tmpfile();
-        Outcome run{command(args, out, err), Slurp(out), Slurp(err)};
-        std::fclose(out);
-        std::fclose(err);
-        return run;
+        return tvxtest::RunSubcommand(command, args);
     }
     Outcome Goal(std::vector<std::string> args) { return Call(RunGoalCommand, std::move(args)); }
 

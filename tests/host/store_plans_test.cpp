@@ -4,34 +4,14 @@
 #include <memory>
 #include <string>
 
-#include "PgTestServer.h"
 #include "RefusingStore.h"
+#include "StoreEngines.h"
 #include "StoreTestSupport.h"
 #include "store/Fallback.h"
 #include "store/OpenStore.h"
 #include "tests/common/TempDir.h"
 
 namespace {
-
-struct Engine {
-    const char* name;
-    // A new, empty store for one test; empty with a reason in `skip` when it cannot run here.
-    std::string (*address)(const tvxtest::TempDir& folder, std::string& skip);
-};
-
-void PrintTo(const Engine& e, std::ostream* os) {
-    *os << e.name;
-}
-
-const Engine kEngines[] = {
-    {"sqlite",
-     [](const tvxtest::TempDir& folder, std::string&) { return "sqlite:" + (folder / "results.db").string(); }},
-    {"postgresql",
-     [](const tvxtest::TempDir&, std::string& skip) {
-         auto dir = pgtest::SharedServer(skip);
-         return dir ? pgtest::FreshDatabase(*dir) : std::string();
-     }},
-};
 
 Goal MakeGoal(const Patient& p, const std::string& key) {
     Goal g;
@@ -63,11 +43,11 @@ TrainingNote MakeNote(const Patient& p, const std::string& key, const std::strin
     return n;
 }
 
-class Plans : public ::testing::TestWithParam<Engine> {
+class Plans : public ::testing::TestWithParam<tvxtest::StoreEngine> {
 protected:
     void SetUp() override {
         std::string skip;
-        address = GetParam().address(folder, skip);
+        address = GetParam().freshAddress(folder, skip);
         if (address.empty()) GTEST_SKIP() << skip;
         store = OpenStore(address);
         ala = store->AddPatient("Ala Kot");
@@ -154,8 +134,7 @@ TEST_P(Plans, TheNewestNoteMadeOfATrainingStandsAndAnEmptyOneClearsIt) {
     EXPECT_THROW(store->AddNote(orphan), StoreError);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, Plans, ::testing::ValuesIn(kEngines),
-                         [](const ::testing::TestParamInfo<Engine>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Engines, Plans, ::testing::ValuesIn(tvxtest::kEngines), tvxtest::EngineName);
 
 class PlansInTheJournal : public ::testing::Test {
 protected:
