@@ -112,6 +112,12 @@ void TForm::Show() {
         return;
     }
     TControl::SetVisible(true);
+    // The application's list runs in the order the forms were shown, the last shown on top: what
+    // closing every form, or every form above one, goes by.
+    if (Application) {
+        auto& f = Application->forms_;
+        if (auto it = std::find(f.begin(), f.end(), this); it != f.end()) std::rotate(it, it + 1, f.end());
+    }
     HandleNeeded();
     DoAutoSize();
     if (!shownOnce_ || windowState_ == TWindowState::wsMaximized) ApplyPlacement();

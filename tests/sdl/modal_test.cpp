@@ -111,22 +111,27 @@ TEST_F(SdlModal, MainWindowKeepsRepaintingUnderAModalForm) {
 
 // A program told to stop (SIGTERM and SIGINT arrive as SDL_QUIT) and a close request to the window
 // under a modal form both end the modal form the normal way first: its OnClose runs while its loop
-// unwinds, before the form under it closes.
+// unwinds, before the form under it closes. The modal form is the one shown later, whenever it was
+// made (a module makes its exercise window before the host makes its own).
 TEST_F(SdlModal, QuitAndCloseUnderAModalFormCloseTheModalFormFirst) {
     struct Case {
         const char* what;
-        bool quit;  // SDL_QUIT, else a close request to the main window
+        bool quit;         // SDL_QUIT, else a close request to the main window
+        bool dialogFirst;  // the modal form was made before the main window
     };
-    for (const Case c : {Case{"quit", true}, Case{"close request to the main window", false}}) {
+    for (const Case c :
+         {Case{"quit", true, false}, Case{"close request to the main window", false, false},
+          Case{"quit, the dialog made first", true, true}, Case{"close request, the dialog made first", false, true}}) {
         SCOPED_TRACE(c.what);
         TForm* main = nullptr;
+        TForm* dialog = nullptr;
+        if (c.dialogFirst) app->CreateForm(dialog);
         app->CreateForm(main);
+        if (!c.dialogFirst) app->CreateForm(dialog);
         main->SetBounds(0, 0, 400, 300);
         ShowAndWait(*main);
         std::string order;
         main->OnClose = [&](TObject*, TCloseAction&) { order += "main;"; };
-        TForm* dialog = nullptr;
-        app->CreateForm(dialog);
         dialog->SetBounds(150, 100, 200, 120);
         dialog->OnClose = [&](TObject*, TCloseAction&) { order += "dialog;"; };
         auto* timer = new TTimer(dialog);
