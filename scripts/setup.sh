@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config python3
-  libsdl2-dev libsdl2-ttf-dev libjpeg62-turbo-dev libpng-dev libfontconfig1-dev
+  libsdl2-dev libsdl2-ttf-dev libx11-dev libjpeg62-turbo-dev libpng-dev libfontconfig1-dev
   fonts-liberation fonts-liberation2 fontconfig
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool imagemagick x11-utils

@@ -13,6 +13,7 @@
 #include "toolkit/Cp1250.h"
 #include "toolkit/Exception.h"
 #include "toolkit/Forms.h"
+#include "toolkit/SdlDisplayWatch.h"
 #include "toolkit/SdlServerTime.h"
 #include "toolkit/Sound.h"
 #include "toolkit/SysUtils.h"
@@ -220,6 +221,13 @@ void SdlBackend::Init() {
 
 SdlBackend::~SdlBackend() {
     if (CurrentBackendOrNull() == this) SetCurrentBackend(nullptr);
+    if (displayLost_) {
+        // SDL would hide each window first and wait for the X server to say it did, for ever; the
+        // windows went with the server. What SDL holds goes with the process.
+        windows_.clear();
+        sound_.reset();
+        return;
+    }
     for (auto& w : windows_)
         if (w->window) SDL_DestroyWindow(w->window);
     windows_.clear();
@@ -281,6 +289,7 @@ SDL_Window* SdlBackend::WindowOf(const TForm& form) const {
 }
 
 void SdlBackend::FormShown(TForm& form) {
+    if (displayLost_) return;
     Window* w = Find(form);
     if (!w) {
         auto made = std::make_unique<Window>();
@@ -292,7 +301,13 @@ void SdlBackend::FormShown(TForm& form) {
         if (made->borderless) flags |= SDL_WINDOW_BORDERLESS;
         made->window = SDL_CreateWindow(made->title.c_str(), form.Left(), form.Top(), std::max(form.Width(), 1),
                                         std::max(form.Height(), 1), flags);
-        if (!made->window) throw Exception("Cannot create a window: " + SdlError());
+        if (!made->window) {
+            if (displayLost_) return;
+            throw Exception("Cannot create a window: " + SdlError());
+        }
+        if (!watchingDisplay_)
+            watchingDisplay_ = WatchDisplayConnection(
+                made->window, [](void* backend) { static_cast<SdlBackend*>(backend)->displayLost_ = true; }, this);
         if (fullScreen_ && form.WindowState() == TWindowState::wsMaximized) {
             EnterFullScreen(made->window);
             made->fullscreen = true;
@@ -324,6 +339,7 @@ void SdlBackend::FormHidden(TForm& form) {
     Window* w = Find(form);
     if (!w) return;
     if (hint_.windowId == w->id) HintCancel();
+    if (displayLost_) return;
     SDL_Window* focus = SDL_GetKeyboardFocus();
     SDL_HideWindow(w->window);
     if (!focus || focus == w->window) FocusTopmost();
@@ -336,7 +352,7 @@ void SdlBackend::FormDestroyed(TForm& form) {
     Window* w = Find(form);
     if (!w) return;
     if (hint_.windowId == w->id) HintCancel();
-    SDL_DestroyWindow(w->window);
+    if (!displayLost_) SDL_DestroyWindow(w->window);  // it went with the X server otherwise (see ~SdlBackend)
     windows_.erase(std::find_if(windows_.begin(), windows_.end(), [w](const auto& p) { return p.get() == w; }));
 }
 
@@ -401,6 +417,7 @@ void SdlBackend::Sync(Window& w) {
 // Painting
 
 void SdlBackend::Refresh() {
+    if (displayLost_) return;
     // By index: painting can add nothing, but a form's painting must not keep an iterator alive.
     for (size_t i = 0; i < windows_.size(); ++i) RefreshWindow(*windows_[i]);
 }
@@ -418,6 +435,7 @@ void SdlBackend::RefreshWindow(Window& w) {
 }
 
 void SdlBackend::UpdateForm(TForm& form) {
+    if (displayLost_) return;
     if (Window* w = Find(form)) RefreshWindow(*w);
 }
 
@@ -484,28 +502,59 @@ void SdlBackend::Present(Window& w) {
     lastPresented_.clear();
     for (const SDL_Rect& r : rects) lastPresented_.push_back({r.x, r.y, r.x + r.w, r.y + r.h});
     if (rects.empty()) return;
-    if (SDL_UpdateWindowSurfaceRects(w.window, rects.data(), static_cast<int>(rects.size())) != 0)
+    if (SDL_UpdateWindowSurfaceRects(w.window, rects.data(), static_cast<int>(rects.size())) != 0) {
+        if (displayLost_) return;
         throw Exception("Cannot paint into a window: " + SdlError());
+    }
     ++presentCount_;
 }
 
 // ---------------------------------------------------------------------------------------------
 // The loop
 
+void SdlBackend::NoticeDisplayLoss() {
+    // Also a form shown after the loss (a dialog opened as a training ended) is asked to close.
+    if (!displayLost_ || closing_.active || !Application || Application->VisibleForms().empty()) return;
+    HintCancel();
+    CloseShownForms(nullptr);
+}
+
+bool SdlBackend::AnswerMessageBox(BoxKind, const std::string&, const std::string&, int buttons, int& result) {
+    if (!displayLost_) return false;
+    // Nobody can see the box: it answers as closing it would.
+    result = (buttons & mbCancel) ? mrCancel : (buttons & mbNo) ? mrNo : (buttons & mbOK) ? mrOk : mrCancel;
+    return true;
+}
+
 void SdlBackend::DispatchPending() {
+    NoticeDisplayLoss();
     ContinueClosing();
     SDL_Event e;
     for (int n = 0; n < kEventsPerRound && SDL_PollEvent(&e); ++n) Dispatch(e);
+    NoticeDisplayLoss();
     if (hint_.armed && TickMs() >= hint_.due) HintDue();
     if (sound_->IdleCloseInMs() == 0) sound_->CloseIfSilent();
     Refresh();
 }
 
 bool SdlBackend::WaitAndDispatch(int64_t dueMs) {
+    NoticeDisplayLoss();
     ContinueClosing();
     if (std::exchange(closing_.wake, false)) return true;
     Refresh();
     for (;;) {
+        NoticeDisplayLoss();
+        if (displayLost_) {
+            // Without a display only a quit request (a signal) can still arrive.
+            if (std::exchange(closing_.wake, false)) return true;
+            const int64_t now = TickMs();
+            if (dueMs >= 0 && now >= dueMs) return true;
+            SDL_Delay(static_cast<Uint32>(dueMs < 0 ? kWindowlessStepMs
+                                                    : std::clamp<int64_t>(dueMs - now, 1, kWindowlessStepMs)));
+            SDL_Event e;
+            if (SDL_PollEvent(&e)) Dispatch(e);
+            return true;
+        }
         const int64_t now = TickMs();
         if (dueMs >= 0 && now >= dueMs) return true;
         if (hint_.armed && now >= hint_.due) {

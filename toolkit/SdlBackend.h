@@ -73,6 +73,13 @@ public:
     // How long the mouse must rest over a control before its hint appears.
     static constexpr int64_t kHintDelayMs = 800;
 
+    // The window system went away while the program ran (the X server ended, or dropped the
+    // program's connection). From then on nothing is shown: every shown form is asked to close the
+    // normal way, as on SDL_QUIT (and so is a form shown afterwards), message boxes answer at once as their Cancel, No
+    // or only button would, forms shown later get no window, and waiting sleeps in steps (a signal still arrives). The
+    // program tells the user on its terminal.
+    bool DisplayLost() const { return displayLost_; }
+
 private:
     struct Window;
 
@@ -121,6 +128,10 @@ private:
     // The next step of that closing; answers whether a form was asked.
     bool ContinueClosing();
     void FocusTopmost();
+    // After the loss of the display: asks the shown forms to close, when no closing is under way.
+    void NoticeDisplayLoss();
+    bool AnswerMessageBox(BoxKind kind, const std::string& caption, const std::string& text, int buttons,
+                          int& result) override;
 
     // Hints.
     void HintMoved(uint32_t windowId, int x, int y);
@@ -130,6 +141,8 @@ private:
 
     int screenWidth_ = 0, screenHeight_ = 0;
     bool fullScreen_ = true;
+    bool watchingDisplay_ = false;
+    bool displayLost_ = false;  // set from inside Xlib, when it finds the connection gone
     std::unique_ptr<SdlSoundDevice> sound_;
     std::vector<std::unique_ptr<Window>> windows_;  // in the order the forms were last shown
     int renderCount_ = 0;

@@ -85,6 +85,7 @@ int RunHostWindow(const HostOptions& options, const std::vector<std::string>& pr
     int exitCode = kExitOk;
     std::unique_ptr<SdlBackend> backend = OpenScreen(o, exitCode);
     if (!backend) return exitCode;
+    const SdlBackend* screen = backend.get();  // the session owns it from here
     InstallEndingSignals();
     if (session.OpenScreen(std::move(backend)) != kExitOk) {
         session.App()->MessageDlg(Pl("Nie można uruchomić ćwiczenia: materiał ") +
@@ -121,7 +122,14 @@ int RunHostWindow(const HostOptions& options, const std::vector<std::string>& pr
         outcome = window.Run();
     }
     if (!outcome.switchToMaterial.empty()) session.KeepStage();
+    const bool screenLost = screen->DisplayLost();
     session.Close();
+    if (screenLost) {
+        SayError(
+            "the screen went away (the X server ended, or it closed this program's connection): the window was closed "
+            "the normal way, and a training under way with it");
+        return EndingSignal() != 0 ? kExitSignalBase + EndingSignal() : kExitDisplay;
+    }
     if (outcome.trainingFailed) exitCode = kExitFailure;
     if (EndingSignal() != 0) return kExitSignalBase + EndingSignal();
     if (!outcome.switchToMaterial.empty()) {

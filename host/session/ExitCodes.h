@@ -14,7 +14,7 @@ enum HostExit : int {
     kExitUsage = 2,     // the command line was wrong (unknown option, bad value, a file it names unusable)
     kExitModule = 3,    // the exercise module could not be loaded
     kExitMaterial = 4,  // the material archive is missing, cannot be read or does not load
-    kExitDisplay = 5,   // no screen could be opened, or the asked window does not fit on it
+    kExitDisplay = 5,   // no screen could be opened, the asked window does not fit on it, or it went away
     kExitStore = 6,     // the results store could not be opened or used
     // Stopped by a signal (SIGTERM, SIGINT, SIGHUP): 128 + the signal's number, as a shell reports
     // a killed program, but only after the running training was closed and its record stored.
@@ -32,7 +32,7 @@ inline constexpr ExitCodeMeaning kExitCodeMeanings[] = {
     {"2", "a wrong command line: an unknown option, a bad value, a file it names that cannot be used"},
     {"3", "the exercise module is missing or cannot be loaded"},
     {"4", "the material archive is missing, cannot be read or does not load"},
-    {"5", "no screen, or the asked window does not fit on it"},
+    {"5", "no screen, the asked window does not fit on it, or the screen went away while it ran"},
     {"6", "the results store cannot be opened or used"},
     {"128+N", "stopped by signal N, after the running training was closed and stored"},
 };
