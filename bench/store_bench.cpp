@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "records/ScriptTypes.h"
+#include "StoreTraining.h"
 #include "report/Report.h"
 #include "store/Fallback.h"
 #include "store/OpenStore.h"
@@ -26,33 +26,13 @@ struct Folder {
     ~Folder() { std::filesystem::remove_all(path); }
 };
 
-TrainingRecord Training(int64_t patient, int64_t n) {
-    TRN_RESULTS in;
-    in.date = 46380.0 + n;
-    in.workTime = 0.0104;
-    in.levelStart = 1 + n % 5;
-    in.levelStop = 2 + n % 5;
-    in.total = in.correct = 20;
-    in.score = 55.5f;
-    in.props = AnsiString(Pl("TolvamirCBSzybkosc=normalne; TolvamirEPoziom=2; ") + std::string(900, 'x'));
-    TrainingRecord r;
-    r.patientId = patient;
-    r.patientName = "Anna Nowak";
-    r.workstation = "gabinet-1";
-    r.startedUnixMs = 1798200000000 + n * 1000;
-    r.endedUnixMs = r.startedUnixMs + 900000;
-    CopyResults(in, r);
-    r.idempotencyKey = MakeIdempotencyKey(r);
-    return r;
-}
-
 void BM_StoreOneTraining(benchmark::State& state) {
     Folder folder;
     std::unique_ptr<ResultsStore> store = OpenStore("sqlite:" + folder.path + "/results.db");
     int64_t patient = store->AddPatient("Anna Nowak").id;
     int64_t n = 0;
     for (auto _ : state) {
-        TrainingRecord r = Training(patient, n++);
+        TrainingRecord r = BenchTraining(patient, n++);
         benchmark::DoNotOptimize(store->AddTraining(r));
     }
     state.SetItemsProcessed(state.iterations());
@@ -63,7 +43,7 @@ void BM_FallbackAppend(benchmark::State& state) {
     Folder folder;
     FallbackJournal journal(folder.path + "/results.db.fallback.jsonl", {});
     int64_t n = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(journal.Append(Training(1, n++)));
+    for (auto _ : state) benchmark::DoNotOptimize(journal.Append(BenchTraining(1, n++)));
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_FallbackAppend)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -77,7 +57,7 @@ struct Filled {
         store = OpenStore("sqlite:" + folder.path + "/results.db");
         patient = store->AddPatient("Anna Nowak");
         for (int64_t n = 0; n < count; ++n) {
-            TrainingRecord r = Training(patient.id, n);
+            TrainingRecord r = BenchTraining(patient.id, n);
             store->AddTraining(r);
         }
     }

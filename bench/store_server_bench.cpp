@@ -16,11 +16,10 @@
 #include <string>
 #include <type_traits>
 
-#include "records/ScriptTypes.h"
+#include "StoreTraining.h"
 #include "store/OpenStore.h"
 #include "store/PgConnection.h"
 #include "store/Schema.h"
-#include "toolkit/Cp1250.h"
 
 namespace {
 
@@ -28,27 +27,6 @@ using Clock = std::chrono::steady_clock;
 
 std::string Address(const std::string& socketFolder, const std::string& database) {
     return "postgresql:///" + database + "?host=" + socketFolder + "&user=postgres";
-}
-
-// A training as the host stores one: every field set, a settings text of a real length.
-TrainingRecord Training(int64_t patient, int64_t n, const std::string& workstation) {
-    TRN_RESULTS in;
-    in.date = 46380.0 + n / 100.0;
-    in.workTime = 0.0104;
-    in.levelStart = 1 + n % 5;
-    in.levelStop = 2 + n % 5;
-    in.total = in.correct = 20;
-    in.score = 55.5f;
-    in.props = AnsiString(Pl("TolvamirCBSzybkosc=normalne; TolvamirEPoziom=2; ") + std::string(900, 'x'));
-    TrainingRecord r;
-    r.patientId = patient;
-    r.patientName = "Anna Nowak";
-    r.workstation = workstation;
-    r.startedUnixMs = 1798200000000 + n * 1000;
-    r.endedUnixMs = r.startedUnixMs + 900000;
-    CopyResults(in, r);
-    r.idempotencyKey = MakeIdempotencyKey(r);
-    return r;
 }
 
 // A value written as an SQL literal of the column's type.
@@ -115,7 +93,7 @@ int main(int argc, char** argv) {
             // The store: one training after another, as one workstation stores them.
             Clock::time_point t0 = Clock::now();
             for (int i = 0; i < count; ++i) {
-                TrainingRecord r = Training(patient, n++, "gabinet-1");
+                TrainingRecord r = BenchTraining(patient, n++, "gabinet-1");
                 store->AddTraining(r);
             }
             best = std::max(best, count / Seconds(t0));
@@ -124,7 +102,7 @@ int main(int argc, char** argv) {
             {
                 std::ofstream sql(file);
                 for (int i = 0; i < count; ++i, ++n)
-                    sql << Insert(Training(patient, n, "gabinet-2"), static_cast<int32_t>(1000000 + n));
+                    sql << Insert(BenchTraining(patient, n, "gabinet-2"), static_cast<int32_t>(1000000 + n));
             }
             const std::string psql = "psql -X -q -v ON_ERROR_STOP=1 -h '" + socket +
                                      "' -U postgres -d store_bench -f " + file + " >/dev/null";

@@ -347,9 +347,17 @@ TEST(StoreProcesses, FourProcessesWritingAtOnceLoseAndDoubleNothing) {
     EXPECT_EQ(report.failure, "");
     std::vector<TrainingRecord> history = store->History(patient);
     std::set<std::string> keys;
-    for (const TrainingRecord& r : history) keys.insert(r.idempotencyKey);
+    std::set<int32_t> numbers;
+    for (const TrainingRecord& r : history) {
+        keys.insert(r.idempotencyKey);
+        numbers.insert(r.trainingNumber);
+    }
     EXPECT_EQ(history.size(), static_cast<size_t>(kProcesses * kOwn + kShared));
     EXPECT_EQ(keys.size(), history.size());
+    // Four hosts storing one patient's trainings at once: the store numbered them 1 to the count,
+    // each number once.
+    EXPECT_EQ(numbers.size(), history.size());
+    EXPECT_EQ(*numbers.rbegin(), static_cast<int32_t>(history.size()));
     EXPECT_EQ(stored + report.stored, static_cast<int>(history.size()));
     EXPECT_EQ(stored + already + fallback, kProcesses * (kOwn + kShared));
 }
