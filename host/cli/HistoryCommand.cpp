@@ -226,18 +226,8 @@ bool WriteAnswers(const Args& a, ResultsStore& store, const ReportInput& in, std
         return false;
     }
     try {
-        // The trainings first (a row names its training's number and start); the answers then as
-        // the store reads them.
-        std::map<int64_t, TrainingRecord> trainings;
-        store.EachTraining(in.patient.id, a.period.filter,
-                           [&](TrainingRecord& r) { trainings.emplace(r.id, std::move(r)); });
         std::unique_ptr<AnswerWriter> writer = format->start(in.patient, f);
-        const TrainingRecord none;
-        store.EachAnswer(in.patient.id, a.period.filter, [&](AnswerRecord& answer) {
-            auto t = trainings.find(answer.trainingId);
-            writer->Add(answer, t == trainings.end() ? none : t->second);
-        });
-        writer->Finish();
+        WriteAnswerRows(store, in.patient, a.period.filter, *writer);
     } catch (const std::exception& e) {
         problem = e.what();
     }

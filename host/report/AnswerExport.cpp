@@ -387,6 +387,17 @@ std::string AnswerFormatNames() {
     return names;
 }
 
+void WriteAnswerRows(ResultsStore& store, const Patient& patient, const HistoryFilter& filter, AnswerWriter& writer) {
+    std::map<int64_t, TrainingRecord> trainings;
+    store.EachTraining(patient.id, filter, [&](TrainingRecord& r) { trainings.emplace(r.id, std::move(r)); });
+    const TrainingRecord none;
+    store.EachAnswer(patient.id, filter, [&](AnswerRecord& answer) {
+        auto t = trainings.find(answer.trainingId);
+        writer.Add(answer, t == trainings.end() ? none : t->second);
+    });
+    writer.Finish();
+}
+
 std::string DescriptionFileFor(const std::string& table) {
     const size_t slash = table.find_last_of('/');
     const size_t dot = table.find_last_of('.');

@@ -57,6 +57,10 @@ const std::vector<AnswerFormat>& AnswerFormats();
 const AnswerFormat* FindAnswerFormat(const std::string& name);
 std::string AnswerFormatNames();
 
+// Hands `writer` every answer of the patient's trainings within the filter, each with its training
+// (read first, so that no call of the store runs while answers are read), and finishes it.
+void WriteAnswerRows(ResultsStore& store, const Patient& patient, const HistoryFilter& filter, AnswerWriter& writer);
+
 // Where the description of the table `table` goes: beside it, ".tsv" (or whatever the name ends
 // with) replaced by ".json": "sub-P0007_beh.tsv" -> "sub-P0007_beh.json".
 std::string DescriptionFileFor(const std::string& table);

@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "report/AnswerExport.h"
 #include "report/GoalProgress.h"
 #include "report/HistoryExport.h"
 #include "report/Period.h"
@@ -61,7 +62,7 @@ std::string HistoryIn(const char* format, const PatientArchiveInput& in) {
 }
 
 std::string ReportPdf(const PatientArchiveInput& in) {
-    ReportInput report = LoadReportInput(*in.store, in.patient, Period{});
+    ReportInput report = LoadReportInput(*in.store, in.patient, Period{}, /*withAnswers=*/true);
     if (in.pseudonymise) Pseudonymise(report);
     // The report is written through a file; a private one, gone before this returns.
     const char* tmp = std::getenv("TMPDIR");
@@ -121,6 +122,31 @@ std::vector<PatientArchivePart>& Parts() {
              });
              return lines + (first ? "]\n" : "\n]\n");
          }},
+        {"odpowiedzi_beh.tsv",
+         "Te same odpowiedzi jako uporządkowany zbiór danych: jeden wiersz na odpowiedź, kolumny rozdzielone "
+         "tabulatorem, pacjent wskazany kodem; opis każdej kolumny w odpowiedzi_beh.json.",
+         [](const PatientArchiveInput& in) {
+             char* buffer = nullptr;
+             size_t size = 0;
+             std::FILE* memory = open_memstream(&buffer, &size);
+             if (!memory) throw std::runtime_error(std::string("out of memory: ") + std::strerror(errno));
+             try {
+                 std::unique_ptr<AnswerWriter> writer = FindAnswerFormat("tsv")->start(in.patient, memory);
+                 WriteAnswerRows(*in.store, in.patient, {}, *writer);
+             } catch (...) {
+                 std::fclose(memory);
+                 std::free(buffer);
+                 throw;
+             }
+             std::fclose(memory);
+             std::string bytes(buffer, size);
+             std::free(buffer);
+             return bytes;
+         }},
+        {"odpowiedzi_beh.json",
+         "Opis kolumn odpowiedzi_beh.tsv pod ich nazwami: co znaczą, w jakich jednostkach, jakie wartości "
+         "przyjmują (JSON, po angielsku, jak opisuje się takie zbiory danych).",
+         [](const PatientArchiveInput&) { return AnswerDescriptionJson(); }},
         {"raport.pdf", "Raport do wydruku: podsumowanie, wykres wyniku i poziomu, tabela wszystkich treningów.",
          [](const PatientArchiveInput& in) { return ReportPdf(in); }},
         {"ustawienia.json",

@@ -241,6 +241,14 @@ TEST_P(PatientData, APseudonymisedExportOrReportNamesThePatientNowhere) {
 }
 
 TEST_P(PatientData, APatientsArchiveHoldsAllTheirDataAndSaysWhatEachFileHolds) {
+    {
+        // Two answers of the patient's first training, one of the other patient's.
+        std::unique_ptr<ResultsStore> store = OpenStore(address);
+        const std::string theirs = store->History(other.id)[0].idempotencyKey;
+        store->AddAnswer(tvxtest::MakeAnswer(history[0].idempotencyKey, 1, true));
+        store->AddAnswer(tvxtest::MakeAnswer(history[0].idempotencyKey, 2, false));
+        store->AddAnswer(tvxtest::MakeAnswer(theirs, 1, true));
+    }
     for (bool pseudonymise : {false, true}) {
         const std::string zip = (dir / (pseudonymise ? "P.zip" : "all.zip")).string();
         const std::string folder = (dir / (pseudonymise ? "P" : "all")).string();
@@ -279,6 +287,15 @@ TEST_P(PatientData, APatientsArchiveHoldsAllTheirDataAndSaysWhatEachFileHolds) {
         EXPECT_EQ(std::count(files["treningi.csv"].begin(), files["treningi.csv"].end(), '\n'),
                   static_cast<long>(stored.size()) + 1);
         EXPECT_EQ(files["raport.pdf"].substr(0, 5), "%PDF-");
+        // Every answer, as JSON and as the tidy table with its description naming each column.
+        EXPECT_EQ(json::parse(files["odpowiedzi.json"]).size(), 2u);
+        const std::string& table = files["odpowiedzi_beh.tsv"];
+        EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 3);
+        EXPECT_EQ(table.rfind("participant_id\ttraining\t", 0), 0u);
+        EXPECT_TRUE(Has(table, "\n" + patient.code + "\t1\t")) << table;
+        const json described = json::parse(files["odpowiedzi_beh.json"]);
+        EXPECT_EQ(described.size(),
+                  static_cast<size_t>(std::count(table.begin(), table.begin() + table.find('\n'), '\t') + 1));
         EXPECT_EQ(json::parse(files["ustawienia.json"])["text"], "TolvamirEPoziom=3; ");
         const json goals = json::parse(files["cele.json"]);
         ASSERT_EQ(goals.size(), 1u);
