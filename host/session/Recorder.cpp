@@ -67,14 +67,26 @@ Kept Recorder::Answer(const TRN_ANSWER& answer) {
 Kept Recorder::Keep(JournalRecord record) {
     Kept kept;
     if (!context_.journal) return kept;
+    if (context_.send) {
+        // Journal first; the sender takes it to the store. A journal that takes nothing (no place
+        // can be written) does not stop the sending.
+        std::string file;
+        try {
+            file = context_.journal->Append(record);
+            kept.where = StoredIn::Fallback;
+        } catch (const std::exception& e) {
+            kept.problem = e.what();
+        }
+        std::string key = JournalKey(record);
+        context_.send(JournalEntry{std::move(file), std::move(key), std::move(record)});
+        return kept;
+    }
     try {
         const KeepOutcome outcome = KeepEntry(context_.store, *context_.journal, record);
         kept.where = outcome.where == KeptIn::Store          ? StoredIn::Store
                      : outcome.where == KeptIn::StoreAlready ? StoredIn::StoreAlready
                                                              : StoredIn::Fallback;
         if (context_.store) kept.problem = outcome.storeError;
-        if (!context_.store && context_.send)
-            context_.send(JournalEntry{outcome.fallbackFile, JournalKey(record), std::move(record)});
     } catch (const std::exception& e) {
         kept.problem = e.what();
     }

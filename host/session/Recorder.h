@@ -38,8 +38,9 @@ struct RecorderContext {
     // The module's optional look at its window (null when it has none): what the window showed as
     // it closed tells how the training ended.
     GetTrainingStateFn trainingState = nullptr;
-    // Where an entry kept in the journal goes when there is no store here (a host whose store is
-    // reached by a worker of its own, off the window's thread); may be null.
+    // Where a training's start and its answers go once kept in the journal, instead of to `store`
+    // on the caller's thread (a host whose store is reached by a worker of its own, off the
+    // window's thread); may be null. The finished record still goes to `store`.
     std::function<void(const JournalEntry&)> send;
 };
 

@@ -11,6 +11,7 @@
 #include "store/OpenStore.h"
 #include "store/PatientName.h"
 #include "store/StoreConfig.h"
+#include "store/StoreWorker.h"
 #include "toolkit/Backend.h"
 #include "toolkit/Cp1250.h"
 #include "toolkit/Forms.h"
@@ -133,8 +134,19 @@ int Session::LoadModule() {
         SayError(error);
         return kExitModule;
     }
-    recorder_ = std::make_unique<Recorder>(
-        HostRecorderContext(module_, material_, store_.get(), journal_.get(), options_.results));
+    RecorderContext context = HostRecorderContext(module_, material_, store_.get(), journal_.get(), options_.results);
+    // What comes during a training (its start and every answer) reaches a clinic's server off the
+    // window's thread: kept in the journal first, it goes on through a worker of its own, so a
+    // slow or silent server never holds the exercise window. The embedded file takes it at once
+    // (a commit of about a millisecond).
+    if (store_ && journal_ && SqlitePathOf(storeAddress_).empty()) {
+        StoreWorker::Setup setup;
+        setup.address = storeAddress_;
+        setup.journal = journal_.get();
+        answerWorker_ = std::make_unique<StoreWorker>(setup);
+        context.send = [worker = answerWorker_.get()](const JournalEntry& e) { worker->Send(e, nullptr); };
+    }
+    recorder_ = std::make_unique<Recorder>(std::move(context));
     return kExitOk;
 }
 
@@ -176,6 +188,9 @@ void Session::CloseScreen() {
 void Session::Close() {
     CloseScreen();
     recorder_.reset();
+    // What is on its way gets a few seconds; the rest waits in the journal for the next start.
+    if (answerWorker_) answerWorker_->Stop(kAnswerGraceMs);
+    answerWorker_.reset();
     journal_.reset();
     store_.reset();
 }

@@ -30,6 +30,7 @@
 #include "store/Store.h"
 
 class Backend;
+class StoreWorker;
 class TApplication;
 class TScreen;
 
@@ -105,6 +106,9 @@ private:
     std::optional<Patient> patient_;
     ModuleBinding module_;
     std::unique_ptr<Recorder> recorder_;
+    // A clinic's server: takes the trainings' starts and answers off the window's thread.
+    std::unique_ptr<StoreWorker> answerWorker_;
+    static constexpr int kAnswerGraceMs = 5000;
 
     std::unique_ptr<Backend> backend_;
     TApplication* app_ = nullptr;

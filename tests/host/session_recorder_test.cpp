@@ -163,20 +163,24 @@ TEST(Recorder, ATrainingIsKeptFromItsStartAndEachAnswerAsItComes) {
     EXPECT_EQ(FromJsonLine(line)->total, 12);
 }
 
-// A host whose store is reached by a worker: the start and the answers are kept in the journal
-// (synced) and handed on in order, each with its key and the file it waits in.
-TEST(Recorder, WithoutAStoreHereTheStartAndTheAnswersAreJournalledAndHandedOn) {
+// A host whose server is reached by a worker: the start and the answers are kept in the journal
+// (synced) and handed on in order, each with its key and the file it waits in; the store the
+// caller's thread has (here one that would refuse them) is not used for them.
+TEST(Recorder, WithASenderTheStartAndTheAnswersAreJournalledAndHandedOn) {
     Fixture f;
     std::vector<JournalEntry> handed;
-    RecorderContext context = f.Context(nullptr);
+    RefusingStore refusing(*f.store);
+    RecorderContext context = f.Context(&refusing);
     context.send = [&](const JournalEntry& e) {
         EXPECT_EQ(f.journal.Pending().size(), handed.size() + 1) << "handed on before the journal had it";
         handed.push_back(e);
     };
     Recorder recorder(context);
-    EXPECT_EQ(recorder.Begin(f.patient, 1, 4, 1'800'000'000'000).where, StoredIn::Fallback);
-    recorder.Answer(ModuleAnswer(1, true, 900));
-    recorder.Answer(ModuleAnswer(2, true, 700));
+    const Kept begun = recorder.Begin(f.patient, 1, 4, 1'800'000'000'000);
+    EXPECT_EQ(begun.where, StoredIn::Fallback);
+    EXPECT_EQ(begun.problem, "");
+    EXPECT_EQ(recorder.Answer(ModuleAnswer(1, true, 900)).problem, "");
+    EXPECT_EQ(recorder.Answer(ModuleAnswer(2, true, 700)).problem, "");
     ASSERT_EQ(handed.size(), 3u);
     EXPECT_EQ(handed[0].key, "begun|gabinet|1800000000000|1|4");
     EXPECT_EQ(handed[2].key, "answer|gabinet|1800000000000|1|4|2");
