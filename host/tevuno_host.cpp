@@ -11,11 +11,13 @@
 #include "app/HostApp.h"
 #include "app/Options.h"
 #include "cli/HistoryCommand.h"
+#include "cli/PasswordPrompt.h"
 #include "cli/PatientCommand.h"
 #include "cli/PlanCommand.h"
 #include "cli/StoreCommand.h"
 #include "headless/HeadlessHost.h"
 #include "session/ExitCodes.h"
+#include "store/PgConnection.h"
 
 namespace {
 
@@ -47,6 +49,14 @@ const std::vector<Subcommand>& Subcommands() {
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
+    // A clinic's server that wants a password libpq did not find (~/.pgpass) asks for it on the
+    // terminal, when there is one; the window asks in a dialog of its own.
+    if (isatty(STDIN_FILENO))
+        SetPasswordPrompt([](const std::string& login, const std::string& server, bool again) {
+            return ReadPassword(stdin, stderr,
+                                std::string(again ? "The server did not accept it. " : "") + "Password of " + login +
+                                    " for " + server + ": ");
+        });
     try {
         if (!args.empty())
             for (const Subcommand& s : Subcommands())

@@ -5,6 +5,13 @@
 #
 #   pg_test_server.sh start STATE    initdb and start; STATE (a folder) receives `socket_dir`
 #                                     with the socket folder, or `unavailable` with the reason
+#   pg_test_server.sh start-tls STATE
+#                                     the same, and also listening on 127.0.0.1 for TLS only, with a
+#                                     certificate for the name "localhost" from an authority made
+#                                     for it (openssl); STATE also receives `port`, `ca.crt` (that
+#                                     authority) and `other-ca.crt` (one that signed nothing). Over
+#                                     TCP the members of the role tvx_password_logins give a SCRAM
+#                                     password, everyone else is let in; the socket needs `port` too
 #   pg_test_server.sh pause STATE    stop the server abruptly (as a crash would), keep its data
 #   pg_test_server.sh resume STATE   start it again on the same data and socket
 #   pg_test_server.sh freeze STATE   stop every server process with SIGSTOP: the sockets stay open
@@ -22,7 +29,7 @@ set -euo pipefail
 cmd="${1:-}"
 state="${2:-}"
 if [ -z "$cmd" ] || [ -z "$state" ]; then
-  echo "usage: $0 start|pause|resume|freeze|thaw|kill|stop STATE_FOLDER" >&2
+  echo "usage: $0 start|start-tls|pause|resume|freeze|thaw|kill|stop STATE_FOLDER" >&2
   exit 2
 fi
 
@@ -96,13 +103,13 @@ case "$cmd" in
       sleep 0.05
     done
     ;;
-  start)
+  start | start-tls)
     # A server left behind by an interrupted run goes first.
     stop_server immediate
     dir="$(server_dir || true)"
     if [ -n "$dir" ] && [ -d "$dir" ]; then rm -rf "$dir"; fi
     mkdir -p "$state"
-    rm -f "$state/unavailable" "$state/socket_dir"
+    rm -f "$state/unavailable" "$state/socket_dir" "$state/port" "$state/ca.crt" "$state/other-ca.crt"
 
     [ -n "$bindir" ] || unavailable "Debian's postgresql package is not installed (no initdb under /usr/lib/postgresql/*/bin); scripts/setup.sh installs it"
     if [ "$(id -u)" -eq 0 ] && ! id postgres >/dev/null 2>&1; then
@@ -127,13 +134,69 @@ max_connections = 200
 fsync = off
 full_page_writes = off
 EOF
-    if ! as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 start >/dev/null 2>&1; then
+    if [ "$cmd" = start-tls ]; then
+      command -v openssl >/dev/null || { rm -rf "$dir"; unavailable "openssl is not installed; scripts/setup.sh installs it"; }
+      command -v python3 >/dev/null || { rm -rf "$dir"; unavailable "python3 is not installed"; }
+      # Elliptic-curve keys: made in milliseconds. The server's certificate names only "localhost".
+      tls="$dir/tls"
+      mkdir -p "$tls"
+      if ! {
+        for authority in ca other-ca; do
+          openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 \
+            -subj "/CN=Tevuno test authority $authority" -keyout "$tls/$authority.key" -out "$tls/$authority.crt"
+        done
+        openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj "/CN=localhost" \
+          -keyout "$tls/server.key" -out "$tls/server.csr"
+        printf 'subjectAltName = DNS:localhost\n' >"$tls/server.ext"
+        openssl x509 -req -in "$tls/server.csr" -CA "$tls/ca.crt" -CAkey "$tls/ca.key" -CAcreateserial -days 2 \
+          -extfile "$tls/server.ext" -out "$tls/server.crt"
+      } >"$dir/openssl.log" 2>&1; then
+        reason="openssl could not make the certificates: $(tail -n 2 "$dir/openssl.log" | tr '\n' ' ')"
+        rm -rf "$dir"
+        unavailable "$reason"
+      fi
+      chmod 600 "$tls/server.key"
+      if [ "$(id -u)" -eq 0 ]; then chown -R postgres: "$tls"; fi
+      as_owner sh -c "cat >'$dir/data/pg_hba.conf'" <<EOF
+local all all trust
+hostssl all +tvx_password_logins 127.0.0.1/32 scram-sha-256
+hostssl all all 127.0.0.1/32 trust
+EOF
+      as_owner sh -c "cat >>'$dir/data/postgresql.conf'" <<EOF
+listen_addresses = '127.0.0.1'
+ssl = on
+ssl_cert_file = '$tls/server.crt'
+ssl_key_file = '$tls/server.key'
+password_encryption = 'scram-sha-256'
+EOF
+    fi
+    # A TCP port that is free now; another program may take it first, so a few tries.
+    started=""
+    port=""
+    for _ in 1 2 3 4 5; do
+      if [ "$cmd" = start-tls ]; then
+        port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+        as_owner sh -c "printf 'port = %s\n' '$port' >>'$dir/data/postgresql.conf'"
+      fi
+      if as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 start >/dev/null 2>&1; then
+        started=1
+        break
+      fi
+      [ "$cmd" = start-tls ] || break
+    done
+    if [ -z "$started" ]; then
       reason="the server did not start: $(tail -n 3 "$dir/server.log" 2>/dev/null | tr '\n' ' ')"
       rm -rf "$dir"
       unavailable "$reason"
     fi
+    if [ "$cmd" = start-tls ]; then
+      "$bindir/psql" -X -q -h "$dir" -p "$port" -U postgres -d postgres -c 'CREATE ROLE tvx_password_logins NOLOGIN' >/dev/null
+      cp "$tls/ca.crt" "$state/ca.crt"
+      cp "$tls/other-ca.crt" "$state/other-ca.crt"
+      printf '%s\n' "$port" >"$state/port"
+    fi
     printf '%s\n' "$dir" >"$state/socket_dir"
-    echo "PostgreSQL test server on the Unix socket in $dir"
+    echo "PostgreSQL test server on the Unix socket in $dir${port:+ and TLS on 127.0.0.1:$port}"
     ;;
   pause)
     stop_server immediate

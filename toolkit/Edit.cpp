@@ -133,13 +133,22 @@ void TEdit::UserReplace(int from, int to, const std::string& text) {
     Invalidate();
 }
 
+void TEdit::SetPasswordChar(char c) {
+    passwordChar_ = c;
+    Invalidate();
+}
+
+std::string TEdit::Shown() const {
+    return passwordChar_ ? std::string(Text().size(), passwordChar_) : Text();
+}
+
 void TEdit::CopyToClipboard() {
-    if (SelLength() > 0)
+    if (SelLength() > 0 && !passwordChar_)
         if (Backend* b = CurrentBackendOrNull()) b->SetClipboardText(SelText());
 }
 
 void TEdit::CutToClipboard() {
-    if (readOnly_ || SelLength() == 0) return;
+    if (readOnly_ || SelLength() == 0 || passwordChar_) return;
     CopyToClipboard();
     UserReplace(SelStart(), SelStart() + SelLength(), std::string());
 }
@@ -228,7 +237,7 @@ void TEdit::ScrollToCaret() {
         scroll_ = 0;
         return;
     }
-    const std::string& t = Text();
+    const std::string t = Shown();
     int caretX = MeasureText(*Font(), t.substr(0, static_cast<size_t>(caret_))).cx;
     int total = MeasureText(*Font(), t).cx;
     if (caretX - scroll_ > avail) scroll_ = caretX - avail;
@@ -239,7 +248,7 @@ void TEdit::ScrollToCaret() {
 
 int TEdit::CharUnderX(int x) {
     const int textX = BorderSize() + 2 - scroll_;
-    const std::string& t = Text();
+    const std::string t = Shown();
     for (size_t i = 0; i < t.size(); ++i)
         if (x < textX + MeasureText(*Font(), t.substr(0, i + 1)).cx) return static_cast<int>(i);
     return static_cast<int>(t.size()) - 1;
@@ -247,7 +256,7 @@ int TEdit::CharUnderX(int x) {
 
 int TEdit::CharAtX(int x) {
     int textX = BorderSize() + 2 - scroll_;
-    const std::string& t = Text();
+    const std::string t = Shown();
     int best = 0, bestDist = std::abs(x - textX);
     for (size_t i = 1; i <= t.size(); ++i) {
         int px = textX + MeasureText(*Font(), t.substr(0, i)).cx;
@@ -388,7 +397,7 @@ void TEdit::Paint(TCanvas& canvas) {
 
     ScrollToCaret();
     canvas.Font = *Font();
-    const std::string& t = Text();
+    const std::string t = Shown();
     int lh = canvas.TextHeight(std::string());
     int tx = r.Left + 2 - scroll_;
     int ty = r.Top + (r.Height() - lh) / 2;

@@ -30,6 +30,9 @@ public:
     void SetAutoSelect(bool a) { autoSelect_ = a; }
     bool AutoSize() const { return autoSize_; }
     void SetAutoSize(bool a);
+    // Not 0: every character is shown as this one (a password), and nothing is copied or cut out.
+    char PasswordChar() const { return passwordChar_; }
+    void SetPasswordChar(char c);
 
     // The selection is SelLength characters from SelStart; with length 0, SelStart is the caret.
     int SelStart() const;
@@ -84,6 +87,8 @@ private:
     int CharAtX(int x);
     int CharUnderX(int x);
     void ScrollToCaret();
+    // What is drawn and measured: the text, or as many PasswordChar.
+    std::string Shown() const;
 
     bool readOnly_ = false;
     int maxLength_ = 0;
@@ -91,6 +96,7 @@ private:
     bool ctl3D_ = true;
     bool autoSelect_ = true;
     bool autoSize_ = true;
+    char passwordChar_ = 0;
     bool modified_ = false;
     bool userEditing_ = false;
     int anchor_ = 0;  // the fixed end of the selection

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/HostWindow.h"
+#include "app/PasswordDialog.h"
 #include "report/WaitingWords.h"
 #include "session/ExitCodes.h"
 #include "session/Material.h"
@@ -75,6 +76,8 @@ int RunOnMaterial(const HostOptions& o, const std::string& material, const std::
 
 int RunHostWindow(const HostOptions& options, const std::vector<std::string>& programArgs) {
     const HostOptions& o = options;
+    // A clinic's server that wants a password asks for it in a dialog.
+    SetPasswordPrompt(WindowPasswordPrompt());
     Session session(o.session);
     if (int code = session.Open(programArgs, true)) return code;
     if (o.start && o.session.patient.empty() && session.Store()->Patients().empty()) {

@@ -140,20 +140,77 @@ PgConnection::PgConnection(const std::string& conninfo, const PgLimits& limits) 
 }
 
 PgConnection::~PgConnection() {
+    explicit_bzero(password_.data(), password_.size());
     if (conn_) PQfinish(conn_);
     close(timer_);
 }
 
-void PgConnection::Connect() {
+namespace {
+
+PasswordPrompt& Prompt() {
+    static PasswordPrompt prompt;
+    return prompt;
+}
+
+// libpq's reason in the words a person can act on, with libpq's own after them.
+std::string ExplainedConnectFailure(const std::string& why) {
+    struct Known {
+        const char* says;
+        const char* means;
+    };
+    static const Known known[] = {
+        {"does not match host name",
+         "the server's certificate is not made out to the host name in the address (sslmode=verify-full): use the "
+         "name its certificate names"},
+        {"certificate verify failed",
+         "the server's certificate is not signed by the certificate authority this workstation trusts (sslrootcert, "
+         "else ~/.postgresql/root.crt)"},
+        {"root certificate file",
+         "there is no certificate authority to check the server's certificate with: put the clinic's in "
+         "~/.postgresql/root.crt or name it with sslrootcert=FILE"},
+        {"server does not support SSL", "the server does not offer TLS, which the address asks for (sslmode)"},
+        {"no encryption", "the server takes only connections over TLS: add sslmode=verify-full to the address"},
+        {"password authentication failed", "the server did not accept the password"},
+    };
+    for (const Known& k : known)
+        if (why.find(k.says) != std::string::npos) return std::string(k.means) + ": " + why;
+    return why;
+}
+
+}  // namespace
+
+void SetPasswordPrompt(PasswordPrompt prompt) {
+    Prompt() = std::move(prompt);
+}
+
+bool PgConnection::ConnectOnce(std::string& why, bool& wantsPassword) {
     if (conn_) PQfinish(conn_);
     broken_ = false;
     // The caller's text comes last so that its own settings win over these defaults. Over TCP a
     // server that vanished without closing the connection (a cable pulled, a machine switched
     // off) is given up after about 15 seconds of silence; the record then waits in the journal.
-    const char* keywords[] = {"connect_timeout",  "keepalives_idle",  "keepalives_interval",
-                              "keepalives_count", "tcp_user_timeout", "application_name",
-                              "client_encoding",  "dbname",           nullptr};
-    const char* values[] = {"5", "5", "3", "3", "15000", "tevuno-host", "UTF8", conninfo_.c_str(), nullptr};
+    // A password typed for this connection comes after the caller's text, which names none (the
+    // host never keeps one in an address).
+    const char* keywords[] = {"connect_timeout",
+                              "keepalives_idle",
+                              "keepalives_interval",
+                              "keepalives_count",
+                              "tcp_user_timeout",
+                              "application_name",
+                              "client_encoding",
+                              "dbname",
+                              "password",
+                              nullptr};
+    const char* values[] = {"5",
+                            "5",
+                            "3",
+                            "3",
+                            "15000",
+                            "tevuno-host",
+                            "UTF8",
+                            conninfo_.c_str(),
+                            password_.empty() ? nullptr : password_.c_str(),
+                            nullptr};
     conn_ = PQconnectStartParams(keywords, values, /*expand_dbname=*/1);
     if (!conn_) throw PgError("out of memory opening a connection to the server", "", true);
     if (PQstatus(conn_) == CONNECTION_BAD) {
@@ -178,10 +235,19 @@ void PgConnection::Connect() {
     PostgresPollingStatusType status = PGRES_POLLING_WRITING;
     while (status != PGRES_POLLING_OK) {
         if (status == PGRES_POLLING_FAILED) {
-            std::string why = WithoutSecretsOf(Trimmed(PQerrorMessage(conn_)), conninfo_);
+            why = WithoutSecretsOf(Trimmed(PQerrorMessage(conn_)), conninfo_);
+            // Asked for one and had none, or had one the server refused.
+            wantsPassword =
+                PQconnectionNeedsPassword(conn_) ||
+                (PQconnectionUsedPassword(conn_) && why.find("password authentication failed") != std::string::npos);
+            if (PQuser(conn_)) login_ = PQuser(conn_);
+            // Where the question is about, shortly: "serwer.klinika.lan:5432/tevuno".
+            const std::string host = PQhost(conn_) ? PQhost(conn_) : "";
+            server_ = host + (PQport(conn_) && *PQport(conn_) ? ":" + std::string(PQport(conn_)) : "") + "/" +
+                      (PQdb(conn_) ? PQdb(conn_) : "");
             PQfinish(conn_);
             conn_ = nullptr;
-            throw PgError("cannot connect to the database server: " + why, "", true);
+            return false;
         }
         const Wait w = WaitSocket(status == PGRES_POLLING_READING, status == PGRES_POLLING_WRITING);
         if (w != Wait::Ready) {
@@ -200,6 +266,33 @@ void PgConnection::Connect() {
         PQfinish(conn_);
         conn_ = nullptr;
         throw PgError("cannot connect to the database server: " + why, "", true);
+    }
+    return true;
+}
+
+void PgConnection::Connect() {
+    for (int asked = 0;; ++asked) {
+        std::string why;
+        bool wantsPassword = false;
+        if (ConnectOnce(why, wantsPassword)) break;
+        // The server asks for a password that libpq could not find (~/.pgpass, PGPASSWORD), or
+        // refused the one given: the person at the workstation is asked, a few times at most.
+        const PasswordPrompt& prompt = Prompt();
+        if (wantsPassword && prompt && asked < 3) {
+            std::optional<std::string> typed = prompt(login_, server_, asked > 0);
+            if (typed && !typed->empty()) {
+                password_ = std::move(*typed);
+                continue;
+            }
+            throw PgError(
+                "cannot connect to the database server: it asks for the password of " + login_ + " and none was given",
+                "", true);
+        }
+        if (wantsPassword && password_.empty())
+            why +=
+                " (the server asks for a password: put it in ~/.pgpass, mode 0600, or start the host in a window, "
+                "which asks for it)";
+        throw PgError("cannot connect to the database server: " + ExplainedConnectFailure(why), "", true);
     }
     // Notices (such as "relation already exists, skipping") are not the user's business.
     PQsetNoticeProcessor(

@@ -88,6 +88,16 @@ struct PgLimits {
     int interruptFd = -1;
 };
 
+// Asks the person at the workstation for the password of `login` on `server` ("host:port/database"),
+// when the server wants one that libpq did not find (~/.pgpass, PGPASSWORD);
+// `again` after the server refused the one typed. nullopt (or "") when they would not give one.
+// The password is kept only in the connection's memory, to connect again after a lost connection.
+using PasswordPrompt =
+    std::function<std::optional<std::string>(const std::string& login, const std::string& server, bool again)>;
+// The program's one way of asking (the window's dialog, the terminal's prompt); none by default, so
+// that tests and scripts never wait for an answer. Set before the first connection.
+void SetPasswordPrompt(PasswordPrompt prompt);
+
 class PgConnection {
 public:
     // `conninfo` is a libpq connection URI ("postgresql://...") or keyword string. Connecting waits
@@ -145,6 +155,9 @@ public:
 private:
     enum class Wait { Ready, TimedOut, Interrupted, Failed };
     void Connect();
+    // One try: true when connected; false with libpq's reason, and whether it was about the
+    // password, when the server refused.
+    bool ConnectOnce(std::string& why, bool& wantsPassword);
     // Waits until the socket is readable (and writable, with `write`), the timer runs out or the
     // interrupt is raised.
     Wait WaitSocket(bool read, bool write);
@@ -163,6 +176,9 @@ private:
     void CheckOpen() const;  // PgError when the connection was given up
 
     std::string conninfo_;
+    std::string login_;     // the login libpq used, for the password's question
+    std::string server_;    // and where: "host:port/database"
+    std::string password_;  // typed for this connection (PasswordPrompt); "" when libpq found its own
     PgLimits limits_;
     pg_conn* conn_ = nullptr;
     int timer_ = -1;        // a timerfd: readable once the current wait's time is over

@@ -58,16 +58,18 @@ inline std::string FreshDatabase(const std::string& socketDir) {
 }
 
 // A server of one test's own, for tests that stop and start it: the shared one keeps serving the
-// tests running beside it.
+// tests running beside it. With `tls`, it also listens on 127.0.0.1 for TLS connections only, with
+// a certificate for "localhost" from an authority of its own (pg_test_server.sh start-tls).
 class PrivateServer {
 public:
-    PrivateServer() {
+    explicit PrivateServer(bool tls = false) {
         char tmpl[] = "/tmp/tvx-pgstate.XXXXXX";
         if (!mkdtemp(tmpl)) return;
         state_ = tmpl;
-        if (Script("start") != 0) return;
+        if (Script(tls ? "start-tls" : "start") != 0) return;
         if (std::filesystem::exists(state_ / "socket_dir")) {
             socketDir_ = ReadLine(state_ / "socket_dir");
+            if (tls) port_ = ReadLine(state_ / "port");
         } else {
             why_ = "no private PostgreSQL test server: " + ReadLine(state_ / "unavailable");
         }
@@ -78,6 +80,11 @@ public:
         std::filesystem::remove_all(state_, ignored);
     }
     const std::optional<std::string>& SocketDir() const { return socketDir_; }
+    // With TLS: the TCP port (also the Unix socket's), the authority that signed the server's
+    // certificate, and one that signed nothing.
+    const std::string& Port() const { return port_; }
+    std::string AuthorityFile() const { return (state_ / "ca.crt").string(); }
+    std::string OtherAuthorityFile() const { return (state_ / "other-ca.crt").string(); }
     const std::string& Why() const { return why_; }
     bool Pause() { return Script("pause") == 0; }  // stopped as a crash would stop it
     bool Resume() { return Script("resume") == 0; }
@@ -93,6 +100,7 @@ private:
     }
     std::filesystem::path state_;
     std::optional<std::string> socketDir_;
+    std::string port_;
     std::string why_ = "no private PostgreSQL test server: its state folder could not be made";
 };
 

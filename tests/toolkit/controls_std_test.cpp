@@ -323,6 +323,7 @@ TEST_F(StdControls, EditingKeysSelectCopyCutAndPaste) {
         const char* clipboardAfter;
         bool readOnly = false;
         int maxLength = 0;
+        char password = 0;
     };
     const Case cases[] = {
         {"Ctrl+A", "ala ma kota", 4, 0, "", 'A', ssCtrl, "ala ma kota", 0, 11, ""},
@@ -339,6 +340,9 @@ TEST_F(StdControls, EditingKeysSelectCopyCutAndPaste) {
         {"Ctrl+X in a read-only field", "ala", 0, 3, "", 'X', ssCtrl, "ala", 0, 3, "", true},
         {"Ctrl+V in a read-only field", "ala", 0, 0, "x", 'V', ssCtrl, "ala", 0, 0, "x", true},
         {"Ctrl+C in a read-only field", "ala", 0, 3, "", 'C', ssCtrl, "ala", 0, 3, "ala", true},
+        {"Ctrl+C in a password field", "tajne", 0, 5, "stare", 'C', ssCtrl, "tajne", 0, 5, "stare", false, 0, '*'},
+        {"Ctrl+X in a password field", "tajne", 0, 5, "stare", 'X', ssCtrl, "tajne", 0, 5, "stare", false, 0, '*'},
+        {"Ctrl+V into a password field", "", 0, 0, "abc", 'V', ssCtrl, "abc", 3, 0, "abc", false, 0, '*'},
         {"Shift+Home", "abcd", 2, 0, "", vkHome, ssShift, "abcd", 0, 2, ""},
         {"Shift+End", "abcd", 1, 0, "", vkEnd, ssShift, "abcd", 1, 3, ""},
         {"Home", "abcd", 1, 2, "", vkHome, 0, "abcd", 0, 0, ""},
@@ -355,6 +359,7 @@ TEST_F(StdControls, EditingKeysSelectCopyCutAndPaste) {
         e->SetText(c.text);
         e->SetReadOnly(c.readOnly);
         e->SetMaxLength(c.maxLength);
+        e->SetPasswordChar(c.password);
         Enter(*e);
         e->SetSelStart(c.selStart);
         e->SetSelLength(c.selLength);
@@ -366,6 +371,26 @@ TEST_F(StdControls, EditingKeysSelectCopyCutAndPaste) {
         EXPECT_EQ(world.backend.ClipboardText(), c.clipboardAfter);
         delete e;
     }
+}
+
+// A password field shows its characters as the password character only, caret and selection
+// where they would stand over those characters.
+TEST_F(StdControls, APasswordFieldPaintsItsPasswordCharacterForEveryCharacter) {
+    form->SetColor(clWhite);
+    auto* e = Make<TEdit>(10, 10, 121, 21);
+    e->SetPasswordChar('*');
+    Enter(*e);
+    Type(*e, "Tajne ż1");
+    EXPECT_EQ(e->Text(), Pl("Tajne ż1"));
+    const Raster hidden = form->Render();
+    e->SetPasswordChar(0);
+    e->SetText("********");
+    e->SetSelStart(8);
+    const Raster stars = form->Render();
+    EXPECT_TRUE(hidden == stars) << "the field shows other than one star a character";
+    e->SetText(Pl("Tajne ż1"));
+    e->SetSelStart(8);
+    EXPECT_FALSE(form->Render() == stars) << "the comparison sees the text itself";
 }
 
 // A double click selects the word under the pointer (or the blanks or the punctuation there);
