@@ -7,14 +7,18 @@
 #include <sys/resource.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "settings/Panelcont.h"
 #include "toolkit/ComCtrls.h"
+#include "toolkit/Graphics.h"
 #include "toolkit/Pictures.h"
 #include "toolkit/StdCtrls.h"
 #include "window/Tolvamirform.h"
@@ -50,10 +54,17 @@ inline void SetsMode(TTolvamirPanelForm& panel, int kind, int level) {
     panel.CkCzasReakcji->SetChecked(false);
 }
 
-// The archive entries of the pictures the window shows now, in tile order.
-inline std::vector<std::vector<uint8_t>> ShownPictureBytes(TTolvamirMainForm& w, std::vector<int>& scales) {
-    std::vector<std::vector<uint8_t>> out;
-    scales.clear();
+// A picture the window shows: its archive entry's bytes, the DCT scale it was decoded at and the
+// size it is drawn at.
+struct ShownPicture {
+    std::vector<uint8_t> bytes;
+    int scaleNum = 8;
+    int width = 0, height = 0;
+};
+
+// The pictures the window shows now, in tile order.
+inline std::vector<ShownPicture> ShownPictures(TTolvamirMainForm& w) {
+    std::vector<ShownPicture> out;
     RESDATFILE& archive = Inside(w).engine.archive;
     for (int k = 0; k < 6; ++k) {
         if (!Inside(w).Image[static_cast<size_t>(k)]->Visible()) continue;
@@ -64,16 +75,22 @@ inline std::vector<std::vector<uint8_t>> ShownPictureBytes(TTolvamirMainForm& w,
         int32_t index = archive.FindEntry(name);
         if (index < 0) index = archive.FindEntry("not_found (default).jpg");
         if (index < 0) continue;
-        std::vector<uint8_t> bytes(static_cast<size_t>(archive.DeliverableSize(index)));
-        archive.ReadEntryData(index, bytes.data(), static_cast<int64_t>(bytes.size()));
-        out.push_back(std::move(bytes));
-        scales.push_back(jpeg->ScaleNumerator());
+        ShownPicture shown;
+        shown.bytes.resize(static_cast<size_t>(archive.DeliverableSize(index)));
+        archive.ReadEntryData(index, shown.bytes.data(), static_cast<int64_t>(shown.bytes.size()));
+        shown.scaleNum = jpeg->ScaleNumerator();
+        const TRect drawn = Inside(w).Image[static_cast<size_t>(k)]->DestRect();
+        shown.width = drawn.Width();
+        shown.height = drawn.Height();
+        out.push_back(std::move(shown));
     }
     return out;
 }
 
 // The floor: libjpeg-turbo decoding the bytes at scale_num/8 into 32-bit pixels, nothing else.
-inline void DecodeAtScale(const std::vector<uint8_t>& bytes, int scaleNum, std::vector<uint8_t>& pixels) {
+// Answers the size of the output.
+inline std::pair<int, int> DecodeAtScale(const std::vector<uint8_t>& bytes, int scaleNum,
+                                         std::vector<uint8_t>& pixels) {
     jpeg_decompress_struct ci{};
     jpeg_error_mgr err{};
     ci.err = jpeg_std_error(&err);
@@ -90,8 +107,48 @@ inline void DecodeAtScale(const std::vector<uint8_t>& bytes, int scaleNum, std::
         JSAMPROW row = pixels.data() + stride * ci.output_scanline;
         jpeg_read_scanlines(&ci, &row, 1);
     }
+    const std::pair<int, int> size{static_cast<int>(ci.output_width), static_cast<int>(ci.output_height)};
     jpeg_finish_decompress(&ci);
     jpeg_destroy_decompress(&ci);
+    return size;
+}
+
+// Decoding at scale n/8 and scaling the result to width x height with the toolkit's own scaling
+// (none when the decode has that size already), as a tile must show it.
+inline void DecodeAndScale(const std::vector<uint8_t>& bytes, int scaleNum, int width, int height,
+                           std::vector<uint8_t>& pixels, Raster& scaled) {
+    const auto [w, h] = DecodeAtScale(bytes, scaleNum, pixels);
+    if (w == width && h == height) return;
+    Raster decoded(w, h);
+    std::memcpy(decoded.Pixels().data(), pixels.data(), static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    if (scaled.Width() != width || scaled.Height() != height) scaled = Raster(width, height);
+    TCanvas canvas(scaled);
+    canvas.StretchRaster({0, 0, width, height}, decoded);
+}
+
+// The DCT scale whose decode plus scaling to width x height takes the least processor time, among
+// the scales whose output covers that size (a smaller one would show the picture blurred), each
+// timed three times.
+inline int FastestScale(const std::vector<uint8_t>& bytes, int width, int height) {
+    std::vector<uint8_t> pixels;
+    Raster scaled;
+    int best = 8;
+    double bestMs = 0;
+    for (int n = 1; n <= 8; ++n) {
+        const auto [w, h] = DecodeAtScale(bytes, n, pixels);
+        if (w < width || h < height) continue;
+        double ms = 1e300;
+        for (int round = 0; round < 3; ++round) {
+            const double t0 = ThreadCpuMs();
+            DecodeAndScale(bytes, n, width, height, pixels, scaled);
+            ms = std::min(ms, ThreadCpuMs() - t0);
+        }
+        if (bestMs == 0 || ms < bestMs) {
+            best = n;
+            bestMs = ms;
+        }
+    }
+    return best;
 }
 
 }  // namespace tvxbench

@@ -8,6 +8,11 @@
 //                                                    remembered pictures forgotten before each task)
 //   new_task_<tiles>_<width>x<height>_known ratio=X  as a training goes: pictures shown lately are
 //                                                    handed out again without decoding
+//   new_task_<tiles>_<width>x<height>_best ratio=X   every picture decoded anew, against the least
+//                                                    work that shows its pictures: each decoded at
+//                                                    the DCT scale whose decode plus scaling to its
+//                                                    tile is fastest (of the scales that cover the
+//                                                    tile) and scaled by the toolkit
 //   full_frame_<width>x<height> ratio=X              the whole window painted anew (what every
 //                                                    frame cost before only changed parts were
 //                                                    painted) against a memcpy of the frame
@@ -16,7 +21,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/ModuleBench.h"
@@ -30,7 +37,7 @@ namespace {
 
 TTolvamirMainForm* g_window = nullptr;
 struct Figure {
-    double taskMs = 0, decodeMs = 0;
+    double taskMs = 0, decodeMs = 0, bestMs = 0;
     int tasks = 0;
 };
 Figure g_figures[2];  // [0] every picture decoded anew, [1] pictures shown lately remembered
@@ -41,9 +48,11 @@ void NewTask(benchmark::State& state) {
     TolvamirWindowProbe inside(w);
     const bool remember = state.range(0) != 0;
     if (!remember) inside.engine.archive.ForgetDecodedPictures();
-    std::vector<int> scales;
     std::vector<uint8_t> pixels;
-    double taskMs = 0, decodeMs = 0;
+    Raster scaled;
+    // The fastest scale of each picture at its size, found once.
+    std::map<std::pair<std::vector<uint8_t>, std::pair<int, int>>, int> fastest;
+    double taskMs = 0, decodeMs = 0, bestMs = 0;
     int tasks = 0;
     int skipped = 0;
     for (auto _ : state) {
@@ -61,21 +70,35 @@ void NewTask(benchmark::State& state) {
             state.ResumeTiming();
             continue;
         }
-        const auto pictures = tvxbench::ShownPictureBytes(w, scales);
+        const auto pictures = tvxbench::ShownPictures(w);
         const double d0 = tvxbench::ThreadCpuMs();
-        for (size_t i = 0; i < pictures.size(); ++i) tvxbench::DecodeAtScale(pictures[i], scales[i], pixels);
+        for (const tvxbench::ShownPicture& p : pictures) tvxbench::DecodeAtScale(p.bytes, p.scaleNum, pixels);
         const double d1 = tvxbench::ThreadCpuMs();
+        std::vector<int> best;
+        for (const tvxbench::ShownPicture& p : pictures) {
+            auto key = std::make_pair(p.bytes, std::make_pair(p.width, p.height));
+            auto known = fastest.find(key);
+            if (known == fastest.end())
+                known = fastest.emplace(key, tvxbench::FastestScale(p.bytes, p.width, p.height)).first;
+            best.push_back(known->second);
+        }
+        const double b0 = tvxbench::ThreadCpuMs();
+        for (size_t i = 0; i < pictures.size(); ++i)
+            tvxbench::DecodeAndScale(pictures[i].bytes, best[i], pictures[i].width, pictures[i].height, pixels, scaled);
+        const double b1 = tvxbench::ThreadCpuMs();
         if (!remember) inside.engine.archive.ForgetDecodedPictures();
         state.ResumeTiming();
         taskMs += t1 - t0;
         decodeMs += d1 - d0;
+        bestMs += b1 - b0;
         ++tasks;
     }
     state.counters["skipped"] = skipped;
     state.counters["task_ms"] = taskMs / tasks;
     state.counters["decode_ms"] = decodeMs / tasks;
+    state.counters["best_ms"] = bestMs / tasks;
     state.counters["ratio"] = taskMs / decodeMs;
-    g_figures[remember ? 1 : 0] = {taskMs, decodeMs, tasks};
+    g_figures[remember ? 1 : 0] = {taskMs, decodeMs, bestMs, tasks};
 }
 
 // The whole window painted into a frame of its own, as the first painting after the window shows
@@ -105,7 +128,7 @@ void FullFrame(benchmark::State& state) {
     state.counters["paint_ms"] = paintMs / frames;
     state.counters["memcpy_ms"] = copyMs / frames;
     state.counters["ratio"] = paintMs / copyMs;
-    g_fullFrame = {paintMs, copyMs, frames};
+    g_fullFrame = {paintMs, copyMs, 0, frames};
 }
 
 }  // namespace
@@ -179,6 +202,10 @@ int main(int argc, char** argv) {
             std::printf("new_task_%d_%dx%d%s ratio=%.2f\n", tiles, width, height, k ? "_known" : "",
                         f.taskMs / f.decodeMs);
         }
+        const Figure& anew = g_figures[0];
+        std::fprintf(stderr, "new task: the fastest decode and scaling of its pictures %.2f ms\n",
+                     anew.bestMs / anew.tasks);
+        std::printf("new_task_%d_%dx%d_best ratio=%.2f\n", tiles, width, height, anew.taskMs / anew.bestMs);
         std::fprintf(stderr, "full frame: painting %.2f ms, a memcpy of it %.3f ms\n",
                      g_fullFrame.taskMs / g_fullFrame.tasks, g_fullFrame.decodeMs / g_fullFrame.tasks);
         std::printf("full_frame_%dx%d ratio=%.2f\n", width, height, g_fullFrame.taskMs / g_fullFrame.decodeMs);
