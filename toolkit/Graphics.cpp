@@ -741,6 +741,13 @@ void StretchOpaque(Raster& target, const TRect& vis, const Raster& src, const st
 }
 }  // namespace
 
+double StretchCost(int srcW, int srcH, int dstW, int dstH) {
+    if (srcW == dstW && srcH == dstH) return 0;
+    const double source = static_cast<double>(srcW) * srcH, target = static_cast<double>(dstW) * dstH;
+    if (Bilinear(srcW, dstW) && Bilinear(srcH, dstH)) return 0.9 * target;
+    return 1.3 * source + 5.3 * target;
+}
+
 void TCanvas::StretchRaster(const TRect& dst, const Raster& src) {
     if (!target_ || src.Empty() || dst.IsEmpty()) return;
     if (dst.Width() == src.Width() && dst.Height() == src.Height()) {

@@ -57,6 +57,12 @@ private:
 enum TFontStyle : unsigned { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 using TFontStyles = unsigned;
 
+// The processor time TCanvas::StretchRaster takes to scale an opaque srcW x srcH raster to dstW x
+// dstH, in nanoseconds as measured on x86-64 (interpolating costs about 0.9 a target pixel,
+// averaging 1.3 a source pixel and 5.3 a target pixel); 0 for the same size. Only the proportions
+// between such figures matter: a picture's decoding chooses its scale by them.
+double StretchCost(int srcW, int srcH, int dstW, int dstH);
+
 // Screen resolution used to turn points into pixels (the screen object sets it; 96 by default).
 int GraphicsPixelsPerInch();
 void SetGraphicsPixelsPerInch(int ppi);  // values below 1 are ignored

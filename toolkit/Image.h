@@ -8,7 +8,7 @@
 // Proportional image also shrinks a picture larger than itself, keeping its proportions).
 // Stretched: the whole image, or with Proportional the largest rectangle of the picture's
 // proportions, centred with Center. While Stretch is on, the picture's display size is the image's
-// size, so a JPEG loaded afterwards decodes at the smallest scale that still covers it. Transparent
+// size, so a JPEG loaded afterwards decodes at a scale that still covers it. Transparent
 // makes the bottom-left pixel's colour of a bitmap see-through. AutoSize takes the picture's size
 // whenever it changes. The scaled pixels are kept until the graphic, its pixels or the target size
 // change, so repainting a large stretched picture costs one copy. 105 x 105.

@@ -124,6 +124,25 @@ void CmykToArgb(const uint8_t* cmyk, uint32_t* out, int w, bool inverted) {
     }
 }
 
+// The processor time of decoding to w x h pixels at scale n/8, beyond reading the coded data that
+// every scale shares, in the nanoseconds of StretchCost: libjpeg-turbo does the full, half and
+// eighth sizes with vector instructions (about 0.85 an output pixel; a quarter 2.4) and every other
+// scale in plain C (about 4). Measured on x86-64 over photographs with 4:2:0 colour.
+double DecodeCost(unsigned n, int w, int h) {
+    const double pixels = static_cast<double>(w) * h;
+    switch (n) {
+        case 1:
+            return 0;  // the DC coefficient alone
+        case 2:
+            return 2.4 * pixels;
+        case 4:
+        case 8:
+            return 0.85 * pixels;
+        default:
+            return 4.0 * pixels;
+    }
+}
+
 // Answers false with s.message set when the picture cannot be decoded. No object with a
 // destructor is created in this frame after setjmp; `s` and `out` live in the caller's frame.
 bool DecodeJpeg(JpegSession& s, const uint8_t* data, size_t size, int displayW, int displayH, JpegResult& out) {
@@ -151,13 +170,22 @@ bool DecodeJpeg(JpegSession& s, const uint8_t* data, size_t size, int displayW, 
     ci.scale_denom = 8;
     ci.scale_num = 8;
     if (displayW > 0 && displayH > 0) {
+        // Of the scales whose output covers the display size, the one whose decoding and scaling
+        // to that size take the least work; the full size when none covers it.
+        unsigned best = 8;
+        double bestCost = -1;
         for (unsigned n = 1; n <= 8; ++n) {
             ci.scale_num = n;
             jpeg_calc_output_dimensions(&ci);
-            if (ci.output_width >= static_cast<unsigned>(displayW) &&
-                ci.output_height >= static_cast<unsigned>(displayH))
-                break;
+            const int w = static_cast<int>(ci.output_width), h = static_cast<int>(ci.output_height);
+            if (w < displayW || h < displayH) continue;
+            const double cost = DecodeCost(n, w, h) + StretchCost(w, h, displayW, displayH);
+            if (bestCost < 0 || cost < bestCost) {
+                best = n;
+                bestCost = cost;
+            }
         }
+        ci.scale_num = best;
     }
     jpeg_start_decompress(&ci);
     if (!Allocate(out, static_cast<int>(ci.output_width), static_cast<int>(ci.output_height), cmyk)) {

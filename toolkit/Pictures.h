@@ -47,8 +47,10 @@ protected:
 // JPEG through libjpeg-turbo. Every decoding error raises EJPEG, and so do damaged or missing
 // entropy data (a truncated file included), which libjpeg itself only warns about; harmless
 // warnings (extra bytes between markers, unknown marker revisions) are ignored. Decodes with DCT
-// scaling: the smallest scale n/8 (n = 1..8) whose output covers the display size in both
-// directions; full size when no display size is set or it is not smaller than the picture.
+// scaling: of the scales n/8 (n = 1..8) whose output covers the display size in both directions,
+// the one whose decoding plus scaling to the display size is the least work (libjpeg-turbo's full
+// size decodes several times faster a pixel than 7/8, so the full size wins where it needs no
+// averaging); full size when no display size is set or it is not smaller than the picture.
 // Grayscale, CMYK and YCCK pictures become RGB. Pictures above 64 megapixels are refused.
 class TJPEGImage : public TGraphic {
 public:

@@ -68,14 +68,19 @@ TEST(JpegDecode, FullSizeWithoutADisplaySize) {
     ExpectNear(img.Image().Pixel(39, 29), 200, 100, 50);
 }
 
-TEST(JpegDecode, ChoosesTheSmallestScaleThatCoversTheDisplay) {
+// Of the scales that cover the display, the decode takes the one of least work: the half and full
+// sizes decode several times faster a pixel than the scales between, so 4/8 beats a 3/8 that would
+// fit better, and 8/8 beats a 7/8 or 6/8 of exactly the display's size, as long as shrinking the
+// larger picture only interpolates; where it would have to average, the smaller scale stays.
+TEST(JpegDecode, ChoosesTheScaleOfLeastWorkThatCoversTheDisplay) {
     struct Case {
         int displayW, displayH;
         int scale, outW, outH;
     };
     const Case cases[] = {
-        {0, 0, 8, 800, 600},     {200, 150, 2, 200, 150}, {201, 150, 3, 300, 225}, {200, 151, 3, 300, 225},
+        {0, 0, 8, 800, 600},     {200, 150, 2, 200, 150}, {201, 150, 4, 400, 300}, {200, 151, 4, 400, 300},
         {100, 75, 1, 100, 75},   {1, 1, 1, 100, 75},      {400, 300, 4, 400, 300}, {100, 300, 4, 400, 300},
+        {700, 525, 8, 800, 600}, {600, 450, 8, 800, 600}, {560, 420, 6, 600, 450}, {501, 376, 6, 600, 450},
         {799, 600, 8, 800, 600}, {800, 600, 8, 800, 600}, {1600, 50, 8, 800, 600}, {0, 300, 8, 800, 600},
     };
     const Bytes picture = SolidRgb(800, 600, 10, 20, 30);
