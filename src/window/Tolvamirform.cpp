@@ -123,6 +123,10 @@ uint32_t SeedOfTime(double now) {
 
 TTolvamirMainForm::TTolvamirMainForm(TComponent* owner) : TForm(owner) {
     CreateDesignedComponents();
+    fitAheadTimer = new TTimer(this);
+    fitAheadTimer->SetEnabled(false);
+    fitAheadTimer->SetInterval(1);
+    fitAheadTimer->OnTimer = [this](TObject*) { FitAheadTimerTimer(); };
     windowStartTime = 0.0;
     taskStartTime = 0.0;
 
@@ -406,6 +410,7 @@ void TTolvamirMainForm::FormShow(TObject*) {
     engine.exercise.countdown = 5;
     engine.exercise.state = TaskState::StartUp;
     TimerSec->SetEnabled(true);
+    FitCaptionsAhead();
     if (engine.settings.auditoryFeedback)
         engine.archive.PlaySound(Pl("std\\wav\\proszę wskazać właściwy obrazek.wav"), kSoundAsync, false);
 }
@@ -422,6 +427,7 @@ void TTolvamirMainForm::SizeMessageLabels() {
 // ---- Closing ------------------------------------------------------------------------------------
 
 void TTolvamirMainForm::FormClose(TObject*, TCloseAction&) {
+    fitAheadTimer->SetEnabled(false);
     if (!resultsDelivered) {
         resultsDelivered = true;
         engine.AggregateSegment();

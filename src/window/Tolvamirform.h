@@ -1,7 +1,9 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "controlbar/Untcontrolpanel.h"
@@ -246,16 +248,21 @@ private:
     // Steps 1 to 4 of the caption fitting for one tile: the font size it reached.
     int GrowCaption(int tile);
     // Growing a caption measures it at every size on the way; where it stops depends only on the
-    // caption, the font it starts with, the limits and the screen's resolution. A set's captions
-    // come back task after task, so the sizes they reached are remembered.
-    struct CaptionFit {
-        std::string caption;
-        std::string fontName;
-        unsigned fontStyle = 0;
-        int fontHeight = 0, maxWidth = 0, maxHeight = 0, ppi = 0;
-        int reached = 0;
-    };
-    std::vector<CaptionFit> captionFits;
+    // caption, the font it starts with, the limits and the screen's resolution (CaptionFitKey).
+    // A set's captions come back task after task, so the sizes they reached are remembered, and
+    // the captions of the level a task was drawn from and of the levels beside it on the scale
+    // are grown ahead while the window waits for an answer (a hidden label of the caption's font,
+    // a few captions a tick of fitAheadTimer), so a task finds its captions' sizes known.
+    std::string CaptionFitKey(const std::string& caption, const TFont& font, int maxWidth, int maxHeight) const;
+    std::unordered_map<std::string, int> captionFits;
+    // Queues the captions still unknown of the levels around the current one, and starts the timer.
+    void FitCaptionsAhead();
+    void FitAheadTimerTimer();
+    void FitQueuedCaptions(int maxWidth, int maxHeight);
+    TTimer* fitAheadTimer = nullptr;
+    std::unique_ptr<TLabel> fitLabel;   // parentless: its growing paints nothing
+    std::vector<std::string> fitQueue;  // captions to grow, the next one last
+    std::string fitQueuedFor;           // level, limits and font of what was queued last
     void ApplyCaptionSize(int size);
     void ShowTilePanels();
     // Every tile gets its picture; one that cannot be decoded gets the fallback picture and a log

@@ -13,8 +13,10 @@ namespace {
 // Caption fitting grows a font point by point while the text fits; a face whose text would not
 // grow with its size (a broken font) stops here instead of looping on.
 constexpr int kLargestCaptionSize = 1000;
-// The caption fits remembered at most: many sets' worth; past it they are forgotten together.
-constexpr size_t kRememberedCaptionFits = 256;
+// The caption fits remembered at most: many levels' worth; past it they are forgotten together.
+constexpr size_t kRememberedCaptionFits = 4096;
+// Captions grown ahead in one tick of the timer: about a millisecond of work.
+constexpr int kCaptionsFittedATick = 8;
 
 }  // namespace
 
@@ -117,6 +119,41 @@ int TTolvamirMainForm::TileCount() const {
     return std::clamp(engine.exercise.count, 0, 6);
 }
 
+namespace {
+
+// Steps 2 to 4 for a label whose caption is set and whose font is at 1 point: the font grows
+// point by point while the caption stays narrower than maxWidth and no higher than maxHeight.
+int GrowFont(TLabel& l, int maxWidth, int maxHeight) {
+    l.SetAutoSize(true);
+    for (int size = 1; size < kLargestCaptionSize; ++size) {
+        if (l.Width() >= maxWidth || Trim(l.Caption()).empty() || l.Height() > maxHeight) break;
+        l.Font()->SetSize(size + 1);
+    }
+    return l.Font()->Size();
+}
+
+// The limits of a caption in its tile panel.
+int CaptionWidthLimit(const TPanel& p) {
+    return p.Width() - p.Height() / 2;
+}
+int CaptionHeightLimit(const TPanel& p) {
+    return p.Height() * 4 / 5;
+}
+
+}  // namespace
+
+std::string TTolvamirMainForm::CaptionFitKey(const std::string& caption, const TFont& font, int maxWidth,
+                                             int maxHeight) const {
+    std::string key = caption;
+    key += '\0';
+    key += font.Name();
+    for (int v : {static_cast<int>(font.Style()), font.Height(), maxWidth, maxHeight, GraphicsPixelsPerInch()}) {
+        key += '\0';
+        key += std::to_string(v);
+    }
+    return key;
+}
+
 int TTolvamirMainForm::GrowCaption(int tile) {
     TLabel* l = tileControls.Label(0, tile);
     const TPanel* p = tileControls.TilePanel(0, tile);
@@ -125,34 +162,93 @@ int TTolvamirMainForm::GrowCaption(int tile) {
     l->Hide();
     l->SetAlign(TAlign::alNone);
     l->Font()->SetSize(1);
-    const int maxWidth = p->Width() - p->Height() / 2;
-    const int maxHeight = p->Height() * 4 / 5;
-    const TFont& font = *l->Font();
-    CaptionFit fit{
-        l->Caption(), font.Name(), font.Style(), font.Height(), maxWidth, maxHeight, GraphicsPixelsPerInch(), 0};
-    auto known = std::find_if(captionFits.begin(), captionFits.end(), [&fit](const CaptionFit& f) {
-        return f.caption == fit.caption && f.fontName == fit.fontName && f.fontStyle == fit.fontStyle &&
-               f.fontHeight == fit.fontHeight && f.maxWidth == fit.maxWidth && f.maxHeight == fit.maxHeight &&
-               f.ppi == fit.ppi;
-    });
+    const int maxWidth = CaptionWidthLimit(*p);
+    const int maxHeight = CaptionHeightLimit(*p);
+    std::string key = CaptionFitKey(l->Caption(), *l->Font(), maxWidth, maxHeight);
+    auto known = captionFits.find(key);
     if (known != captionFits.end()) {
         // The label's own size does not matter: the alignment below gives it the whole tile.
-        l->Font()->SetSize(known->reached);
+        l->Font()->SetSize(known->second);
     } else {
-        l->SetAutoSize(true);
-        for (int size = 1; size < kLargestCaptionSize; ++size) {
-            if (l->Width() >= maxWidth || Trim(l->Caption()).empty() || l->Height() > maxHeight) break;
-            l->Font()->SetSize(size + 1);
-        }
-        fit.reached = l->Font()->Size();
+        const int reached = GrowFont(*l, maxWidth, maxHeight);
         if (captionFits.size() >= kRememberedCaptionFits) captionFits.clear();
-        captionFits.push_back(std::move(fit));
+        captionFits.emplace(std::move(key), reached);
     }
     const int reached = l->Font()->Size();
     l->SetAutoSize(false);
     l->SetAlign(TAlign::alClient);
     l->Show();
     return reached;
+}
+
+void TTolvamirMainForm::FitCaptionsAhead() {
+    TLabel* l = tileControls.Label(0, 0);
+    const TPanel* p = tileControls.TilePanel(0, 0);
+    if (!l || !p || !fitAheadTimer) return;
+    const int maxWidth = CaptionWidthLimit(*p), maxHeight = CaptionHeightLimit(*p);
+    if (maxWidth <= 0 || maxHeight <= 0) return;
+    // Every tile panel has the size of the first, and every caption label its font.
+    TFont font(*l->Font());
+    font.SetSize(1);
+    const int level = engine.settings.level;
+    const std::string queuedFor = std::to_string(level) + '\0' + CaptionFitKey("", font, maxWidth, maxHeight);
+    if (queuedFor == fitQueuedFor) return;
+    fitQueuedFor = queuedFor;
+    if (!fitLabel) fitLabel = std::make_unique<TLabel>(nullptr);
+    fitLabel->SetAutoSize(false);
+    fitLabel->SetParentFont(false);
+    fitLabel->Font()->Assign(font);
+    fitLabel->SetBounds(0, 0, maxWidth, maxHeight);
+    // The level's captions are grown first; the queue is taken from its end.
+    std::vector<std::string> captions;
+    const int position = engine.PositionOfLevel(level);
+    for (int around : {position + 1, position - 1, position}) {
+        const int at = around == position ? level : engine.LevelOfPosition(around);
+        if (at < 0 || static_cast<size_t>(at) >= engine.material.levels.size()) continue;
+        const int kind = engine.KindOfLevel(at);
+        if (kind != 0 && kind != 1) continue;  // captions are shown of pairs and collections only
+        for (const CZestaw& set : engine.material.levels[static_cast<size_t>(at)].sets)
+            for (int32_t k = 0; k < set.count && k < CZestaw::kMaxElements; ++k)
+                captions.push_back(set.elements[static_cast<size_t>(k)].word);
+    }
+    fitQueue.clear();
+    for (std::string& c : captions)
+        if (!captionFits.count(CaptionFitKey(c, font, maxWidth, maxHeight))) fitQueue.push_back(std::move(c));
+    // The remembered fits never thrash: only as many are grown ahead as can be kept.
+    if (fitQueue.size() > kRememberedCaptionFits / 2)
+        fitQueue.erase(fitQueue.begin(), fitQueue.end() - static_cast<ptrdiff_t>(kRememberedCaptionFits / 2));
+    fitAheadTimer->SetEnabled(!fitQueue.empty());
+}
+
+void TTolvamirMainForm::FitAheadTimerTimer() {
+    const TPanel* p = tileControls.TilePanel(0, 0);
+    if (!p || !fitLabel) {
+        fitAheadTimer->SetEnabled(false);
+        return;
+    }
+    const int maxWidth = CaptionWidthLimit(*p), maxHeight = CaptionHeightLimit(*p);
+    // A few captions a tick keep the window's answers to input prompt. Growing ahead is only a
+    // head start: a caption it could not measure is grown when its task shows it.
+    try {
+        FitQueuedCaptions(maxWidth, maxHeight);
+    } catch (const std::exception&) {
+        fitQueue.clear();
+    }
+    if (fitQueue.empty()) fitAheadTimer->SetEnabled(false);
+}
+
+void TTolvamirMainForm::FitQueuedCaptions(int maxWidth, int maxHeight) {
+    for (int n = 0; n < kCaptionsFittedATick && !fitQueue.empty(); ++n) {
+        const std::string caption = std::move(fitQueue.back());
+        fitQueue.pop_back();
+        fitLabel->SetAutoSize(false);
+        fitLabel->SetCaption(caption);
+        fitLabel->Font()->SetSize(1);
+        std::string key = CaptionFitKey(caption, *fitLabel->Font(), maxWidth, maxHeight);
+        if (captionFits.count(key)) continue;
+        if (captionFits.size() >= kRememberedCaptionFits) captionFits.clear();
+        captionFits.emplace(std::move(key), GrowFont(*fitLabel, maxWidth, maxHeight));
+    }
 }
 
 void TTolvamirMainForm::ApplyCaptionSize(int size) {

@@ -124,6 +124,7 @@ void TTolvamirMainForm::ShowNewTask() {
 
     PlayWord(true);
     PlaceCursor(1, 0, true, kCursorFill);
+    FitCaptionsAhead();
 }
 
 void TTolvamirMainForm::ChooseTargetAndCaptions() {
