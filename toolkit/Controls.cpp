@@ -257,6 +257,15 @@ void TControl::Invalidate() {
     if (!form || !form->Visible()) return;
     Backend* b = CurrentBackendOrNull();
     if (!b) return;
+    // Under a control that is hidden and was hidden when its form was painted last (no change of
+    // its visibility is noted since), nothing is on the screen that a change could alter; showing
+    // it is a change of visibility, which paints it. One hidden since the last painting still
+    // shows there until the next, and is invalidated as it always was.
+    for (const TControl* c = this; c && c != form; c = c->parent_)
+        if (!c->visible_) {
+            if (c->visibilityNoted_ && c->paintedVisible_) break;
+            return;
+        }
     // A control paints nothing outside its bounds (its children included), so its bounds are what
     // must be painted again. While a popup is open the whole form is: the popup lies over other
     // controls and its own changes come through the control that opened it.

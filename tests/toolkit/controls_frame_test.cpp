@@ -137,16 +137,14 @@ TEST_F(Frame, AVisibilityChangeUndoneBeforeTheUpdatePaintsOnlyWhatChangedMeanwhi
              label->Hide();
          },
          [] { return std::vector<TRect>{}; }, false},
+        // Where the label was hidden at the last painting nothing of it shows: only where it
+        // comes is painted.
         {"the hidden label moved and shown",
          [&] {
              label->SetLeft(30);
              label->Show();
          },
-         [&] {
-             const TRect at = Bounds(*label);
-             return std::vector<TRect>{{10, at.Top, 10 + at.Width(), at.Bottom}, at};
-         },
-         true},
+         [&] { return std::vector<TRect>{Bounds(*label)}; }, true},
         {"a panel hidden, moved away and back, shown again",
          [&] {
              panel->Hide();
@@ -167,6 +165,17 @@ TEST_F(Frame, AVisibilityChangeUndoneBeforeTheUpdatePaintsOnlyWhatChangedMeanwhi
          [] {
              return std::vector<TRect>{{20, 60, 50, 90}};
          },
+         true},
+        {"a panel hidden", [&] { panel->Hide(); }, [&] { return std::vector<TRect>{Bounds(*panel)}; }, true},
+        {"a child of the panel, hidden since the last painting, changed", [&] { inner->Brush()->Color = clGreen; },
+         [] { return std::vector<TRect>{}; }, false},
+        {"the hidden panel moved and its child with it",
+         [&] {
+             panel->SetLeft(140);
+             inner->SetLeft(12);
+         },
+         [] { return std::vector<TRect>{}; }, false},
+        {"the panel shown with its changes", [&] { panel->Show(); }, [&] { return std::vector<TRect>{Bounds(*panel)}; },
          true},
     };
     auto sorted = [](std::vector<TRect> v) {
