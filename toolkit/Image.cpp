@@ -110,6 +110,13 @@ void TImage::Paint() {
         Canvas()->DrawRaster(dst.Left, dst.Top, src);
         return;
     }
+    if (dynamic_cast<const TJPEGImage*>(g)) {
+        // A JPEG is opaque: its scaled pixels stay with it, for every copy shown at this size.
+        bool scaled = false;
+        Canvas()->DrawRaster(dst.Left, dst.Top, g->ScaledImage(dst.Width(), dst.Height(), &scaled));
+        if (scaled) ++scaleCount_;
+        return;
+    }
     CacheKey key{g, changes_, src.Pixels().data(), src.Width(), src.Height(), dst.Width(), dst.Height(), keyed};
     if (!(key == cacheKey_) || cache_.Empty()) {
         const Raster* from = &src;
@@ -122,12 +129,10 @@ void TImage::Paint() {
                 if ((p & 0xFFFFFF) == clear) p = 0;
             from = &masked;
         }
-        // A cache of the same size is reused: a new task shows new pictures of the size of the old
-        // ones, and their memory is not taken anew. It is cleared first unless the picture is a
-        // JPEG, whose opaque pixels replace every cached one.
-        if (cache_.Width() == dst.Width() && cache_.Height() == dst.Height()) {
-            if (!dynamic_cast<const TJPEGImage*>(g)) cache_.Fill(0);
-        } else
+        // A cache of the same size is reused, cleared first.
+        if (cache_.Width() == dst.Width() && cache_.Height() == dst.Height())
+            cache_.Fill(0);
+        else
             cache_ = Raster(dst.Width(), dst.Height(), 0);
         TCanvas scaler(cache_);
         scaler.StretchRaster({0, 0, dst.Width(), dst.Height()}, *from);

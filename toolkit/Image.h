@@ -11,7 +11,8 @@
 // size, so a JPEG loaded afterwards decodes at a scale that still covers it. Transparent
 // makes the bottom-left pixel's colour of a bitmap see-through. AutoSize takes the picture's size
 // whenever it changes. The scaled pixels are kept until the graphic, its pixels or the target size
-// change, so repainting a large stretched picture costs one copy. 105 x 105.
+// change, so repainting a large stretched picture costs one copy; a JPEG keeps them itself
+// (TGraphic::ScaledImage), so its copies shown at the same size are not scaled again. 105 x 105.
 class TImage : public TGraphicControl {
 public:
     explicit TImage(TComponent* owner);

@@ -32,6 +32,7 @@ Raster& TGraphic::OwnImage() {
         image_ = std::make_shared<Raster>();
     else if (image_.use_count() > 1)
         image_ = std::make_shared<Raster>(*image_);
+    ForgetScaled();
     return *image_;
 }
 
@@ -39,7 +40,30 @@ Raster TGraphic::TakeImage() {
     Raster taken;
     if (image_ && image_.use_count() == 1) taken = std::move(*image_);
     image_.reset();
+    ForgetScaled();
     return taken;
+}
+
+void TGraphic::ForgetScaled() {
+    // Made with the pixels, so that copies taken before the first scaling share it too.
+    if (scaled_ && scaled_.use_count() == 1)
+        scaled_->valid = false;
+    else
+        scaled_ = std::make_shared<Scaled>();
+}
+
+const Raster& TGraphic::ScaledImage(int w, int h, bool* scaled) const {
+    if (scaled) *scaled = false;
+    if (!scaled_) scaled_ = std::make_shared<Scaled>();
+    Scaled& s = *scaled_;
+    if (s.valid && s.pixels.Width() == w && s.pixels.Height() == h) return s.pixels;
+    // Opaque pixels replace every pixel of memory of the right size: it is used as it is.
+    if (s.pixels.Width() != w || s.pixels.Height() != h) s.pixels = Raster(w, h, 0);
+    TCanvas scaler(s.pixels);
+    scaler.StretchRaster({0, 0, w, h}, Image());
+    s.valid = true;
+    if (scaled) *scaled = true;
+    return s.pixels;
 }
 
 void TGraphic::LoadFromFile(const std::string& cp1250Path) {

@@ -31,17 +31,35 @@ public:
     }
     int DisplayWidth() const { return displayW_; }
     int DisplayHeight() const { return displayH_; }
+    // The pixels scaled to w x h (TCanvas::StretchRaster), kept with the pixels until they or the
+    // size change, and shared, like the pixels, with the copies of the graphic: a picture handed
+    // out again is scaled once for every image that shows it at that size. `scaled` tells whether
+    // this call computed them. For opaque pixels: what lay under them is not kept.
+    const Raster& ScaledImage(int w, int h, bool* scaled = nullptr) const;
 
 protected:
     // Pixels of this graphic alone, to write into: shared ones are copied first.
     Raster& OwnImage();
-    void SetImage(Raster r) { image_ = std::make_shared<Raster>(std::move(r)); }
+    void SetImage(Raster r) {
+        image_ = std::make_shared<Raster>(std::move(r));
+        ForgetScaled();
+    }
     // The pixels, if this graphic alone holds them; empty otherwise (and the graphic is left
     // without pixels either way).
     Raster TakeImage();
 
     std::shared_ptr<Raster> image_;  // null: no pixels
     int width_ = 0, height_ = 0, displayW_ = 0, displayH_ = 0;
+
+private:
+    struct Scaled {
+        bool valid = false;
+        Raster pixels;
+    };
+    // The pixels changed: the scaled ones no longer hold. Memory this graphic alone holds is
+    // kept for the next scaling, so a run of pictures of one size allocates none.
+    void ForgetScaled();
+    mutable std::shared_ptr<Scaled> scaled_;  // null: never had pixels
 };
 
 // JPEG through libjpeg-turbo. Every decoding error raises EJPEG, and so do damaged or missing

@@ -43,10 +43,11 @@ uint8_t TypeFromExtension(const std::string& lowerName) {
 }  // namespace
 
 // The pictures decoded lately, each with the bytes and the display size it was decoded from:
-// tasks show the same few pictures over and over, and decoding them again gives the same pixels.
+// tasks show the same few pictures over and over, and decoding them again gives the same pixels;
+// what they are scaled to for their image is kept with them (TGraphic::ScaledImage).
 // The least recently used ones go first when the pixels and bytes held pass the budget.
 struct RESDATFILE::DecodedPictures {
-    static constexpr size_t kBudgetBytes = 8u << 20;
+    static constexpr size_t kBudgetBytes = 24u << 20;
     struct Picture {
         std::vector<uint8_t> bytes;
         int displayW = 0, displayH = 0;
@@ -70,7 +71,9 @@ struct RESDATFILE::DecodedPictures {
     }
 
     void Add(const uint8_t* bytes, size_t size, int displayW, int displayH, const TJPEGImage& decoded) {
-        const size_t cost = size + decoded.Image().Pixels().size() * sizeof(uint32_t);
+        // The copy kept here shares the pixels scaled to the display size too, once shown.
+        const size_t scaled = static_cast<size_t>(std::max(displayW, 0)) * static_cast<size_t>(std::max(displayH, 0));
+        const size_t cost = size + (decoded.Image().Pixels().size() + scaled) * sizeof(uint32_t);
         if (cost > kBudgetBytes) return;
         while (heldBytes + cost > kBudgetBytes) {
             auto oldest = std::min_element(pictures.begin(), pictures.end(),

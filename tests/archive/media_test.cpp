@@ -253,6 +253,28 @@ TEST_F(MediaTest, PicturesOfDifferentEntriesStayApartWhenTheyAlternate) {
     EXPECT_EQ(other.Picture()->Graphic()->Image(), image_->Picture()->Graphic()->Image());
 }
 
+// A picture handed out again is shown scaled as it was: the image scales each picture once.
+TEST_F(MediaTest, APictureShownAgainIsNotScaledAgain) {
+    std::unique_ptr<RESDATFILE> archive = tvxtest::OpenArchive(
+        dir_, {{"pic\\czerwony.jpg", Jpeg64(220, 30, 30)}, {"pic\\niebieski.jpg", Jpeg64(30, 30, 220)}});
+    image_->SetStretch(true);
+    image_->SetBounds(0, 0, 50, 50);
+    Raster shown(50, 50);
+    auto show = [&](const char* name) {
+        EXPECT_EQ(archive->LoadJpeg(name, image_.get(), false), 1);
+        PaintControlTree(*image_, shown, {0, 0}, {0, 0, 50, 50});
+        return shown.Pixel(25, 25);
+    };
+    const uint32_t red = show("pic\\czerwony.jpg"), blue = show("pic\\niebieski.jpg");
+    EXPECT_EQ(image_->ScaleCount(), 2);
+    EXPECT_EQ(show("pic\\czerwony.jpg"), red);
+    EXPECT_EQ(show("pic\\niebieski.jpg"), blue);
+    EXPECT_EQ(image_->ScaleCount(), 2);
+    image_->SetBounds(0, 0, 44, 44);  // another size is another display size: decoded and scaled anew
+    show("pic\\czerwony.jpg");
+    EXPECT_EQ(image_->ScaleCount(), 3);
+}
+
 // Large pictures: two of them pass what the archive keeps of decoded pictures, and the largest
 // alone does, so the remembered ones make way for each other while every load still shows its own.
 TEST_F(MediaTest, LargePicturesThatCannotAllBeRememberedStillEachShowTheirOwn) {
@@ -262,7 +284,7 @@ TEST_F(MediaTest, LargePicturesThatCannotAllBeRememberedStillEachShowTheirOwn) {
         uint8_t r, b;
     };
     const Big pictures[] = {
-        {"pic\\a.jpg", 1100, 220, 30}, {"pic\\b.jpg", 1100, 30, 220}, {"pic\\c.jpg", 1500, 220, 220}};
+        {"pic\\a.jpg", 1800, 220, 30}, {"pic\\b.jpg", 1800, 30, 220}, {"pic\\c.jpg", 2600, 220, 220}};
     std::vector<ArchiveEntryIn> entries;
     for (const Big& p : pictures)
         entries.push_back({p.name, AsString(tvxtest::SolidJpeg(p.side, p.side, p.r, 30, p.b))});

@@ -243,6 +243,33 @@ TEST(JpegDecode, ACopySharesThePixelsAndKeepsThemWhenTheOriginalDecodesInPlace) 
     EXPECT_EQ(painted.Image().Pixel(1, 1), 0xFFFF0000u);
 }
 
+// The pixels scaled for a size are scaled once for every copy of a picture, and a copy that
+// decodes another picture in place scales anew while the others keep theirs.
+TEST(JpegDecode, CopiesShareTheirScaledPixelsUntilOneDecodesAnotherPicture) {
+    TJPEGImage img;
+    const Bytes red = SolidRgb(64, 48, 255, 0, 0), blue = SolidRgb(64, 48, 0, 0, 255);
+    img.LoadInPlace(red.data(), red.size());
+    TJPEGImage copy;
+    copy = img;
+    bool scaled = false;
+    const Raster& first = img.ScaledImage(40, 30, &scaled);
+    EXPECT_TRUE(scaled);
+    EXPECT_EQ(first.Width(), 40);
+    ExpectNear(first.Pixel(20, 15), 255, 0, 0);
+    EXPECT_EQ(&copy.ScaledImage(40, 30, &scaled), &first);
+    EXPECT_FALSE(scaled);
+    copy.ScaledImage(32, 24, &scaled);  // another size is scaled, for both
+    EXPECT_TRUE(scaled);
+    img.ScaledImage(32, 24, &scaled);
+    EXPECT_FALSE(scaled);
+
+    img.LoadInPlace(blue.data(), blue.size());
+    ExpectNear(img.ScaledImage(32, 24, &scaled).Pixel(10, 10), 0, 0, 255);
+    EXPECT_TRUE(scaled);
+    ExpectNear(copy.ScaledImage(32, 24, &scaled).Pixel(10, 10), 255, 0, 0);
+    EXPECT_FALSE(scaled);
+}
+
 TEST(JpegDecode, AbsurdDimensionsAreRefusedBeforeDecoding) {
     Bytes b = SolidRgb(16, 16, 1, 2, 3);
     for (size_t i = 0; i + 8 < b.size(); ++i)
