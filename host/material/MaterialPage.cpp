@@ -13,6 +13,7 @@
 #include "toolkit/Pictures.h"
 #include "toolkit/Sound.h"
 #include "toolkit/Streams.h"
+#include "tools/tvxpack/authoring/AuthoringLibrary.h"
 #include "tools/tvxpack/authoring/Build.h"
 #include "tools/tvxpack/authoring/Picture.h"
 #include "tools/tvxpack/authoring/Recording.h"
@@ -324,8 +325,10 @@ void TMaterialPage::LoadTilePicture(Tile& tile, const FolderWord& w) {
     if (it == pictureCache_.end() || it->second.first != stamp) {
         std::string bytes, jpeg;
         try {
-            if (ReadWholeFile(file, bytes))
-                jpeg = EncodeBaselineJpeg(MiddleSquare(DecodePicture(bytes, kPicture), kPicture));
+            if (ReadWholeFile(file, bytes)) {
+                const AuthoringFunctions& a = Authoring();
+                jpeg = a.encodeBaselineJpeg(a.middleSquare(a.decodePicture(bytes, kPicture), kPicture), 85);
+            }
         } catch (const std::exception&) {
             jpeg.clear();
         }
@@ -379,7 +382,7 @@ bool TMaterialPage::PlaySelected() {
         if (!ReadWholeFile(w->recordings.front(), bytes)) throw std::runtime_error("nie można odczytać pliku");
         std::vector<std::string> notes;
         // What the patient will hear: trimmed, normalised and, when chosen, slowed.
-        const std::string wav = ConvertRecording(bytes, SlowCheck->Checked() ? 1.25 : 1.0, notes);
+        const std::string wav = Authoring().convertRecording(bytes, SlowCheck->Checked() ? 1.25 : 1.0, notes);
         CurrentBackend().Sound().Play(wav.data(), wav.size(), true);
         Say("Odtwarzam " + w->recordings.front().filename().string() + ".");
         return true;
@@ -490,11 +493,11 @@ bool TMaterialPage::StopRecording() {
         FolderWord* w = Selected();
         if (!w) throw std::runtime_error("słowa nie ma już w tabeli");
         std::vector<std::string> notes;
-        const std::string wav = FinishRecording(Audio{kRecordingRate, captured_}, 1.0, notes);
+        const std::string wav = Authoring().finishRecording(Audio{kRecordingRate, captured_}, 1.0, notes);
         const fs::path target = WordFile(kRecordingsFolder, ".wav");
         ReplaceWordFile(target, wav, w->recordings);
         Reload();
-        const double seconds = static_cast<double>(ReadAudio(wav).samples.size()) / kRecordingRate;
+        const double seconds = static_cast<double>(Authoring().readAudio(wav).samples.size()) / kRecordingRate;
         Say("Nagrano \"" + Utf8(selected_) + "\" (" + Seconds(seconds) + ") do " +
             target.lexically_relative(folder_.root).string() + (notes.empty() ? "." : "; " + notes.front()));
         saved = true;
@@ -513,7 +516,7 @@ bool TMaterialPage::ReplacePicture(const std::string& utf8File) {
     try {
         if (!ReadWholeFile(utf8File, bytes)) throw std::runtime_error("nie można odczytać pliku");
         std::vector<std::string> notes;
-        ConvertPicture(bytes, notes);  // only what converts is taken
+        Authoring().convertPicture(bytes, notes);  // only what converts is taken
         std::string extension = fs::path(utf8File).extension().string();
         std::transform(extension.begin(), extension.end(), extension.begin(),
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -537,7 +540,12 @@ bool TMaterialPage::Build() {
     options.archive = Utf8(ArchiveEdit->Text());
     options.slow = SlowCheck->Checked() ? 1.25 : 1.0;
     options.speakMissing = SpeakCheck->Checked();
-    const BuildResult r = BuildMaterialArchive(options);
+    BuildResult r;
+    try {
+        r = Authoring().buildMaterialArchive(options);
+    } catch (const std::exception& e) {
+        r.problems = {e.what()};
+    }
     built_ = r.written ? options.archive : std::string();
     std::string said;
     if (r.written) {
