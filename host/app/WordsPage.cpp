@@ -3,6 +3,7 @@
 #include "app/Views.h"
 #include "report/ReactionPlot.h"
 #include "report/Wording.h"
+#include "store/PatientName.h"
 #include "store/ProblemWords.h"
 #include "toolkit/Cp1250.h"
 #include "toolkit/ExtCtrls.h"
@@ -101,8 +102,10 @@ void WordsPage::Show(const std::optional<Patient>& patient) {
     ::SortConfusions(stats_.confusions, confusionOrder_);
     std::string title = "Słowa";
     if (patient_) {
-        title += ": " + patient_->name + ", " + Plural(stats_.answers, "odpowiedź", "odpowiedzi", "odpowiedzi") +
-                 " w " + Plural(stats_.trainings, "treningu", "treningach", "treningach") +
+        // A name stored before names were checked shows with '?' (PatientNameShown), never throws.
+        title += ": " + Cp1250ToUtf8(PatientNameShown(patient_->name)) + ", " +
+                 Plural(stats_.answers, "odpowiedź", "odpowiedzi", "odpowiedzi") + " w " +
+                 Plural(stats_.trainings, "treningu", "treningach", "treningach") +
                  " (czas reakcji: dobre odpowiedzi, od końca słowa)";
     }
     title_->SetCaption(Utf8ToCp1250(title));

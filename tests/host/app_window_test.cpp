@@ -161,6 +161,16 @@ TEST_F(HostWindowTest, AStoredNameTheWindowCannotShowIsShownWithReplacementChara
     EXPECT_EQ(list->Rows(), (std::vector<std::string>{"Ala ?uc", "Olga ??????"}));
     TLabel* title = FindChild<TLabel>(window->Form(), [](TLabel* l) { return l->Caption() == "Pacjent: Olga ??????"; });
     EXPECT_NE(title, nullptr);
+    // Every page that names the patient shows it so.
+    for (const char* page : {"Historia", "Cele", "Słowa"}) {
+        TButton* button = FindChild<TButton>(window->Form(), [&](TButton* b) { return b->Caption() == Pl(page); });
+        ASSERT_NE(button, nullptr) << page;
+        button->Click();
+        const std::string heading = Pl(page) + ": Olga ??????";
+        EXPECT_NE(FindChild<TLabel>(window->Form(), [&](TLabel* l) { return l->Caption().rfind(heading, 0) == 0; }),
+                  nullptr)
+            << page;
+    }
     Choose("Ala ?uc");
     store->RenamePatient(ala.id, "Ala Łuc");
     EXPECT_EQ(store->PatientById(ala.id)->name, "Ala Łuc");
