@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Version.h"
 #include "headless/Patient.h"
 #include "headless/Summary.h"
 #include "headless/Trace.h"
@@ -41,6 +42,7 @@ const char* const kUsage =
     "                   [--screen WxH] [--trace] [--snapshot T:FILE.png]... [--results FILE]\n"
     "                   [--runs N] [--trainings N] [--plot FILE.png] [--stop-after T] [--module PATH]\n"
     "                   [--material PATH] [--patient NAME --store STORE]\n"
+    "       tevuno-host --headless --version\n"
     "\n"
     "Runs trainings without a screen on a virtual clock. The patient is simulated\n"
     "(--simulate accuracy=0.85,second=0.9,reaction=2.5s,jitter=0.8s,replays=0,late=0) or scripted\n"
@@ -110,6 +112,10 @@ bool ParseOptions(int argc, char** argv, Options& o) {
         } else if (a == "--help") {
             std::printf("%s\n%s", kUsage, ExitCodeTable().c_str());
             std::exit(kExitOk);
+        } else if (a == "--version") {
+            const VersionReport version = ProgramVersion("tevuno-host");
+            std::fputs(version.text.c_str(), stdout);
+            std::exit(version.moduleLoaded ? kExitOk : kExitModule);
         } else if (a == "--module" || a == "--material" || a == "--patient" || a == "--store" || a == "--results") {
             if (!value(v)) return false;
             SetSessionOption(o.session, a, v);

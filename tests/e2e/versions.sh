@@ -9,25 +9,30 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "$*"; cat "$work/out" "$work/err" 2>/dev/null; exit 1; }
 
-# program, its path in the build folder, the exit code without the module
+# program, the exit code without the module, its path in the build folder and the options before
+# --version
 cases=(
-  "tevuno-host tevuno-host 3"
-  "tvxpack tvxpack 3"
-  "tvxpack tools/tvxpack 3"
-  "tevuno-material tevuno-material 3"
+  "tevuno-host 3 tevuno-host"
+  "tevuno-host 3 tevuno-host --headless"
+  "tvxpack 3 tvxpack"
+  "tvxpack 3 tools/tvxpack"
+  "tevuno-material 3 tevuno-material"
 )
 mkdir "$work/empty"
 for c in "${cases[@]}"; do
-  read -r name path missing <<<"$c"
-  "$build/$path" --version >"$work/out" 2>"$work/err" || fail "$path --version: exit code $?"
-  [ "$(sed -n 1p "$work/out")" = "$name $version" ] || fail "$path --version: first line is not '$name $version'"
+  read -r name missing path options <<<"$c"
+  command="$path${options:+ $options} --version"
+  # shellcheck disable=SC2086 # the options are words of their own
+  "$build/$path" $options --version >"$work/out" 2>"$work/err" || fail "$command: exit code $?"
+  [ "$(sed -n 1p "$work/out")" = "$name $version" ] || fail "$command: first line is not '$name $version'"
   [ "$(sed -n 2p "$work/out")" = "exercise module: Kestrivana / Sonvela (Tolvamir)" ] ||
-    fail "$path --version: no description of the module"
+    fail "$command: no description of the module"
 
-  TEVUNO_PROGRAM_DIR="$work/empty" "$build/$path" --version >"$work/out" 2>"$work/err"
+  # shellcheck disable=SC2086
+  TEVUNO_PROGRAM_DIR="$work/empty" "$build/$path" $options --version >"$work/out" 2>"$work/err"
   rc=$?
-  [ $rc -eq "$missing" ] || fail "$path --version without the module: exit code $rc, expected $missing"
+  [ $rc -eq "$missing" ] || fail "$command without the module: exit code $rc, expected $missing"
   grep -qF "cannot load the exercise module $work/empty/tvx_Tolvamir.so" "$work/out" ||
-    fail "$path --version without the module does not name the missing file"
+    fail "$command without the module does not name the missing file"
 done
 echo "ok"
