@@ -22,6 +22,21 @@ namespace {
 constexpr uint64_t kMaxPixels = 64ull * 1024 * 1024;
 }  // namespace
 
+bool JpegWarningIsDamage(int messageCode) {
+    switch (messageCode) {
+        case JWRN_JPEG_EOF:
+        case JWRN_HIT_MARKER:
+        case JWRN_MUST_RESYNC:
+        case JWRN_HUFF_BAD_CODE:
+        case JWRN_ARITH_BAD_CODE:
+        case JWRN_NOT_SEQUENTIAL:
+        case JWRN_BOGUS_PROGRESSION:
+            return true;
+        default:
+            return false;
+    }
+}
+
 const Raster& TGraphic::Image() const {
     static const Raster none;
     return image_ ? *image_ : none;
@@ -97,21 +112,10 @@ JpegSession* SessionOf(j_common_ptr c) {
     std::longjmp(s->jump, 1);
 }
 
-// Warnings that mean the pixel data is missing or damaged count as errors.
 void JpegEmitMessage(j_common_ptr c, int level) {
     if (level >= 0) return;  // trace output
-    switch (c->err->msg_code) {
-        case JWRN_JPEG_EOF:
-        case JWRN_HIT_MARKER:
-        case JWRN_MUST_RESYNC:
-        case JWRN_HUFF_BAD_CODE:
-        case JWRN_ARITH_BAD_CODE:
-        case JWRN_NOT_SEQUENTIAL:
-        case JWRN_BOGUS_PROGRESSION:
-            JpegErrorExit(c);
-        default:
-            c->err->num_warnings++;
-    }
+    if (JpegWarningIsDamage(c->err->msg_code)) JpegErrorExit(c);
+    c->err->num_warnings++;
 }
 
 struct JpegResult {

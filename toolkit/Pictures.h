@@ -62,6 +62,11 @@ private:
     mutable std::shared_ptr<Scaled> scaled_;  // null: never had pixels
 };
 
+// Whether a libjpeg warning (its message code, JWRN_...) means that pixel data are missing or
+// damaged: the file ends early, a marker or a bad code stands in the entropy data, the scans come
+// out of order. Every JPEG reader here counts such a warning as an error.
+bool JpegWarningIsDamage(int messageCode);
+
 // JPEG through libjpeg-turbo. Every decoding error raises EJPEG, and so do damaged or missing
 // entropy data (a truncated file included), which libjpeg itself only warns about; harmless
 // warnings (extra bytes between markers, unknown marker revisions) are ignored. Decodes with DCT

@@ -22,6 +22,8 @@
 #include <libheif/heif.h>
 #include <pixman.h>
 
+#include "toolkit/Pictures.h"
+
 namespace {
 
 // libjpeg's working memory for one picture. A progressive JPEG keeps all its coefficients until
@@ -110,21 +112,11 @@ template <class Info>
     std::longjmp(s->jump, 1);
 }
 
-// Warnings that mean the pixel data is missing or damaged count as errors, as in the module.
+// A picture the module's decoder would call damaged is damaged here too.
 void JpegEmitMessage(j_common_ptr c, int level) {
     if (level >= 0) return;
-    switch (c->err->msg_code) {
-        case JWRN_JPEG_EOF:
-        case JWRN_HIT_MARKER:
-        case JWRN_MUST_RESYNC:
-        case JWRN_HUFF_BAD_CODE:
-        case JWRN_ARITH_BAD_CODE:
-        case JWRN_NOT_SEQUENTIAL:
-        case JWRN_BOGUS_PROGRESSION:
-            JpegErrorExit<jpeg_decompress_struct>(c);
-        default:
-            c->err->num_warnings++;
-    }
+    if (JpegWarningIsDamage(c->err->msg_code)) JpegErrorExit<jpeg_decompress_struct>(c);
+    c->err->num_warnings++;
 }
 
 void StartJpeg(DecodeSession& s, std::string_view bytes) {
