@@ -31,8 +31,19 @@ std::string Cp1250UpperCase(std::string_view text);
 // Compares ignoring letter case under the code page's mapping.
 bool Cp1250SameText(std::string_view a, std::string_view b);
 
+// How much of a text from outside a message shows, by what the text is. A name or a word longer
+// than a line is no real one; no path the system opens is longer than PATH_MAX, so a path is shown
+// whole; a message that quotes such texts (a store's error, say) is cut after a few lines.
+constexpr size_t kShownNameChars = 80;
+constexpr size_t kShownPathChars = 4096;
+constexpr size_t kShownMessageChars = 600;
+
 // A text from outside (a file name, a cell of a table, an entry's name) as a message shows it on
 // a terminal: control characters, the characters that turn the direction of the text or break
 // its line, and bytes that are not UTF-8 are written as "\xHH" or "\uHHHH"; a text of more than
 // `maxChars` characters is cut there and ends "... (N characters)".
-std::string ShownText(std::string_view utf8, size_t maxChars = 80);
+std::string ShownText(std::string_view utf8, size_t maxChars = kShownNameChars);
+// A path of the file system or of the command line, escaped as ShownText does and whole.
+inline std::string ShownPath(std::string_view utf8) {
+    return ShownText(utf8, kShownPathChars);
+}

@@ -32,10 +32,6 @@ const char* const kReportCommandSynopsis =
 
 namespace {
 
-// The most characters of a message that echoes outside text (names and paths inside it are cut
-// shorter on their own).
-constexpr size_t kMostShown = 600;
-
 struct Args {
     std::string patient, format, from, to, output, store;
     bool pseudonymise = false;  // the patient's code instead of the name everywhere
@@ -108,7 +104,7 @@ int Load(const std::string& command, const Args& a, bool wholeHistory, std::uniq
         std::optional<Patient> p = store->FindPatient(a.patient);
         if (!p) {
             std::fprintf(err, "tevuno-host %s: there is no patient called \"%s\" in %s\n", command.c_str(),
-                         ShownText(a.patient).c_str(), ShownText(store->Describe(), kMostShown).c_str());
+                         ShownText(a.patient).c_str(), ShownPath(store->Describe()).c_str());
             return kExitUsage;
         }
         if (wholeHistory) {
@@ -123,7 +119,7 @@ int Load(const std::string& command, const Args& a, bool wholeHistory, std::uniq
             in.notes = store->Notes(p->id);
         }
     } catch (const StoreError& e) {
-        std::fprintf(err, "tevuno-host %s: %s\n", command.c_str(), ShownText(e.what(), kMostShown).c_str());
+        std::fprintf(err, "tevuno-host %s: %s\n", command.c_str(), ShownText(e.what(), kShownMessageChars).c_str());
         return kExitStore;
     }
     for (const TrainingRecord& r : FallbackJournal::ForStore(address).Waiting()) {
@@ -167,7 +163,7 @@ int WriteTrail(const std::string& action, const Args& a, ResultsStore& store, co
         store.AppendTrail(action, patient.code, detail);
     } catch (const StoreError& e) {
         std::fprintf(err, "tevuno-host %s: nothing was written: the store's trail did not take the step: %s\n",
-                     action.c_str(), ShownText(e.what(), kMostShown).c_str());
+                     action.c_str(), ShownText(e.what(), kShownMessageChars).c_str());
         return kExitStore;
     }
     return kExitOk;
@@ -181,7 +177,7 @@ bool WriteExport(const Args& a, ResultsStore& store, const Patient& patient, con
     const bool toFile = !a.output.empty() && a.output != "-";
     std::FILE* f = toFile ? std::fopen(a.output.c_str(), "wb") : out;
     if (!f) {
-        std::fprintf(err, "tevuno-host export: cannot write %s: %s\n", ShownText(a.output, kMostShown).c_str(),
+        std::fprintf(err, "tevuno-host export: cannot write %s: %s\n", ShownPath(a.output).c_str(),
                      std::strerror(errno));
         return false;
     }
@@ -206,9 +202,8 @@ bool WriteExport(const Args& a, ResultsStore& store, const Patient& patient, con
     if (toFile && std::fclose(f) != 0 && problem.empty()) problem = std::strerror(errno);
     if (problem.empty()) return true;
     if (toFile) std::remove(a.output.c_str());
-    std::fprintf(err, "tevuno-host export: cannot write %s: %s\n",
-                 toFile ? ShownText(a.output, kMostShown).c_str() : "the export",
-                 ShownText(problem, kMostShown).c_str());
+    std::fprintf(err, "tevuno-host export: cannot write %s: %s\n", toFile ? ShownPath(a.output).c_str() : "the export",
+                 ShownText(problem, kShownMessageChars).c_str());
     return false;
 }
 
@@ -253,7 +248,7 @@ bool WriteAnswers(const Args& a, ResultsStore& store, const ReportInput& in, std
 int RunExportCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     Args a;
     if (std::string why = Parse("export", args, a); !why.empty()) {
-        std::fprintf(err, "tevuno-host %s\nusage: tevuno-host %s\n", ShownText(why, kMostShown).c_str(),
+        std::fprintf(err, "tevuno-host %s\nusage: tevuno-host %s\n", ShownText(why, kShownMessageChars).c_str(),
                      kExportCommandSynopsis);
         return kExitUsage;
     }
@@ -277,7 +272,7 @@ int RunExportCommand(const std::vector<std::string>& args, std::FILE* out, std::
     try {
         trainings = store->CountTrainings(in.patient.id, a.period.filter);
     } catch (const StoreError& e) {
-        std::fprintf(err, "tevuno-host export: %s\n", ShownText(e.what(), kMostShown).c_str());
+        std::fprintf(err, "tevuno-host export: %s\n", ShownText(e.what(), kShownMessageChars).c_str());
         return kExitStore;
     }
     if (int code = WriteTrail(kTrailExport, a, *store, in.patient, trainings, err); code != kExitOk) return code;
@@ -291,7 +286,7 @@ int RunExportCommand(const std::vector<std::string>& args, std::FILE* out, std::
 int RunReportCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     Args a;
     if (std::string why = Parse("report", args, a); !why.empty()) {
-        std::fprintf(err, "tevuno-host %s\nusage: tevuno-host %s\n", ShownText(why, kMostShown).c_str(),
+        std::fprintf(err, "tevuno-host %s\nusage: tevuno-host %s\n", ShownText(why, kShownMessageChars).c_str(),
                      kReportCommandSynopsis);
         return kExitUsage;
     }
@@ -305,11 +300,11 @@ int RunReportCommand(const std::vector<std::string>& args, std::FILE* out, std::
     if (a.pseudonymise) Pseudonymise(in);
     try {
         int pages = WriteReportPdf(a.output, in);
-        std::fprintf(out, "%s: the report of %s, %zu training%s on %d page%s\n",
-                     ShownText(a.output, kMostShown).c_str(), ShownText(in.patient.name).c_str(), in.history.size(),
-                     in.history.size() == 1 ? "" : "s", pages, pages == 1 ? "" : "s");
+        std::fprintf(out, "%s: the report of %s, %zu training%s on %d page%s\n", ShownPath(a.output).c_str(),
+                     ShownText(in.patient.name).c_str(), in.history.size(), in.history.size() == 1 ? "" : "s", pages,
+                     pages == 1 ? "" : "s");
     } catch (const std::exception& e) {
-        std::fprintf(err, "tevuno-host report: %s\n", ShownText(e.what(), kMostShown).c_str());
+        std::fprintf(err, "tevuno-host report: %s\n", ShownText(e.what(), kShownMessageChars).c_str());
         return kExitFailure;
     }
     return kExitOk;

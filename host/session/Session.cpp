@@ -100,7 +100,7 @@ int Session::OpenStore() {
         SayError(ShownText("cannot open the results store " +
                                (storeAddress_.empty() ? DefaultStorePath() : WithoutPassword(storeAddress_)) + ": " +
                                e.what(),
-                           600));
+                           kShownMessageChars));
         return kExitStore;
     }
     journal_ = std::make_unique<FallbackJournal>(FallbackJournal::ForStore(storeAddress_));
@@ -121,7 +121,7 @@ int Session::ChoosePatient() {
     try {
         patient_ = ::ChoosePatient(*store_, options_.patient);
     } catch (const std::exception& e) {
-        SayError("cannot find or add the patient in the results store: " + ShownText(e.what(), 600));
+        SayError("cannot find or add the patient in the results store: " + ShownText(e.what(), kShownMessageChars));
         return kExitStore;
     }
     return kExitOk;

@@ -207,10 +207,12 @@ TEST_F(HistoryCommand, AWrongCommandLineOrAMissingPatientOrStoreIsAClearError) {
     std::string damaged = (dir / "damaged.db").string();
     std::ofstream(damaged) << std::string(5000, 'x');
     fs::create_directories(dir / "ro");
+    // A path is named whole, however deep it lies.
+    const std::string deep = (dir / std::string(150, 'd') / "x.csv").string();
     struct Case {
         std::vector<std::string> args;
         int code;
-        const char* message;
+        std::string message;
     };
     const Case cases[] = {
         {{"--format", "csv"}, 2, "export needs --patient NAME"},
@@ -229,6 +231,7 @@ TEST_F(HistoryCommand, AWrongCommandLineOrAMissingPatientOrStoreIsAClearError) {
         {{"--patient", "Ala"}, 2, "there is no patient called \"Ala\" in sqlite:"},
         {{"--patient", "Ala", "--store", "sqlite:" + damaged}, 6, "the file is damaged or is no results database"},
         {{"--patient", patient.name, "-o", (dir / "no/such/folder/x.csv").string()}, 1, "cannot write"},
+        {{"--patient", patient.name, "-o", deep}, 1, "cannot write " + deep + ": "},
     };
     for (const Case& c : cases) {
         Outcome run = Call(RunExportCommand, c.args);

@@ -516,6 +516,25 @@ TEST_F(MaterialFolderTest, MessagesNeitherEchoRawTextNorRunOn) {
         EXPECT_NE(r.err.find(part), std::string::npos) << part << "\n" << r.err;
 }
 
+// A path in a message is named whole however deep it lies; only names and words are cut.
+TEST_F(MaterialFolderTest, PathsInMessagesAreNamedWhole) {
+    const std::string ignored = "pictures/" + std::string(150, 'z') + ".txt";
+    WriteFile(dir / ignored, "");
+    tvxtest::TvxpackResult r = Build();
+    EXPECT_NE(r.err.find(ignored + " is ignored"), std::string::npos) << r.err;
+
+    const std::string deep = (temp / std::string(150, 'd') / "kopia").string();
+    r = RunCommand({"build", deep, "-o", archive});
+    EXPECT_NE(r.err.find("\"" + deep + "\" is not a folder"), std::string::npos) << r.err;
+    WriteFile(fs::path(deep) / "material.tsv", "pary\t1\tkot\tkos\n");
+    r = RunCommand({"check", deep});
+    EXPECT_NE(
+        r.err.find("\"" + deep + "\" is a material folder, not an archive: build it into one first (tvxpack build " +
+                   deep + " -o ARCHIVE"),
+        std::string::npos)
+        << r.err;
+}
+
 // A Mac or a phone saves "ó" as "o" and a combining accent; such names match their word.
 TEST_F(MaterialFolderTest, DecomposedNamesMatchTheirWord) {
     const std::string composed =

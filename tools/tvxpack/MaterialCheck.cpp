@@ -265,7 +265,7 @@ std::vector<std::string> ReportLines(const std::string& report) {
 }  // namespace
 
 std::string NotAnArchive(const std::string& utf8Path) {
-    const std::string shown = "\"" + ShownText(utf8Path) + "\"";
+    const std::string shown = "\"" + ShownPath(utf8Path) + "\"";
     struct stat st {};
     if (::stat(utf8Path.c_str(), &st) != 0) return {};  // opening it says why
     if (S_ISDIR(st.st_mode)) {
@@ -273,7 +273,7 @@ std::string NotAnArchive(const std::string& utf8Path) {
         const fs::path folder(utf8Path);
         if (fs::exists(folder / "material.tsv", ec) || fs::exists(folder / "material.csv", ec))
             return shown + " is a material folder, not an archive: build it into one first (tvxpack build " +
-                   ShownText(utf8Path) + " -o ARCHIVE, or \"Zbuduj archiwum\" on the material page)";
+                   ShownPath(utf8Path) + " -o ARCHIVE, or \"Zbuduj archiwum\" on the material page)";
         return shown + " is a folder, not an archive";
     }
     if (!S_ISREG(st.st_mode)) return shown + " is not a regular file, so it is no archive";

@@ -100,7 +100,7 @@ std::string ShowName(std::string_view cp1250) {
 }
 
 std::string Quoted(const fs::path& p) {
-    return "\"" + ShownText(p.string()) + "\"";
+    return "\"" + ShownPath(p.string()) + "\"";
 }
 
 int Usage(TvxpackIo& io, const std::string& message, const char* command) {

@@ -139,7 +139,7 @@ struct Builder {
     std::string Place(const FolderWord& w) const {
         return TablePlace(folder.table.fileName, w.line, w.column) + "the word \"" + ShownText(w.utf8) + "\"";
     }
-    std::string Shown(const fs::path& file) const { return ShownText(Rel(folder.root, file)); }
+    std::string Shown(const fs::path& file) const { return ShownPath(Rel(folder.root, file)); }
 
     // Everything that can be found without converting a file.
     void CheckFolder() {
@@ -152,12 +152,12 @@ struct Builder {
                 Problem(Place(w) + " has no picture: put " + std::string(kPicturesFolder) + "/" + stem +
                         ".jpg (or .png, .webp, .heic) into the folder");
             else if (w.pictures.size() > 1)
-                Problem(Place(w) + " has several pictures: " + ShownText(Join(w.pictures, folder.root)) + "; keep one");
+                Problem(Place(w) + " has several pictures: " + ShownPath(Join(w.pictures, folder.root)) + "; keep one");
             if (w.recordings.empty() && !options.speakMissing)
                 Problem(Place(w) + " has no recording: put " + std::string(kRecordingsFolder) + "/" + stem +
                         ".wav (or .flac, .ogg, .mp3) into the folder, or build with --speak-missing");
             else if (w.recordings.size() > 1)
-                Problem(Place(w) + " has several recordings: " + ShownText(Join(w.recordings, folder.root)) +
+                Problem(Place(w) + " has several recordings: " + ShownPath(Join(w.recordings, folder.root)) +
                         "; keep one");
         }
         std::set<std::string> fixed;
@@ -324,7 +324,7 @@ struct Builder {
         std::map<std::string, std::string> sample;
         std::string why;
         if (!ReadStandardSource(source, sample, why))
-            Problem("the standard resources cannot be read from " + ShownText(source) + ": " + why);
+            Problem("the standard resources cannot be read from " + ShownPath(source) + ": " + why);
         for (const std::string& name : FixedEntryNames()) {
             const std::string key = Lower(name);
             if (auto it = own.find(key); it != own.end()) {
@@ -333,7 +333,7 @@ struct Builder {
                 entries.push_back({name, s->second, TypeFromName(name)});
             } else if (why.empty()) {
                 Problem("the standard resource " + Cp1250ToUtf8(name) + " is neither in the folder's " +
-                        std::string(kStandardFolder) + "/ nor in " + ShownText(source));
+                        std::string(kStandardFolder) + "/ nor in " + ShownPath(source));
             }
         }
     }
@@ -360,7 +360,7 @@ struct Builder {
         for (const std::string& f : findings) Problem("the built archive fails its check: " + f);
         if (findings.empty()) {
             result.check = BuildNotes(archive);
-            result.check.push_back(ShownText(options.archive) + ": " +
+            result.check.push_back(ShownPath(options.archive) + ": " +
                                    std::to_string(archive.Directory().records.size()) + " entries; " +
                                    material.summary + "; nothing missing");
         }

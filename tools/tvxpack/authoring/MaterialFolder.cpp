@@ -26,7 +26,7 @@ std::string LowerAscii(std::string s) {
 }
 
 std::string Shown(const fs::path& root, const fs::path& p) {
-    return ShownText(p.lexically_relative(root).generic_string());
+    return ShownPath(p.lexically_relative(root).generic_string());
 }
 
 using FolderId = std::pair<dev_t, ino_t>;
@@ -263,7 +263,7 @@ MaterialFolder ReadMaterialFolder(const fs::path& folder, bool followLinks) {
     m.root = folder;
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) {
-        m.problems.push_back("\"" + ShownText(folder.string()) + "\" is not a folder");
+        m.problems.push_back("\"" + ShownPath(folder.string()) + "\" is not a folder");
         return m;
     }
     struct stat st {};
