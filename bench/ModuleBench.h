@@ -17,12 +17,11 @@
 #include <vector>
 
 #include "settings/Panelcont.h"
+#include "tests/window/WindowProbe.h"
 #include "toolkit/ComCtrls.h"
 #include "toolkit/Graphics.h"
 #include "toolkit/Pictures.h"
 #include "toolkit/StdCtrls.h"
-#include "window/Tolvamirform.h"
-#include "window/Tolvamirprobe.h"
 
 namespace tvxbench {
 

@@ -20,14 +20,13 @@
 #include "tests/common/TempDir.h"
 #include "tests/common/TestJpeg.h"
 #include "tests/common/TestWave.h"
+#include "tests/window/WindowProbe.h"
 #include "toolkit/ComCtrls.h"
 #include "toolkit/Cp1250.h"
 #include "toolkit/StdCtrls.h"
 #include "toolkit/SysUtils.h"
 #include "toolkit/Testing.h"
 #include "tools/archive_writer/ArchiveWriter.h"
-#include "window/Tolvamirform.h"
-#include "window/Tolvamirprobe.h"
 
 namespace {
 

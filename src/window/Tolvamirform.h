@@ -147,7 +147,7 @@ public:
     void DescribeState(TRN_STATE& state) const;
 
 private:
-    // Tests and benchmarks look inside through the probe (window/Tolvamirprobe.h).
+    // Tests and benchmarks look inside through the probe (tests/window/WindowProbe.h).
     friend struct TolvamirWindowProbe;
 
     // Designed components, in the order they are created (which is their stacking order).

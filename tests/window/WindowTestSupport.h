@@ -21,12 +21,12 @@
 #include "tests/common/TestJpeg.h"
 #include "tests/common/TestWave.h"
 #include "tests/engine/TestSupport.h"
+#include "tests/window/WindowProbe.h"
 #include "toolkit/ComCtrls.h"
 #include "toolkit/Cp1250.h"
 #include "toolkit/StdCtrls.h"
 #include "toolkit/Testing.h"
 #include "window/Tolvamirform.h"
-#include "window/Tolvamirprobe.h"
 
 namespace windowtest {
 

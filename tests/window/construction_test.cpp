@@ -8,12 +8,12 @@
 
 #include "settings/Panelcont.h"
 #include "tests/engine/TestSupport.h"
+#include "tests/window/WindowProbe.h"
 #include "toolkit/ComCtrls.h"
 #include "toolkit/Cp1250.h"
 #include "toolkit/Random.h"
 #include "toolkit/Testing.h"
 #include "window/Tolvamirform.h"
-#include "window/Tolvamirprobe.h"
 
 namespace {
 

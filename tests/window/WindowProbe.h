@@ -1,8 +1,8 @@
 #pragma once
 // The exercise window's private parts, for the tests and benchmarks that watch a training from
-// inside: the designed components, the window's members and the engine it holds. The module's
-// own units and the host never include this header; a host sees the window only through the
-// module's entry points.
+// inside: the designed components, the window's members and the engine it holds. The window names
+// this probe its friend; the module's own units and the hosts never include this header (a host
+// sees the window only through the module's entry points).
 #include <array>
 
 #include "window/Tolvamirform.h"
