@@ -275,10 +275,11 @@ TEST(AnswerRecord, AHostWithoutTheAnswerCallbackSeesTheSameTrainingByteForByte) 
 
     ASSERT_EQ(without.delivered.size(), 1u);
     ASSERT_EQ(with.delivered.size(), 1u);
-    // The record byte for byte up to its texts, then the texts themselves.
+    // The record byte for byte up to its texts, then the texts themselves. The padding before the
+    // texts belongs to no field, and a copy of the record need not keep it.
     const TRN_RESULTS& a = without.delivered[0];
     const TRN_RESULTS& b = with.delivered[0];
-    EXPECT_EQ(std::memcmp(&a, &b, offsetof(TRN_RESULTS, script)), 0);
+    EXPECT_EQ(std::memcmp(&a, &b, offsetof(TRN_RESULTS, meanReaction) + sizeof a.meanReaction), 0);
     EXPECT_EQ(a.percent, b.percent);
     EXPECT_EQ(a.userBreak, b.userBreak);
     EXPECT_EQ(without.props, with.props);
