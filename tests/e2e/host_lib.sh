@@ -20,7 +20,7 @@ e2e_begin() {
 fail() { echo "$*"; cat "$work/out" 2>/dev/null; exit 1; }
 
 # The settings line is CP1250 bytes, matched loosely.
-trainings_begun() { LC_ALL=C grep -caE 'W.a.ciwo' "$log"/*.log 2>/dev/null || echo 0; }
+trainings_begun() { cat "$log"/*.log 2>/dev/null | LC_ALL=C grep -caE 'W.a.ciwo'; }
 
 wait_until() {
   local deadline=$((SECONDS + 60))
