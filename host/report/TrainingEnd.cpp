@@ -9,28 +9,17 @@
 
 namespace {
 
-bool Set(const std::string& props, const char* name) {
-    return SettingValue(props, name) == "1";
-}
-
-int NumberOr(const std::string& props, const char* name, int otherwise) {
-    const std::string v = SettingValue(props, name);
-    char* end = nullptr;
-    const long n = std::strtol(v.c_str(), &end, 10);
-    return v.empty() || *end ? otherwise : static_cast<int>(n);
-}
-
 // What the module itself ends a training with, or "host" when its rules cannot have ended it.
 std::string ModuleEnd(const TrainingRecord& r) {
-    const std::string& props = r.props;
+    const SettingsReader settings(r.props);
+    auto set = [&settings](const char* design) { return settings.On(design).value_or(false); };
     const int pairs = r.pairLevels, collections = r.collectionLevels;
     if (r.total <= 0 || pairs + collections <= 0) return r.total <= 0 ? "host" : "";
-    const bool sets = Set(props, "TolvamirCkZestawy");
-    const bool ofCollections = sets ? Set(props, "TolvamirRBKolekcje") : r.levelStart > pairs;
+    const bool sets = set("CkZestawy");
+    const bool ofCollections = sets ? set("RBKolekcje") : r.levelStart > pairs;
     // 1380 minutes: the module's value for a training time that is not limited.
-    const int minutes = Set(props, "TolvamirCkCzasTreningu") ? NumberOr(props, "TolvamirECzasTreningu", 1380) : 1380;
-    const bool timeChecked =
-        ofCollections && !Set(props, "TolvamirCkPojedyncza") && !Set(props, "TolvamirRBUzupelnianie");
+    const int minutes = set("CkCzasTreningu") ? settings.Number("ECzasTreningu").value_or(1380) : 1380;
+    const bool timeChecked = ofCollections && !set("CkPojedyncza") && !set("RBUzupelnianie");
     if (timeChecked && (r.workTime - r.pauseTime) * 1440.0 > minutes) return "time";
     int bottom = 1, top = pairs + collections;
     if (sets) {
@@ -38,7 +27,7 @@ std::string ModuleEnd(const TrainingRecord& r) {
         top = ofCollections ? pairs + collections : pairs;
     }
     if (bottom == top && r.levelStop == top) {
-        const int upper = NumberOr(props, "TolvamirEPoziomWyzszy", 80);
+        const int upper = settings.Number("EPoziomWyzszy").value_or(80);
         return r.correct * 100.0 / r.total > upper - 1 ? "material" : "lowest";
     }
     if (r.levelStop == top) return "material";

@@ -9,46 +9,13 @@
 
 namespace {
 
-// The settings text's pairs by the controls' design names (without the module's prefix).
-class Settings {
-public:
-    explicit Settings(const std::string& text) {
-        for (auto& [name, value] : ParseSettingsText(text)) {
-            const std::string design = name.rfind(kPrefix, 0) == 0 ? name.substr(kPrefix.size()) : name;
-            pairs_.emplace_back(design, value);
-        }
-    }
-    std::optional<std::string> Get(const std::string& design) const {
-        for (const auto& [name, value] : pairs_)
-            if (name == design) return value;
-        return std::nullopt;
-    }
-    // A check box or radio button: set, clear, or not in the text.
-    std::optional<bool> On(const std::string& design) const {
-        std::optional<std::string> v = Get(design);
-        if (!v) return std::nullopt;
-        return *v == "1";
-    }
-    std::optional<int> Number(const std::string& design) const {
-        std::optional<std::string> v = Get(design);
-        if (!v || v->empty()) return std::nullopt;
-        char* end = nullptr;
-        const long n = std::strtol(v->c_str(), &end, 10);
-        if (*end != '\0') return std::nullopt;
-        return static_cast<int>(n);
-    }
-
-private:
-    static inline const std::string kPrefix = "Tolvamir";
-    std::vector<std::pair<std::string, std::string>> pairs_;
-};
-
 std::string YesNo(bool on) {
     return on ? "tak" : "nie";
 }
 
 // The names of the boxes that are checked, "brak" when none is.
-std::string Checked(const Settings& s, std::initializer_list<std::pair<const char*, const char*>> boxes, bool& any) {
+std::string Checked(const SettingsReader& s, std::initializer_list<std::pair<const char*, const char*>> boxes,
+                    bool& any) {
     std::string words;
     any = false;
     for (const auto& [design, name] : boxes) {
@@ -83,14 +50,35 @@ std::vector<std::pair<std::string, std::string>> ParseSettingsText(const std::st
     return out;
 }
 
-std::string SettingValue(const std::string& text, const std::string& name) {
-    for (auto& [key, value] : ParseSettingsText(text))
-        if (key == name) return value;
-    return "";
+SettingsReader::SettingsReader(const std::string& text) {
+    static const std::string kPrefix = "Tolvamir";
+    for (auto& [name, value] : ParseSettingsText(text))
+        pairs_.emplace_back(name.rfind(kPrefix, 0) == 0 ? name.substr(kPrefix.size()) : name, value);
+}
+
+std::optional<std::string> SettingsReader::Get(const std::string& design) const {
+    for (const auto& [name, value] : pairs_)
+        if (name == design) return value;
+    return std::nullopt;
+}
+
+std::optional<bool> SettingsReader::On(const std::string& design) const {
+    std::optional<std::string> v = Get(design);
+    if (!v) return std::nullopt;
+    return *v == "1";
+}
+
+std::optional<int> SettingsReader::Number(const std::string& design) const {
+    std::optional<std::string> v = Get(design);
+    if (!v || v->empty()) return std::nullopt;
+    char* end = nullptr;
+    const long n = std::strtol(v->c_str(), &end, 10);
+    if (*end != '\0') return std::nullopt;
+    return static_cast<int>(n);
 }
 
 int StartLevelOf(const std::string& settingsText, int pairLevels) {
-    const Settings s(settingsText);
+    const SettingsReader s(settingsText);
     // The engine takes the start level from the edits' texts, a number below the first as the first.
     if (s.On("CkZestawy").value_or(false)) {
         std::optional<int> level = s.Number("EPoziomMaterial");
@@ -106,18 +94,18 @@ namespace {
 using Value = std::optional<std::string>;
 
 // A row whose check box may switch its limit off.
-Value Limit(const Settings& s, const char* box, const char* edit) {
+Value Limit(const SettingsReader& s, const char* box, const char* edit) {
     std::optional<bool> on = s.On(box);
     if (on && !*on) return "bez limitu";
     return s.Get(edit);
 }
 
-Value Switch(const Settings& s, const char* box) {
+Value Switch(const SettingsReader& s, const char* box) {
     std::optional<bool> on = s.On(box);
     return on ? Value(YesNo(*on)) : std::nullopt;
 }
 
-Value CheckedOnes(const Settings& s, std::initializer_list<std::pair<const char*, const char*>> boxes) {
+Value CheckedOnes(const SettingsReader& s, std::initializer_list<std::pair<const char*, const char*>> boxes) {
     bool any = false;
     std::string words = Checked(s, boxes, any);
     return any ? Value(words) : std::nullopt;
@@ -125,62 +113,62 @@ Value CheckedOnes(const Settings& s, std::initializer_list<std::pair<const char*
 
 struct SettingRow {
     const char* name;
-    Value (*value)(const Settings& s);
+    Value (*value)(const SettingsReader& s);
 };
 
 // The panel's settings in its order: the groups from the top left.
 const SettingRow kSettingRows[] = {
     {"Tryb",
-     [](const Settings& s) -> Value {
+     [](const SettingsReader& s) -> Value {
          std::optional<bool> sets = s.On("CkZestawy");
          if (!sets) return std::nullopt;
          return *sets ? std::string("zestawy: ") + (s.On("RBKolekcje").value_or(false) ? "kolekcje" : "pary")
                       : std::string("poziomy po kolei (pary, potem kolekcje)");
      }},
-    {"Czas treningu [min]", [](const Settings& s) { return Limit(s, "CkCzasTreningu", "ECzasTreningu"); }},
-    {"Czas reakcji [s]", [](const Settings& s) { return Limit(s, "CkCzasReakcji", "ECzasReakcji"); }},
+    {"Czas treningu [min]", [](const SettingsReader& s) { return Limit(s, "CkCzasTreningu", "ECzasTreningu"); }},
+    {"Czas reakcji [s]", [](const SettingsReader& s) { return Limit(s, "CkCzasReakcji", "ECzasReakcji"); }},
     {"Maks. powtórzeń słowa",
-     [](const Settings& s) -> Value {
+     [](const SettingsReader& s) -> Value {
          std::optional<bool> on = s.On("CkLiczbaPowtPrez");
          if (!on) return std::nullopt;
          return *on ? s.Get("ELiczbaPowtPrez") : Value("0");
      }},
-    {"Informacja na pasku", [](const Settings& s) { return s.Get("CBInfoPanel"); }},
-    {"Tempo zadania", [](const Settings& s) { return s.Get("CBSzybkosc"); }},
-    {"Podpisy obrazków", [](const Settings& s) { return Switch(s, "CkPodpis"); }},
+    {"Informacja na pasku", [](const SettingsReader& s) { return s.Get("CBInfoPanel"); }},
+    {"Tempo zadania", [](const SettingsReader& s) { return s.Get("CBSzybkosc"); }},
+    {"Podpisy obrazków", [](const SettingsReader& s) { return Switch(s, "CkPodpis"); }},
     {"Ponowna prezentacja",
-     [](const Settings& s) -> Value {
+     [](const SettingsReader& s) -> Value {
          std::optional<bool> on = s.On("CkPonownaPrez");
          if (!on) return std::nullopt;
          return *on ? "po " + s.Get("EOpoznienie").value_or("?") + " s" : std::string("nie");
      }},
-    {"Pojedyncza odpowiedź", [](const Settings& s) { return Switch(s, "CkPojedyncza"); }},
+    {"Pojedyncza odpowiedź", [](const SettingsReader& s) { return Switch(s, "CkPojedyncza"); }},
     {"Znalezione zdjęcia (kolekcje)",
-     [](const Settings& s) -> Value {
+     [](const SettingsReader& s) -> Value {
          std::optional<bool> on = s.On("RBUzupelnianie");
          if (!on) return std::nullopt;
          return std::string(*on ? "uzupełnianie" : "znikanie");
      }},
     {"Progi poziomu trudności [%]",
-     [](const Settings& s) -> Value {
+     [](const SettingsReader& s) -> Value {
          Value upper = s.Get("EPoziomWyzszy"), lower = s.Get("EPoziomNizszy");
          if (!upper || !lower) return std::nullopt;
          return "wyższy " + *upper + ", niższy " + *lower;
      }},
     {"Informacja zwrotna",
-     [](const Settings& s) {
+     [](const SettingsReader& s) {
          return CheckedOnes(s, {{"CkInformacjaWzrokowa", "wzrokowa"},
                                 {"CkInformacjaSluchowa", "słuchowa"},
                                 {"CkInformacjaZmianyPoziomu", "zmiana poziomu"}});
      }},
     {"Informacja o błędzie",
-     [](const Settings& s) -> Value {
+     [](const SettingsReader& s) -> Value {
          std::optional<bool> analysis = s.On("RBAnaliza");
          if (!analysis) return std::nullopt;
          return std::string(*analysis ? "analiza" : "detekcja");
      }},
     {"Urządzenia",
-     [](const Settings& s) {
+     [](const SettingsReader& s) {
          return CheckedOnes(
              s,
              {{"CkKlawiatura", "klawiatura"}, {"CkPanel", "panel"}, {"CkMysz", "mysz"}, {"CkEkran", "ekran dotykowy"}});
@@ -190,7 +178,7 @@ const SettingRow kSettingRows[] = {
 }  // namespace
 
 std::vector<SettingWords> DescribeSettings(const std::string& settingsText) {
-    const Settings s(settingsText);
+    const SettingsReader s(settingsText);
     std::vector<SettingWords> out;
     for (const SettingRow& row : kSettingRows)
         if (Value v = row.value(s)) out.push_back({row.name, *v});

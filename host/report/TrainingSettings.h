@@ -2,6 +2,7 @@
 // The module's settings text ("TolvamirCkPoziom=1; TolvamirEPoziom=3; ...", the panel's controls by
 // their run-time names, as every results record carries it) read back: its pairs, the level a
 // training starts at, and the settings a therapist chose in the panel's own words.
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,8 +15,21 @@
 std::vector<std::pair<std::string, std::string>> ParseSettingsText(const std::string& text,
                                                                    std::vector<std::string>* malformed = nullptr);
 
-// The value of the control `name` (its run-time name, "TolvamirEPoziom"); "" when the text has none.
-std::string SettingValue(const std::string& text, const std::string& name);
+// A settings text read once, its values looked up by the controls' design names (without the
+// module's prefix: "EPoziom" for "TolvamirEPoziom").
+class SettingsReader {
+public:
+    explicit SettingsReader(const std::string& text);
+    // The value as written; none when the text does not hold the control.
+    std::optional<std::string> Get(const std::string& design) const;
+    // A check box or a radio button: set ("1") or clear; none when the text does not hold it.
+    std::optional<bool> On(const std::string& design) const;
+    // A whole number; none when the text does not hold the control or its value is no number.
+    std::optional<int> Number(const std::string& design) const;
+
+private:
+    std::vector<std::pair<std::string, std::string>> pairs_;  // design name, value
+};
 
 // The level number a training with these settings starts at, as the exercise's bar shows it: the
 // start level of "Poziom trudności", or in the "Zestawy" mode the level of the chosen kind (the
