@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "report/Wording.h"
+#include "store/TrainingRecord.h"
 #include "toolkit/InstalledFiles.h"
 #include "toolkit/SysUtils.h"
 #include "tools/archive_writer/ArchiveReader.h"
@@ -50,13 +51,7 @@ std::string FileSha256(const std::string& path, std::string& error) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     EVP_DigestFinal_ex(ctx.get(), digest, &length);
-    static const char* hex = "0123456789abcdef";
-    std::string out;
-    for (unsigned int i = 0; i < length; ++i) {
-        out += hex[digest[i] >> 4];
-        out += hex[digest[i] & 15];
-    }
-    return out;
+    return HexOfBytes(std::string(reinterpret_cast<const char*>(digest), length));
 }
 
 std::string StageParent() {
