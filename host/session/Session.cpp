@@ -58,11 +58,11 @@ int Session::CheckMaterial(const std::vector<std::string>& programArgs) {
     const std::string path = options_.material.empty() ? DefaultMaterialPath() : options_.material;
     material_ = CheckMaterialArchive(path);
     if (!material_.opened) {
-        SayError("cannot read the material archive " + path + ": " + material_.error);
+        SayError("cannot read the material archive " + ShownPath(path) + ": " + material_.error);
         return kExitMaterial;
     }
     if (!material_.loads) {
-        SayError("the material in " + path + " does not load:");
+        SayError("the material in " + ShownPath(path) + " does not load:");
         for (const std::string& f : material_.findings) std::fprintf(stderr, "  %s\n", f.c_str());
         return kExitMaterial;
     }
@@ -72,7 +72,7 @@ int Session::CheckMaterial(const std::vector<std::string>& programArgs) {
     const std::string modulePath = options_.module.empty() ? DefaultModulePath() : options_.module;
     const std::string program = StageMaterial(path, modulePath, error);
     if (!program.empty()) ExecProgram(program, programArgs, error);
-    SayError("cannot train on " + path + ": " + error);
+    SayError("cannot train on " + ShownPath(path) + ": " + error);
     return kExitMaterial;
 }
 
@@ -81,7 +81,7 @@ int Session::CheckResultsFile() {
     // A results file that cannot take lines is told before any training runs.
     std::FILE* f = std::fopen(options_.results.c_str(), "a");
     if (!f) {
-        SayError("--results: cannot open " + options_.results + " for appending: " + std::strerror(errno));
+        SayError("--results: cannot open " + ShownPath(options_.results) + " for appending: " + std::strerror(errno));
         return kExitUsage;
     }
     std::fclose(f);

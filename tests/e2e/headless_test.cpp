@@ -389,9 +389,13 @@ TEST(HeadlessHost, AnotherArchiveIsTrainedOnAsTheOneBesideTheProgram) {
     EXPECT_EQ(records[0].materialName, "własny materiał.dat");
     EXPECT_EQ(records[0].materialSha256.size(), 64u);
 
-    HostRun missing = RunHost(dir, "--material '" + (dir / "none.dat").string() + "'");
+    // A missing archive is named, its name escaped.
+    HostRun missing = RunHost(dir, "--material '" + (dir / "none\x1b[2J.dat").string() + "'");
     EXPECT_EQ(missing.status, 4) << "a missing archive ends as in the window host";
-    EXPECT_NE(missing.out.find("cannot read the material archive"), std::string::npos) << missing.out;
+    EXPECT_NE(missing.out.find("cannot read the material archive " + (dir / "none\\x1B[2J.dat").string()),
+              std::string::npos)
+        << missing.out;
+    EXPECT_EQ(missing.out.find('\x1b'), std::string::npos) << missing.out;
 
     // A material folder not built yet is named as one, with what to do.
     std::filesystem::create_directories(dir / "folder");

@@ -123,11 +123,11 @@ ArchiveFile ArchiveFile::Open(const std::string& utf8Path) {
     ArchiveFile a;
     a.path_ = utf8Path;
     a.file_ = std::fopen(utf8Path.c_str(), "rb");
-    if (!a.file_) throw std::runtime_error("Cannot open " + utf8Path + ": " + std::strerror(errno));
+    if (!a.file_) throw std::runtime_error("Cannot open " + ShownPath(utf8Path) + ": " + std::strerror(errno));
     if (fseeko(a.file_, 0, SEEK_END) != 0)
-        throw std::runtime_error("Cannot read " + utf8Path + ": " + std::strerror(errno));
+        throw std::runtime_error("Cannot read " + ShownPath(utf8Path) + ": " + std::strerror(errno));
     off_t size = ftello(a.file_);
-    if (size < 0) throw std::runtime_error("Cannot read " + utf8Path + ": " + std::strerror(errno));
+    if (size < 0) throw std::runtime_error("Cannot read " + ShownPath(utf8Path) + ": " + std::strerror(errno));
     std::string block;
     a.ReadRange(0, std::min<int64_t>(size, kDirectoryBlockSize), block);
     a.directory_ = ParseArchiveDirectory(block, size);
@@ -174,7 +174,7 @@ void ArchiveFile::ReadRange(int64_t offset, int64_t size, std::string& out) cons
     if (fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0 ||
         std::fread(out.data(), 1, out.size(), file_) != out.size())
         throw std::runtime_error("Cannot read " + std::to_string(size) + " bytes at byte " + std::to_string(offset) +
-                                 " of " + path_);
+                                 " of " + ShownPath(path_));
 }
 
 std::string ArchiveFile::ReadData(size_t index) const {
