@@ -167,7 +167,7 @@ bool ParseOptions(int argc, char** argv, Options& o) {
             if (o.stopAfter <= 0) return Fail("--stop-after takes a time above 0, e.g. 45m");
         } else {
             std::fputs(kUsage, stderr);
-            return Fail("unknown option " + a);
+            return Fail("unknown option " + ShownText(a));
         }
     }
     if (simulateGiven && !o.script.empty()) return Fail("--simulate and --script exclude each other");
@@ -214,7 +214,7 @@ bool KeyCode(std::string name, int& key) {
 
 bool ReadScript(const std::string& path, std::vector<ScriptStep>& steps) {
     std::ifstream in(path);
-    if (!in) return Fail("cannot read the script " + path);
+    if (!in) return Fail("cannot read the script " + ShownPath(path));
     std::string line;
     int number = 0;
     double at = 0;
@@ -225,7 +225,7 @@ bool ReadScript(const std::string& path, std::vector<ScriptStep>& steps) {
         std::string verb, arg, extra;
         if (!(words >> verb)) continue;
         words >> arg >> extra;
-        const std::string where = path + ":" + std::to_string(number) + ": ";
+        const std::string where = ShownPath(path) + ":" + std::to_string(number) + ": ";
         verb = LowerCase(verb);
         if (!extra.empty()) return Fail(where + "one action per line");
         if (verb == "wait" || verb == "at") {
@@ -241,10 +241,10 @@ bool ReadScript(const std::string& path, std::vector<ScriptStep>& steps) {
         } else if (verb == "key" || verb == "esc") {
             int key = 0;
             if (verb == "esc") arg = "esc";
-            if (!KeyCode(arg, key)) return Fail(where + "unknown key \"" + arg + "\"");
+            if (!KeyCode(arg, key)) return Fail(where + "unknown key \"" + ShownText(arg) + "\"");
             steps.push_back({std::llround(at * 1000), ScriptStep::Key, key, "key " + LowerCase(arg)});
         } else {
-            return Fail(where + "unknown action \"" + verb + "\" (wait, at, click, key, esc)");
+            return Fail(where + "unknown action \"" + ShownText(verb) + "\" (wait, at, click, key, esc)");
         }
     }
     return true;
@@ -425,7 +425,7 @@ int RunOnce(Shared& s, int run, uint64_t seed, std::vector<RunOutcome>& outcomes
                     PaintToPng(*shown, path);
                     observer.Line("snapshot " + path);
                 } catch (const std::exception& e) {
-                    Fail("--snapshot " + path + ": " + e.what());
+                    Fail("--snapshot " + ShownPath(path) + ": " + e.what());
                 }
             });
 
@@ -549,7 +549,7 @@ int RunHeadless(int argc, char** argv) {
             PlotLevels(outcomes, levelCount,
                        "Poziom w czasie: " + std::to_string(outcomes.size()) + " x " + who + settings, o.plot);
         } catch (const std::exception& e) {
-            Fail("--plot " + o.plot + ": " + e.what());
+            Fail("--plot " + ShownPath(o.plot) + ": " + e.what());
             status = kExitFailure;
         }
     }

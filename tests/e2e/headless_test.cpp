@@ -509,6 +509,7 @@ TEST(HeadlessHost, WrongOptionsAndRefusedSettingsEndWithAClearMessage) {
         {"--settings \"NoSuchControl=1\"", "the panel has no control named NoSuchControl"},
         {"--screen 10x10", "--screen takes WIDTHxHEIGHT"},
         {"--script /nonexistent/script.txt", "cannot read the script"},
+        {"--script '/nonexistent/\x1b[2J.txt'", "cannot read the script /nonexistent/\\x1B[2J.txt"},
         {"--snapshot later.png", "--snapshot takes TIME:FILE.png"},
         {"--simulate accuracy=1 --script x.txt", "--simulate and --script exclude each other"},
         {"--patient Jan --runs 2", "--patient takes one run"},
