@@ -26,7 +26,7 @@ public:
     Applier(HeadlessBackend& backend, std::string& error) : backend_(backend), error_(error) {}
 
     bool Refuse(const std::string& what, const std::string& why) {
-        error_ = "--settings " + what + ": " + why;
+        error_ = "--settings " + ShownText(what) + ": " + why;
         return false;
     }
 
@@ -149,7 +149,7 @@ bool ApplyUserSettings(TWinControl& panel, const std::string& text, HeadlessBack
     std::vector<std::string> malformed;
     const auto pairs = ParseSettingsText(text, &malformed);
     if (!malformed.empty()) {
-        error = "--settings: \"" + malformed.front() + "\" is not NAME=VALUE";
+        error = "--settings: \"" + ShownText(malformed.front()) + "\" is not NAME=VALUE";
         return false;
     }
     Applier applier(backend, error);
@@ -163,7 +163,7 @@ bool ApplyUserSettings(TWinControl& panel, const std::string& text, HeadlessBack
             // A name the code page cannot hold names no control.
         }
         if (!c) {
-            error = "--settings: the panel has no control named " + name;
+            error = "--settings: the panel has no control named " + ShownText(name);
             return false;
         }
         applied.emplace_back();
@@ -173,7 +173,7 @@ bool ApplyUserSettings(TWinControl& panel, const std::string& text, HeadlessBack
     // clears the start level's check box): every setting must still hold.
     for (const Applied& a : applied)
         if (!Holds(a)) {
-            error = "--settings " + a.what + " does not hold: the panel's rules made it " +
+            error = "--settings " + ShownText(a.what) + " does not hold: the panel's rules made it " +
                     Cp1250ToUtf8(SettingValue(a.control)) + " (after a later setting)";
             return false;
         }

@@ -507,6 +507,7 @@ TEST(HeadlessHost, WrongOptionsAndRefusedSettingsEndWithAClearMessage) {
         {"--simulate speed=1", "unknown name \"speed\""},
         {"--settings \"ECzasTreningu=0\"", "Wartość poza zakresem: 0."},
         {"--settings \"NoSuchControl=1\"", "the panel has no control named NoSuchControl"},
+        {"--settings \"No\x1b[2JControl=1\"", "the panel has no control named No\\x1B[2JControl"},
         {"--screen 10x10", "--screen takes WIDTHxHEIGHT"},
         {"--script /nonexistent/script.txt", "cannot read the script"},
         {"--script '/nonexistent/\x1b[2J.txt'", "cannot read the script /nonexistent/\\x1B[2J.txt"},
