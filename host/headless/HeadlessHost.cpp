@@ -481,13 +481,11 @@ int RunOnce(Shared& s, int run, uint64_t seed, std::vector<RunOutcome>& outcomes
     outcome.seed = seed;
     outcome.levels = observer.Levels();
     outcome.tasksPerLevel = observer.TasksPerLevel();
-    outcome.end = observer.End();
     outcome.seconds = static_cast<double>(backend.TickMs()) / 1000.0;
     for (const TrainingRecord& r : reception.records) {
         outcome.total += r.total;
         outcome.correct += r.correct;
-        // After Esc the window also says "KONIEC TRENINGU"; the record tells who ended it.
-        if (r.userBreak) outcome.end = TrainingEnd::Stopped;
+        if (outcome.end != "esc") outcome.end = r.endReason;
     }
     outcomes.push_back(outcome);
     g_reception = nullptr;

@@ -58,10 +58,10 @@ std::string RunSummary(const std::vector<RunOutcome>& runs, int levelCount, cons
     int finished = 0, lowest = 0, timeOver = 0, stopped = 0, total = 0, correct = 0;
     double seconds = 0;
     for (const RunOutcome& r : runs) {
-        finished += r.end == TrainingEnd::MaterialFinished;
-        lowest += r.end == TrainingEnd::LowestLevel;
-        timeOver += r.end == TrainingEnd::TimeOver;
-        stopped += r.end == TrainingEnd::Stopped;
+        finished += r.end == "material";
+        lowest += r.end == "lowest";
+        timeOver += r.end == "time";
+        stopped += r.end != "material" && r.end != "lowest" && r.end != "time";
         total += r.total;
         correct += r.correct;
         seconds += r.seconds;

@@ -12,7 +12,7 @@ struct RunOutcome {
     uint64_t seed = 0;
     std::vector<TrainingObserver::LevelPoint> levels;  // every task shown
     std::vector<int> tasksPerLevel;                    // index = 1-based level, index 0 unused
-    TrainingEnd end = TrainingEnd::Stopped;
+    std::string end;     // how it ended: its trainings' endReason, "esc" when any was stopped with Esc
     double seconds = 0;  // virtual length of the training
     int total = 0, correct = 0;
 };

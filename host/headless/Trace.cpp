@@ -100,18 +100,7 @@ void TrainingObserver::Begin() {
     target_ = -2;
     elements_.fill(-1);
     answers_ = 0;
-    lastDecision_ = 0;
     taskStart_ = -1;
-}
-
-TrainingEnd TrainingObserver::End() const {
-    const std::string info = Cp1250ToUtf8(info_);
-    if (info == "KONIEC TRENINGU") {
-        if (lastDecision_ == 'N') return TrainingEnd::MaterialFinished;
-        if (lastDecision_ == 'P') return TrainingEnd::LowestLevel;
-    }
-    if (info == "MINĄŁ CZAS TRENINGU") return TrainingEnd::TimeOver;
-    return TrainingEnd::Stopped;
 }
 
 void TrainingObserver::Observe() {
@@ -140,12 +129,12 @@ void TrainingObserver::Observe() {
     const size_t segmentAnswers = static_cast<size_t>(std::max(0, st.segmentAnswers));
     if (answers.empty() && segmentAnswers < answers_) {
         // The segment was judged: its answers went into a segment record.
-        lastDecision_ = static_cast<char>(st.levelDecision);
-        const char* what = lastDecision_ == 'N'   ? "harder"
-                           : lastDecision_ == 'P' ? "easier"
-                           : lastDecision_ == 'C' ? "same level"
-                                                  : "none";
-        Write(std::string("level decision ") + (lastDecision_ ? lastDecision_ : '-') + " (" + what + "), level now " +
+        const char decision = static_cast<char>(st.levelDecision);
+        const char* what = decision == 'N'   ? "harder"
+                           : decision == 'P' ? "easier"
+                           : decision == 'C' ? "same level"
+                                             : "none";
+        Write(std::string("level decision ") + (decision ? decision : '-') + " (" + what + "), level now " +
               std::to_string(st.levelPosition));
     }
     answers_ = segmentAnswers;

@@ -15,9 +15,6 @@
 
 class Backend;
 
-// How a training ended, as the window showed it.
-enum class TrainingEnd { Running, MaterialFinished, LowestLevel, TimeOver, Stopped };
-
 class TrainingObserver {
 public:
     // out: where the trace goes (null: nothing is written, the summary data is still kept).
@@ -43,7 +40,6 @@ public:
     const std::vector<LevelPoint>& Levels() const { return levels_; }
     // Tasks shown per 1-based level (index 0 unused).
     const std::vector<int>& TasksPerLevel() const { return tasksPerLevel_; }
-    TrainingEnd End() const;
 
 private:
     std::string Time() const;
@@ -61,7 +57,6 @@ private:
     std::array<int, 6> elements_{};
     double taskStart_ = -1;  // the window's moment of showing the task seen last
     size_t answers_ = 0;
-    char lastDecision_ = 0;
 
     std::vector<LevelPoint> levels_;
     std::vector<int> tasksPerLevel_;
