@@ -20,16 +20,7 @@ HistoryCell None() {
     return c;
 }
 
-// A count: its digits, or none when the training had no answers (the words say "-").
-HistoryCell Count(const std::string& words, int value) {
-    if (words == "-") return None();
-    HistoryCell c;
-    c.kind = HistoryCell::Kind::Number;
-    c.text = words;
-    c.value = value;
-    return c;
-}
-
+// A figure as its words tell it, or none when the training does not have it (the words say "-").
 HistoryCell Number(const std::string& words, double value, int decimals) {
     if (words == "-") return None();
     HistoryCell c;
@@ -38,6 +29,11 @@ HistoryCell Number(const std::string& words, double value, int decimals) {
     c.value = value;
     c.decimals = decimals;
     return c;
+}
+
+// A count: its digits, or none when the training had no answers.
+HistoryCell Count(const std::string& words, int value) {
+    return Number(words, value, 0);
 }
 
 HistoryCell Place(const HistoryRow& row) {
