@@ -40,9 +40,6 @@ std::string MachineCell(const Field& field) {
     }
 }
 
-// For programs: "start" (local time), then every field of the record under its JSON name (the
-// patient's name, which the store keeps with the patient, after the id), then the training's note
-// and the goals it met.
 // The marks of a training, when the heading has them.
 const HistoryMarks* MarksOf(const ExportHeading& h, const TrainingRecord& r) {
     if (!h.marks) return nullptr;
@@ -50,6 +47,9 @@ const HistoryMarks* MarksOf(const ExportHeading& h, const TrainingRecord& r) {
     return it == h.marks->end() ? nullptr : &it->second;
 }
 
+// For programs: "start" (local time), then every field of the record under its JSON name (the
+// patient's name, which the store keeps with the patient, after the id), then the training's note
+// and the goals it met.
 class MachineCsv : public HistoryWriter {
 public:
     MachineCsv(const ExportHeading& h, std::FILE* out) : heading_(h), out_(out) {
@@ -137,12 +137,8 @@ private:
 };
 
 template <class Writer>
-std::unique_ptr<HistoryWriter> StartMachineCsv(const ExportHeading& heading, std::FILE* out) {
+std::unique_ptr<HistoryWriter> Start(const ExportHeading& heading, std::FILE* out) {
     return std::make_unique<Writer>(heading, out);
-}
-
-std::unique_ptr<HistoryWriter> StartMachineJson(const ExportHeading& heading, std::FILE* out) {
-    return std::make_unique<MachineJson>(heading, out);
 }
 
 }  // namespace
@@ -163,8 +159,8 @@ std::string CsvText(const std::string& utf8) {
 
 const std::vector<ExportFormat>& ExportFormats() {
     static const std::vector<ExportFormat> formats = {
-        {"csv", "for programs: every field of every training, RFC 4180", StartMachineCsv<MachineCsv>},
-        {"json", "for programs: every field of every training and its summary", StartMachineJson},
+        {"csv", "for programs: every field of every training, RFC 4180", Start<MachineCsv>},
+        {"json", "for programs: every field of every training and its summary", Start<MachineJson>},
         {"xlsx", "for people: a workbook with Polish headings, real dates, a sheet of settings", StartWorkbook},
         {"csv-pl", "for people: the workbook's columns as CSV for a Polish spreadsheet (;, decimal comma, BOM)",
          StartPolishCsv},
