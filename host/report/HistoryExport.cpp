@@ -40,13 +40,6 @@ std::string MachineCell(const Field& field) {
     }
 }
 
-// The marks of a training, when the heading has them.
-const HistoryMarks* MarksOf(const ExportHeading& h, const TrainingRecord& r) {
-    if (!h.marks) return nullptr;
-    auto it = h.marks->find(r.idempotencyKey);
-    return it == h.marks->end() ? nullptr : &it->second;
-}
-
 // For programs: "start" (local time), then every field of the record under its JSON name (the
 // patient's name, which the store keeps with the patient, after the id), then the training's note
 // and the goals it met.
@@ -142,6 +135,12 @@ std::unique_ptr<HistoryWriter> Start(const ExportHeading& heading, std::FILE* ou
 }
 
 }  // namespace
+
+const HistoryMarks* MarksOf(const ExportHeading& h, const TrainingRecord& r) {
+    if (!h.marks) return nullptr;
+    auto it = h.marks->find(r.idempotencyKey);
+    return it == h.marks->end() ? nullptr : &it->second;
+}
 
 bool LooksLikeFormula(const std::string& text) {
     return !text.empty() && std::strchr("=+-@\t\r", text[0]) != nullptr;

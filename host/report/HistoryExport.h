@@ -40,6 +40,9 @@ struct ExportHeading {
     const std::vector<GoalStatus>* goals = nullptr;
 };
 
+// The marks of a training, when the heading has any; null otherwise.
+const HistoryMarks* MarksOf(const ExportHeading& heading, const TrainingRecord& record);
+
 class HistoryWriter {
 public:
     virtual ~HistoryWriter() = default;

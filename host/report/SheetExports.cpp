@@ -30,12 +30,7 @@ struct SheetRow {
 SheetRow MakeRow(const ExportHeading& heading, const TrainingRecord& r, int number) {
     SheetRow row;
     const TrainingWords words = DescribeTraining(r);
-    const HistoryMarks* marks = nullptr;
-    if (heading.marks) {
-        auto it = heading.marks->find(r.idempotencyKey);
-        if (it != heading.marks->end()) marks = &it->second;
-    }
-    const HistoryRow history{r, words, number, marks};
+    const HistoryRow history{r, words, number, MarksOf(heading, r)};
     for (const HistoryColumn* c : HistoryColumnsFor(kHistorySheet)) row.cells.push_back(c->cell(history));
     std::map<std::string, std::string> values;
     for (SettingWords& s : DescribeSettings(r.props)) values[s.name] = std::move(s.value);
