@@ -78,10 +78,9 @@ std::string ReportPages::Fit(const std::string& text, double width) {
     if (Width(text) <= width) return text;
     std::string cut = text;
     while (!cut.empty()) {
-        do {
-            cut.pop_back();
-        } while (!cut.empty() && (static_cast<unsigned char>(cut.back()) & 0xC0) == 0x80);
-        if (!cut.empty()) cut.pop_back();  // the lead byte of the character whose tail went
+        // The last character: its continuation bytes, then its first byte.
+        while (!cut.empty() && (static_cast<unsigned char>(cut.back()) & 0xC0) == 0x80) cut.pop_back();
+        if (!cut.empty()) cut.pop_back();
         if (Width(cut + "…") <= width) break;
     }
     return cut + "…";
