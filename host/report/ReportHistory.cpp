@@ -8,6 +8,7 @@
 #include "report/PlotModel.h"
 #include "report/ReportParts.h"
 #include "report/TrainingEnd.h"
+#include "report/WaitingWords.h"
 #include "report/Wording.h"
 
 namespace report {
@@ -259,9 +260,9 @@ void HistoryPart(ReportPages& page, const ReportInput& in) {
         page.Font(9.5);
         page.SetColour(kWarning);
         page.Text(kMargin, line,
-                  "Uwaga: " + Plural(in.waiting, "trening czeka", "treningi czekają", "treningów czeka") +
-                      " w pliku zapasowym i nie ma " + (in.waiting == 1 ? "go" : "ich") +
-                      " jeszcze w raporcie (zostanie wczytany przy następnym uruchomieniu programu).");
+                  "Uwaga: " + WaitingOutside(in.waiting, "raporcie") + " (" +
+                      PluralForm(in.waiting, "zostanie wczytany", "zostaną wczytane", "zostanie wczytanych") +
+                      " przy następnym uruchomieniu programu).");
         page.SetColour(kInk);
         line += 14;
     }

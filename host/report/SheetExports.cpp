@@ -15,6 +15,7 @@
 #include "report/HistoryColumns.h"
 #include "report/HistoryExport.h"
 #include "report/TrainingSettings.h"
+#include "report/WaitingWords.h"
 #include "report/Wording.h"
 
 namespace {
@@ -270,11 +271,7 @@ private:
                       (heading_.to.empty() ? "" : std::string(heading_.from.empty() ? "" : " ") + "do " + heading_.to);
         pair("Okres", period, bold_);
         pair("Treningi", std::to_string(number_), bold_);
-        if (heading_.waiting > 0)
-            pair("Uwaga",
-                 Plural(heading_.waiting, "trening czeka", "treningi czekają", "treningów czeka") +
-                     " w pliku zapasowym i nie ma ich jeszcze w tym eksporcie.",
-                 bold_);
+        if (heading_.waiting > 0) pair("Uwaga", WaitingOutside(heading_.waiting, "tym eksporcie") + ".", bold_);
         ++row;
         for (const HistoryNote& n : HistoryNotes())
             if (!n.reportOnly) pair(n.term, n.meaning, bold_);

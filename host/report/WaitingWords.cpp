@@ -41,6 +41,12 @@ std::string WaitingLine(const FallbackJournal& journal) {
     return "Poza bazą wyników " + CountWaiting(waiting.size()) + ": " + FirstOfWaiting(waiting, 2);
 }
 
+std::string WaitingOutside(int waiting, const std::string& where) {
+    return Plural(waiting, "trening", "treningi", "treningów") + " " +
+           PluralForm(waiting, "czeka", "czekają", "czeka") + " w pliku zapasowym i nie ma " +
+           (waiting == 1 ? "go" : "ich") + " jeszcze w " + where;
+}
+
 SentWords SendWaitingWords(ResultsStore& store, FallbackJournal& journal) {
     SentWords out;
     if (journal.Waiting().empty()) return out;

@@ -17,6 +17,11 @@ std::string WaitingWords(const FallbackJournal& journal);
 // (the first two named, the rest counted).
 std::string WaitingLine(const FallbackJournal& journal);
 
+// What a report or an export of one patient says of that patient's trainings that wait: "2
+// treningi czekają w pliku zapasowym i nie ma ich jeszcze w raporcie" (`where` as "w" takes it:
+// "raporcie", "tym eksporcie"). `waiting` above 0.
+std::string WaitingOutside(int waiting, const std::string& where);
+
 struct SentWords {
     std::string words;  // what was sent and what still waits; "" when nothing waited
     bool stillWaiting = false;

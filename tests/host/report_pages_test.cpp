@@ -10,8 +10,8 @@ namespace {
 // The first `n` characters of a UTF-8 text.
 std::string FirstCharacters(const std::string& utf8, size_t n) {
     size_t at = 0;
-    for (size_t k = 0; k < n && at < utf8.size(); ++k)
-        do ++at;
+    for (size_t k = 0; k < n && at < utf8.size(); ++k) do
+            ++at;
         while (at < utf8.size() && (static_cast<unsigned char>(utf8[at]) & 0xC0) == 0x80);
     return utf8.substr(0, at);
 }
@@ -28,8 +28,8 @@ TEST(ReportPages, ATextTooWideKeepsEveryCharacterThatFitsBeforeTheEllipsis) {
             size_t kept;  // characters that fit
         };
         const Case cases[] = {
-            {"abcdefgh", 5},          {"abcdefgh", 6},          {"Zażółć gęślą jaźń", 4},
-            {"Zażółć gęślą jaźń", 7}, {"kot żółw", 5},          {"żc żc żc", 3},
+            {"abcdefgh", 5},          {"abcdefgh", 6}, {"Zażółć gęślą jaźń", 4},
+            {"Zażółć gęślą jaźń", 7}, {"kot żółw", 5}, {"żc żc żc", 3},
         };
         for (const Case& c : cases) {
             const std::string expected = FirstCharacters(c.text, c.kept) + "…";

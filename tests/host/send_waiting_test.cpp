@@ -50,4 +50,20 @@ TEST(SendWaiting, TheWindowNamesWhatWaitsInPolishAndSaysWhatWasSent) {
     EXPECT_EQ(WaitingLine(journal), "");
 }
 
+// A report or an export says how many of the patient's trainings it cannot hold yet.
+TEST(SendWaiting, AReportOrAnExportSaysWhatItCannotHoldYetInTheRightForms) {
+    struct Case {
+        int count;
+        const char* where;
+        const char* says;
+    };
+    const Case cases[] = {
+        {1, "tym eksporcie", "1 trening czeka w pliku zapasowym i nie ma go jeszcze w tym eksporcie"},
+        {3, "raporcie", "3 treningi czekają w pliku zapasowym i nie ma ich jeszcze w raporcie"},
+        {12, "raporcie", "12 treningów czeka w pliku zapasowym i nie ma ich jeszcze w raporcie"},
+        {22, "tym eksporcie", "22 treningi czekają w pliku zapasowym i nie ma ich jeszcze w tym eksporcie"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(WaitingOutside(c.count, c.where), c.says);
+}
+
 }  // namespace
