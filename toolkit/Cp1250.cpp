@@ -84,6 +84,7 @@ void AppendUtf8(std::string& out, char32_t cp) {
 }
 
 // Decodes one UTF-8 sequence at text[i]; advances i. Returns 0xFFFFFFFF for a malformed one.
+// Checks the form only: see WellFormedUtf8 for the code points that may stand.
 char32_t DecodeUtf8(std::string_view text, size_t& i) {
     unsigned char c = static_cast<unsigned char>(text[i++]);
     if (c < 0x80) return c;
@@ -115,6 +116,14 @@ char32_t DecodeUtf8(std::string_view text, size_t& i) {
     return cp;
 }
 
+// Decodes one UTF-8 character at text[i] and advances i; 0xFFFFFFFF (i advanced by one byte or
+// more) when none starts there: a malformed or overlong sequence, a surrogate, a code point
+// beyond U+10FFFF.
+char32_t WellFormedUtf8(std::string_view text, size_t& i) {
+    const char32_t cp = DecodeUtf8(text, i);
+    return cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) ? 0xFFFFFFFF : cp;
+}
+
 int FromUnicode(char32_t cp) {
     if (cp < 0x80) return static_cast<int>(cp);
     for (int b = 0x80; b < 256; ++b)
@@ -136,10 +145,8 @@ std::string Cp1250ToUtf8(std::string_view text) {
 }
 
 bool IsUtf8(std::string_view text) {
-    for (size_t i = 0; i < text.size();) {
-        const char32_t cp = DecodeUtf8(text, i);
-        if (cp == 0xFFFFFFFF || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    }
+    for (size_t i = 0; i < text.size();)
+        if (WellFormedUtf8(text, i) == 0xFFFFFFFF) return false;
     return true;
 }
 
@@ -195,23 +202,6 @@ bool Cp1250SameText(std::string_view a, std::string_view b) {
 
 namespace {
 
-// The length of the well-formed UTF-8 character at s[i] and its code point; 0 when none starts
-// there.
-size_t Utf8CharAt(std::string_view s, size_t i, uint32_t& cp) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    const size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (len == 0 || i + len > s.size()) return 0;
-    cp = len == 1 ? c : len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
-    for (size_t k = 1; k < len; ++k) {
-        const unsigned char d = static_cast<unsigned char>(s[i + k]);
-        if ((d & 0xC0) != 0x80) return 0;
-        cp = cp << 6 | (d & 0x3F);
-    }
-    constexpr uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kLeast[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return len;
-}
-
 // Characters a terminal acts on instead of showing: controls, and those that turn the direction
 // of the text after them or break the line.
 bool ActsOnTerminal(uint32_t cp) {
@@ -226,21 +216,22 @@ std::string ShownText(std::string_view utf8, size_t maxChars) {
     size_t chars = 0, total = 0;
     char buf[16];
     for (size_t i = 0; i < utf8.size(); ++total) {
-        uint32_t cp = 0;
-        const size_t len = Utf8CharAt(utf8, i, cp);
+        size_t next = i;
+        const char32_t cp = WellFormedUtf8(utf8, next);
+        if (cp == 0xFFFFFFFF) next = i + 1;  // the byte alone is escaped
         if (chars < maxChars) {
-            if (len == 0) {
+            if (cp == 0xFFFFFFFF) {
                 std::snprintf(buf, sizeof buf, "\\x%02X", static_cast<unsigned char>(utf8[i]));
                 out += buf;
             } else if (ActsOnTerminal(cp)) {
                 std::snprintf(buf, sizeof buf, cp < 0x100 ? "\\x%02X" : "\\u%04X", static_cast<unsigned>(cp));
                 out += buf;
             } else {
-                out.append(utf8.substr(i, len));
+                out.append(utf8.substr(i, next - i));
             }
             ++chars;
         }
-        i += len == 0 ? 1 : len;
+        i = next;
     }
     if (total > maxChars) out += "... (" + std::to_string(total) + " characters)";
     return out;

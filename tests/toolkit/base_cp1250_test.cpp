@@ -82,3 +82,25 @@ TEST(Cp1250, IsUtf8TakesWellFormedTextOnly) {
     };
     for (const auto& c : cases) EXPECT_EQ(IsUtf8(c.bytes), c.utf8) << c.bytes;
 }
+
+// Outside text on a terminal: what the terminal would act on, and bytes that are no character,
+// are written out; a long text is cut at a number of characters, not of bytes.
+TEST(Cp1250, ShownTextEscapesWhatATerminalActsOnAndCutsByCharacters) {
+    const struct {
+        std::string text;
+        size_t most;
+        std::string shown;
+    } cases[] = {
+        {"żółw.jpg", 80, "żółw.jpg"},
+        {"a\x1b[2Jb\x07", 80, "a\\x1B[2Jb\\x07"},
+        {"\xC2\x9B[1m", 80, "\\x9B[1m"},                  // C1 control
+        {"x\xE2\x80\xAEgpj.exe", 80, "x\\u202Egpj.exe"},  // right-to-left override
+        {"\xB9ka", 80, "\\xB9ka"},                        // CP1250 "ą", no UTF-8
+        {"\xC1\x9C", 80, "\\xC1\\x9C"},                   // overlong backslash
+        {"\xED\xA0\x80", 80, "\\xED\\xA0\\x80"},          // a UTF-16 surrogate
+        {"żółwie", 3, "żół... (6 characters)"},
+        {std::string(100, 'n'), 80, std::string(80, 'n') + "... (100 characters)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ShownText(c.text, c.most), c.shown) << c.shown;
+    EXPECT_EQ(ShownPath("/" + std::string(300, 'd')), "/" + std::string(300, 'd'));
+}
