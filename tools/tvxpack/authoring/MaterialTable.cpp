@@ -24,20 +24,6 @@ constexpr size_t kMaxTableLine = 4096;
 // Problems kept in full; beyond them they are only counted.
 constexpr size_t kKeptProblems = 1000;
 
-bool ValidUtf8(std::string_view s) {
-    size_t i = 0;
-    while (i < s.size()) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (len == 0 || i + len > s.size()) return false;
-        for (size_t k = 1; k < len; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-        if (len == 2 && c < 0xC2) return false;  // overlong
-        i += len;
-    }
-    return true;
-}
-
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
 }
@@ -393,7 +379,7 @@ MaterialTable ReadMaterialTable(const std::string& fileName, std::string_view by
     } else {
         if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
         text = std::string(bytes);
-        if (!ValidUtf8(text)) {
+        if (!IsUtf8(text)) {
             text = Cp1250ToUtf8(text);
             table.notes.push_back(fileName + " is not UTF-8; it was read as code page 1250 (Windows Central European)");
         }
