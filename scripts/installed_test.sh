@@ -121,9 +121,14 @@ trap 'kill "$_xvfb_pid" 2>/dev/null || true; put_back' EXIT  # xvfb.sh set a tra
 tevuno-host --patient "Anna Próba" >window.out 2>&1 &
 host=$!
 timeout 30 xdotool search --sync --onlyvisible --name '^Tevuno' >/dev/null || fail "no window: $(cat window.out)"
-sleep 1
-import -window root "$here/window.png"
-colours=$(convert "$here/window.png" -format '%k' info:)
+# A window is mapped before it is painted: look again until it shows its content (or 30 s).
+colours=0
+for _ in $(seq 1 60); do
+  import -window root "$here/window.png"
+  colours=$(convert "$here/window.png" -format '%k' info:)
+  [ "$colours" -gt 20 ] && break
+  sleep 0.5
+done
 [ "$colours" -gt 20 ] || fail "the screen shows only $colours colours"
 kill -TERM "$host"
 rc=0
