@@ -121,17 +121,21 @@ TEST_F(SdlInput, AHandlerKnowsWhenItsEventHappenedAndFromWhichDevice) {
             e.button.x = 100;
             e.button.y = 60;
         }
-        // Added as it stands: SDL_PushEvent would stamp it anew.
-        const double queuedAt = backend->Now();
+        // Added as it stands: SDL_PushEvent would stamp it anew. The clock is read on both sides
+        // of the stamp, so a thread put aside between the readings moves no bound.
+        const double before = backend->Now();
         e.common.timestamp = c.agoMs ? SDL_GetTicks() - c.agoMs : 0;
+        const double after = backend->Now();
         ASSERT_EQ(SDL_PeepEvents(&e, 1, SDL_ADDEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT), 1) << SDL_GetError();
         ASSERT_TRUE(PumpUntil([&] { return !seen.empty(); }));
         EXPECT_EQ(seen[0].device, c.device);
         if (c.agoMs) {
-            // Within the few milliseconds between reading the clock and stamping the event.
-            EXPECT_NEAR((queuedAt - seen[0].time) * 86400000.0, c.agoMs, 20.0);
+            // Within the millisecond steps of the two clocks.
+            const double ms = seen[0].time * 86400000.0;
+            EXPECT_GE(ms, before * 86400000.0 - c.agoMs - 20.0);
+            EXPECT_LE(ms, after * 86400000.0 - c.agoMs + 20.0);
         } else {
-            EXPECT_GE(seen[0].time, queuedAt);
+            EXPECT_GE(seen[0].time, after);
         }
         EXPECT_EQ(backend->CurrentInput().device, Backend::InputDevice::None);
     }
