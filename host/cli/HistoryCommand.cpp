@@ -216,7 +216,7 @@ bool WriteAnswers(const Args& a, ResultsStore& store, const ReportInput& in, std
     std::string problem;
     std::FILE* f = toFile ? std::fopen(a.output.c_str(), "wb") : out;
     if (!f) {
-        std::fprintf(err, "tevuno-host export: cannot write %s: %s\n", ShownText(a.output, kMostShown).c_str(),
+        std::fprintf(err, "tevuno-host export: cannot write %s: %s\n", ShownPath(a.output).c_str(),
                      std::strerror(errno));
         return false;
     }
@@ -237,9 +237,8 @@ bool WriteAnswers(const Args& a, ResultsStore& store, const ReportInput& in, std
     if (problem.empty()) return true;
     if (toFile) std::remove(a.output.c_str());
     if (!description.empty()) std::remove(description.c_str());
-    std::fprintf(err, "tevuno-host export: cannot write %s: %s\n",
-                 toFile ? ShownText(a.output, kMostShown).c_str() : "the export",
-                 ShownText(problem, kMostShown).c_str());
+    std::fprintf(err, "tevuno-host export: cannot write %s: %s\n", toFile ? ShownPath(a.output).c_str() : "the export",
+                 ShownText(problem, kShownMessageChars).c_str());
     return false;
 }
 
@@ -265,7 +264,7 @@ int RunExportCommand(const std::vector<std::string>& args, std::FILE* out, std::
     if (int code = ChooseOutput("export", a, in.patient, extension, err); code != kExitOk) return code;
     if (a.answers && FindAnswerFormat(a.format)->described && DescriptionFileFor(a.output) == a.output) {
         std::fprintf(err, "tevuno-host export --answers: -o %s would be its own description; name it FILE.tsv\n",
-                     ShownText(a.output, kMostShown).c_str());
+                     ShownPath(a.output).c_str());
         return kExitUsage;
     }
     int64_t trainings = 0;
