@@ -131,10 +131,18 @@ run() {
   # What the module handed over in each record (the fields of its results record; the host may add
   # fields of its own around them), and the settings texts on their own for a readable diff.
   python3 - "$out/results.jsonl" "$out/results.cmp" "$out/settings.txt" <<'PY'
-import json, sys
+import json, struct, sys
 fields = ["date", "workTime", "pauseTime", "hostValue1", "hostValue2", "levelStart", "levelStop", "correct",
           "incorrect", "total", "timeExp", "pausesUsed", "repetUsed", "correctionUsed", "score", "minReaction",
           "maxReaction", "meanReaction", "script", "scriptRaw", "props", "propsRaw", "percent", "userBreak"]
+# The record's single-precision fields, compared as the module's float: a host may write one as the
+# double it widens to (62.601009368896484) or as the shortest decimal that reads back (62.60101).
+floats = {"score", "minReaction", "maxReaction", "meanReaction"}
+def value(r, f):
+    v = r.get(f)
+    if f in floats and isinstance(v, (int, float)):
+        v = struct.unpack("f", struct.pack("f", v))[0]
+    return json.dumps(v)
 records, settings = [], []
 try:
     lines = open(sys.argv[1], encoding="utf-8").read().splitlines()
@@ -142,7 +150,7 @@ except FileNotFoundError:
     lines = []
 for line in lines:
     r = json.loads(line)
-    records.append(" ".join(f + "=" + json.dumps(r.get(f)) for f in fields))
+    records.append(" ".join(f + "=" + value(r, f) for f in fields))
     settings.append(r.get("props", ""))
 open(sys.argv[2], "w").write("\n".join(records) + "\n")
 open(sys.argv[3], "w").write("\n".join(settings) + "\n")
