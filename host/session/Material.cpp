@@ -27,7 +27,8 @@ namespace {
 
 constexpr const char* kStagePrefix = "tevuno-stage-";
 
-// Lower-case hex SHA-256 of a file's bytes; empty with a reason when it cannot be read.
+}  // namespace
+
 std::string FileSha256(const std::string& path, std::string& error) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -53,6 +54,8 @@ std::string FileSha256(const std::string& path, std::string& error) {
     EVP_DigestFinal_ex(ctx.get(), digest, &length);
     return HexOfBytes(std::string(reinterpret_cast<const char*>(digest), length));
 }
+
+namespace {
 
 std::string StageParent() {
     for (const char* var : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
@@ -95,7 +98,6 @@ MaterialCheck CheckMaterialArchive(const std::string& path) {
         m.error = e.what();
         return m;
     }
-    m.sha256 = FileSha256(path, m.error);
     return m;
 }
 

@@ -16,7 +16,6 @@
 struct MaterialCheck {
     std::string path;                   // the archive, as given (UTF-8)
     std::string name;                   // its file name
-    std::string sha256;                 // lower-case hex of its bytes
     bool opened = false;                // the archive could be read at all
     bool loads = false;                 // the module's loader takes its material
     std::vector<std::string> missing;   // the inventory check's list, "Poziom: L\tS:\tentry"
@@ -34,6 +33,10 @@ std::string MaterialWords(const MaterialCheck& check);
 // Reads the archive and checks it with the module's own loader and inventory check (the check
 // `tvxpack check` runs), without the module's log.
 MaterialCheck CheckMaterialArchive(const std::string& path);
+
+// Lower-case hex SHA-256 of a file's bytes; empty with a reason when it cannot be read. Not part
+// of the check: a host hashes its archive when its first training begins, off its start.
+std::string FileSha256(const std::string& path, std::string& error);
 
 // The archive the module reads: beside the running program.
 std::string ArchiveBesideProgram();

@@ -29,6 +29,12 @@ Kept Recorder::Begin(const Patient& patient, int32_t hostValue1, int32_t hostVal
     hostValue2_ = hostValue2;
     startedUnixMs_ = startedUnixMs;
     answers_.clear();
+    // The archive is hashed here rather than at the host's start, which would read it whole once
+    // more before the window shows; one that cannot be read now leaves the hash empty.
+    if (context_.materialSha256.empty() && !context_.materialPath.empty()) {
+        std::string error;
+        context_.materialSha256 = FileSha256(context_.materialPath, error);
+    }
 
     // The row the training has while it runs: the host's fields, the results record as the module
     // resets it.
@@ -217,7 +223,7 @@ RecorderContext HostRecorderContext(const ModuleBinding& module, const MaterialC
     context.workstation = WorkstationName();
     context.moduleDescription = ModuleDescription(module);
     context.materialName = material.name;
-    context.materialSha256 = material.sha256;
+    context.materialPath = material.path;
     context.pairLevels = material.pairLevels;
     context.collectionLevels = material.collectionLevels;
     context.trainingState = module.getTrainingState;

@@ -32,7 +32,8 @@ struct RecorderContext {
     std::string workstation;             // this machine's host name
     std::string moduleDescription;
     std::string materialName;    // the archive's file name
-    std::string materialSha256;  // lower-case hex of its bytes
+    std::string materialPath;    // the archive (UTF-8), hashed when the first training begins
+    std::string materialSha256;  // lower-case hex of its bytes; empty until hashed
     int pairLevels = 0;          // its level counts, so that levels can be named as it calls them
     int collectionLevels = 0;
     // The module's optional look at its window (null when it has none): what the window showed as

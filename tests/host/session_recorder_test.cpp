@@ -119,6 +119,30 @@ TEST(Recorder, StoresTheDeliveredRecordWithTheHostsFieldsOnce) {
 
 // A host killed after the second answer leaves them under a training marked not finished; the
 // results, when they come, complete that same training.
+// The archive is hashed when the first training begins, not when the host starts; the record of
+// every training carries the hash of its bytes.
+TEST(Recorder, TheArchiveIsHashedWhenTheFirstTrainingBegins) {
+    Fixture f;
+    const std::string archive = f.dir.Path() + "/material.dat";
+    std::ofstream(archive, std::ios::binary) << "abc";
+    RecorderContext c = f.Context(f.store.get());
+    c.materialSha256.clear();
+    c.materialPath = archive;
+    Recorder recorder(std::move(c));
+    EXPECT_EQ(recorder.Context().materialSha256, "");
+    recorder.Begin(f.patient, 1, 4, 1'800'000'000'000);
+    const std::string abc = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+    EXPECT_EQ(recorder.Context().materialSha256, abc);
+    std::ofstream(archive, std::ios::binary) << "changed";  // hashed once for the host's run
+    recorder.Receive(Results(), 1'800'000'600'000);
+    recorder.Begin(f.patient, 1, 5, 1'800'000'700'000);
+    recorder.Receive(Results(), 1'800'001'300'000);
+    const std::vector<TrainingRecord> history = f.store->History(f.patient.id);
+    ASSERT_EQ(history.size(), 2u);
+    EXPECT_EQ(history[0].materialSha256, abc);
+    EXPECT_EQ(history[1].materialSha256, abc);
+}
+
 TEST(Recorder, ATrainingIsKeptFromItsStartAndEachAnswerAsItComes) {
     Fixture f;
     Recorder recorder(f.Context(f.store.get()));
