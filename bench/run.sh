@@ -6,6 +6,9 @@
 #   new_task_2_1024x768 ratio=X
 #   new_task_6_1920x1080_known ratio=X  the same with the pictures the archive remembers from the
 #   new_task_2_1024x768_known ratio=X   tasks before (the two lines above decode every picture anew)
+#   new_task_6_1920x1080_best ratio=X   a new task's processor time, every picture decoded anew / the
+#   new_task_2_1024x768_best ratio=X    fastest decode plus scaling of its pictures at any DCT scale
+#                                     that covers its tile
 #   full_frame_1920x1080 ratio=X      the whole window painted anew / a memcpy of the frame (what
 #   full_frame_1024x768 ratio=X       every frame cost before only the changed parts were painted)
 #   startup_10k_sets_ms value=X       InitializeScriptForms on 10,000 sets over 8,089 entries
@@ -20,6 +23,8 @@
 #   export_csv_5000 ratio=X           export --format csv of 5,000 trainings / sqlite3 -csv of the rows
 #   history_start_5000 ratio=X        the window host's start to its first painted window, 5,000
 #                                     trainings / 20
+#   host_start ratio=X                the window host's start to its first painted window / the
+#                                     toolkit's sample form's, processor time (bench/host_start.sh)
 #   pg_store_1 ratio=X                one INSERT per transaction through psql, trainings a second /
 #                                     the server store's, one writer (bench/store.sh)
 #   answer_commit_sqlite_ms value=X   an answer from the module's hand-over to its commit: the
@@ -96,6 +101,14 @@ if ! "$build/bench/tvxpack_build_bench" >"$logs/tvxpack_build.out" 2>"$logs/tvxp
   exit 1
 fi
 grep -E '^[a-z0-9_]+ (value|ratio)=' "$logs/tvxpack_build.out"
+
+# The host's cold start against the sample form's.
+if ! bench/host_start.sh "$build" "$work" "$logs" 2>"$logs/host_start.err"; then
+  echo "bench/host_start.sh failed:" >&2
+  cat "$logs/host_start.err" >&2
+  exit 1
+fi
+cat "$logs/host_start.txt" >&2
 
 # The results store: a long history costs nothing per training, at start or in an export; the
 # clinic's server takes a training in one round trip.
