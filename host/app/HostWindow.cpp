@@ -24,6 +24,7 @@
 #include "session/Recorder.h"
 #include "store/PatientName.h"
 #include "store/ProblemWords.h"
+#include "store/Trail.h"
 #include "toolkit/Cp1250.h"
 #include "toolkit/ExtCtrls.h"
 #include "toolkit/FileChooser.h"
@@ -41,6 +42,11 @@ constexpr int kButtonHeight = 26;
 
 // A text for the window in code page 1250, never refused: what the code page cannot hold (a
 // patient's name stored before names were checked, a file's name) shows as '?'.
+// " (P-0007)": the patient's code beside the name, as the trail and pseudonymised outputs name them.
+std::string CodeShown(const Patient& p) {
+    return p.code.empty() ? std::string() : " (" + p.code + ")";
+}
+
 std::string ForWindow(const std::string& utf8) {
     std::string cp1250;
     Utf8ToCp1250(utf8, cp1250);
@@ -228,7 +234,7 @@ void HostWindow::BuildPatientColumn(int left, int top, int width, int height) {
     search_->SetHint(Pl("Szukaj po imieniu lub nazwisku"));
     search_->OnChange = [this](TObject*) { RefreshPatients(); };
     const int listTop = top + 52;
-    const int buttonsTop = top + height - 2 * kButtonHeight - 30;
+    const int buttonsTop = top + height - 3 * kButtonHeight - 34;
     patientList_ = new TRowList(form_);
     patientList_->SetParent(form_);
     patientList_->SetBounds(left, listTop, width, buttonsTop - listTop - 4);
@@ -250,6 +256,9 @@ void HostWindow::BuildPatientColumn(int left, int top, int width, int height) {
     const int row2 = row1 + kButtonHeight + 4;
     archiveButton_ = MakeButton(form_, {left, row2, left + width, row2 + kButtonHeight}, "&Archiwizuj");
     archiveButton_->OnClick = [this](TObject*) { ToggleArchived(); };
+    const int row3 = row2 + kButtonHeight + 4;
+    removeButton_ = MakeButton(form_, {left, row3, left + width, row3 + kButtonHeight}, "&Usuń pacjenta...");
+    removeButton_->OnClick = [this](TObject*) { RemovePatient(); };
 }
 
 void HostWindow::BuildSettingsPage(TPanel* page) {
@@ -380,6 +389,12 @@ void HostWindow::WriteReport() {
     if (!file || Trim(*file).empty()) return;
     try {
         ReportInput in = LoadReportInput(*setup_.store, *patient_, period, /*withAnswers=*/true);
+        // As every report: in the store's trail before it is written, or not written.
+        setup_.store->AppendTrail(
+            kTrailReport, patient_->code,
+            "pdf, " + std::to_string(in.history.size()) + (in.history.size() == 1 ? " training" : " trainings") +
+                (period.from.empty() && period.to.empty() ? "" : ", " + period.from + ".." + period.to) +
+                ", from the window");
         const int pages = WriteReportPdf(Trim(*file), in);
         Say("Zapisano raport " + Trim(*file) + ": " +
             Plural(static_cast<long long>(in.history.size()), "trening", "treningi", "treningów") + ", " +
@@ -498,8 +513,10 @@ void HostWindow::ChoosePatient(const std::optional<Patient>& p) {
     startButton_->SetEnabled(chosen && !(patient_ && patient_->archived));
     renameButton_->SetEnabled(chosen);
     archiveButton_->SetEnabled(chosen);
+    removeButton_->SetEnabled(chosen);
     archiveButton_->SetCaption(Pl(patient_ && patient_->archived ? "&Przywróć z archiwum" : "&Archiwizuj"));
-    patientTitle_->SetCaption(chosen ? Pl("Pacjent: ") + PatientNameShown(patient_->name) : Pl("Nie wybrano pacjenta"));
+    patientTitle_->SetCaption(chosen ? Pl("Pacjent: ") + PatientNameShown(patient_->name) + CodeShown(*patient_)
+                                     : Pl("Nie wybrano pacjenta"));
     if (!chosen) Say("Dodaj pacjenta albo wybierz go z listy, a potem rozpocznij trening.");
     RefreshHistory();
     OfferNote(false);
@@ -772,7 +789,7 @@ void HostWindow::RenamePatient() {
     try {
         setup_.store->RenamePatient(patient_->id, name);
         patient_->name = name;
-        patientTitle_->SetCaption(Pl("Pacjent: ") + PatientNameShown(name));
+        patientTitle_->SetCaption(Pl("Pacjent: ") + PatientNameShown(name) + CodeShown(*patient_));
         RefreshPatients();
         RefreshHistory();
     } catch (const std::exception& e) {
@@ -799,6 +816,39 @@ void HostWindow::ToggleArchived() {
         }
     } catch (const std::exception& e) {
         setup_.app->MessageDlg(ForWindow(std::string("Nie udało się: ") + ReasonWords(e)), mtError, mbOK);
+    }
+}
+
+// A patient's data leave the window and every output at the therapist's word, with a reason: the
+// store keeps them, marked with who removed them, when and why, until the clinic's administrator
+// erases them for good (tevuno-host patient purge).
+void HostWindow::RemovePatient() {
+    if (!patient_ || training_) return;
+    const std::string name = Cp1250ToUtf8(PatientNameShown(patient_->name));
+    std::optional<std::string> reason =
+        AskName(setup_.app, "Usunięcie pacjenta", "Powód usunięcia danych pacjenta " + name + ":", "");
+    if (!reason) return;
+    if (Trim(*reason).empty()) {
+        setup_.app->MessageDlg(ForWindow("Nie usunięto pacjenta: trzeba podać powód usunięcia."), mtError, mbOK);
+        return;
+    }
+    if (setup_.app->MessageDlg(
+            ForWindow("Usunąć pacjenta " + name + " (" + patient_->code +
+                      ")?\n\nPacjent i jego dane znikną ze wszystkich list, historii, raportów i eksportów. Baza "
+                      "zachowa je z informacją, kto, kiedy i dlaczego je usunął, dopóki administrator nie usunie ich "
+                      "trwale."),
+            mtWarning, mbYes | mbNo) != mrYes)
+        return;
+    try {
+        SaveSettings();
+        setup_.store->RemovePatient(patient_->id, Trim(*reason));
+        const std::string code = patient_->code;
+        patient_.reset();
+        RefreshPatients();
+        ChoosePatient(shownPatients_.empty() ? std::nullopt : std::optional<Patient>(shownPatients_.front()));
+        Say("Usunięto pacjenta " + name + " (" + code + ").");
+    } catch (const std::exception& e) {
+        setup_.app->MessageDlg(ForWindow("Nie usunięto pacjenta " + name + ": " + ReasonWords(e)), mtError, mbOK);
     }
 }
 

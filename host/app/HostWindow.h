@@ -113,6 +113,7 @@ private:
     void AddPatient();
     void RenamePatient();
     void ToggleArchived();
+    void RemovePatient();
     void UseMaterial();
     void Say(const std::string& utf8, bool problem = false);
 
@@ -126,6 +127,7 @@ private:
     TCheckBox* showArchived_ = nullptr;
     TRowList* patientList_ = nullptr;
     TButton* archiveButton_ = nullptr;
+    TButton* removeButton_ = nullptr;
     TButton* renameButton_ = nullptr;
     TButton* startButton_ = nullptr;
     TLabel* patientTitle_ = nullptr;

@@ -159,7 +159,8 @@ TEST_F(HostWindowTest, AStoredNameTheWindowCannotShowIsShownWithReplacementChara
     TRowList* list = FindChild<TRowList>(window->Form(), [](TRowList*) { return true; });
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->Rows(), (std::vector<std::string>{"Ala ?uc", "Olga ??????"}));
-    TLabel* title = FindChild<TLabel>(window->Form(), [](TLabel* l) { return l->Caption() == "Pacjent: Olga ??????"; });
+    TLabel* title = FindChild<TLabel>(
+        window->Form(), [&](TLabel* l) { return l->Caption() == "Pacjent: Olga ?????? (" + ola.code + ")"; });
     EXPECT_NE(title, nullptr);
     // Every page that names the patient shows it so.
     for (const char* page : {"Historia", "Cele", "Słowa"}) {
