@@ -95,6 +95,8 @@ protected:
         for (const Patient& p : {annas, ewas, nobodys}) {
             TrainingRecord r = MakeTraining(p.id, 1798200000000 + p.id * 1000, static_cast<int>(p.id));
             admin->AddTraining(r);
+            admin->AddAnswer(tvxtest::MakeAnswer(r.idempotencyKey, 1, true));
+            trainingKeys.push_back(r.idempotencyKey);
             admin->SaveSettings(p.id, "TolvamirEPoziom=" + std::to_string(p.id) + "; ", 0, "gabinet-1");
         }
     }
@@ -104,6 +106,7 @@ protected:
 
     std::string socketDir, owner, database, anna, ewa, boss;
     Patient annas, ewas, nobodys;
+    std::vector<std::string> trainingKeys;  // of the three patients' trainings, in their order
 };
 
 TEST_F(Access, EachTherapistsHostSeesAndWritesOnlyTheirPatientsAndTheAdministratorAll) {
@@ -123,9 +126,14 @@ TEST_F(Access, EachTherapistsHostSeesAndWritesOnlyTheirPatientsAndTheAdministrat
     EXPECT_EQ(own.trainingNumber, 2);
     EXPECT_EQ(hers->SaveSettings(annas.id, "TolvamirEPoziom=4; ", 1, "gabinet-2").version, 2);
 
+    EXPECT_EQ(hers->Answers(annas.id).size(), 1u);
+    EXPECT_TRUE(hers->Answers(ewas.id).empty());
+
     // Nothing of another's patient can be written, removed or taken over through the host.
     TrainingRecord foreign = MakeTraining(ewas.id, 1798300000000, 9);
     EXPECT_THROW(hers->AddTraining(foreign), StoreError);
+    // An answer to a training she cannot see finds no training.
+    EXPECT_THROW(hers->AddAnswer(tvxtest::MakeAnswer(trainingKeys[1], 2, true)), TrainingNotStored);
     EXPECT_THROW(hers->SaveSettings(ewas.id, "TolvamirEPoziom=7; ", 0, "gabinet-2"), StoreError);
     EXPECT_THROW(hers->RemovePatient(ewas.id, "x"), StoreError);
     EXPECT_THROW(hers->RenamePatient(ewas.id, "Ktoś"), StoreError);
@@ -189,6 +197,7 @@ TEST_F(Access, HandwrittenSqlUnderATherapistsLoginReachesNoOtherPatient) {
         {"SELECT count(*) FROM patients", 1},
         {"SELECT count(*) FROM trainings", 1},
         {"SELECT count(*) FROM patient_settings", 1},
+        {"SELECT count(*) FROM answers", 1},
         {"SELECT count(*) FROM trainings t JOIN patients p ON p.id = t.patient_id WHERE p.name = 'Ewa Kos'", 0},
     };
     for (const Count& c : counts) EXPECT_EQ(db.Exec(c.sql).Int(0, 0), c.rows) << c.sql;
