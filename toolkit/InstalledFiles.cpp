@@ -1,10 +1,11 @@
 #include "toolkit/InstalledFiles.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+
+#include "toolkit/SysUtils.h"
 
 // Relative to the programs' folder; the build defines them from its install folders.
 #ifndef TVX_MODULE_DIR_FROM_BIN
@@ -27,19 +28,10 @@ bool IsFolder(const std::string& path) {
 }
 
 std::string RunningProgramDir() {
-    std::string buffer(256, '\0');
-    while (true) {
-        const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
-        if (n < 0) return ".";
-        if (static_cast<size_t>(n) < buffer.size()) {
-            buffer.resize(static_cast<size_t>(n));
-            break;
-        }
-        buffer.resize(buffer.size() * 2);
-    }
-    const size_t slash = buffer.rfind('/');
+    const std::string path = RunningProgramPath();
+    const size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : buffer.substr(0, slash);
+    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 }  // namespace

@@ -801,17 +801,21 @@ bool SetFileTime(const std::string& path, TDateTime localTime) {
     return ::utimensat(AT_FDCWD, DiskPath(path).c_str(), times, 0) == 0;
 }
 
-std::string ParamStr0() {
+std::string RunningProgramPath() {
     std::string buffer(256, '\0');
     while (true) {
         const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
         if (n < 0) return std::string();
         if (static_cast<std::size_t>(n) < buffer.size()) {
             buffer.resize(static_cast<std::size_t>(n));
-            return FromDisk(buffer);
+            return buffer;
         }
         buffer.resize(buffer.size() * 2);
     }
+}
+
+std::string ParamStr0() {
+    return FromDisk(RunningProgramPath());
 }
 
 std::string ProgramDirectory() {

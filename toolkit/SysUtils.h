@@ -138,6 +138,8 @@ bool SetFileTime(const std::string& path, TDateTime localTime);
 
 std::string ParamStr0();         // the running program's own path, CP1250
 std::string ProgramDirectory();  // its directory, without a trailing '/'
+// The running program's own path as the file system spells it (UTF-8); empty when unknown.
+std::string RunningProgramPath();
 
 // The value of an environment variable (name and value CP1250); false when it is not set. The
 // value ends at its first NUL.
