@@ -5,6 +5,7 @@
 #include <string>
 
 #include "settings/Panelcont.h"
+#include "tests/common/DefaultSettings.h"
 #include "tests/settings/SettingsTestSupport.h"
 #include "toolkit/ComCtrls.h"
 #include "toolkit/Cp1250.h"
@@ -17,21 +18,6 @@ namespace {
 
 using settingstest::StepDown;
 using settingstest::StepUp;
-
-// The panel right after the settings text below: built, its window created, all defaults.
-const char kDefaultSettingsText[] =
-    "TolvamirCBInfoPanel=poziom; TolvamirCBSzybkosc=normalne; TolvamirCkCzasReakcji=0; TolvamirCkCzasTreningu=1; "
-    "TolvamirCkEkran=0; TolvamirCkInformacjaSluchowa=0; TolvamirCkInformacjaWzrokowa=1; "
-    "TolvamirCkInformacjaZmianyPoziomu=0; TolvamirCkKlawiatura=1; TolvamirCkLiczbaPoprawek=1; "
-    "TolvamirCkLiczbaPowtPrez=1; TolvamirCkMysz=1; TolvamirCkPanel=0; TolvamirCkPodpis=1; TolvamirCkPojedyncza=0; "
-    "TolvamirCkPonownaPrez=1; TolvamirCkPoziom=1; TolvamirCkZestawy=0; TolvamirECzasReakcji=30; "
-    "TolvamirECzasTreningu=30; TolvamirEKolekcje=1; TolvamirELiczbaPoprawek=0; TolvamirELiczbaPowtPrez=2; "
-    "TolvamirEOpoznienie=10; TolvamirEPary=1; TolvamirEPoziom=1; TolvamirEPoziomAktualny=60-80; "
-    "TolvamirEPoziomMaterial=1; TolvamirEPoziomNizszy=60; TolvamirEPoziomWyzszy=80; TolvamirRBAnaliza=0; "
-    "TolvamirRBDetekcja=1; TolvamirRBKolekcje=0; TolvamirRBPary=1; TolvamirRBUzupelnianie=0; TolvamirRBZnikanie=1; "
-    "TolvamirUDCzasReakcji=30; TolvamirUDCzasTreningu=30; TolvamirUDLiczbaPoprawek=0; TolvamirUDLiczbaPowtPrez=2; "
-    "TolvamirUDOpoznienie=10; TolvamirUDPoziom=1; TolvamirUDPoziomMaterial=1; TolvamirUDPoziomNizszy=60; "
-    "TolvamirUDPoziomWyzszy=80; ";
 
 class ModulePanel : public settingstest::PanelTest {
 protected:
@@ -60,7 +46,7 @@ TEST_F(ModulePanel, DefaultSettingsTextOnceTheWindowExists) {
     EXPECT_EQ(form->EPoziom->Text(), "0");
     EXPECT_EQ(form->EPoziomMaterial->Text(), "0");
     form->Show();
-    EXPECT_EQ(form->SettingsText(), kDefaultSettingsText);
+    EXPECT_EQ(form->SettingsText(), tvxtest::kDefaultSettingsText);
 }
 
 TEST_F(ModulePanel, EmbeddingThePanelInAShownWindowCreatesItsWindow) {
@@ -69,7 +55,7 @@ TEST_F(ModulePanel, EmbeddingThePanelInAShownWindowCreatesItsWindow) {
     form->Panel_Tolvamir->SetParent(host);
     EXPECT_EQ(form->EPoziom->Text(), "1");
     EXPECT_EQ(form->EPoziomMaterial->Text(), "1");
-    EXPECT_EQ(form->SettingsText(), kDefaultSettingsText);
+    EXPECT_EQ(form->SettingsText(), tvxtest::kDefaultSettingsText);
 }
 
 TEST_F(ModulePanel, GroupLayout) {
