@@ -126,6 +126,39 @@ TRect TControl::FormArea() const {
     return {o.X, o.Y, o.X + width_, o.Y + height_};
 }
 
+void TControl::AddUncoveredAreas(const TRect& area, std::vector<TRect>& out) const {
+    // More pieces than this are not worth telling apart: the area goes whole.
+    constexpr size_t kMostPieces = 8;
+    std::vector<TRect> pieces{area}, next;
+    if (auto* w = dynamic_cast<TWinControl*>(parent_)) {
+        const std::vector<TControl*>& siblings = w->controls_;
+        auto self = std::find(siblings.begin(), siblings.end(), this);
+        for (auto it = self == siblings.end() ? self : self + 1; it != siblings.end() && !pieces.empty(); ++it) {
+            const TControl* s = *it;
+            if (!s->visible_ || !s->PaintsOpaque()) continue;
+            const TRect hole = s->FormArea();
+            next.clear();
+            for (const TRect& p : pieces) {
+                const TRect h = p.Intersect(hole);
+                if (h.IsEmpty()) {
+                    next.push_back(p);
+                    continue;
+                }
+                if (h.Top > p.Top) next.push_back({p.Left, p.Top, p.Right, h.Top});
+                if (h.Bottom < p.Bottom) next.push_back({p.Left, h.Bottom, p.Right, p.Bottom});
+                if (h.Left > p.Left) next.push_back({p.Left, h.Top, h.Left, h.Bottom});
+                if (h.Right < p.Right) next.push_back({h.Right, h.Top, p.Right, h.Bottom});
+            }
+            if (next.size() > kMostPieces) {
+                out.push_back(area);
+                return;
+            }
+            pieces.swap(next);
+        }
+    }
+    out.insert(out.end(), pieces.begin(), pieces.end());
+}
+
 TPoint TControl::ClientToScreen(TPoint p) const {
     TPoint o = ClientOrigin();
     const TControl* top = this;
@@ -273,7 +306,9 @@ void TControl::Invalidate() {
         b->Invalidate(*form, {0, 0, form->Width(), form->Height()});
         return;
     }
-    b->Invalidate(*form, FormArea());
+    std::vector<TRect> areas;
+    AddUncoveredAreas(FormArea(), areas);
+    for (const TRect& r : areas) b->Invalidate(*form, r);
 }
 
 void TControl::Update() {

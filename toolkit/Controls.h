@@ -242,6 +242,11 @@ private:
     void FontChangedByUser();
     // The control's bounds in its form's client coordinates.
     TRect FormArea() const;
+    // The parts of `area` (form coordinates, inside this control's bounds) that no later sibling
+    // shown and painting opaque covers, appended to `out`: what a change of this control can show
+    // through. A sibling that changes itself (moves, hides, turns see-through) invalidates its own
+    // area, so what it covers now is all that can be left out.
+    void AddUncoveredAreas(const TRect& area, std::vector<TRect>& out) const;
 
     TWinControl* parent_ = nullptr;
     int left_ = 0, top_ = 0, width_ = 0, height_ = 0;

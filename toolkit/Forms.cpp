@@ -274,16 +274,22 @@ bool TForm::NoteVisibilityChange(TControl& c) {
 
 // What a control whose visibility changed needs painted: where it was painted, if it was, and
 // where it is, if it is shown.
-void TForm::AddVisibilityAreas(const TControl& c, std::vector<TRect>& areas) {
-    if (c.paintedVisible_) areas.push_back(c.paintedArea_);
-    if (c.visible_) areas.push_back(c.FormArea());
+void TForm::AddVisibilityAreas(const TControl& c, std::vector<TRect>& areas, bool uncoveredOnly) {
+    auto add = [&](const TRect& r) {
+        if (uncoveredOnly)
+            c.AddUncoveredAreas(r, areas);
+        else
+            areas.push_back(r);
+    };
+    if (c.paintedVisible_) add(c.paintedArea_);
+    if (c.visible_) add(c.FormArea());
 }
 
 void TForm::TakeVisibilityChanges(std::vector<TRect>& areas) {
     for (TControl* c : visibilityChanged_) {
         c->visibilityNoted_ = false;
         if (c->visible_ == c->paintedVisible_ && c->FormArea() == c->paintedArea_) continue;
-        AddVisibilityAreas(*c, areas);
+        AddVisibilityAreas(*c, areas, true);
     }
     visibilityChanged_.clear();
     *visibilityPending_ = false;
@@ -298,7 +304,7 @@ void TForm::FlushVisibilityChanges(const TControl& root) {
             continue;
         }
         c->visibilityNoted_ = false;
-        AddVisibilityAreas(*c, areas);
+        AddVisibilityAreas(*c, areas, false);
         visibilityChanged_.erase(visibilityChanged_.begin() + static_cast<ptrdiff_t>(i));
     }
     *visibilityPending_ = !visibilityChanged_.empty();

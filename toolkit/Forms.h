@@ -106,7 +106,9 @@ public:
     void FlushVisibilityChanges(const TControl& root);
 
 protected:
-    static void AddVisibilityAreas(const TControl& c, std::vector<TRect>& areas);
+    // Where the control was and is painted; with uncoveredOnly, less what siblings over it cover
+    // (not while it leaves the form: its parent may be going too).
+    static void AddVisibilityAreas(const TControl& c, std::vector<TRect>& areas, bool uncoveredOnly);
     void ApplyPlacement();
     void DoAutoSize();
     void BoundsChanged() override;

@@ -196,6 +196,61 @@ TEST_F(Frame, AVisibilityChangeUndoneBeforeTheUpdatePaintsOnlyWhatChangedMeanwhi
     }
 }
 
+// A ring drawn around a panel that covers its middle (a cursor around a tile) repaints only the
+// ring's band when it shows, hides or changes colour, not what the panel over it shows.
+TEST_F(Frame, AControlUnderAnOpaqueSiblingRepaintsOnlyWhatShowsOfIt) {
+    auto* ring = Make<TShape>(40, 100, 60, 60);
+    ring->Pen()->Width = 8;
+    ring->Hide();
+    auto* tile = Make<TPanel>(46, 106, 48, 48);
+    tile->SetColor(clGreen);
+    ASSERT_TRUE(tile->PaintsOpaque());
+    backend().UpdateFrame(*form);
+    const std::vector<TRect> band{{40, 100, 100, 106}, {40, 154, 100, 160}, {40, 106, 46, 154}, {94, 106, 100, 154}};
+    auto sorted = [](std::vector<TRect> v) {
+        std::sort(v.begin(), v.end(), [](const TRect& a, const TRect& b) {
+            return std::tie(a.Left, a.Top, a.Right, a.Bottom) < std::tie(b.Left, b.Top, b.Right, b.Bottom);
+        });
+        return v;
+    };
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        std::vector<TRect> painted;
+    } cases[] = {
+        {"shown", [&] { ring->Show(); }, band},
+        {"its pen recoloured",
+         [&] {
+             ring->Pen()->Color = clRed;
+             ring->Invalidate();
+         },
+         band},
+        {"hidden", [&] { ring->Hide(); }, band},
+        {"shown with the panel moved away",
+         [&] {
+             ring->Show();
+             tile->SetLeft(200);
+         },
+         {{40, 100, 100, 160}, {200, 106, 248, 154}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        backend().UpdateFrame(*form);
+        std::vector<TRect> painted = backend().LastPainted(*form);
+        // Pieces inside another painted piece are painted with it.
+        painted.erase(std::remove_if(painted.begin(), painted.end(),
+                                     [&](const TRect& r) {
+                                         return std::any_of(painted.begin(), painted.end(), [&](const TRect& o) {
+                                             return &o != &r && o.Intersect(r) == r && !(o == r);
+                                         });
+                                     }),
+                      painted.end());
+        EXPECT_EQ(sorted(painted), sorted(c.painted));
+        EXPECT_TRUE(backend().Frame(*form) == form->Render());
+    }
+}
+
 // A hide alone invalidates nothing until the update, yet a frame that paints the form must know it
 // has something to paint, or a backend that paints only dirty frames would never show it.
 TEST_F(Frame, AHideLeavesTheFrameDirtyUntilItIsPainted) {
