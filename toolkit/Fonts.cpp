@@ -92,15 +92,13 @@ const char* Substitute(const std::string& lowerName) {
     return nullptr;
 }
 
-// The process-wide fontconfig configuration, held by a reference of this copy of the toolkit and
-// given back at exit: a host and the module it loads each have a copy, and loading the
-// configuration (every configuration file and the font caches) once is a large part of a start.
-// The configuration stays reachable through fontconfig itself.
+// The module keeps its own fontconfig configuration rather than the process-wide one, so that it
+// can release it at exit (fontconfig leaves a loaded configuration unreachable otherwise).
 FcConfig* g_fontconfig = nullptr;
 
 FcConfig* Fontconfig() {
     if (!g_fontconfig) {
-        g_fontconfig = FcConfigReference(nullptr);
+        g_fontconfig = FcInitLoadConfigAndFonts();
         if (!g_fontconfig) throw EFileError("Cannot load the fontconfig configuration");
         static bool registered = false;
         if (!registered) {
