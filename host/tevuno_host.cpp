@@ -18,6 +18,7 @@
 #include "headless/HeadlessHost.h"
 #include "session/ExitCodes.h"
 #include "store/PgConnection.h"
+#include "toolkit/Translate.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ const std::vector<Subcommand>& Subcommands() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    StartMessages();
     const std::vector<std::string> args(argv + 1, argv + argc);
     // A clinic's server that wants a password libpq did not find (~/.pgpass) asks for it on the
     // terminal, when there is one; the window asks in a dialog of its own.

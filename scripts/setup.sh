@@ -16,6 +16,7 @@ packages=(
   libsndfile1-dev libsoxr-dev libebur128-dev librubberband-dev libwebp-dev libexif-dev libheif-dev
   libespeak-ng-dev espeak-ng-data libutf8proc-dev
   libjpeg-turbo-progs sox
+  gettext libc-l10n
   poppler-utils openbox libreoffice-calc-nogui
   clang-format
   libssl-dev

@@ -14,6 +14,9 @@
 #ifndef TVX_DATA_DIR_FROM_BIN
 #define TVX_DATA_DIR_FROM_BIN "../share/tevuno"
 #endif
+#ifndef TVX_LOCALE_DIR_FROM_BIN
+#define TVX_LOCALE_DIR_FROM_BIN "../share/locale"
+#endif
 
 namespace {
 
@@ -43,10 +46,16 @@ std::string InstalledProgramDir() {
 }
 
 std::string FindInstalledFile(TInstalledKind kind, const std::string& name, const std::string& programDir) {
+    if (kind == TInstalledKind::Locale) {
+        // The catalogs: the build folder's locale/, else the installed one.
+        const std::string built = programDir + "/locale";
+        if (IsFolder(built)) return name.empty() ? built : built + "/" + name;
+    }
     const std::string beside = programDir + "/" + name;
-    if (Exists(beside)) return beside;
-    const std::filesystem::path relative =
-        kind == TInstalledKind::Module ? TVX_MODULE_DIR_FROM_BIN : TVX_DATA_DIR_FROM_BIN;
+    if (kind != TInstalledKind::Locale && Exists(beside)) return beside;
+    const std::filesystem::path relative = kind == TInstalledKind::Module ? TVX_MODULE_DIR_FROM_BIN
+                                           : kind == TInstalledKind::Data ? TVX_DATA_DIR_FROM_BIN
+                                                                          : TVX_LOCALE_DIR_FROM_BIN;
     const std::string folder = (std::filesystem::path(programDir) / relative).lexically_normal().string();
     const std::string installed = folder + "/" + name;
     if (Exists(installed) || IsFolder(folder)) return installed;

@@ -11,6 +11,7 @@
 enum class TInstalledKind {
     Module,  // a loadable library: PREFIX/lib/tevuno/
     Data,    // read-only data: PREFIX/share/tevuno/
+    Locale,  // the message catalogs: PREFIX/share/locale/ (locale/ in the build folder)
 };
 
 // The environment variable that tells a copy of a program, run from another folder (the host's
@@ -23,7 +24,8 @@ constexpr const char kInstalledProgramDirVariable[] = "TEVUNO_PROGRAM_DIR";
 std::string InstalledProgramDir();
 
 // `name` (a file or folder name) of the given kind, looked for from the program folder `programDir`:
-// first beside it (the build folder), then in the installed folder of that kind relative to it.
+// first beside it (the build folder; the catalogs in its locale/), then in the installed folder of
+// that kind relative to it. An empty name of the kind Locale is the catalogs' folder itself.
 // When neither exists: the installed place if its folder exists, else the place beside, so that a
 // message names where the file was expected.
 std::string FindInstalledFile(TInstalledKind kind, const std::string& name, const std::string& programDir);

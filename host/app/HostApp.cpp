@@ -16,6 +16,7 @@
 #include "toolkit/Cp1250.h"
 #include "toolkit/Forms.h"
 #include "toolkit/SdlBackend.h"
+#include "toolkit/Translate.h"
 
 namespace {
 
@@ -75,6 +76,9 @@ int RunOnMaterial(const HostOptions& o, const std::string& material, const std::
 }  // namespace
 
 int RunHostWindow(const HostOptions& options, const std::vector<std::string>& programArgs) {
+    // The window speaks Polish, and so does what the host says meanwhile: its messages are often
+    // the window's own, and one process keeps one language (before any thread starts).
+    UseMessageLanguage(MessageLanguage::Polish);
     const HostOptions& o = options;
     // A clinic's server that wants a password asks for it in a dialog.
     SetPasswordPrompt(WindowPasswordPrompt());

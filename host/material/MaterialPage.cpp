@@ -51,10 +51,14 @@ std::string Cp(const std::string& utf8) {
 
 // Writes a file whole or not at all: a temporary file beside it, renamed over it when complete.
 void WriteReplacing(const fs::path& target, const std::string& bytes) {
-    fs::create_directories(target.parent_path());
+    std::error_code made;
+    fs::create_directories(target.parent_path(), made);
+    if (made)
+        throw std::runtime_error("nie można utworzyć folderu " + target.parent_path().string() + " (" + made.message() +
+                                 ")");
     std::string pattern = (target.parent_path() / ".tvx_page_XXXXXX").string();
     const int fd = mkstemp(pattern.data());
-    if (fd < 0) throw std::runtime_error("cannot write into " + target.parent_path().string());
+    if (fd < 0) throw std::runtime_error("nie można zapisać w folderze " + target.parent_path().string());
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -67,7 +71,7 @@ void WriteReplacing(const fs::path& target, const std::string& bytes) {
     if (ok) fs::rename(pattern, target, ec);
     if (!ok || ec) {
         fs::remove(pattern, ec);
-        throw std::runtime_error("cannot write " + target.string());
+        throw std::runtime_error("nie można zapisać pliku " + target.string());
     }
 }
 

@@ -20,6 +20,7 @@
 #include "toolkit/Headless.h"
 #include "toolkit/Png.h"
 #include "toolkit/SdlBackend.h"
+#include "toolkit/Translate.h"
 
 namespace {
 
@@ -54,6 +55,8 @@ int PaintHeadless(const std::string& folder, const std::string& png) {
 }
 
 int ShowWindow(const std::string& folder) {
+    // The window speaks Polish, and so does what the program says meanwhile.
+    UseMessageLanguage(MessageLanguage::Polish);
     // SDL's own handlers turn SIGTERM and SIGINT into a request to close the window, which then
     // closes the way its close box does.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "0");
@@ -88,6 +91,7 @@ int ShowWindow(const std::string& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    StartMessages();
     std::string folder, png;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--png") == 0 && i + 1 < argc) {

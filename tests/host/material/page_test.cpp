@@ -7,6 +7,7 @@
 #include "Capture.h"
 #include "MaterialPage.h"
 #include "MaterialWindow.h"
+#include "tests/common/Languages.h"
 #include "tests/tools/BuildTestSupport.h"
 #include "toolkit/Cp1250.h"
 #include "toolkit/Forms.h"
@@ -227,6 +228,30 @@ TEST_F(MaterialPageTest, ATakeOfAnyLengthEndsCleanlyAndTheLimitStopsItself) {
             EXPECT_LE(d.Seconds(), c.keptAtMost);
         }
     }
+}
+
+// The page is the window's: in Polish, what it says is Polish through and through, the reasons it
+// gives from the conversion and the system included.
+TEST_F(MaterialPageTest, WhatThePageSaysIsPolishThroughAndThrough) {
+    tvxtest::InLanguage polish(MessageLanguage::Polish);
+    script.assign(kRecordingRate, 0.0f);
+    page->OpenFolder(dir.string());
+    ASSERT_TRUE(page->SelectWord("lis"));
+    ASSERT_TRUE(page->StartRecording());
+    world.AdvanceMs(1000);
+    EXPECT_FALSE(page->StopRecording());
+    EXPECT_EQ(page->Status(), "Nagranie nie zostało zachowane: nagranie jest ciche (nic głośniejszego niż -60 dBFS)");
+    EXPECT_EQ(tvxtest::EnglishWordsIn(page->Status()), std::vector<std::string>{}) << page->Status();
+
+    // A folder that cannot be made: the system's reason in Polish too.
+    fs::remove_all(dir / "recordings");
+    WriteFile(dir / "recordings", "a file where the folder belongs");
+    script = SpokenWord();
+    ASSERT_TRUE(page->StartRecording());
+    world.AdvanceMs(1800);
+    EXPECT_FALSE(page->StopRecording());
+    EXPECT_NE(page->Status().find("Nagranie nie zostało zachowane"), std::string::npos) << page->Status();
+    EXPECT_EQ(tvxtest::EnglishWordsIn(page->Status()), std::vector<std::string>{}) << page->Status();
 }
 
 TEST_F(MaterialPageTest, ReplacesAPictureFromAFile) {

@@ -11,6 +11,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "toolkit/Translate.h"
+
 namespace {
 
 constexpr double kWindowSeconds = 0.010;
@@ -81,16 +83,23 @@ struct SoundReader::State {
 namespace {
 
 std::string Minutes(double seconds) {
-    return std::to_string(static_cast<int>(seconds / 60)) + " minutes";
+    const int minutes = static_cast<int>(seconds / 60);
+    return Fmt(TrN("%d minute", "%d minutes", static_cast<unsigned long>(minutes)), minutes);
+}
+
+// libsndfile's reason, which it gives in English only.
+std::string SoundLibraryReason(SNDFILE* sf) {
+    return ForeignText(sf_strerror(sf), TrMark("it is no sound file the sound library can read"));
 }
 
 void CheckHeader(const SF_INFO& info) {
     if (info.channels < 1 || info.channels > 64 || info.samplerate < 1000 || info.samplerate > 384000)
-        throw std::runtime_error("the sound has an unusable format (" + std::to_string(info.channels) + " channels, " +
-                                 std::to_string(info.samplerate) + " Hz)");
+        throw std::runtime_error(
+            Fmt(Tr("the sound has an unusable format (%d channels, %d Hz)"), info.channels, info.samplerate));
     if (info.frames > static_cast<sf_count_t>(kMaxRecordingSeconds * info.samplerate))
-        throw std::runtime_error("the sound lasts " + Minutes(static_cast<double>(info.frames) / info.samplerate) +
-                                 ", longer than " + Minutes(kMaxRecordingSeconds));
+        throw std::runtime_error(Fmt(Tr("the sound lasts %s, longer than %s"),
+                                     Minutes(static_cast<double>(info.frames) / info.samplerate),
+                                     Minutes(kMaxRecordingSeconds)));
 }
 
 struct SoxrCloser {
@@ -102,13 +111,13 @@ struct SoxrCloser {
 SoundReader::SoundReader(std::string_view bytes) : state_(std::make_unique<State>()) {
     state_->memory.view = bytes.data() ? bytes : std::string_view("", 0);
     state_->sf.reset(sf_open_virtual(&kMemoryIo, SFM_READ, &state_->info, &state_->memory));
-    if (!state_->sf) throw std::runtime_error(std::string("the sound cannot be read: ") + sf_strerror(nullptr));
+    if (!state_->sf) throw std::runtime_error(Fmt(Tr("the sound cannot be read: %s"), SoundLibraryReason(nullptr)));
     CheckHeader(state_->info);
 }
 
 SoundReader::SoundReader(int fd) : state_(std::make_unique<State>()) {
     state_->sf.reset(sf_open_fd(fd, SFM_READ, &state_->info, SF_FALSE));
-    if (!state_->sf) throw std::runtime_error(std::string("the sound cannot be read: ") + sf_strerror(nullptr));
+    if (!state_->sf) throw std::runtime_error(Fmt(Tr("the sound cannot be read: %s"), SoundLibraryReason(nullptr)));
     CheckHeader(state_->info);
 }
 
@@ -129,7 +138,7 @@ Audio SoundReader::Read(int rate) {
         const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
         const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
         resampler.reset(soxr_create(info.samplerate, rate, 1, &e, &io, &quality, nullptr));
-        if (!resampler || e) throw std::runtime_error(std::string("the sound cannot be resampled: ") + (e ? e : ""));
+        if (!resampler || e) throw std::runtime_error(Tr("the sound cannot be resampled"));
     }
     Audio out;
     out.rate = resample ? rate : info.samplerate;
@@ -142,7 +151,7 @@ Audio SoundReader::Read(int rate) {
         for (;;) {
             size_t used = 0, made = 0;
             soxr_error_t e = soxr_process(resampler.get(), in, n, &used, resampled.data(), resampled.size(), &made);
-            if (e) throw std::runtime_error(std::string("the sound cannot be resampled: ") + e);
+            if (e) throw std::runtime_error(Tr("the sound cannot be resampled"));
             out.samples.insert(out.samples.end(), resampled.begin(), resampled.begin() + static_cast<ptrdiff_t>(made));
             if (in) {
                 in += used;
@@ -159,7 +168,8 @@ Audio SoundReader::Read(int rate) {
         const sf_count_t n = sf_readf_float(sf, block.data(), kBlock);
         if (n <= 0) break;
         read += n;
-        if (read > most) throw std::runtime_error("the sound lasts longer than " + Minutes(kMaxRecordingSeconds));
+        if (read > most)
+            throw std::runtime_error(Fmt(Tr("the sound lasts longer than %s"), Minutes(kMaxRecordingSeconds)));
         for (sf_count_t i = 0; i < n; ++i) {
             float sum = 0;
             for (int c = 0; c < channels; ++c) sum += block[static_cast<size_t>(i * channels + c)];
@@ -171,8 +181,8 @@ Audio SoundReader::Read(int rate) {
             out.samples.insert(out.samples.end(), mono.begin(), mono.begin() + n);
     }
     if (sf_error(sf) != SF_ERR_NO_ERROR)
-        throw std::runtime_error(std::string("the sound is damaged: ") + sf_strerror(sf));
-    if (read == 0) throw std::runtime_error("the sound holds no samples");
+        throw std::runtime_error(Fmt(Tr("the sound is damaged: %s"), SoundLibraryReason(sf)));
+    if (read == 0) throw std::runtime_error(Tr("the sound holds no samples"));
     if (resample) feed(nullptr, 0);
     return out;
 }
@@ -198,7 +208,7 @@ Audio Resampled(const Audio& in, int rate) {
     const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
     soxr_error_t e = soxr_oneshot(in.rate, rate, 1, in.samples.data(), in.samples.size(), nullptr, out.samples.data(),
                                   out.samples.size(), &done, &io, &quality, nullptr);
-    if (e) throw std::runtime_error(std::string("the sound cannot be resampled: ") + e);
+    if (e) throw std::runtime_error(Tr("the sound cannot be resampled"));
     out.samples.resize(done);
     return out;
 }
@@ -216,7 +226,7 @@ Audio Trimmed(const Audio& in) {
         loudest = std::max(loudest, level[w]);
     }
     const double floor = FromDb(kSilenceFloor);
-    if (loudest < floor) throw std::runtime_error("the recording is silent (nothing louder than -60 dBFS)");
+    if (loudest < floor) throw std::runtime_error(Tr("the recording is silent (nothing louder than -60 dBFS)"));
     const double threshold = std::max(floor, loudest * FromDb(kTrimBelowLoudest));
     size_t first = 0, last = windows - 1;
     while (level[first] < threshold) ++first;
@@ -273,7 +283,7 @@ Audio Stretched(const Audio& in, double factor) {
 
 double Loudness(const Audio& in) {
     ebur128_state* st = ebur128_init(1, static_cast<unsigned long>(in.rate), EBUR128_MODE_I);
-    if (!st) throw std::runtime_error("the loudness meter cannot be started");
+    if (!st) throw std::runtime_error(Tr("the loudness meter cannot be started"));
     ebur128_add_frames_float(st, in.samples.data(), in.samples.size());
     const size_t block = static_cast<size_t>(kGatingBlockSeconds * in.rate) + 1;
     if (in.samples.size() < block) {
@@ -288,18 +298,17 @@ double Loudness(const Audio& in) {
 
 Audio Normalised(const Audio& in, std::vector<std::string>& notes) {
     const double loudness = Loudness(in);
-    if (!std::isfinite(loudness)) throw std::runtime_error("the recording is silent: its loudness cannot be measured");
+    if (!std::isfinite(loudness))
+        throw std::runtime_error(Tr("the recording is silent: its loudness cannot be measured"));
     double peak = 0;
     for (float s : in.samples) peak = std::max(peak, static_cast<double>(std::fabs(s)));
     double gain = FromDb(kTargetLoudness - loudness);
     if (peak * gain > FromDb(kPeakCeiling)) {
         gain = FromDb(kPeakCeiling) / peak;
         const double reached = loudness + 20.0 * std::log10(gain);
-        char text[160];
-        std::snprintf(text, sizeof text,
-                      "the recording has loud peaks: it stays %.1f LU below the others so that it does not clip",
-                      kTargetLoudness - reached);
-        notes.push_back(text);
+        notes.push_back(
+            Fmt(Tr("the recording has loud peaks: it stays %.1f LU below the others so that it does not clip"),
+                kTargetLoudness - reached));
     }
     Audio out = in;
     for (float& s : out.samples) s = static_cast<float>(s * gain);
@@ -314,12 +323,12 @@ std::string EncodeWave16(const Audio& in) {
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
     {
         std::unique_ptr<SNDFILE, SndfileCloser> sf(sf_open_virtual(&kMemoryIo, SFM_WRITE, &info, &file));
-        if (!sf) throw std::runtime_error(std::string("the WAV cannot be written: ") + sf_strerror(nullptr));
+        if (!sf) throw std::runtime_error(Fmt(Tr("the WAV cannot be written: %s"), SoundLibraryReason(nullptr)));
         // Out-of-range samples are clipped, not wrapped around.
         sf_command(sf.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
         if (sf_writef_float(sf.get(), in.samples.data(), static_cast<sf_count_t>(in.samples.size())) !=
             static_cast<sf_count_t>(in.samples.size()))
-            throw std::runtime_error(std::string("the WAV cannot be written: ") + sf_strerror(sf.get()));
+            throw std::runtime_error(Fmt(Tr("the WAV cannot be written: %s"), SoundLibraryReason(sf.get())));
     }
     return file.bytes;
 }

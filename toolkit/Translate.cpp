@@ -1,0 +1,89 @@
+#include "toolkit/Translate.h"
+
+#include <libintl.h>
+#include <locale.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "toolkit/InstalledFiles.h"
+
+extern "C" int _nl_msg_cat_cntr;
+
+namespace {
+
+constexpr char kDomain[] = "tevuno";
+MessageLanguage g_language = MessageLanguage::English;
+bool g_bound = false;
+
+bool IsPolish(const char* value) {
+    return std::strncmp(value, "pl", 2) == 0 && (value[2] == '\0' || value[2] == '_' || value[2] == '.' || value[2] == '@');
+}
+
+}  // namespace
+
+MessageLanguage LanguageOfEnvironment() {
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value && *value) return IsPolish(value) ? MessageLanguage::Polish : MessageLanguage::English;
+    }
+    return MessageLanguage::English;
+}
+
+void UseMessageLanguage(MessageLanguage language) {
+    setenv("LANGUAGE", language == MessageLanguage::Polish ? "pl" : "en", 1);
+    // gettext looks at LANGUAGE only outside the "C" locale, and converts its texts (ours and the
+    // C library's) to the character set of LC_CTYPE. C.UTF-8 is there on every machine, whatever
+    // locales were generated; LC_NUMERIC, LC_TIME and the rest stay "C".
+    setlocale(LC_MESSAGES, "C.UTF-8");
+    setlocale(LC_CTYPE, "C.UTF-8");
+    // gettext keeps what it looked up until this count moves (its own way to hear of a new LANGUAGE).
+    ++_nl_msg_cat_cntr;
+    bindtextdomain(kDomain, InstalledFile(TInstalledKind::Locale, "").c_str());
+    bind_textdomain_codeset(kDomain, "UTF-8");
+    g_bound = true;
+    g_language = language;
+}
+
+MessageLanguage StartMessages() {
+    const MessageLanguage language = LanguageOfEnvironment();
+    UseMessageLanguage(language);
+    return language;
+}
+
+MessageLanguage CurrentMessageLanguage() {
+    return g_language;
+}
+
+const char* Tr(const char* msgid) {
+    if (!g_bound || !*msgid) return msgid;  // "" would answer the catalog's header
+    return dgettext(kDomain, msgid);
+}
+
+const char* TrN(const char* singular, const char* plural, unsigned long n) {
+    if (!g_bound) return n == 1 ? singular : plural;
+    return dngettext(kDomain, singular, plural, n);
+}
+
+std::string ForeignText(const std::string& english, const char* own) {
+    return g_language == MessageLanguage::English ? english : std::string(Tr(own));
+}
+
+std::string translate_detail::FormatText(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    const int n = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    std::string out;
+    if (n > 0) {
+        out.resize(static_cast<size_t>(n) + 1);
+        std::vsnprintf(out.data(), out.size(), format, again);
+        out.resize(static_cast<size_t>(n));
+    }
+    va_end(again);
+    return out;
+}
