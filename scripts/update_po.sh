@@ -26,7 +26,7 @@ xgettext --force-po --from-code=UTF-8 --language=C++ --keyword=Tr --keyword=TrMa
 msgattrib --force-po --no-location --no-wrap "$tmp/tevuno.pot" | grep -v -e '^"POT-Creation-Date: ' -e '^"Report-Msgid-Bugs-To: ' \
   >"$tmp/clean.pot"
 mv "$tmp/clean.pot" "$tmp/tevuno.pot"
-msgmerge --force-po --quiet --no-wrap --no-location --output-file="$tmp/pl.po" po/pl.po "$tmp/tevuno.pot"
+msgmerge --force-po --quiet --no-wrap --no-location --no-fuzzy-matching --output-file="$tmp/pl.po" po/pl.po "$tmp/tevuno.pot"
 msgattrib --force-po --no-obsolete --no-wrap "$tmp/pl.po" --output-file="$tmp/pl.po"
 # English: the source texts themselves, under a header of its own.
 {

@@ -19,7 +19,8 @@ MessageLanguage g_language = MessageLanguage::English;
 bool g_bound = false;
 
 bool IsPolish(const char* value) {
-    return std::strncmp(value, "pl", 2) == 0 && (value[2] == '\0' || value[2] == '_' || value[2] == '.' || value[2] == '@');
+    return std::strncmp(value, "pl", 2) == 0 &&
+           (value[2] == '\0' || value[2] == '_' || value[2] == '.' || value[2] == '@');
 }
 
 }  // namespace

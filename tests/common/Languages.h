@@ -63,7 +63,8 @@ inline void ReadCatalog(std::vector<std::string>& sources, std::vector<std::stri
             continue;
         }
         const size_t q = line.find('"');
-        if (into && q != std::string::npos && line.size() > q + 1) into->back() += line.substr(q + 1, line.size() - q - 2);
+        if (into && q != std::string::npos && line.size() > q + 1)
+            into->back() += line.substr(q + 1, line.size() - q - 2);
     }
 }
 

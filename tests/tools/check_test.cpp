@@ -88,7 +88,7 @@ TEST(CheckMaterial, WellFormedMaterialWithAllMediaHasNoFindings) {
     MaterialReport r = CheckMaterial(ArchiveFile::FromBytes(BuildArchive(CompleteArchive(kPairs, kCollections))));
     EXPECT_TRUE(r.findings.empty()) << Joined(r.findings);
     EXPECT_TRUE(r.missing.empty()) << Joined(r.missing);
-    EXPECT_EQ(r.summary, "material: 2 pairs levels (2 sets), 1 collections levels (2 sets), 10 elements");
+    EXPECT_EQ(r.summary, "material: 2 pairs levels (2 sets), 1 collections level (2 sets), 10 elements");
     // Blank lines, a carriage return before the line feed and a last line without one are fine.
     auto e = CompleteArchive("1   kot kos\r\n\n   \n1   lis las", kCollections);
     EXPECT_TRUE(MaterialFindings(e).empty()) << Joined(MaterialFindings(e));

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "toolkit/Cp1250.h"
+#include "toolkit/Translate.h"
 #include "tools/archive_writer/ArchiveWriter.h"
 #include "tools/tvxpack/EntryNames.h"
 
@@ -20,7 +21,7 @@ std::string Shown(std::string_view cp1250) {
 }
 
 std::string RecordLabel(size_t k, int32_t count) {
-    return "Record " + std::to_string(k + 1) + " of " + std::to_string(count);
+    return Fmt(Tr("Record %zu of %d"), k + 1, static_cast<int>(count));
 }
 
 }  // namespace
@@ -38,18 +39,22 @@ ArchiveDirectory ParseArchiveDirectory(std::string_view block, int64_t fileSize)
     // Which boundary a record ran into, for the message.
     const std::string boundary =
         fileSize <= kDirectoryBlockSize
-            ? "the end of the file (" + std::to_string(fileSize) + " bytes)"
-            : "the directory block (the first " + std::to_string(kDirectoryBlockSize) + " bytes)";
+            ? Fmt(TrN("the end of the file (%lld byte)", "the end of the file (%lld bytes)",
+                      static_cast<unsigned long>(fileSize)),
+                  static_cast<long long>(fileSize))
+            : Fmt(Tr("the directory block (the first %lld bytes)"), static_cast<long long>(kDirectoryBlockSize));
     if (limit < 4) {
-        dir.problems.push_back("The file has " + std::to_string(fileSize) +
-                               " bytes, too few to hold the entry count: not an archive");
+        dir.problems.push_back(Fmt(TrN("The file has %lld byte, too few to hold the entry count: not an archive",
+                                       "The file has %lld bytes, too few to hold the entry count: not an archive",
+                                       static_cast<unsigned long>(fileSize)),
+                                   static_cast<long long>(fileSize)));
         return dir;
     }
     dir.count = static_cast<int32_t>(GetUint32(block, 0));
     dir.directoryEnd = 4;
     if (dir.count < 0) {
-        dir.problems.push_back("The entry count is negative (" + std::to_string(dir.count) +
-                               "): the module would see an empty archive");
+        dir.problems.push_back(Fmt(Tr("The entry count is negative (%d): the module would see an empty archive"),
+                                   static_cast<int>(dir.count)));
         return dir;
     }
 
@@ -57,24 +62,24 @@ ArchiveDirectory ParseArchiveDirectory(std::string_view block, int64_t fileSize)
     for (int32_t k = 0; k < dir.count; ++k) {
         const std::string label = RecordLabel(static_cast<size_t>(k), dir.count);
         if (pos + 4 >= limit) {
-            dir.problems.push_back(label + " would start at byte " + std::to_string(pos) +
-                                   ", with no room left before " + boundary +
-                                   ": the entry count is too large or the directory is cut off");
+            dir.problems.push_back(Fmt(Tr("%s would start at byte %zu, with no room left before %s: the entry count is "
+                                          "too large or the directory is cut off"),
+                                       label, pos, boundary));
             break;
         }
         const char* nameStart = block.data() + pos + 4;
         const void* nul = std::memchr(nameStart, '\0', limit - (pos + 4));
         if (!nul) {
-            dir.problems.push_back(label + " (at byte " + std::to_string(pos) +
-                                   "): its name has no terminating NUL before " + boundary);
+            dir.problems.push_back(
+                Fmt(Tr("%s (at byte %zu): its name has no terminating NUL before %s"), label, pos, boundary));
             break;
         }
         size_t nameLength = static_cast<const char*>(nul) - nameStart;
         size_t numbers = pos + 4 + nameLength + 1;
         std::string name(nameStart, nameLength);
         if (numbers + 12 > limit) {
-            dir.problems.push_back(label + " " + Shown(name) + " (at byte " + std::to_string(pos) +
-                                   "): its offset, size and type run past " + boundary);
+            dir.problems.push_back(Fmt(Tr("%s %s (at byte %zu): its offset, size and type run past %s"), label,
+                                       Shown(name), pos, boundary));
             break;
         }
         ArchiveRecord r;
@@ -96,24 +101,25 @@ ArchiveDirectory ParseArchiveDirectory(std::string_view block, int64_t fileSize)
     for (size_t i = 0; i < dir.records.size(); ++i) {
         const ArchiveRecord& r = dir.records[i];
         const std::string label = RecordLabel(i, dir.count) + " " + Shown(r.name);
-        if (r.name.empty()) dir.problems.push_back(RecordLabel(i, dir.count) + " has an empty name");
+        if (r.name.empty()) dir.problems.push_back(Fmt(Tr("%s has an empty name"), RecordLabel(i, dir.count)));
         if (r.offset < 0 || r.size < 0) {
-            dir.problems.push_back(label + " has a negative offset or size (offset " + std::to_string(r.offset) +
-                                   ", size " + std::to_string(r.size) + ")");
+            dir.problems.push_back(Fmt(Tr("%s has a negative offset or size (offset %d, size %d)"), label,
+                                       static_cast<int>(r.offset), static_cast<int>(r.size)));
         } else if (!r.dataInFile) {
-            dir.problems.push_back(label + ": its data (bytes " + std::to_string(r.offset) + " to " +
-                                   std::to_string(static_cast<int64_t>(r.offset) + r.size) +
-                                   ") reaches past the end of the file (" + std::to_string(fileSize) + " bytes)");
+            dir.problems.push_back(
+                Fmt(Tr("%s: its data (bytes %d to %lld) reaches past the end of the file (%lld bytes)"), label,
+                    static_cast<int>(r.offset), static_cast<long long>(static_cast<int64_t>(r.offset) + r.size),
+                    static_cast<long long>(fileSize)));
         } else if (r.size > 0 && static_cast<size_t>(r.offset) < dir.directoryEnd) {
-            dir.problems.push_back(label + ": its data starts at byte " + std::to_string(r.offset) +
-                                   ", inside the directory (which ends at byte " + std::to_string(dir.directoryEnd) +
-                                   ")");
+            dir.problems.push_back(
+                Fmt(Tr("%s: its data starts at byte %d, inside the directory (which ends at byte %zu)"), label,
+                    static_cast<int>(r.offset), static_cast<size_t>(dir.directoryEnd)));
         }
         auto same = dir.byKey.find(r.key);
         if (same != dir.byKey.end())
-            dir.problems.push_back(label + " has the same name as record " + std::to_string(same->second + 1) + " " +
-                                   Shown(dir.records[same->second].name) +
-                                   " (names compare without regard to letter case)");
+            dir.problems.push_back(
+                Fmt(Tr("%s has the same name as record %zu %s (names compare without regard to letter case)"), label,
+                    same->second + 1, Shown(dir.records[same->second].name)));
         dir.byKey.emplace(r.key, i);
     }
     return dir;
@@ -123,11 +129,11 @@ ArchiveFile ArchiveFile::Open(const std::string& utf8Path) {
     ArchiveFile a;
     a.path_ = utf8Path;
     a.file_ = std::fopen(utf8Path.c_str(), "rb");
-    if (!a.file_) throw std::runtime_error("Cannot open " + ShownPath(utf8Path) + ": " + std::strerror(errno));
+    if (!a.file_) throw std::runtime_error(Fmt(Tr("Cannot open %s: %s"), ShownPath(utf8Path), std::strerror(errno)));
     if (fseeko(a.file_, 0, SEEK_END) != 0)
-        throw std::runtime_error("Cannot read " + ShownPath(utf8Path) + ": " + std::strerror(errno));
+        throw std::runtime_error(Fmt(Tr("Cannot read %s: %s"), ShownPath(utf8Path), std::strerror(errno)));
     off_t size = ftello(a.file_);
-    if (size < 0) throw std::runtime_error("Cannot read " + ShownPath(utf8Path) + ": " + std::strerror(errno));
+    if (size < 0) throw std::runtime_error(Fmt(Tr("Cannot read %s: %s"), ShownPath(utf8Path), std::strerror(errno)));
     std::string block;
     a.ReadRange(0, std::min<int64_t>(size, kDirectoryBlockSize), block);
     a.directory_ = ParseArchiveDirectory(block, size);
@@ -173,16 +179,16 @@ void ArchiveFile::ReadRange(int64_t offset, int64_t size, std::string& out) cons
     out.resize(static_cast<size_t>(size));
     if (fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0 ||
         std::fread(out.data(), 1, out.size(), file_) != out.size())
-        throw std::runtime_error("Cannot read " + std::to_string(size) + " bytes at byte " + std::to_string(offset) +
-                                 " of " + ShownPath(path_));
+        throw std::runtime_error(Fmt(Tr("Cannot read %lld bytes at byte %lld of %s"), static_cast<long long>(size),
+                                     static_cast<long long>(offset), ShownPath(path_)));
 }
 
 std::string ArchiveFile::ReadData(size_t index) const {
     if (index >= directory_.records.size()) throw std::out_of_range("ReadData: no such record");
     const ArchiveRecord& r = directory_.records[index];
     if (!r.dataInFile)
-        throw std::runtime_error("Entry " + Shown(r.name) + " claims bytes outside the file (offset " +
-                                 std::to_string(r.offset) + ", size " + std::to_string(r.size) + ")");
+        throw std::runtime_error(Fmt(Tr("Entry %s claims bytes outside the file (offset %d, size %d)"), Shown(r.name),
+                                     static_cast<int>(r.offset), static_cast<int>(r.size)));
     std::string out;
     ReadRange(r.offset, r.size, out);
     return out;

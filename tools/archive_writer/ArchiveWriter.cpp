@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "toolkit/Cp1250.h"
+#include "toolkit/Translate.h"
 #include "tools/tvxpack/EntryNames.h"
 
 namespace {
@@ -72,42 +73,43 @@ struct DirectoryOrder {
 };
 
 DirectoryOrder OrderEntries(const std::vector<std::string>& names) {
-    if (names.size() > kInt32Max) throw std::runtime_error("Too many entries for one archive");
+    if (names.size() > kInt32Max) throw std::runtime_error(Tr("Too many entries for one archive"));
     DirectoryOrder d;
     std::vector<std::string> keys(names.size());
     d.order.resize(names.size());
     for (size_t i = 0; i < names.size(); ++i) {
-        if (names[i].empty()) throw std::runtime_error("An archive entry needs a name");
+        if (names[i].empty()) throw std::runtime_error(Tr("An archive entry needs a name"));
         if (names[i].find('\0') != std::string::npos)
-            throw std::runtime_error("Entry name " + Shown(names[i].substr(0, names[i].find('\0'))) +
-                                     " holds a NUL byte");
+            throw std::runtime_error(
+                Fmt(Tr("Entry name %s holds a NUL byte"), Shown(names[i].substr(0, names[i].find('\0')))));
         keys[i] = Cp1250LowerCase(names[i]);
         d.order[i] = i;
         d.directorySize += names[i].size() + 17;
     }
     if (d.directorySize > static_cast<uint64_t>(kDirectoryBlockSize))
-        throw std::runtime_error("The directory of " + std::to_string(names.size()) + " entries needs " +
-                                 std::to_string(d.directorySize) + " bytes, more than the " +
-                                 std::to_string(kDirectoryBlockSize) +
-                                 " bytes a reader parses as directory; use fewer entries or shorter names");
+        throw std::runtime_error(Fmt(Tr("The directory of %zu entries needs %llu bytes, more than the %lld bytes a "
+                                        "reader parses as directory; use fewer entries or shorter names"),
+                                     names.size(), static_cast<unsigned long long>(d.directorySize),
+                                     static_cast<long long>(kDirectoryBlockSize)));
 
     std::sort(d.order.begin(), d.order.end(), [&](size_t a, size_t b) { return ByteLess(keys[a], keys[b]); });
     for (size_t k = 1; k < d.order.size(); ++k)
         if (keys[d.order[k]] == keys[d.order[k - 1]])
-            throw std::runtime_error("Entry names " + Shown(names[d.order[k - 1]]) + " and " +
-                                     Shown(names[d.order[k]]) +
-                                     " differ only in letter case; a reader could find only one of them");
+            throw std::runtime_error(
+                Fmt(Tr("Entry names %s and %s differ only in letter case; a reader could find only one of them"),
+                    Shown(names[d.order[k - 1]]), Shown(names[d.order[k]])));
     return d;
 }
 
 // Throws unless an entry of `size` bytes may start at `offset`.
 void CheckPlacement(const std::string& name, uint64_t offset, uint64_t size) {
     if (size > kInt32Max)
-        throw std::runtime_error("Entry " + Shown(name) + " has " + std::to_string(size) +
-                                 " bytes; an entry size must fit a signed 32-bit number");
+        throw std::runtime_error(Fmt(Tr("Entry %s has %llu bytes; an entry size must fit a signed 32-bit number"),
+                                     Shown(name), static_cast<unsigned long long>(size)));
     if (offset > kInt32Max)
-        throw std::runtime_error("Entry " + Shown(name) + " would start at byte " + std::to_string(offset) +
-                                 "; an offset must fit a signed 32-bit number, so the archive is too large");
+        throw std::runtime_error(Fmt(Tr("Entry %s would start at byte %llu; an offset must fit a signed 32-bit number, "
+                                        "so the archive is too large"),
+                                     Shown(name), static_cast<unsigned long long>(offset)));
 }
 
 void AppendRecord(std::string& out, const std::string& name, const PlannedRecord& r, uint8_t type) {
@@ -129,21 +131,23 @@ void CheckDestination(const std::string& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) {
         if (errno == ENOENT) return;
-        throw std::runtime_error("Cannot write " + path + ": " + Errno(errno));
+        throw std::runtime_error(Fmt(Tr("Cannot write %s: %s"), path, Errno(errno)));
     }
     if (S_ISREG(st.st_mode)) return;
     if (S_ISLNK(st.st_mode)) {
         struct stat target {};
         if (::stat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode)) return;
-        throw std::runtime_error("Refusing to replace " + path +
-                                 ": it is a symbolic link that does not lead to a regular file");
+        throw std::runtime_error(
+            Fmt(Tr("Refusing to replace %s: it is a symbolic link that does not lead to a regular file"), path));
     }
-    const char* what = S_ISDIR(st.st_mode)                          ? "a folder"
-                       : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
-                       : S_ISFIFO(st.st_mode)                       ? "a FIFO"
-                       : S_ISSOCK(st.st_mode)                       ? "a socket"
-                                                                    : "not a regular file";
-    throw std::runtime_error("Refusing to replace " + path + ": it is " + what + ", not an archive file");
+    const char* format = S_ISDIR(st.st_mode) ? TrMark("Refusing to replace %s: it is a folder, not an archive file")
+                         : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)
+                             ? TrMark("Refusing to replace %s: it is a device, not an archive file")
+                         : S_ISFIFO(st.st_mode) ? TrMark("Refusing to replace %s: it is a FIFO, not an archive file")
+                         : S_ISSOCK(st.st_mode)
+                             ? TrMark("Refusing to replace %s: it is a socket, not an archive file")
+                             : TrMark("Refusing to replace %s: it is not a regular file, not an archive file");
+    throw std::runtime_error(Fmt(Tr(format), path));
 }
 
 // A fresh temporary file beside the destination, removed again unless Commit renames it there.
@@ -156,7 +160,8 @@ public:
         path_ = folder + "." + base + ".XXXXXX";
         const int fd = ::mkstemp(path_.data());
         if (fd < 0)
-            throw std::runtime_error("Cannot create a temporary file beside " + destination + ": " + Errno(errno));
+            throw std::runtime_error(
+                Fmt(Tr("Cannot create a temporary file beside %s: %s"), destination, Errno(errno)));
         // mkstemp makes the file private; an archive gets the modes a newly created file gets.
         const mode_t mask = ::umask(0);
         ::umask(mask);
@@ -166,7 +171,7 @@ public:
             const int err = errno;
             ::close(fd);
             ::unlink(path_.c_str());
-            throw std::runtime_error("Cannot write " + destination + ": " + Errno(err));
+            throw std::runtime_error(Fmt(Tr("Cannot write %s: %s"), destination, Errno(err)));
         }
     }
     ~TemporaryArchive() {
@@ -198,7 +203,7 @@ public:
 
 private:
     [[noreturn]] void Fail(int err) {
-        throw std::runtime_error("Cannot write " + destination_ + ": " + Errno(err ? err : EIO));
+        throw std::runtime_error(Fmt(Tr("Cannot write %s: %s"), destination_, Errno(err ? err : EIO)));
     }
 
     std::string destination_;

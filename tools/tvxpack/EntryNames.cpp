@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "toolkit/Cp1250.h"
+#include "toolkit/Translate.h"
 
 namespace {
 
@@ -72,11 +73,11 @@ bool Utf8ToEntryName(std::string_view utf8, std::string& cp1250, std::string& wh
         const std::string_view text = utf8.substr(plain, end - plain);
         // An entry name ends at its NUL, so none can hold one.
         if (text.find('\0') != std::string_view::npos) {
-            why = "it holds a NUL byte";
+            why = Tr("it holds a NUL byte");
             return false;
         }
         if (!Utf8ToCp1250(text, part)) {
-            why = "code page 1250 cannot hold every character of \"" + std::string(text) + "\"";
+            why = Fmt(Tr("code page 1250 cannot hold every character of \"%s\""), std::string(text));
             return false;
         }
         cp1250 += part;
@@ -86,7 +87,7 @@ bool Utf8ToEntryName(std::string_view utf8, std::string& cp1250, std::string& wh
         if (utf8[i] != '\\') continue;
         const int byte = EscapedByteAt(utf8, i);
         if (byte < 0) {
-            why = "it holds a backslash, which separates folders inside the archive";
+            why = Tr("it holds a backslash, which separates folders inside the archive");
             return false;
         }
         if (!flushPlain(i)) return false;

@@ -22,6 +22,7 @@
 #include "toolkit/Pictures.h"
 #include "toolkit/Streams.h"
 #include "toolkit/SysUtils.h"
+#include "toolkit/Translate.h"
 #include "toolkit/Wave.h"
 #include "tools/archive_writer/ArchiveWriter.h"
 #include "tools/tvxpack/EntryNames.h"
@@ -95,13 +96,13 @@ private:
 
     void CheckLine(int kind, const std::string& where, std::string_view line) {
         if (line.size() > kMaxMaterialLine) {
-            Add(where + "the line has " + std::to_string(line.size()) + " characters, more than the " +
-                std::to_string(kMaxMaterialLine) + " the loader reads");
+            Add(where + Fmt(Tr("the line has %zu characters, more than the %zu the loader reads"), line.size(),
+                            static_cast<size_t>(kMaxMaterialLine)));
             return;
         }
         const size_t nul = line.find('\0');
         if (nul != std::string_view::npos) {
-            Add(where + "the line holds a NUL byte: the loader ignores the rest of the line");
+            Add(where + Tr("the line holds a NUL byte: the loader ignores the rest of the line"));
             line = line.substr(0, nul);
         }
         const std::string trimmed = Trim(std::string(line));
@@ -115,48 +116,50 @@ private:
         // The loader's own conversion decides what is an integer.
         int level = 0;
         if (!TryStrToInt(token, level)) {
-            Add(where + "the level number \"" + Shown(token) +
-                "\" is not an integer: the module would reject the whole file");
+            Add(where + Fmt(Tr("the level number \"%s\" is not an integer: the module would reject the whole file"),
+                            Shown(token)));
             return;
         }
         if (token.find('$') != std::string::npos)
-            Add(where + "the level number \"" + Shown(token) + "\" is hexadecimal; level numbers are decimal");
+            Add(where + Fmt(Tr("the level number \"%s\" is hexadecimal; level numbers are decimal"), Shown(token)));
 
         const std::string wordPart =
             line.size() > kLevelFieldWidth ? Trim(std::string(line.substr(kLevelFieldWidth))) : std::string();
         size_t next = tokenEnd;
         while (next < line.size() && IsBlank(line[next])) ++next;
         if (tokenEnd > kLevelFieldWidth) {
-            Add(where + "the level number reaches past the four-character level field: the words would be read as \"" +
-                Shown(wordPart) + "\"");
+            Add(where + Fmt(Tr("the level number reaches past the four-character level field: the words would be read "
+                               "as \"%s\""),
+                            Shown(wordPart)));
         } else if (next < line.size() && next < kLevelFieldWidth) {
-            Add(where + "the level field is narrower than four characters: the words would be read as \"" +
-                Shown(wordPart) + "\"");
+            Add(where + Fmt(Tr("the level field is narrower than four characters: the words would be read as \"%s\""),
+                            Shown(wordPart)));
         }
 
         // Levels are counted, not looked up: a higher number opens exactly the next level.
         if (level < 1) {
-            Add(where + "level " + std::to_string(level) + " is below 1");
+            Add(where + Fmt(Tr("level %d is below 1"), level));
         } else if (level > levelsOpened_ + 1) {
-            Add(where + "level " + std::to_string(level) + " follows level " + std::to_string(levelsOpened_) +
-                ": the loader opens level " + std::to_string(levelsOpened_ + 1) + " for it");
+            Add(where + Fmt(Tr("level %d follows level %d: the loader opens level %d for it"), level, levelsOpened_,
+                            levelsOpened_ + 1));
         } else if (level < levelsOpened_) {
-            Add(where + "level " + std::to_string(level) + " comes after level " + std::to_string(levelsOpened_) +
-                ": the loader puts the set into level " + std::to_string(levelsOpened_));
+            Add(where + Fmt(Tr("level %d comes after level %d: the loader puts the set into level %d"), level,
+                            levelsOpened_, levelsOpened_));
         }
         if (level > levelsOpened_) ++levelsOpened_;
 
         if (wordPart.empty()) {
-            Add(where + (kind == kKindPairs ? "the pairs line has no word" : "the collections line has no word"));
+            Add(where +
+                (kind == kKindPairs ? Tr("the pairs line has no word") : Tr("the collections line has no word")));
         } else if (kind == kKindPairs) {
             if (wordPart.find(' ') == std::string::npos)
-                Add(where + "the pairs line has one word (\"" + Shown(wordPart) + "\"); a pair needs two");
+                Add(where + Fmt(Tr("the pairs line has one word (\"%s\"); a pair needs two"), Shown(wordPart)));
         } else {
             const int words = CollectionWordCount(wordPart);
             if (words > kMaxCollectionWords)
-                Add(where + "the collections line has " + std::to_string(words) + " words; a set holds at most " +
-                    std::to_string(kMaxCollectionWords) + " (the loader keeps the first " +
-                    std::to_string(kMaxCollectionWords) + ")");
+                Add(where + Fmt(Tr("the collections line has %d words; a set holds at most %d (the loader keeps the "
+                                   "first %d)"),
+                                words, kMaxCollectionWords, kMaxCollectionWords));
         }
     }
 
@@ -170,7 +173,7 @@ class TempFolder {
 public:
     TempFolder() {
         std::string pattern = (fs::temp_directory_path() / "tvxpack_XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("Cannot create a temporary folder for the check");
+        if (!mkdtemp(pattern.data())) throw std::runtime_error(Tr("Cannot create a temporary folder for the check"));
         path_ = pattern;
     }
     ~TempFolder() {
@@ -223,13 +226,13 @@ public:
             std::ofstream out(copy, std::ios::binary);
             out.write(archive.Bytes().data(), static_cast<std::streamsize>(archive.Bytes().size()));
             out.close();
-            if (!out) throw std::runtime_error("Cannot write a copy of the archive for the check");
+            if (!out) throw std::runtime_error(Tr("Cannot write a copy of the archive for the check"));
             cp1250 = Utf8ToCp1250(copy.string());
         } else if (!Utf8ToCp1250(archive.Path(), cp1250) || Cp1250ToUtf8(cp1250) != archive.Path()) {
             const fs::path link = folder_.emplace().Path() / "archive.dat";
             std::error_code ec;
             fs::create_symlink(fs::absolute(archive.Path()), link, ec);
-            if (ec) throw std::runtime_error("Cannot link the archive for the check: " + ec.message());
+            if (ec) throw std::runtime_error(Fmt(Tr("Cannot link the archive for the check: %s"), ec.message()));
             cp1250 = Utf8ToCp1250(link.string());
         }
         // Otherwise cp1250 holds the path in the code page already (a path with Polish letters).
@@ -265,18 +268,19 @@ std::vector<std::string> ReportLines(const std::string& report) {
 }  // namespace
 
 std::string NotAnArchive(const std::string& utf8Path) {
-    const std::string shown = "\"" + ShownPath(utf8Path) + "\"";
+    const std::string shown = ShownPath(utf8Path);
     struct stat st {};
     if (::stat(utf8Path.c_str(), &st) != 0) return {};  // opening it says why
     if (S_ISDIR(st.st_mode)) {
         std::error_code ec;
         const fs::path folder(utf8Path);
         if (fs::exists(folder / "material.tsv", ec) || fs::exists(folder / "material.csv", ec))
-            return shown + " is a material folder, not an archive: build it into one first (tvxpack build " +
-                   ShownPath(utf8Path) + " -o ARCHIVE, or \"Zbuduj archiwum\" on the material page)";
-        return shown + " is a folder, not an archive";
+            return Fmt(Tr("\"%s\" is a material folder, not an archive: build it into one first (tvxpack build %s -o "
+                          "ARCHIVE, or \"Zbuduj archiwum\" on the material page)"),
+                       shown, shown);
+        return Fmt(Tr("\"%s\" is a folder, not an archive"), shown);
     }
-    if (!S_ISREG(st.st_mode)) return shown + " is not a regular file, so it is no archive";
+    if (!S_ISREG(st.st_mode)) return Fmt(Tr("\"%s\" is not a regular file, so it is no archive"), shown);
     std::FILE* f = std::fopen(utf8Path.c_str(), "rb");
     if (!f) return {};
     unsigned char head[16] = {};
@@ -291,17 +295,18 @@ std::string NotAnArchive(const std::string& utf8Path) {
     if (count >= 0 && count <= kMostRecords) return {};
     std::string what;
     if (bytes.substr(0, 3) == "\xFF\xD8\xFF" || bytes.substr(0, 4) == "\x89PNG")
-        what = "; it is a picture";
+        what = Tr("; it is a picture");
     else if (bytes.substr(0, 4) == "RIFF" || bytes.substr(0, 4) == "fLaC" || bytes.substr(0, 4) == "OggS")
-        what = "; it is a sound";
+        what = Tr("; it is a sound");
     else if (std::all_of(bytes.begin(), bytes.end(), [](char c) {
                  return static_cast<unsigned char>(c) >= 32 || c == '\t' || c == '\n' || c == '\r';
              }))
         what =
-            "; it looks like text (a table of sets is built into an archive with its folder: tvxpack build "
-            "FOLDER -o ARCHIVE)";
-    return shown + " is not an archive: its first four bytes give " + std::to_string(count) +
-           " entries, which no archive's directory holds" + what;
+            Tr("; it looks like text (a table of sets is built into an archive with its folder: tvxpack build "
+               "FOLDER -o ARCHIVE)");
+    return Fmt(Tr("\"%s\" is not an archive: its first four bytes give %d entries, which no archive's directory "
+                  "holds%s"),
+               shown, static_cast<int>(count), what);
 }
 
 ArchiveFile OpenMaterialArchive(const std::string& utf8Path) {
@@ -314,7 +319,7 @@ MaterialReport CheckMaterial(const ArchiveFile& archive) {
     bool present = true;
     for (const char* name : {kPairsMaterialFile, kCollectionsMaterialFile}) {
         if (archive.Directory().Find(name) < 0) {
-            report.findings.push_back(std::string(name) + " is missing: the module cannot load its material");
+            report.findings.push_back(Fmt(Tr("%s is missing: the module cannot load its material"), name));
             present = false;
         }
     }
@@ -325,23 +330,28 @@ MaterialReport CheckMaterial(const ArchiveFile& archive) {
 
     ModuleArchive module(archive);
     if (module.Reader().status != 0) {
-        report.findings.push_back("the module's reader cannot open the archive");
+        report.findings.push_back(Tr("the module's reader cannot open the archive"));
         return report;
     }
     CVektorPoziomow material;
     int32_t pairLevels = 0, collectionLevels = 0;
     std::vector<int32_t> elementUsed;
     if (!LoadMaterial(module.Reader(), material, pairLevels, collectionLevels, elementUsed, nullptr)) {
-        report.findings.push_back("the module's loader fails on the material: the exercise would not start");
+        report.findings.push_back(Tr("the module's loader fails on the material: the exercise would not start"));
         return report;
     }
     const int32_t pairSets = SetCount(material, 0, pairLevels);
     const int32_t collectionSets = SetCount(material, pairLevels, collectionLevels);
-    if (pairSets == 0) report.findings.push_back(std::string(kPairsMaterialFile) + ": holds no task set");
-    if (collectionSets == 0) report.findings.push_back(std::string(kCollectionsMaterialFile) + ": holds no task set");
-    report.summary = "material: " + std::to_string(pairLevels) + " pairs levels (" + std::to_string(pairSets) +
-                     " sets), " + std::to_string(collectionLevels) + " collections levels (" +
-                     std::to_string(collectionSets) + " sets), " + std::to_string(elementUsed.size()) + " elements";
+    if (pairSets == 0) report.findings.push_back(Fmt(Tr("%s: holds no task set"), kPairsMaterialFile));
+    if (collectionSets == 0) report.findings.push_back(Fmt(Tr("%s: holds no task set"), kCollectionsMaterialFile));
+    report.summary =
+        Fmt(Tr("material: %s (%s), %s (%s), %s"),
+            Fmt(TrN("%d pairs level", "%d pairs levels", static_cast<unsigned long>(pairLevels)), pairLevels),
+            Fmt(TrN("%d set", "%d sets", static_cast<unsigned long>(pairSets)), pairSets),
+            Fmt(TrN("%d collections level", "%d collections levels", static_cast<unsigned long>(collectionLevels)),
+                collectionLevels),
+            Fmt(TrN("%d set", "%d sets", static_cast<unsigned long>(collectionSets)), collectionSets),
+            Fmt(TrN("%zu element", "%zu elements", elementUsed.size()), elementUsed.size()));
     report.missing = ReportLines(MissingResources(module.Reader(), material));
     return report;
 }
@@ -364,7 +374,7 @@ std::vector<std::string> FixedEntryNames() {
 std::vector<std::string> CheckFixedEntries(const ArchiveFile& archive) {
     std::vector<std::string> findings;
     for (const std::string& name : FixedEntryNames())
-        if (archive.Directory().Find(name) < 0) findings.push_back("missing " + Utf8(name));
+        if (archive.Directory().Find(name) < 0) findings.push_back(Fmt(Tr("missing %s"), Utf8(name)));
     return findings;
 }
 
@@ -385,11 +395,12 @@ std::string MediumProblem(uint8_t type, const std::string& bytes) {
         } else {
             WaveInfo info;
             if (!ParseWave(bytes.data(), bytes.size(), info))
-                return "not a wave the sound device plays (RIFF/WAVE with a \"fmt \" and a non-empty \"data\" chunk, "
-                       "PCM 8 to 32 bits or float 32, 1 to 8 channels, 1000 to 384000 Hz)";
+                return Tr(
+                    "not a wave the sound device plays (RIFF/WAVE with a \"fmt \" and a non-empty \"data\" chunk, "
+                    "PCM 8 to 32 bits or float 32, 1 to 8 channels, 1000 to 384000 Hz)");
         }
     } catch (const Exception& e) {
-        return Utf8(e.Message());
+        return ForeignText(Utf8(e.Message()), TrMark("the module's reader cannot read it"));
     } catch (const std::exception& e) {
         return e.what();
     }
@@ -422,13 +433,14 @@ std::vector<std::string> CheckMedia(const ArchiveFile& archive, unsigned workers
             } catch (const std::exception& e) {
                 why[k] = e.what();
             } catch (...) {
-                why[k] = "an unexpected error stopped its check";
+                why[k] = Tr("an unexpected error stopped its check");
             }
         },
         nullptr);
     std::vector<std::string> findings;
     for (size_t k = 0; k < media.size(); ++k)
         if (!why[k].empty())
-            findings.push_back("cannot decode " + ShownText(EntryNameToUtf8(records[media[k]].name)) + ": " + why[k]);
+            findings.push_back(
+                Fmt(Tr("cannot decode %s: %s"), ShownText(EntryNameToUtf8(records[media[k]].name)), why[k]));
     return findings;
 }

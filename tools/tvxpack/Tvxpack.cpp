@@ -20,6 +20,7 @@
 #include "host/Version.h"
 #include "host/session/ExitCodes.h"
 #include "toolkit/Cp1250.h"
+#include "toolkit/Translate.h"
 #include "tools/archive_writer/ArchiveReader.h"
 #include "tools/archive_writer/ArchiveWriter.h"
 #include "tools/tvxpack/EntryNames.h"
@@ -34,7 +35,7 @@ namespace {
 // Folders with at least this many files get a progress line while they are read.
 constexpr size_t kProgressThreshold = 100;
 
-const char* const kGeneralHelp =
+const char* const kGeneralHelp = TrMark(
     "Usage: tvxpack COMMAND ARGUMENTS\n"
     "Packs, lists, extracts and checks resource archives (tvx_Tolvamir.dat).\n"
     "\n"
@@ -47,9 +48,9 @@ const char* const kGeneralHelp =
     "\n"
     "'tvxpack COMMAND --help' describes one command; 'tvxpack --version' shows the version and the\n"
     "exercise module's description. An ARCHIVE that is missing, unreadable or no archive ends with\n"
-    "exit status 4, a problem found or an operation that failed with 1, a wrong command line with 2.\n";
+    "exit status 4, a problem found or an operation that failed with 1, a wrong command line with 2.\n");
 
-const char* const kCreateHelp =
+const char* const kCreateHelp = TrMark(
     "Usage: tvxpack create [-L|--follow-links] ARCHIVE DIR\n"
     "Packs every regular file under DIR (recursively) into ARCHIVE. An entry is named by the file's\n"
     "path relative to DIR with backslashes between folders (pic/kot.jpg becomes pic\\kot.jpg),\n"
@@ -60,14 +61,14 @@ const char* const kCreateHelp =
     "files and folders that links lead to are packed (a link that loops is skipped and named).\n"
     "The data is streamed into a fresh temporary file beside ARCHIVE, which is renamed over ARCHIVE\n"
     "when complete, so a failed run leaves no partial archive. An ARCHIVE that exists and is not a\n"
-    "regular file (or a symbolic link to one) is refused.\n";
+    "regular file (or a symbolic link to one) is refused.\n");
 
-const char* const kListHelp =
+const char* const kListHelp = TrMark(
     "Usage: tvxpack list ARCHIVE\n"
     "Prints one line per entry in directory order: name (UTF-8), type, size and offset, separated\n"
-    "by tabs. Problems of the directory are reported on standard error (exit status 1).\n";
+    "by tabs. Problems of the directory are reported on standard error (exit status 1).\n");
 
-const char* const kExtractHelp =
+const char* const kExtractHelp = TrMark(
     "Usage: tvxpack extract ARCHIVE [-C DIR] [NAME...]\n"
     "Unpacks every entry, or only the entries NAME (compared without regard to letter case; use\n"
     "backslashes or slashes between folders), into DIR (default: the current folder, created when\n"
@@ -75,9 +76,9 @@ const char* const kExtractHelp =
     "(an absolute path, a drive letter, a '..' component) is refused, and so is a path through a\n"
     "symbolic link and a second entry landing on a file already extracted in the same run. Control\n"
     "characters and the bytes code page 1250 leaves undefined are written as \"\\xHH\", as list shows\n"
-    "them. A file whose writing fails (a full disk) is removed.\n";
+    "them. A file whose writing fails (a full disk) is removed.\n");
 
-const char* const kCheckHelp =
+const char* const kCheckHelp = TrMark(
     "Usage: tvxpack check ARCHIVE\n"
     "Validates the directory (records inside the directory block and the file, data inside the\n"
     "file, duplicate names), checks the lines of tolvamir1.txt and tolvamir2.txt, loads them with\n"
@@ -87,7 +88,7 @@ const char* const kCheckHelp =
     "and sound, pings, prompts, speaker and clock bitmaps; the entries extract would refuse; and every\n"
     "JPEG, BMP and WAV entry that the module's own decoders cannot decode, with the reason. Prints\n"
     "one line per finding; exit status 0 only when nothing is wrong. Nothing is written to the\n"
-    "module's log.\n";
+    "module's log.\n");
 
 bool IsHelp(const std::string& a) {
     return a == "--help" || a == "-h";
@@ -104,7 +105,9 @@ std::string Quoted(const fs::path& p) {
 }
 
 int Usage(TvxpackIo& io, const std::string& message, const char* command) {
-    io.err << "tvxpack: " << message << "\nTry 'tvxpack " << command << "--help'.\n";
+    std::string program = "tvxpack " + std::string(command);
+    while (program.back() == ' ') program.pop_back();
+    io.err << "tvxpack: " << message << "\n" << Fmt(Tr("Try '%s --help'.\n"), program);
     return kExitUsage;
 }
 
@@ -133,11 +136,11 @@ private:
     using FolderId = std::pair<dev_t, ino_t>;
 
     bool Fail(const fs::path& p, int err) {
-        io_.err << "tvxpack: cannot read the folder " << Quoted(p) << ": " << std::strerror(err) << "\n";
+        io_.err << "tvxpack: " << Fmt(Tr("cannot read the folder %s: %s"), Quoted(p), std::strerror(err)) << "\n";
         return false;
     }
     void Skip(const fs::path& p, const std::string& why) {
-        io_.err << "tvxpack: skipping " << Quoted(p) << ": " << why << "\n";
+        io_.err << "tvxpack: " << Fmt(Tr("skipping %s: %s"), Quoted(p), why) << "\n";
     }
 
     bool WalkFolder(const fs::path& folder, const std::vector<std::string>& entryParts,
@@ -154,11 +157,12 @@ private:
             if (::lstat(child.c_str(), &st) != 0) return Fail(child, errno);
             if (S_ISLNK(st.st_mode)) {
                 if (!followLinks_) {
-                    Skip(child, "a symbolic link (-L packs what links lead to)");
+                    Skip(child, Tr("a symbolic link (-L packs what links lead to)"));
                     continue;
                 }
                 if (::stat(child.c_str(), &st) != 0) {
-                    Skip(child, errno == ELOOP ? "a symbolic link that loops" : "a symbolic link that leads nowhere");
+                    Skip(child,
+                         errno == ELOOP ? Tr("a symbolic link that loops") : Tr("a symbolic link that leads nowhere"));
                     continue;
                 }
             }
@@ -169,7 +173,7 @@ private:
             if (S_ISDIR(st.st_mode)) {
                 const FolderId id{st.st_dev, st.st_ino};
                 if (std::find(ancestors.begin(), ancestors.end(), id) != ancestors.end()) {
-                    Skip(child, "a symbolic link that loops: it leads back to a folder that holds it");
+                    Skip(child, Tr("a symbolic link that loops: it leads back to a folder that holds it"));
                     continue;
                 }
                 std::vector<FolderId> inner = ancestors;
@@ -183,7 +187,7 @@ private:
                 for (const std::string& p : parts) name += (name.empty() ? "" : "\\") + p;
                 files_.push_back({child, name});
             } else {
-                Skip(child, "not a regular file");
+                Skip(child, Tr("not a regular file"));
             }
         }
         return true;
@@ -193,12 +197,13 @@ private:
     bool EntryPart(const fs::path& p, std::string& part) {
         std::string why;
         if (Utf8ToEntryName(p.filename().string(), part, why)) return true;
-        io_.err << "tvxpack: cannot pack " << Quoted(p) << ": ";
-        if (why.rfind("code page", 0) == 0)
-            io_.err << "code page 1250 cannot hold the characters "
-                    << ShownText(UnholdableCharacters(p.filename().string())) << " of its name\n";
-        else
-            io_.err << why << "\n";
+        const std::string unholdable = UnholdableCharacters(p.filename().string());
+        io_.err << "tvxpack: "
+                << Fmt(Tr("cannot pack %s: %s"), Quoted(p),
+                       unholdable.empty()
+                           ? why
+                           : Fmt(Tr("code page 1250 cannot hold the characters %s of its name"), ShownText(unholdable)))
+                << "\n";
         ++nameErrors_;
         return false;
     }
@@ -215,19 +220,19 @@ private:
 void CopyFile(const fs::path& path, bool followLinks, const std::function<void(std::string_view)>& write) {
     const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLinks ? 0 : O_NOFOLLOW);
     const int fd = ::open(path.c_str(), flags);
-    if (fd < 0) throw std::runtime_error("cannot read " + Quoted(path) + ": " + std::strerror(errno));
+    if (fd < 0) throw std::runtime_error(Fmt(Tr("cannot read %s: %s"), Quoted(path), std::strerror(errno)));
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        throw std::runtime_error("cannot read " + Quoted(path) + ": it is no longer a regular file");
+        throw std::runtime_error(Fmt(Tr("cannot read %s: it is no longer a regular file"), Quoted(path)));
     std::vector<char> buffer(1 << 20);
     for (;;) {
         const ssize_t n = ::read(fd, buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw std::runtime_error("cannot read " + Quoted(path) + ": " + std::strerror(errno));
+        if (n < 0) throw std::runtime_error(Fmt(Tr("cannot read %s: %s"), Quoted(path), std::strerror(errno)));
         if (n == 0) break;
         write(std::string_view(buffer.data(), static_cast<size_t>(n)));
     }
@@ -235,7 +240,7 @@ void CopyFile(const fs::path& path, bool followLinks, const std::function<void(s
 
 int Create(const std::vector<std::string>& args, TvxpackIo& io) {
     if (args.size() == 2 && IsHelp(args[1])) {
-        io.out << kCreateHelp;
+        io.out << Tr(kCreateHelp);
         return kExitOk;
     }
     bool followLinks = false;
@@ -245,16 +250,16 @@ int Create(const std::vector<std::string>& args, TvxpackIo& io) {
         if (a == "-L" || a == "--follow-links")
             followLinks = true;
         else if (a.size() > 1 && a[0] == '-' && operands.empty())
-            return Usage(io, "unknown option " + a, "create ");
+            return Usage(io, Fmt(Tr("unknown option %s"), a), "create ");
         else
             operands.push_back(a);
     }
-    if (operands.size() != 2) return Usage(io, "create needs ARCHIVE and DIR", "create ");
+    if (operands.size() != 2) return Usage(io, Tr("create needs ARCHIVE and DIR"), "create ");
     const fs::path archive = operands[0];
     const fs::path dir = operands[1];
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) {
-        io.err << "tvxpack: " << Quoted(dir) << " is not a folder\n";
+        io.err << "tvxpack: " << Fmt(Tr("%s is not a folder"), Quoted(dir)) << "\n";
         return kExitFailure;
     }
 
@@ -262,7 +267,12 @@ int Create(const std::vector<std::string>& args, TvxpackIo& io) {
     FolderWalk walk(io, followLinks, fs::weakly_canonical(fs::absolute(archive), ec));
     if (!walk.Walk(dir)) return kExitFailure;
     if (walk.NameErrors() > 0) {
-        io.err << "tvxpack: " << walk.NameErrors() << " file name(s) cannot be archive entries; nothing was written\n";
+        io.err << "tvxpack: "
+               << Fmt(TrN("%d file name cannot be an archive entry; nothing was written",
+                          "%d file names cannot be archive entries; nothing was written",
+                          static_cast<unsigned long>(walk.NameErrors())),
+                      walk.NameErrors())
+               << "\n";
         return kExitFailure;
     }
     const std::vector<SourceFile>& files = walk.Files();
@@ -281,7 +291,7 @@ int Create(const std::vector<std::string>& args, TvxpackIo& io) {
                 CopyFile(files[i].path, followLinks, write);
                 ++done;
                 if (progress && (done % 25 == 0 || done == files.size()))
-                    io.err << "\rtvxpack: packing " << done << "/" << files.size() << " files" << std::flush;
+                    io.err << "\rtvxpack: " << Fmt(Tr("packing %zu/%zu files"), done, files.size()) << std::flush;
             });
     } catch (const std::exception& e) {
         if (progress) io.err << "\n";
@@ -303,10 +313,10 @@ std::optional<ArchiveFile> OpenArchive(const std::string& path, TvxpackIo& io) {
 
 int List(const std::vector<std::string>& args, TvxpackIo& io) {
     if (args.size() == 2 && IsHelp(args[1])) {
-        io.out << kListHelp;
+        io.out << Tr(kListHelp);
         return kExitOk;
     }
-    if (args.size() != 2) return Usage(io, "list needs one ARCHIVE", "list ");
+    if (args.size() != 2) return Usage(io, Tr("list needs one ARCHIVE"), "list ");
     std::optional<ArchiveFile> opened = OpenArchive(args[1], io);
     if (!opened) return kExitMaterial;
     const ArchiveFile& archive = *opened;
@@ -326,27 +336,27 @@ bool WriteEntry(const fs::path& root, const std::vector<std::string>& components
         target /= components[i];
         fs::file_status st = fs::symlink_status(target, ec);
         if (fs::is_symlink(st)) {
-            why = Quoted(target) + " is a symbolic link";
+            why = Fmt(Tr("%s is a symbolic link"), Quoted(target));
             return false;
         }
         if (i + 1 == components.size()) break;
         if (!fs::exists(st)) {
             if (!fs::create_directory(target, ec) && ec) {
-                why = "cannot create the folder " + Quoted(target) + ": " + ec.message();
+                why = Fmt(Tr("cannot create the folder %s: %s"), Quoted(target), ec.message());
                 return false;
             }
         } else if (!fs::is_directory(st)) {
-            why = Quoted(target) + " exists and is not a folder";
+            why = Fmt(Tr("%s exists and is not a folder"), Quoted(target));
             return false;
         }
     }
     if (fs::is_directory(target, ec)) {
-        why = Quoted(target) + " is a folder";
+        why = Fmt(Tr("%s is a folder"), Quoted(target));
         return false;
     }
     const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
-        why = "cannot create " + Quoted(target) + ": " + std::strerror(errno);
+        why = Fmt(Tr("cannot create %s: %s"), Quoted(target), std::strerror(errno));
         return false;
     }
     size_t written = 0;
@@ -363,7 +373,7 @@ bool WriteEntry(const fs::path& root, const std::vector<std::string>& components
     if (::close(fd) != 0 && err == 0) err = errno;
     if (err != 0) {
         ::unlink(target.c_str());
-        why = "cannot write " + Quoted(target) + ": " + std::strerror(err) + " (the partial file was removed)";
+        why = Fmt(Tr("cannot write %s: %s (the partial file was removed)"), Quoted(target), std::strerror(err));
         return false;
     }
     return true;
@@ -377,23 +387,23 @@ int Extract(const std::vector<std::string>& args, TvxpackIo& io) {
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (options && IsHelp(a)) {
-            io.out << kExtractHelp;
+            io.out << Tr(kExtractHelp);
             return kExitOk;
         }
         if (options && a == "--") {
             options = false;
         } else if (options && a == "-C") {
-            if (i + 1 == args.size()) return Usage(io, "-C needs a folder", "extract ");
+            if (i + 1 == args.size()) return Usage(io, Tr("-C needs a folder"), "extract ");
             dir = args[++i];
         } else if (options && a.size() > 1 && a[0] == '-') {
-            return Usage(io, "unknown option " + a, "extract ");
+            return Usage(io, Fmt(Tr("unknown option %s"), a), "extract ");
         } else if (archivePath.empty()) {
             archivePath = a;
         } else {
             names.push_back(a);
         }
     }
-    if (archivePath.empty()) return Usage(io, "extract needs an ARCHIVE", "extract ");
+    if (archivePath.empty()) return Usage(io, Tr("extract needs an ARCHIVE"), "extract ");
 
     std::optional<ArchiveFile> opened = OpenArchive(archivePath, io);
     if (!opened) return kExitMaterial;
@@ -417,7 +427,7 @@ int Extract(const std::vector<std::string>& args, TvxpackIo& io) {
             std::string why;
             if (idx < 0 && Utf8ToEntryPath(n, cp, why)) idx = d.Find(cp);
             if (idx < 0) {
-                io.err << "tvxpack: " << ShownText(n) << ": not in the archive\n";
+                io.err << "tvxpack: " << Fmt(Tr("%s: not in the archive"), ShownText(n)) << "\n";
                 ++failures;
             } else {
                 chosen.push_back(static_cast<size_t>(idx));
@@ -429,7 +439,7 @@ int Extract(const std::vector<std::string>& args, TvxpackIo& io) {
     if (!chosen.empty() && !fs::is_directory(dir, ec)) {
         fs::create_directories(dir, ec);
         if (ec) {
-            io.err << "tvxpack: cannot create the folder " << Quoted(dir) << ": " << ec.message() << "\n";
+            io.err << "tvxpack: " << Fmt(Tr("cannot create the folder %s: %s"), Quoted(dir), ec.message()) << "\n";
             return kExitFailure;
         }
     }
@@ -440,7 +450,8 @@ int Extract(const std::vector<std::string>& args, TvxpackIo& io) {
         const std::vector<std::string>& components = targets[k].components;
         std::string why;
         if (!targets[k].refusal.empty()) {
-            io.err << "tvxpack: refusing to extract \"" << ShowName(r.name) << "\": " << targets[k].refusal << "\n";
+            io.err << "tvxpack: " << Fmt(Tr("refusing to extract \"%s\": %s"), ShowName(r.name), targets[k].refusal)
+                   << "\n";
             ++failures;
             continue;
         }
@@ -453,7 +464,7 @@ int Extract(const std::vector<std::string>& args, TvxpackIo& io) {
             continue;
         }
         if (!WriteEntry(dir, components, data, why)) {
-            io.err << "tvxpack: cannot extract \"" << ShowName(r.name) << "\": " << why << "\n";
+            io.err << "tvxpack: " << Fmt(Tr("cannot extract \"%s\": %s"), ShowName(r.name), why) << "\n";
             ++failures;
         }
     }
@@ -462,10 +473,10 @@ int Extract(const std::vector<std::string>& args, TvxpackIo& io) {
 
 int Check(const std::vector<std::string>& args, TvxpackIo& io) {
     if (args.size() == 2 && IsHelp(args[1])) {
-        io.out << kCheckHelp;
+        io.out << Tr(kCheckHelp);
         return kExitOk;
     }
-    if (args.size() != 2) return Usage(io, "check needs one ARCHIVE", "check ");
+    if (args.size() != 2) return Usage(io, Tr("check needs one ARCHIVE"), "check ");
     std::optional<ArchiveFile> opened = OpenArchive(args[1], io);
     if (!opened) return kExitMaterial;
     const ArchiveFile& archive = *opened;
@@ -479,8 +490,8 @@ int Check(const std::vector<std::string>& args, TvxpackIo& io) {
     const std::vector<ExtractionTarget> targets = PlanExtraction(archive.Directory().records, all);
     for (size_t i = 0; i < all.size(); ++i)
         if (!targets[i].refusal.empty())
-            fixed.push_back("extract would refuse \"" + ShowName(archive.Directory().records[i].name) +
-                            "\": " + targets[i].refusal);
+            fixed.push_back(Fmt(Tr("extract would refuse \"%s\": %s"), ShowName(archive.Directory().records[i].name),
+                                targets[i].refusal));
     for (std::string& f : CheckMedia(archive, MachineCores())) fixed.push_back(std::move(f));
 
     for (const std::string& f : findings) io.out << f << "\n";
@@ -495,10 +506,12 @@ int Check(const std::vector<std::string>& args, TvxpackIo& io) {
     const size_t problems = findings.size() + material.missing.size() + fixed.size();
     const size_t entries = archive.Directory().records.size();
     if (problems == 0) {
-        io.out << args[1] << ": " << entries << " entries; " << material.summary << "; nothing missing\n";
+        io.out << Fmt(TrN("%s: %zu entry; %s; nothing missing", "%s: %zu entries; %s; nothing missing", entries),
+                      args[1], entries, material.summary)
+               << "\n";
         return kExitOk;
     }
-    io.out << args[1] << ": " << problems << (problems == 1 ? " problem" : " problems") << "\n";
+    io.out << Fmt(TrN("%s: %zu problem", "%s: %zu problems", problems), args[1], problems) << "\n";
     return kExitFailure;
 }
 
@@ -507,21 +520,21 @@ int Check(const std::vector<std::string>& args, TvxpackIo& io) {
 bool ExtractionPath(std::string_view cp1250Name, std::vector<std::string>& components, std::string& why) {
     components.clear();
     if (cp1250Name.empty()) {
-        why = "the name is empty";
+        why = Tr("the name is empty");
         return false;
     }
     const char first = cp1250Name.front();
     if (first == '\\' || first == '/') {
-        why = "it is an absolute path";
+        why = Tr("it is an absolute path");
         return false;
     }
     if (cp1250Name.find(':') != std::string_view::npos) {
-        why = "it holds a drive letter or a ':'";
+        why = Tr("it holds a drive letter or a ':'");
         return false;
     }
     const char last = cp1250Name.back();
     if (last == '\\' || last == '/') {
-        why = "it names a folder, not a file";
+        why = Tr("it names a folder, not a file");
         return false;
     }
     size_t start = 0;
@@ -531,14 +544,14 @@ bool ExtractionPath(std::string_view cp1250Name, std::vector<std::string>& compo
         std::string_view part = cp1250Name.substr(start, end - start);
         if (part == "..") {
             components.clear();
-            why = "it holds a \"..\" component, which would leave the target folder";
+            why = Tr("it holds a \"..\" component, which would leave the target folder");
             return false;
         }
         if (!part.empty() && part != ".") components.push_back(EntryNameToUtf8(part));
         start = end + 1;
     }
     if (components.empty()) {
-        why = "it names no file";
+        why = Tr("it names no file");
         return false;
     }
     return true;
@@ -557,18 +570,18 @@ std::vector<ExtractionTarget> PlanExtraction(const std::vector<ArchiveRecord>& r
         for (size_t i = 0; i + 1 < t.components.size() && t.refusal.empty(); ++i) {
             path += (i ? "/" : "") + t.components[i];
             if (auto f = files.find(path); f != files.end())
-                t.refusal = "its folder \"" + ShownText(path) + "\" is the file of the entry \"" +
-                            ShowName(records[f->second].name) + "\"";
+                t.refusal = Fmt(Tr("its folder \"%s\" is the file of the entry \"%s\""), ShownText(path),
+                                ShowName(records[f->second].name));
         }
         path = "";
         for (const std::string& c : t.components) path += (path.empty() ? "" : "/") + c;
         if (t.refusal.empty()) {
             if (auto f = files.find(path); f != files.end())
-                t.refusal = "the entry \"" + ShowName(records[f->second].name) + "\" is extracted to the same file \"" +
-                            ShownText(path) + "\"";
+                t.refusal = Fmt(Tr("the entry \"%s\" is extracted to the same file \"%s\""),
+                                ShowName(records[f->second].name), ShownText(path));
             else if (auto d = folders.find(path); d != folders.end())
-                t.refusal = "\"" + ShownText(path) + "\" is a folder of the entry \"" +
-                            ShowName(records[d->second].name) + "\"";
+                t.refusal = Fmt(Tr("\"%s\" is a folder of the entry \"%s\""), ShownText(path),
+                                ShowName(records[d->second].name));
         }
         if (!t.refusal.empty()) {
             t.components.clear();
@@ -585,10 +598,10 @@ std::vector<ExtractionTarget> PlanExtraction(const std::vector<ArchiveRecord>& r
 }
 
 int RunTvxpack(const std::vector<std::string>& args, TvxpackIo io) {
-    if (args.empty()) return Usage(io, "no command given", "");
+    if (args.empty()) return Usage(io, Tr("no command given"), "");
     const std::string& command = args[0];
     if (IsHelp(command)) {
-        io.out << kGeneralHelp << "\n" << ExitCodeTable();
+        io.out << Tr(kGeneralHelp) << "\n" << ExitCodeTable();
         return kExitOk;
     }
     if (command == "--version") {
@@ -606,5 +619,5 @@ int RunTvxpack(const std::vector<std::string>& args, TvxpackIo io) {
         io.err << "tvxpack: " << e.what() << "\n";
         return kExitFailure;
     }
-    return Usage(io, "unknown command " + command, "");
+    return Usage(io, Fmt(Tr("unknown command %s"), command), "");
 }

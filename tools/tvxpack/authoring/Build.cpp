@@ -16,6 +16,7 @@
 #include "toolkit/InstalledFiles.h"
 #include "toolkit/Pictures.h"
 #include "toolkit/Streams.h"
+#include "toolkit/Translate.h"
 #include "toolkit/Wave.h"
 #include "tools/archive_writer/ArchiveWriter.h"
 #include "tools/tvxpack/EntryNames.h"
@@ -35,7 +36,11 @@ constexpr double kMaxSlow = 3.0;
 // The problems and notes printed in full; the rest are counted.
 constexpr size_t kShownLines = 100;
 
-const char* const kBuildHelp =
+std::string TryBuildHelp() {
+    return Fmt(Tr("Try '%s --help'.\n"), "tvxpack build");
+}
+
+const char* const kBuildHelp = TrMark(
     "Usage: tvxpack build [-L] FOLDER -o ARCHIVE [--slow FACTOR] [--speak-missing] [--standard SOURCE]\n"
     "Makes a complete archive from a material folder:\n"
     "  material.tsv        one line per set: kind (pary or kolekcje), level, then the words, tab-separated;\n"
@@ -54,7 +59,7 @@ const char* const kBuildHelp =
     "  --slow FACTOR      stretch every word recording FACTOR times (1 to 3, e.g. 1.25) at the same pitch\n"
     "  --speak-missing    synthesise a Polish recording for each word without one (check lists them)\n"
     "  --standard SOURCE  take the standard resources from this archive or folder\n"
-    "  -L, --follow-links read the files and folders that symbolic links in the folder lead to\n";
+    "  -L, --follow-links read the files and folders that symbolic links in the folder lead to\n");
 
 std::string Rel(const fs::path& root, const fs::path& p) {
     return p.lexically_relative(root).generic_string();
@@ -66,7 +71,7 @@ std::string Lower(const std::string& cp1250) {
 
 std::string Join(const std::vector<fs::path>& files, const fs::path& root) {
     std::string s;
-    for (const fs::path& f : files) s += (s.empty() ? "" : " and ") + Rel(root, f);
+    for (const fs::path& f : files) s = s.empty() ? Rel(root, f) : Fmt(Tr("%s and %s"), s, Rel(root, f));
     return s;
 }
 
@@ -82,7 +87,7 @@ bool ReadStandardSource(const std::string& source, std::map<std::string, std::st
             if (!read || cp1250.empty() || !wanted.count(Lower(cp1250))) return;
             std::string bytes;
             read = ReadWholeFile(file, bytes);
-            if (!read) why = "cannot read " + file.string();
+            if (!read) why = Fmt(Tr("cannot read %s"), file.string());
             out[Lower(cp1250)] = std::move(bytes);
         });
         return read;
@@ -137,9 +142,12 @@ struct Builder {
     }
 
     std::string Place(const FolderWord& w) const {
-        return TablePlace(folder.table.fileName, w.line, w.column) + "the word \"" + ShownText(w.utf8) + "\"";
+        return TablePlace(folder.table.fileName, w.line, w.column) + Fmt(Tr("the word \"%s\""), ShownText(w.utf8));
     }
     std::string Shown(const fs::path& file) const { return ShownPath(Rel(folder.root, file)); }
+    std::string NotRead(const fs::path& file, const std::string& why) const {
+        return Fmt(Tr("%s is not read: %s"), Shown(file), why);
+    }
 
     // Everything that can be found without converting a file.
     void CheckFolder() {
@@ -149,35 +157,36 @@ struct Builder {
         for (const FolderWord& w : folder.words) {
             const std::string stem = ShownText(Cp1250ToUtf8(EntryStem(w.cp1250)));
             if (w.pictures.empty())
-                Problem(Place(w) + " has no picture: put " + std::string(kPicturesFolder) + "/" + stem +
-                        ".jpg (or .png, .webp, .heic) into the folder");
+                Problem(Fmt(Tr("%s has no picture: put %s/%s.jpg (or .png, .webp, .heic) into the folder"), Place(w),
+                            kPicturesFolder, stem));
             else if (w.pictures.size() > 1)
-                Problem(Place(w) + " has several pictures: " + ShownPath(Join(w.pictures, folder.root)) + "; keep one");
+                Problem(Fmt(Tr("%s has several pictures: %s; keep one"), Place(w),
+                            ShownPath(Join(w.pictures, folder.root))));
             if (w.recordings.empty() && !options.speakMissing)
-                Problem(Place(w) + " has no recording: put " + std::string(kRecordingsFolder) + "/" + stem +
-                        ".wav (or .flac, .ogg, .mp3) into the folder, or build with --speak-missing");
+                Problem(Fmt(Tr("%s has no recording: put %s/%s.wav (or .flac, .ogg, .mp3) into the folder, or build "
+                               "with --speak-missing"),
+                            Place(w), kRecordingsFolder, stem));
             else if (w.recordings.size() > 1)
-                Problem(Place(w) + " has several recordings: " + ShownPath(Join(w.recordings, folder.root)) +
-                        "; keep one");
+                Problem(Fmt(Tr("%s has several recordings: %s; keep one"), Place(w),
+                            ShownPath(Join(w.recordings, folder.root))));
         }
         std::set<std::string> fixed;
         for (const std::string& n : FixedEntryNames()) fixed.insert(Lower(n));
         for (const auto& [name, file] : folder.standard)
             if (!fixed.count(Lower(name)))
-                Problem(Shown(file) + " is not one of the standard resources (see `tvxpack check --help`)");
+                Problem(Fmt(Tr("%s is not one of the standard resources (see `tvxpack check --help`)"), Shown(file)));
     }
 
     // A picture of the folder as the exercise's square JPEG. The header is read from the first
     // bytes, so that the share of the budget the conversion takes is known before the rest is read.
     void ConvertPictureFile(const fs::path& file, const std::string& entry, const std::string& place, Converted& out) {
         MaterialFile f(file, options.followLinks);
-        if (!f.IsOpen()) return out.problems.push_back(Shown(file) + " is not read: " + f.Why());
+        if (!f.IsOpen()) return out.problems.push_back(NotRead(file, f.Why()));
         if (f.Size() > kMaxPictureFileBytes)
-            return out.problems.push_back(Shown(file) + place + ": the file has " + ByteSize(f.Size()) +
-                                          ", more than a picture read here may have (" +
-                                          ByteSize(kMaxPictureFileBytes) + ")");
+            return out.problems.push_back(Fmt(Tr("%s%s: the file has %s, more than a picture read here may have (%s)"),
+                                              Shown(file), place, ByteSize(f.Size()), ByteSize(kMaxPictureFileBytes)));
         std::string bytes(static_cast<size_t>(std::min<uint64_t>(f.Size(), kPictureHeadBytes)), '\0');
-        if (!f.ReadAt(0, bytes)) return out.problems.push_back(Shown(file) + " is not read: " + f.Why());
+        if (!f.ReadAt(0, bytes)) return out.problems.push_back(NotRead(file, f.Why()));
         uint64_t need = 0;
         try {
             need = ReadPictureHeader(bytes).ConversionBytes(kPictureSide);
@@ -188,7 +197,7 @@ struct Builder {
         MemoryBudget::Share share(budget, need + f.Size());
         if (bytes.size() < f.Size()) {
             std::string rest(static_cast<size_t>(f.Size()) - bytes.size(), '\0');
-            if (!f.ReadAt(bytes.size(), rest)) return out.problems.push_back(Shown(file) + " is not read: " + f.Why());
+            if (!f.ReadAt(bytes.size(), rest)) return out.problems.push_back(NotRead(file, f.Why()));
             bytes += rest;
         }
         try {
@@ -206,7 +215,7 @@ struct Builder {
     void ConvertSoundFile(const fs::path& file, const std::string& entry, const std::string& place, double stretch,
                           Converted& out, Finish finish) {
         MaterialFile f(file, options.followLinks);
-        if (!f.IsOpen()) return out.problems.push_back(Shown(file) + " is not read: " + f.Why());
+        if (!f.IsOpen()) return out.problems.push_back(NotRead(file, f.Why()));
         try {
             SoundReader sound(f.Descriptor());
             MemoryBudget::Share share(budget, RecordingConversionBytes(sound.Seconds() * stretch));
@@ -233,7 +242,7 @@ struct Builder {
                 ArchiveEntryIn{w.RecordingEntry(), FinishRecording(SpeakPolish(w.utf8), options.slow, notes), 3};
             out.synthesised = true;
         } catch (const std::exception& e) {
-            out.problems.push_back(Place(w) + ": no recording could be synthesised: " + e.what());
+            out.problems.push_back(Fmt(Tr("%s: no recording could be synthesised: %s"), Place(w), e.what()));
         }
     }
 
@@ -247,7 +256,7 @@ struct Builder {
             });
         std::string bytes, why;
         if (!ReadFileBounded(file, kMaxPictureFileBytes, options.followLinks, bytes, why))
-            return out.problems.push_back(Shown(file) + " is not read: " + why);
+            return out.problems.push_back(NotRead(file, why));
         out.entry = ArchiveEntryIn{name, std::move(bytes), type};
     }
 
@@ -289,7 +298,7 @@ struct Builder {
                 } catch (const std::exception& e) {
                     made[i].problems.push_back(e.what());
                 } catch (...) {
-                    made[i].problems.push_back("an unexpected error stopped a conversion");
+                    made[i].problems.push_back(Tr("an unexpected error stopped a conversion"));
                 }
             },
             [&](size_t done) {
@@ -324,7 +333,7 @@ struct Builder {
         std::map<std::string, std::string> sample;
         std::string why;
         if (!ReadStandardSource(source, sample, why))
-            Problem("the standard resources cannot be read from " + ShownPath(source) + ": " + why);
+            Problem(Fmt(Tr("the standard resources cannot be read from %s: %s"), ShownPath(source), why));
         for (const std::string& name : FixedEntryNames()) {
             const std::string key = Lower(name);
             if (auto it = own.find(key); it != own.end()) {
@@ -332,8 +341,8 @@ struct Builder {
             } else if (auto s = sample.find(key); s != sample.end()) {
                 entries.push_back({name, s->second, TypeFromName(name)});
             } else if (why.empty()) {
-                Problem("the standard resource " + Cp1250ToUtf8(name) + " is neither in the folder's " +
-                        std::string(kStandardFolder) + "/ nor in " + ShownPath(source));
+                Problem(Fmt(Tr("the standard resource %s is neither in the folder's %s/ nor in %s"), Cp1250ToUtf8(name),
+                            kStandardFolder, ShownPath(source)));
             }
         }
     }
@@ -354,15 +363,16 @@ struct Builder {
         std::vector<std::string> findings = archive.Directory().problems;
         MaterialReport material = CheckMaterial(archive);
         findings.insert(findings.end(), material.findings.begin(), material.findings.end());
-        for (const std::string& m : material.missing) findings.push_back("missing: " + m);
+        for (const std::string& m : material.missing) findings.push_back(Fmt(Tr("missing: %s"), m));
         for (const std::string& f : CheckFixedEntries(archive)) findings.push_back(f);
         for (const std::string& f : CheckMedia(archive, Workers())) findings.push_back(f);
-        for (const std::string& f : findings) Problem("the built archive fails its check: " + f);
+        for (const std::string& f : findings) Problem(Fmt(Tr("the built archive fails its check: %s"), f));
         if (findings.empty()) {
             result.check = BuildNotes(archive);
-            result.check.push_back(ShownPath(options.archive) + ": " +
-                                   std::to_string(archive.Directory().records.size()) + " entries; " +
-                                   material.summary + "; nothing missing");
+            const size_t entries = archive.Directory().records.size();
+            result.check.push_back(Fmt(TrN("%s: %zu entry; %s; nothing missing", "%s: %zu entries; %s; nothing missing",
+                                           static_cast<unsigned long>(entries)),
+                                       ShownPath(options.archive), entries, material.summary));
         }
     }
 
@@ -372,7 +382,7 @@ struct Builder {
 
     void Run() {
         if (options.slow < 1.0 || options.slow > kMaxSlow || !std::isfinite(options.slow)) {
-            Problem("--slow takes a factor from 1 to 3, such as 1.25");
+            Problem(Tr("--slow takes a factor from 1 to 3, such as 1.25"));
             return;
         }
         folder = ReadMaterialFolder(options.folder, options.followLinks);
@@ -436,8 +446,10 @@ std::vector<std::string> BuildNotes(const ArchiveFile& archive) {
         const size_t tab = line.find('\t');
         if (tab == std::string::npos) continue;
         const std::string key = line.substr(0, tab), value = Cp1250ToUtf8(line.substr(tab + 1));
-        if (key == "slowed") lines.push_back("slowed variant: every word recording is stretched " + value + " times");
-        if (key == "synthesised") lines.push_back("synthesised recording (record it and build again): " + value);
+        if (key == "slowed")
+            lines.push_back(Fmt(Tr("slowed variant: every word recording is stretched %s times"), value));
+        if (key == "synthesised")
+            lines.push_back(Fmt(Tr("synthesised recording (record it and build again): %s"), value));
     }
     return lines;
 }
@@ -451,7 +463,7 @@ int RunBuild(const std::vector<std::string>& args, TvxpackIo& io) {
             return args[++i];
         };
         if (a == "--help" || a == "-h") {
-            io.out << kBuildHelp;
+            io.out << Tr(kBuildHelp);
             return kExitOk;
         } else if (a == "-o") {
             auto v = value();
@@ -462,7 +474,7 @@ int RunBuild(const std::vector<std::string>& args, TvxpackIo& io) {
             char* end = nullptr;
             options.slow = v ? std::strtod(v->c_str(), &end) : 0;
             if (!v || end == v->c_str() || *end != '\0') {
-                io.err << "tvxpack: --slow needs a factor such as 1.25\nTry 'tvxpack build --help'.\n";
+                io.err << "tvxpack: " << Tr("--slow needs a factor such as 1.25") << "\n" << TryBuildHelp();
                 return kExitUsage;
             }
         } else if (a == "--standard") {
@@ -474,35 +486,44 @@ int RunBuild(const std::vector<std::string>& args, TvxpackIo& io) {
         } else if (a == "-L" || a == "--follow-links") {
             options.followLinks = true;
         } else if (a.size() > 1 && a[0] == '-') {
-            io.err << "tvxpack: unknown option " << a << "\nTry 'tvxpack build --help'.\n";
+            io.err << "tvxpack: " << Fmt(Tr("unknown option %s"), a) << "\n" << TryBuildHelp();
             return kExitUsage;
         } else if (options.folder.empty()) {
             options.folder = a;
         } else {
-            io.err << "tvxpack: build takes one FOLDER\nTry 'tvxpack build --help'.\n";
+            io.err << "tvxpack: " << Tr("build takes one FOLDER") << "\n" << TryBuildHelp();
             return kExitUsage;
         }
     }
     if (options.folder.empty() || options.archive.empty()) {
-        io.err << "tvxpack: build needs FOLDER and -o ARCHIVE\nTry 'tvxpack build --help'.\n";
+        io.err << "tvxpack: " << Tr("build needs FOLDER and -o ARCHIVE") << "\n" << TryBuildHelp();
         return kExitUsage;
     }
     if (io.progress)
         options.progress = [&io](size_t done, size_t total) {
-            io.err << "\rtvxpack: converting " << done << "/" << total << (done == total ? "\n" : "") << std::flush;
+            io.err << "\rtvxpack: " << Fmt(Tr("converting %zu/%zu"), done, total) << (done == total ? "\n" : "")
+                   << std::flush;
         };
     BuildResult r = BuildMaterialArchive(options);
-    auto print = [&io](const std::vector<std::string>& lines, size_t omitted, const char* prefix, const char* more) {
+    auto print = [&io](const std::vector<std::string>& lines, size_t omitted, bool notes) {
+        const std::string prefix = notes ? Tr("note: ") : "";
         for (size_t i = 0; i < lines.size() && i < kShownLines; ++i)
             io.err << "tvxpack: " << prefix << lines[i] << "\n";
         const size_t rest = lines.size() > kShownLines ? lines.size() - kShownLines + omitted : omitted;
-        if (rest > 0) io.err << "tvxpack: " << prefix << "... and " << rest << more << "\n";
+        if (rest > 0)
+            io.err << "tvxpack: " << prefix
+                   << Fmt(notes ? TrN("... and %zu more note", "... and %zu more notes", rest)
+                                : TrN("... and %zu more problem", "... and %zu more problems", rest),
+                          rest)
+                   << "\n";
     };
-    print(r.notes, r.omittedNotes, "note: ", " more notes");
-    print(r.problems, r.omittedProblems, "", " more problems");
+    print(r.notes, r.omittedNotes, true);
+    print(r.problems, r.omittedProblems, false);
     if (!r.written) {
         const size_t problems = r.problems.size() + r.omittedProblems;
-        io.err << "tvxpack: " << problems << (problems == 1 ? " problem" : " problems") << "; nothing was written\n";
+        io.err << "tvxpack: "
+               << Fmt(TrN("%zu problem; nothing was written", "%zu problems; nothing was written", problems), problems)
+               << "\n";
         return kExitFailure;
     }
     for (const std::string& c : r.check) io.out << c << "\n";

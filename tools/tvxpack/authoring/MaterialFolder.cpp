@@ -11,13 +11,17 @@
 #include <set>
 
 #include "toolkit/Cp1250.h"
+#include "toolkit/Translate.h"
 #include "tools/tvxpack/EntryNames.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kFollowHint = "build with -L to follow links";
+// What a link that is not followed is, and how to follow it.
+const char* LinkNotFollowed() {
+    return Tr("it is a symbolic link (build with -L to follow links)");
+}
 
 std::string LowerAscii(std::string s) {
     for (char& c : s)
@@ -39,11 +43,12 @@ bool Classify(const fs::path& p, bool followLinks, struct stat& st, std::string&
     }
     if (S_ISLNK(st.st_mode)) {
         if (!followLinks) {
-            why = std::string("it is a symbolic link (") + kFollowHint + ")";
+            why = LinkNotFollowed();
             return false;
         }
         if (::stat(p.c_str(), &st) != 0) {
-            why = errno == ELOOP ? "it is a symbolic link that loops" : "it is a symbolic link that leads nowhere";
+            why = errno == ELOOP ? Tr("it is a symbolic link that loops")
+                                 : Tr("it is a symbolic link that leads nowhere");
             return false;
         }
     }
@@ -57,7 +62,7 @@ void ListFiles(const fs::path& dir, bool recursive, bool followLinks, std::vecto
     std::vector<fs::path> children;
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) children.push_back(it->path());
-    if (ec && skipped) skipped(dir, "the folder cannot be read: " + ec.message());
+    if (ec && skipped) skipped(dir, Fmt(Tr("the folder cannot be read: %s"), ec.message()));
     std::sort(children.begin(), children.end());
     for (const fs::path& child : children) {
         struct stat st {};
@@ -71,14 +76,14 @@ void ListFiles(const fs::path& dir, bool recursive, bool followLinks, std::vecto
             const FolderId id{st.st_dev, st.st_ino};
             if (std::find(ancestors.begin(), ancestors.end(), id) != ancestors.end()) {
                 if (skipped)
-                    skipped(child, "it is a symbolic link that loops: it leads back to a folder that holds it");
+                    skipped(child, Tr("it is a symbolic link that loops: it leads back to a folder that holds it"));
                 continue;
             }
             std::vector<FolderId> inner = ancestors;
             inner.push_back(id);
             ListFiles(child, true, followLinks, std::move(inner), files, skipped);
         } else if (skipped) {
-            skipped(child, "it is not a regular file");
+            skipped(child, Tr("it is not a regular file"));
         }
     }
 }
@@ -91,11 +96,11 @@ bool SubFolder(const fs::path& root, const char* sub, bool followLinks, std::vec
     const fs::path dir = root / sub;
     if (::lstat(dir.c_str(), &st) != 0) return false;
     if (!Classify(dir, followLinks, st, why)) {
-        notes.push_back(std::string(sub) + "/ is skipped: " + why);
+        notes.push_back(Fmt(Tr("%s/ is skipped: %s"), sub, why));
         return false;
     }
     if (!S_ISDIR(st.st_mode)) {
-        notes.push_back(std::string(sub) + " is skipped: it is not a folder");
+        notes.push_back(Fmt(Tr("%s is skipped: it is not a folder"), sub));
         return false;
     }
     id = {st.st_dev, st.st_ino};
@@ -103,7 +108,7 @@ bool SubFolder(const fs::path& root, const char* sub, bool followLinks, std::vec
 }
 
 void NoteSkipped(const fs::path& root, const fs::path& file, const std::string& why, std::vector<std::string>& notes) {
-    notes.push_back(Shown(root, file) + " is skipped: " + why);
+    notes.push_back(Fmt(Tr("%s is skipped: %s"), Shown(root, file), why));
 }
 
 // Files of one subfolder by the key of their name, those with a known extension only.
@@ -119,10 +124,10 @@ std::map<std::string, std::vector<fs::path>> IndexFiles(const fs::path& root, co
     for (const fs::path& f : files) {
         std::string cp;
         if (!known(f.extension().string())) {
-            notes.push_back(Shown(root, f) + " is ignored: its kind (" + ShownText(f.extension().string()) +
-                            ") is not read here");
+            notes.push_back(Fmt(Tr("%s is ignored: its kind (%s) is not read here"), Shown(root, f),
+                                ShownText(f.extension().string())));
         } else if (!Utf8ToCp1250(ComposedUtf8(f.stem().string()), cp)) {
-            notes.push_back(Shown(root, f) + " is ignored: its name holds letters the exercise cannot show");
+            notes.push_back(Fmt(Tr("%s is ignored: its name holds letters the exercise cannot show"), Shown(root, f)));
         } else {
             index[WordKey(cp)].push_back(f);
         }
@@ -152,15 +157,15 @@ void ForEachEntryFile(const fs::path& folder,
 MaterialFile::MaterialFile(const fs::path& file, bool followLinks) {
     fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLinks ? 0 : O_NOFOLLOW));
     if (fd_ < 0) {
-        why_ = errno == ELOOP && !followLinks ? std::string("it is a symbolic link (") + kFollowHint + ")"
-                                              : std::string("it cannot be read: ") + std::strerror(errno);
+        why_ = errno == ELOOP && !followLinks ? std::string(LinkNotFollowed())
+                                              : Fmt(Tr("it cannot be read: %s"), std::strerror(errno));
         return;
     }
     struct stat st {};
     if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd_);
         fd_ = -1;
-        why_ = "it is not a regular file";
+        why_ = Tr("it is not a regular file");
         return;
     }
     size_ = static_cast<uint64_t>(st.st_size);
@@ -176,7 +181,7 @@ bool MaterialFile::ReadAt(uint64_t offset, std::string& bytes) {
         const ssize_t n = ::pread(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n < 0) {
-            why_ = std::string("it cannot be read: ") + std::strerror(errno);
+            why_ = Fmt(Tr("it cannot be read: %s"), std::strerror(errno));
             return false;
         }
         if (n == 0) break;
@@ -187,14 +192,10 @@ bool MaterialFile::ReadAt(uint64_t offset, std::string& bytes) {
 }
 
 std::string ByteSize(uint64_t bytes) {
-    char text[32];
-    if (bytes >= 1024 * 1024)
-        std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / (1024.0 * 1024.0));
-    else if (bytes >= 1024)
-        std::snprintf(text, sizeof text, "%.0f kB", static_cast<double>(bytes) / 1024.0);
-    else
-        std::snprintf(text, sizeof text, "%llu bytes", static_cast<unsigned long long>(bytes));
-    return text;
+    if (bytes >= 1024 * 1024) return Fmt(Tr("%.1f MB"), static_cast<double>(bytes) / (1024.0 * 1024.0));
+    if (bytes >= 1024) return Fmt(Tr("%.0f kB"), static_cast<double>(bytes) / 1024.0);
+    return Fmt(TrN("%llu byte", "%llu bytes", static_cast<unsigned long>(bytes)),
+               static_cast<unsigned long long>(bytes));
 }
 
 bool ReadFileBounded(const fs::path& file, uint64_t maxBytes, bool followLinks, std::string& bytes, std::string& why) {
@@ -204,7 +205,7 @@ bool ReadFileBounded(const fs::path& file, uint64_t maxBytes, bool followLinks, 
         return false;
     }
     if (f.Size() > maxBytes) {
-        why = "it has " + ByteSize(f.Size()) + ", more than the " + ByteSize(maxBytes) + " it may have";
+        why = Fmt(Tr("it has %s, more than the %s it may have"), ByteSize(f.Size()), ByteSize(maxBytes));
         return false;
     }
     // The file as it was when opened: one that grew meanwhile is read to the size it had, one
@@ -263,26 +264,26 @@ MaterialFolder ReadMaterialFolder(const fs::path& folder, bool followLinks) {
     m.root = folder;
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) {
-        m.problems.push_back("\"" + ShownPath(folder.string()) + "\" is not a folder");
+        m.problems.push_back(Fmt(Tr("\"%s\" is not a folder"), ShownPath(folder.string())));
         return m;
     }
     struct stat st {};
     const bool tsv = ::lstat((folder / "material.tsv").c_str(), &st) == 0;
     const bool csv = ::lstat((folder / "material.csv").c_str(), &st) == 0;
     if (tsv && csv) {
-        m.problems.push_back("the folder holds both material.tsv and material.csv; keep one of them");
+        m.problems.push_back(Tr("the folder holds both material.tsv and material.csv; keep one of them"));
         return m;
     }
     if (!tsv && !csv) {
         m.problems.push_back(
-            "the folder holds no table of sets: material.tsv (tab-separated) or material.csv "
-            "(a spreadsheet's CSV export)");
+            Tr("the folder holds no table of sets: material.tsv (tab-separated) or material.csv "
+               "(a spreadsheet's CSV export)"));
         return m;
     }
     const std::string tableName = tsv ? "material.tsv" : "material.csv";
     std::string bytes, why;
     if (!ReadFileBounded(folder / tableName, kMaxTableBytes, followLinks, bytes, why)) {
-        m.problems.push_back(tableName + " cannot be read: " + why);
+        m.problems.push_back(Fmt(Tr("%s cannot be read: %s"), tableName, why));
         return m;
     }
     m.table = ReadMaterialTable(tableName, bytes);
@@ -313,7 +314,7 @@ MaterialFolder ReadMaterialFolder(const fs::path& folder, bool followLinks) {
         for (const auto& [key, files] : *index)
             if (!used.count(key))
                 for (const fs::path& f : files)
-                    m.notes.push_back(Shown(folder, f) + " is not used by any word of the table");
+                    m.notes.push_back(Fmt(Tr("%s is not used by any word of the table"), Shown(folder, f)));
 
     FolderId id{};
     if (SubFolder(folder, kStandardFolder, followLinks, m.notes, id))
@@ -321,7 +322,8 @@ MaterialFolder ReadMaterialFolder(const fs::path& folder, bool followLinks) {
             folder / kStandardFolder,
             [&](const fs::path& file, const std::string& cp1250) {
                 if (cp1250.empty())
-                    m.problems.push_back(Shown(folder, file) + ": its name holds letters an archive name cannot hold");
+                    m.problems.push_back(
+                        Fmt(Tr("%s: its name holds letters an archive name cannot hold"), Shown(folder, file)));
                 else
                     m.standard[cp1250] = file;
             },

@@ -9,6 +9,7 @@
 #include "material/Loader.h"
 #include "material/Tolvamirclasses.h"
 #include "toolkit/Cp1250.h"
+#include "toolkit/Translate.h"
 #include "tools/tvxpack/EntryNames.h"
 
 namespace {
@@ -202,22 +203,22 @@ public:
             set.kind = kKindCollections;
         } else if (first && (cells.size() < 2 || !ParseLevel(cells[1].text, set.level))) {
             // A spreadsheet's first row usually names the columns.
-            t_.notes.push_back(TablePlace(t_.fileName, lineNumber, 0) + "taken as the column headings");
+            t_.notes.push_back(TablePlace(t_.fileName, lineNumber, 0) + Tr("taken as the column headings"));
             return;
         } else {
             Problem(lineNumber, cells[0].column,
-                    "the kind " + Quote(cells[0].text) + " is neither \"pary\" (pairs) nor \"kolekcje\" (collections)");
+                    Fmt(Tr("the kind %s is neither \"pary\" (pairs) nor \"kolekcje\" (collections)"),
+                        Quote(cells[0].text)));
             return;
         }
         if (cells.size() < 2) {
-            Problem(lineNumber, 0, "the line has no level number and no words");
+            Problem(lineNumber, 0, Tr("the line has no level number and no words"));
             return;
         }
         const TableCell& levelCell = cells[1];
         if (!ParseLevel(levelCell.text, set.level)) {
-            Problem(
-                lineNumber, levelCell.column,
-                "the level " + Quote(levelCell.text) + " is not a whole number from 1 to " + std::to_string(kMaxLevel));
+            Problem(lineNumber, levelCell.column,
+                    Fmt(Tr("the level %s is not a whole number from 1 to %d"), Quote(levelCell.text), kMaxLevel));
             return;
         }
         set.words.assign(cells.begin() + 2, cells.end());
@@ -235,18 +236,16 @@ public:
             const char* name = kind == kKindPairs ? "pary" : "kolekcje";
             if (firstLineOfLevel.empty()) {
                 Problem(0, 0,
-                        std::string("the table has no \"") + name +
-                            "\" set; the exercise needs at least one set of each kind");
+                        Fmt(Tr("the table has no \"%s\" set; the exercise needs at least one set of each kind"), name));
                 continue;
             }
             int expected = 1;
             for (const auto& [level, line] : firstLineOfLevel) {
                 if (level != expected) {
                     Problem(line, 0,
-                            std::string("\"") + name + "\" level " + std::to_string(level) + " follows level " +
-                                std::to_string(expected - 1) +
-                                ": levels are numbered 1, 2, 3 ... without a gap (level " + std::to_string(expected) +
-                                " is missing)");
+                            Fmt(Tr("\"%s\" level %d follows level %d: levels are numbered 1, 2, 3 ... without a gap "
+                                   "(level %d is missing)"),
+                                name, level, expected - 1, expected));
                 }
                 expected = level + 1;
             }
@@ -257,9 +256,7 @@ public:
             for (const std::string& w : s.cp1250) key.push_back(Cp1250LowerCase(w));
             std::sort(key.begin(), key.end());
             auto [it, fresh] = seen.emplace(std::make_pair(s.kind, key), s.line);
-            if (!fresh)
-                Problem(s.line, 0,
-                        "the set repeats the set of line " + std::to_string(it->second) + " (" + Words(s) + ")");
+            if (!fresh) Problem(s.line, 0, Fmt(Tr("the set repeats the set of line %d (%s)"), it->second, Words(s)));
         }
         std::stable_sort(t_.problems.begin(), t_.problems.end(), [](const TableProblem& a, const TableProblem& b) {
             // Problems of the whole table come after those of its lines.
@@ -285,13 +282,13 @@ private:
         const int n = static_cast<int>(set.words.size());
         const int line = set.line;
         if (set.kind == kKindPairs && n != 2) {
-            Problem(line, 0, "a \"pary\" line needs two words after the level; it has " + std::to_string(n));
+            Problem(line, 0, Fmt(Tr("a \"pary\" line needs two words after the level; it has %d"), n));
             return false;
         }
         if (set.kind == kKindCollections && (n < kMinCollectionWords || n > kMaxCollectionWords)) {
             Problem(line, 0,
-                    "a \"kolekcje\" line needs " + std::to_string(kMinCollectionWords) + " to " +
-                        std::to_string(kMaxCollectionWords) + " words after the level; it has " + std::to_string(n));
+                    Fmt(Tr("a \"kolekcje\" line needs %d to %d words after the level; it has %d"), kMinCollectionWords,
+                        kMaxCollectionWords, n));
             return false;
         }
         bool good = true;
@@ -303,19 +300,21 @@ private:
                 std::any_of(w.text.begin(), w.text.end(), [](char c) { return static_cast<unsigned char>(c) < 32; });
             if (!Utf8ToCp1250(w.text, cp)) {
                 Problem(line, w.column,
-                        "the word " + Quote(w.text) + " holds " + ShownText(UnholdableCharacters(w.text)) +
-                            ", which the exercise's code page 1250 cannot hold");
+                        Fmt(Tr("the word %s holds %s, which the exercise's code page 1250 cannot hold"), Quote(w.text),
+                            ShownText(UnholdableCharacters(w.text))));
                 good = false;
             } else if (bad != std::string::npos || control) {
-                Problem(line, w.column,
-                        "the word " + Quote(w.text) +
-                            " holds a character a file name cannot hold (one of / \\ : * ? \" < > |, or a control "
-                            "character)");
+                Problem(
+                    line, w.column,
+                    Fmt(Tr("the word %s holds a character a file name cannot hold (one of / \\ : * ? \" < > |, or a "
+                           "control character)"),
+                        Quote(w.text)));
                 good = false;
             } else if (w.text.find(' ') != std::string::npos && !(set.kind == kKindPairs && k == 1)) {
                 Problem(line, w.column,
-                        "the word " + Quote(w.text) +
-                            " holds a space; only the second word of a pair may (the exercise splits words at spaces)");
+                        Fmt(Tr("the word %s holds a space; only the second word of a pair may (the exercise splits "
+                               "words at spaces)"),
+                            Quote(w.text)));
                 good = false;
             }
             set.cp1250.push_back(cp);
@@ -324,7 +323,7 @@ private:
             for (int b = a + 1; b < n; ++b)
                 if (Cp1250SameText(set.cp1250[static_cast<size_t>(a)], set.cp1250[static_cast<size_t>(b)])) {
                     Problem(line, set.words[static_cast<size_t>(b)].column,
-                            "the word " + Quote(set.words[static_cast<size_t>(b)].text) + " is twice in the set");
+                            Fmt(Tr("the word %s is twice in the set"), Quote(set.words[static_cast<size_t>(b)].text)));
                     good = false;
                 }
         if (good) {
@@ -332,8 +331,8 @@ private:
             for (const std::string& w : set.cp1250) length += w.size() + 1;
             if (length > kMaxMaterialLine) {
                 Problem(line, 0,
-                        "the words are too long together: the exercise reads at most " +
-                            std::to_string(kMaxMaterialLine) + " characters a line");
+                        Fmt(Tr("the words are too long together: the exercise reads at most %zu characters a line"),
+                            static_cast<size_t>(kMaxMaterialLine)));
                 good = false;
             }
         }
@@ -359,9 +358,8 @@ std::string ColumnLetters(int column) {
 
 std::string TablePlace(const std::string& fileName, int line, int column) {
     if (line <= 0) return fileName + ": ";
-    std::string s = fileName + ", line " + std::to_string(line);
-    if (column > 0) s += ", column " + std::to_string(column) + " (" + ColumnLetters(column) + ")";
-    return s + ": ";
+    if (column <= 0) return Fmt(Tr("%s, line %d: "), fileName, line);
+    return Fmt(Tr("%s, line %d, column %d (%s): "), fileName, line, column, ColumnLetters(column));
 }
 
 MaterialTable ReadMaterialTable(const std::string& fileName, std::string_view bytes) {
@@ -372,16 +370,19 @@ MaterialTable ReadMaterialTable(const std::string& fileName, std::string_view by
         if (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF") bytes.remove_prefix(2);
         if (!Utf16ToUtf8(bytes, order == 2, text)) {
             table.problems.push_back(
-                {0, 0, "the table looks like UTF-16 text but is damaged (an odd number of bytes or a broken pair)"});
+                {0, 0,
+                 Tr("the table looks like UTF-16 text but is damaged (an odd number of bytes or a broken pair)")});
             return table;
         }
-        table.notes.push_back(fileName + " is UTF-16 text (a spreadsheet's \"Unicode text\"); it was read as such");
+        table.notes.push_back(
+            Fmt(Tr("%s is UTF-16 text (a spreadsheet's \"Unicode text\"); it was read as such"), fileName));
     } else {
         if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
         text = std::string(bytes);
         if (!IsUtf8(text)) {
             text = Cp1250ToUtf8(text);
-            table.notes.push_back(fileName + " is not UTF-8; it was read as code page 1250 (Windows Central European)");
+            table.notes.push_back(
+                Fmt(Tr("%s is not UTF-8; it was read as code page 1250 (Windows Central European)"), fileName));
         }
     }
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.erase(0, 3);
@@ -398,16 +399,16 @@ MaterialTable ReadMaterialTable(const std::string& fileName, std::string_view by
         int badColumn = 0;
         if (lines[i].size() > kMaxTableLine) {
             reader.Problem(lineNumber, 0,
-                           "the line has " + std::to_string(lines[i].size()) +
-                               " characters; a line of sets holds at most " + std::to_string(kMaxTableLine));
+                           Fmt(Tr("the line has %zu characters; a line of sets holds at most %zu"), lines[i].size(),
+                               static_cast<size_t>(kMaxTableLine)));
             continue;
         }
         if (lines[i].find('\0') != std::string::npos) {
-            reader.Problem(lineNumber, 0, "the line holds a NUL byte; is this a text table?");
+            reader.Problem(lineNumber, 0, Tr("the line holds a NUL byte; is this a text table?"));
             continue;
         }
         if (!SplitCells(lines[i], separator, cells, badColumn)) {
-            reader.Problem(lineNumber, badColumn, "a quote opens here and is not closed on this line");
+            reader.Problem(lineNumber, badColumn, Tr("a quote opens here and is not closed on this line"));
             continue;
         }
         reader.ReadLine(lineNumber, cells);

@@ -23,6 +23,7 @@
 #include <pixman.h>
 
 #include "toolkit/Pictures.h"
+#include "toolkit/Translate.h"
 
 namespace {
 
@@ -50,12 +51,18 @@ constexpr png_uint_32 kPngArgb = PNG_FORMAT_BGRA;
 }
 
 std::string TooLarge(uint64_t w, uint64_t h) {
-    return "the picture would decode at " + std::to_string(w) + " x " + std::to_string(h) +
-           " pixels, more than this tool reads (" + std::to_string(kMaxDecodedPixels / (1024 * 1024)) + " megapixels)";
+    return Fmt(Tr("the picture would decode at %llu x %llu pixels, more than this tool reads (%llu megapixels)"),
+               static_cast<unsigned long long>(w), static_cast<unsigned long long>(h),
+               static_cast<unsigned long long>(kMaxDecodedPixels / (1024 * 1024)));
+}
+
+// What a picture library says, which it says in English only.
+std::string LibraryReason(const std::string& english) {
+    return ForeignText(english, TrMark("the picture is damaged or of a kind the picture library cannot read"));
 }
 
 void CheckDecodedSize(uint64_t w, uint64_t h) {
-    if (w == 0 || h == 0) Fail("the picture has no pixels");
+    if (w == 0 || h == 0) Fail(Tr("the picture has no pixels"));
     if (w * h > kMaxDecodedPixels) Fail(TooLarge(w, h));
 }
 
@@ -88,7 +95,7 @@ PictureKind KindOf(std::string_view b) {
     if (StartsWith(b, "\x89PNG\r\n\x1A\n")) return PictureKind::Png;
     if (StartsWith(b, "RIFF") && b.size() >= 12 && b.substr(8, 4) == "WEBP") return PictureKind::Webp;
     if (b.size() >= 12 && b.substr(4, 4) == "ftyp") return PictureKind::Heif;
-    Fail("the file is not a JPEG, PNG, WebP or HEIF/HEIC picture");
+    Fail(Tr("the file is not a JPEG, PNG, WebP or HEIF/HEIC picture"));
 }
 
 // ---- JPEG ---------------------------------------------------------------------------------------
@@ -169,7 +176,7 @@ bool Allocate(JpegOutput& out, int w, int h, size_t rowPixels, bool cmyk) noexce
         if (cmyk) out.cmykRow.resize(rowPixels * 4);
         return true;
     } catch (const std::bad_alloc&) {
-        out.failure = "there is not enough memory for the picture";
+        out.failure = Tr("there is not enough memory for the picture");
         return false;
     }
 }
@@ -232,7 +239,8 @@ Raster DecodeJpeg(std::string_view bytes, int minSide, bool square) {
     DecodeSession session;
     JpegOutput out;
     if (!DecodeJpegInto(session, bytes, minSide, square, out))
-        Fail(out.failure.empty() ? std::string("the JPEG picture cannot be decoded: ") + session.message : out.failure);
+        Fail(out.failure.empty() ? Fmt(Tr("the JPEG picture cannot be decoded: %s"), LibraryReason(session.message))
+                                 : out.failure);
     for (uint32_t& p : out.image.Pixels()) p |= 0xFF000000u;
     return Oriented(out.image, JpegOrientation(bytes));
 }
@@ -264,7 +272,7 @@ struct PngImage {
 
 void BeginPng(PngImage& png, std::string_view bytes) {
     if (!png_image_begin_read_from_memory(&png.image, bytes.data(), bytes.size()))
-        Fail(std::string("the PNG picture cannot be read: ") + png.image.message);
+        Fail(Fmt(Tr("the PNG picture cannot be read: %s"), LibraryReason(png.image.message)));
 }
 
 Raster DecodePng(std::string_view bytes) {
@@ -274,14 +282,14 @@ Raster DecodePng(std::string_view bytes) {
     png.image.format = kPngArgb;
     Raster r(static_cast<int>(png.image.width), static_cast<int>(png.image.height));
     if (!png_image_finish_read(&png.image, nullptr, r.Pixels().data(), 0, nullptr))
-        Fail(std::string("the PNG picture cannot be decoded: ") + png.image.message);
+        Fail(Fmt(Tr("the PNG picture cannot be decoded: %s"), LibraryReason(png.image.message)));
     LayOnWhite(r);
     return r;
 }
 
 void WebpSize(std::string_view bytes, int& w, int& h) {
     if (!WebPGetInfo(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &w, &h))
-        Fail("the WebP picture cannot be read");
+        Fail(Tr("the WebP picture cannot be read"));
 }
 
 Raster DecodeWebp(std::string_view bytes) {
@@ -297,7 +305,7 @@ Raster DecodeWebp(std::string_view bytes) {
 #else
     const bool decoded = WebPDecodeBGRAInto(data, bytes.size(), pixels, size, w * 4) != nullptr;
 #endif
-    if (!decoded) Fail("the WebP picture cannot be decoded");
+    if (!decoded) Fail(Tr("the WebP picture cannot be decoded"));
     LayOnWhite(r);
     return r;
 }
@@ -309,22 +317,23 @@ struct HeifPicture {
     std::unique_ptr<heif_image_handle, void (*)(const heif_image_handle*)> handle{nullptr, heif_image_handle_release};
 };
 
-void CheckHeif(heif_error e, const char* what) {
+// `failed`: the message (a format with the library's reason as %s).
+void CheckHeif(heif_error e, const char* failed) {
     if (e.code == heif_error_Ok) return;
     if (e.subcode == heif_suberror_Security_limit_exceeded)
-        Fail("the HEIF picture is larger than this tool reads (more than " + std::to_string(kMaxHeifSide) +
-             " pixels a side)");
+        Fail(Fmt(Tr("the HEIF picture is larger than this tool reads (more than %d pixels a side)"), kMaxHeifSide));
     std::string why = e.message ? e.message : "";
     while (!why.empty() && static_cast<unsigned char>(why.back()) <= ' ') why.pop_back();
-    Fail(std::string("the HEIF picture cannot be ") + what + ": " + why);
+    Fail(Fmt(Tr(failed), LibraryReason(why)));
 }
 
 void OpenHeif(HeifPicture& p, std::string_view bytes) {
-    if (!p.ctx) Fail("the HEIF reader cannot be started");
+    if (!p.ctx) Fail(Tr("the HEIF reader cannot be started"));
     heif_context_set_maximum_image_size_limit(p.ctx.get(), kMaxHeifSide);
-    CheckHeif(heif_context_read_from_memory_without_copy(p.ctx.get(), bytes.data(), bytes.size(), nullptr), "read");
+    CheckHeif(heif_context_read_from_memory_without_copy(p.ctx.get(), bytes.data(), bytes.size(), nullptr),
+              TrMark("the HEIF picture cannot be read: %s"));
     heif_image_handle* raw = nullptr;
-    CheckHeif(heif_context_get_primary_image_handle(p.ctx.get(), &raw), "read");
+    CheckHeif(heif_context_get_primary_image_handle(p.ctx.get(), &raw), TrMark("the HEIF picture cannot be read: %s"));
     p.handle.reset(raw);
 }
 
@@ -347,16 +356,15 @@ Raster DecodeHeif(std::string_view bytes, bool square) {
     const heif_error e =
         heif_decode_image(p.handle.get(), &raw, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr);
     if (e.code != heif_error_Ok && e.subcode == heif_suberror_Security_limit_exceeded)
-        Fail("the HEIF picture's coded data is larger than its header says (" +
-             std::to_string(heif_image_handle_get_width(p.handle.get())) + " x " +
-             std::to_string(heif_image_handle_get_height(p.handle.get())) + " pixels); it is not read");
-    CheckHeif(e, "decoded");
+        Fail(Fmt(Tr("the HEIF picture's coded data is larger than its header says (%d x %d pixels); it is not read"),
+                 heif_image_handle_get_width(p.handle.get()), heif_image_handle_get_height(p.handle.get())));
+    CheckHeif(e, TrMark("the HEIF picture cannot be decoded: %s"));
     std::unique_ptr<heif_image, void (*)(const heif_image*)> image(raw, heif_image_release);
     const int w = heif_image_get_width(image.get(), heif_channel_interleaved);
     const int h = heif_image_get_height(image.get(), heif_channel_interleaved);
     int stride = 0;
     const uint8_t* plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
-    if (!plane || w <= 0 || h <= 0) Fail("the HEIF picture cannot be decoded");
+    if (!plane || w <= 0 || h <= 0) Fail(Tr("the HEIF picture cannot be decoded"));
     CheckDecodedSize(static_cast<uint64_t>(w), static_cast<uint64_t>(h));
     const int side = std::min(w, h);
     const int outW = square ? side : w, outH = square ? side : h;
@@ -384,7 +392,7 @@ Raster Decode(std::string_view bytes, int minSide, bool square) {
         case PictureKind::Heif:
             return DecodeHeif(bytes, square);
     }
-    Fail("the file is not a JPEG, PNG, WebP or HEIF/HEIC picture");
+    Fail(Tr("the file is not a JPEG, PNG, WebP or HEIF/HEIC picture"));
 }
 
 bool EncodeJpegInto(EncodeSession& s, const Raster& picture, int quality, unsigned char** out, unsigned long* size) {
@@ -439,7 +447,7 @@ PictureHeader ReadPictureHeader(std::string_view bytes) {
         case PictureKind::Jpeg: {
             DecodeSession session;
             if (!ReadJpegHeader(session, bytes, h))
-                Fail(std::string("the JPEG picture cannot be read: ") + session.message);
+                Fail(Fmt(Tr("the JPEG picture cannot be read: %s"), LibraryReason(session.message)));
             break;
         }
         case PictureKind::Png: {
@@ -569,7 +577,7 @@ std::string EncodeBaselineJpeg(const Raster& picture, int quality) {
     const bool ok = EncodeJpegInto(session, picture, quality, &out, &size);
     std::string bytes = ok ? std::string(reinterpret_cast<char*>(out), size) : std::string();
     std::free(out);
-    if (!ok) Fail("the picture cannot be encoded as JPEG");
+    if (!ok) Fail(Tr("the picture cannot be encoded as JPEG"));
     return bytes;
 }
 
@@ -579,8 +587,9 @@ std::string ConvertPicture(std::string_view bytes, std::vector<std::string>& not
     if (side < kSmallPictureSide) {
         const PictureHeader h = ReadPictureHeader(bytes);
         const bool turned = h.kind == PictureKind::Jpeg && JpegOrientation(bytes) >= 5;
-        notes.push_back("the picture is small (" + std::to_string(turned ? h.height : h.width) + " x " +
-                        std::to_string(turned ? h.width : h.height) + " pixels) and will look blurred on a tile");
+        notes.push_back(Fmt(Tr("the picture is small (%d x %d pixels) and will look blurred on a tile"),
+                            static_cast<int>(turned ? h.height : h.width),
+                            static_cast<int>(turned ? h.width : h.height)));
     }
     return EncodeBaselineJpeg(MiddleSquare(square, side));
 }

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "toolkit/Translate.h"
+
 namespace {
 
 // espeak-ng hands its samples to this callback; `user_data` of each event is the target buffer.
@@ -34,15 +36,15 @@ Audio SpeakPolish(const std::string& utf8Word) {
     static std::mutex one;
     std::lock_guard<std::mutex> lock(one);
     const int rate = Rate();
-    if (rate <= 0) throw std::runtime_error("the speech synthesiser (espeak-ng) cannot be started");
+    if (rate <= 0) throw std::runtime_error(Tr("the speech synthesiser (espeak-ng) cannot be started"));
     if (espeak_SetVoiceByName("pl") != EE_OK)
-        throw std::runtime_error("the speech synthesiser has no Polish voice (install espeak-ng-data)");
+        throw std::runtime_error(Tr("the speech synthesiser has no Polish voice (install espeak-ng-data)"));
     Audio out;
     out.rate = rate;
     if (espeak_Synth(utf8Word.c_str(), utf8Word.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr,
                      &out.samples) != EE_OK ||
         espeak_Synchronize() != EE_OK)
-        throw std::runtime_error("the speech synthesiser failed on the word");
-    if (out.samples.empty()) throw std::runtime_error("the speech synthesiser made no sound for the word");
+        throw std::runtime_error(Tr("the speech synthesiser failed on the word"));
+    if (out.samples.empty()) throw std::runtime_error(Tr("the speech synthesiser made no sound for the word"));
     return out;
 }
