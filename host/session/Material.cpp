@@ -90,10 +90,10 @@ MaterialCheck CheckMaterialArchive(const std::string& path) {
         m.findings = report.findings;
         m.summary = report.summary;
         m.loads = !report.summary.empty();
-        // The check's summary line starts "material: P pairs levels (S sets), C collections levels".
-        if (m.loads)
-            std::sscanf(report.summary.c_str(), "material: %d pairs levels (%d sets), %d collections levels (%d sets)",
-                        &m.pairLevels, &m.pairSets, &m.collectionLevels, &m.collectionSets);
+        m.pairLevels = report.pairLevels;
+        m.pairSets = report.pairSets;
+        m.collectionLevels = report.collectionLevels;
+        m.collectionSets = report.collectionSets;
     } catch (const std::exception& e) {
         m.error = e.what();
         return m;

@@ -27,7 +27,9 @@ TEST(TvxpackMessages, EveryMessageIsWholeInTheUsersLanguage) {
         const char* polish;
     };
     const Case cases[] = {
-        {{}, "tvxpack: no command given\nTry 'tvxpack --help'.\n", "tvxpack: nie podano polecenia\nWięcej: 'tvxpack --help'.\n"},
+        {{},
+         "tvxpack: no command given\nTry 'tvxpack --help'.\n",
+         "tvxpack: nie podano polecenia\nWięcej: 'tvxpack --help'.\n"},
         {{"create", "-x"},
          "tvxpack: unknown option -x\nTry 'tvxpack create --help'.\n",
          "tvxpack: nieznana opcja -x\nWięcej: 'tvxpack create --help'.\n"},

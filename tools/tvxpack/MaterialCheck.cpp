@@ -342,6 +342,10 @@ MaterialReport CheckMaterial(const ArchiveFile& archive) {
     }
     const int32_t pairSets = SetCount(material, 0, pairLevels);
     const int32_t collectionSets = SetCount(material, pairLevels, collectionLevels);
+    report.pairLevels = pairLevels;
+    report.pairSets = pairSets;
+    report.collectionLevels = collectionLevels;
+    report.collectionSets = collectionSets;
     if (pairSets == 0) report.findings.push_back(Fmt(Tr("%s: holds no task set"), kPairsMaterialFile));
     if (collectionSets == 0) report.findings.push_back(Fmt(Tr("%s: holds no task set"), kCollectionsMaterialFile));
     report.summary =

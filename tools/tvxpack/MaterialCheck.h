@@ -25,6 +25,8 @@ struct MaterialReport {
     // (UTF-8 here). Empty when nothing is missing or the material did not load.
     std::vector<std::string> missing;
     std::string summary;  // one line: how many levels, sets and elements the module loads
+    // The same as numbers, when the material loads.
+    int pairLevels = 0, pairSets = 0, collectionLevels = 0, collectionSets = 0;
 };
 
 // The line the module's log puts before the list of missing resources (UTF-8).
