@@ -35,11 +35,13 @@ MessageLanguage LanguageOfEnvironment() {
 
 void UseMessageLanguage(MessageLanguage language) {
     setenv("LANGUAGE", language == MessageLanguage::Polish ? "pl" : "en", 1);
-    // gettext looks at LANGUAGE only outside the "C" locale, and converts its texts (ours and the
-    // C library's) to the character set of LC_CTYPE. C.UTF-8 is there on every machine, whatever
-    // locales were generated; LC_NUMERIC, LC_TIME and the rest stay "C".
+    // gettext looks at LANGUAGE only outside the "C" locale; C.UTF-8 is there on every machine,
+    // whatever locales were generated. The other categories stay "C": LC_CTYPE too, since the
+    // window system names windows in its character set. So gettext is told the character set of
+    // its answers instead, ours and those of the C library (strerror), which would else be
+    // converted to the "C" locale's ASCII.
     setlocale(LC_MESSAGES, "C.UTF-8");
-    setlocale(LC_CTYPE, "C.UTF-8");
+    bind_textdomain_codeset("libc", "UTF-8");
     // gettext keeps what it looked up until this count moves (its own way to hear of a new LANGUAGE).
     ++_nl_msg_cat_cntr;
     bindtextdomain(kDomain, InstalledFile(TInstalledKind::Locale, "").c_str());

@@ -20,9 +20,9 @@ enum class MessageLanguage { English, Polish };
 // (or nothing) English. Polish is taken even where the machine has no Polish locale installed.
 MessageLanguage LanguageOfEnvironment();
 
-// Makes `language` the process's language of messages. It sets the process's environment and
-// locale categories (LC_MESSAGES and LC_CTYPE to C.UTF-8, LANGUAGE to the language), so call it
-// before any thread starts: at the start of main, and again where a window program turns Polish.
+// Makes `language` the process's language of messages. It sets the process's environment and a
+// locale category (LC_MESSAGES to C.UTF-8, LANGUAGE to the language), so call it before any thread
+// starts: at the start of main, and again where a window program turns Polish.
 void UseMessageLanguage(MessageLanguage language);
 // UseMessageLanguage(LanguageOfEnvironment()).
 MessageLanguage StartMessages();

@@ -71,6 +71,7 @@ TEST(Translate, OneLanguageForTheCatalogsAndTheSystemsOwnTexts) {
         EXPECT_EQ(CurrentMessageLanguage(), MessageLanguage::Polish);
         EXPECT_STREQ(Tr("the sound holds no samples"), "dźwięk nie zawiera żadnych próbek");
         EXPECT_EQ(std::string(std::strerror(ENOENT)), "Nie ma takiego pliku ani katalogu");
+        EXPECT_EQ(std::string(std::strerror(ENOSPC)), "Brak miejsca na urządzeniu");  // its letters whole
         EXPECT_EQ(ForeignText("Format not recognised.", TrMark("it is no sound file the sound library can read")),
                   "to nie jest plik dźwiękowy, który biblioteka dźwięku umie odczytać");
         // A translation may put its arguments in another order; a text without one stays as it is.
