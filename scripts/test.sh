@@ -21,4 +21,7 @@ fi
 # Machines without a sound card still run; SDL falls back to a silent device.
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 
+# The tests expect the programs' English, whatever language the machine speaks; the Polish messages
+# are tested by switching to Polish where a test means to.
+export LC_ALL=C.UTF-8
 ctest --preset "$preset" -j "$(nproc)" --timeout 600

@@ -17,6 +17,7 @@
 #include "toolkit/SdlServerTime.h"
 #include "toolkit/Sound.h"
 #include "toolkit/SysUtils.h"
+#include "toolkit/Translate.h"
 
 struct SdlBackend::Window {
     TForm* form = nullptr;
@@ -194,21 +195,23 @@ void SdlBackend::Init() {
     // local X server) instead of through an OpenGL texture.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
-        throw Exception("Cannot open the screen: " + SdlError());
+        throw Exception(Fmt(Tr("Cannot open the screen: %s"),
+                            ForeignText(SdlError(), TrMark("the window system does not answer"))));
     // Without a display SDL falls back to drivers that show nothing and take no input; a program
     // that waits for the user there would wait forever. They serve only when asked for by name.
     const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
     if ((driver == "offscreen" || driver == "dummy") && !(asked && driver == asked)) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-        throw Exception("Cannot open the screen: no display found (DISPLAY is not set or not reachable)");
+        throw Exception(Tr("Cannot open the screen: no display found (DISPLAY is not set or not reachable)"));
     }
     if (fullScreen_) {
         SDL_DisplayMode mode;
         if (SDL_GetDesktopDisplayMode(0, &mode) != 0) {
             std::string reason = SdlError();
             SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-            throw Exception("Cannot read the screen size: " + reason);
+            throw Exception(Fmt(Tr("Cannot read the screen size: %s"),
+                                ForeignText(reason, TrMark("the window system does not answer"))));
         }
         screenWidth_ = mode.w;
         screenHeight_ = mode.h;
@@ -303,7 +306,8 @@ void SdlBackend::FormShown(TForm& form) {
                                         std::max(form.Height(), 1), flags);
         if (!made->window) {
             if (displayLost_) return;
-            throw Exception("Cannot create a window: " + SdlError());
+            throw Exception(Fmt(Tr("Cannot create a window: %s"),
+                                ForeignText(SdlError(), TrMark("the window system does not answer"))));
         }
         if (!watchingDisplay_)
             watchingDisplay_ = WatchDisplayConnection(
@@ -454,7 +458,9 @@ void SdlBackend::Present(Window& w) {
     const Raster& frame = w.frame.Pixels();
     if (frame.Empty()) return;
     SDL_Surface* surface = SDL_GetWindowSurface(w.window);
-    if (!surface) throw Exception("Cannot paint into a window: " + SdlError());
+    if (!surface)
+        throw Exception(Fmt(Tr("Cannot paint into a window: %s"),
+                            ForeignText(SdlError(), TrMark("the window system does not answer"))));
     // The hint lies over the form's picture; while it shows, the window gets the whole picture.
     const bool withHint = hint_.shown && hint_.windowId == w.id;
     const bool all = w.sendAll || withHint;
@@ -477,7 +483,8 @@ void SdlBackend::Present(Window& w) {
         for (const TRect& r : w.unsent) add(r.Intersect(bounds));
     }
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
-        throw Exception("Cannot paint into a window: " + SdlError());
+        throw Exception(Fmt(Tr("Cannot paint into a window: %s"),
+                            ForeignText(SdlError(), TrMark("the window system does not answer"))));
     const Uint32 format = surface->format->format;
     const bool direct = format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888;
     for (const SDL_Rect& r : rects) {
@@ -504,7 +511,8 @@ void SdlBackend::Present(Window& w) {
     if (rects.empty()) return;
     if (SDL_UpdateWindowSurfaceRects(w.window, rects.data(), static_cast<int>(rects.size())) != 0) {
         if (displayLost_) return;
-        throw Exception("Cannot paint into a window: " + SdlError());
+        throw Exception(Fmt(Tr("Cannot paint into a window: %s"),
+                            ForeignText(SdlError(), TrMark("the window system does not answer"))));
     }
     ++presentCount_;
 }

@@ -34,8 +34,8 @@ std::unique_ptr<SdlBackend> OpenScreen(const HostOptions& o, int& exitCode) {
     }
     SDL_DisplayMode desktop;
     if (o.width > 0 && SDL_GetDesktopDisplayMode(0, &desktop) == 0 && (o.width > desktop.w || o.height > desktop.h)) {
-        std::fprintf(stderr, "tevuno-host: --window %dx%d is larger than the screen, which is %dx%d\n", o.width,
-                     o.height, desktop.w, desktop.h);
+        SayError(Fmt(Tr("--window %dx%d is larger than the screen, which is %dx%d"), o.width, o.height, desktop.w,
+                     desktop.h));
         exitCode = kExitDisplay;
         return nullptr;
     }
@@ -69,7 +69,7 @@ int RunOnMaterial(const HostOptions& o, const std::string& material, const std::
         if (o.quitAfterTraining) args.push_back("--quit-after-training");
         ExecProgram(program, args, error);
     }
-    SayError("cannot train on " + material + ": " + error);
+    SayError(Fmt(Tr("cannot train on %s: %s"), material, error));
     return kExitMaterial;
 }
 
@@ -85,7 +85,7 @@ int RunHostWindow(const HostOptions& options, const std::vector<std::string>& pr
     Session session(o.session);
     if (int code = session.Open(programArgs, true)) return code;
     if (o.start && o.session.patient.empty() && session.Store()->Patients().empty()) {
-        SayError("--start needs a patient: there is none yet, name one with --patient NAME");
+        SayError(Tr("--start needs a patient: there is none yet, name one with --patient NAME"));
         return kExitUsage;
     }
 
@@ -132,9 +132,9 @@ int RunHostWindow(const HostOptions& options, const std::vector<std::string>& pr
     const bool screenLost = screen->DisplayLost();
     session.Close();
     if (screenLost) {
-        SayError(
+        SayError(Tr(
             "the screen went away (the X server ended, or it closed this program's connection): the window was closed "
-            "the normal way, and a training under way with it");
+            "the normal way, and a training under way with it"));
         return EndingSignal() != 0 ? kExitSignalBase + EndingSignal() : kExitDisplay;
     }
     if (outcome.trainingFailed) exitCode = kExitFailure;

@@ -31,6 +31,7 @@
 #include "toolkit/Forms.h"
 #include "toolkit/StdCtrls.h"
 #include "toolkit/SysUtils.h"
+#include "toolkit/Translate.h"
 
 namespace {
 
@@ -656,8 +657,11 @@ void HostWindow::ShowHistoryTitle() {
 void HostWindow::StartTraining() {
     if (training_ || !patient_) return;
     if (!setup_.material.missing.empty() && !confirmedMissing_) {
-        std::fprintf(stderr, "tevuno-host: the material %s lacks %zu pictures or recordings:\n",
-                     setup_.material.path.c_str(), setup_.material.missing.size());
+        std::fprintf(stderr, "tevuno-host: %s\n",
+                     Fmt(TrN("the material %s lacks %zu picture or recording:",
+                             "the material %s lacks %zu pictures or recordings:", setup_.material.missing.size()),
+                         setup_.material.path, setup_.material.missing.size())
+                         .c_str());
         for (const std::string& line : setup_.material.missing) std::fprintf(stderr, "  %s\n", line.c_str());
         if (!setup_.startAtOnce &&
             setup_.app->MessageDlg(ForWindow("W materiale brakuje obrazków lub nagrań:\n" +
@@ -678,7 +682,8 @@ void HostWindow::StartTraining() {
     const Kept begun = setup_.recorder->Begin(*patient_, values.patient, values.training, WallClockUnixMs(),
                                               panel_ ? PanelSettingsText(panel_) : std::string());
     if (!begun.problem.empty())
-        std::fprintf(stderr, "tevuno-host: the training's start was not stored: %s\n", begun.problem.c_str());
+        std::fprintf(stderr, "tevuno-host: %s\n",
+                     Fmt(Tr("the training's start was not stored: %s"), begun.problem).c_str());
     // What was typed for the last training is kept before the next one begins.
     noteBox_->Save();
     delivered_.reset();
@@ -686,7 +691,7 @@ void HostWindow::StartTraining() {
     const int result = setup_.module->showExerForm(values.patient, values.training);
     training_ = false;
     if (result != 0) {
-        std::fprintf(stderr, "tevuno-host: the training failed\n");
+        std::fprintf(stderr, "tevuno-host: %s\n", Tr("the training failed"));
         outcome_.trainingFailed = true;
     }
     // The panel now holds what the training changed (the level reached, the tempo).
@@ -714,7 +719,7 @@ void HostWindow::AnswerCallback(const TRN_ANSWER* answer) {
     if (!g_window || !answer) return;
     const Kept kept = g_window->setup_.recorder->Answer(*answer);
     if (!kept.problem.empty())
-        std::fprintf(stderr, "tevuno-host: an answer was not stored: %s\n", kept.problem.c_str());
+        std::fprintf(stderr, "tevuno-host: %s\n", Fmt(Tr("an answer was not stored: %s"), kept.problem).c_str());
 }
 
 void HostWindow::Receive(TRN_RESULTS& r) {
@@ -744,15 +749,16 @@ void HostWindow::Receive(TRN_RESULTS& r) {
             break;
         }
         case StoredIn::Fallback:
-            std::fprintf(stderr, "tevuno-host: the store did not take the training (%s); it waits in %s\n",
-                         d.problem.c_str(), d.fallbackFile.c_str());
+            std::fprintf(
+                stderr, "tevuno-host: %s\n",
+                Fmt(Tr("the store did not take the training (%s); it waits in %s"), d.problem, d.fallbackFile).c_str());
             Say(summary + " UWAGA: baza wyników nie przyjęła treningu (" + d.problemWords +
                     "); zapisano go w pliku zapasowym " + d.fallbackFile + ". " +
                     WaitingWords(*setup_.recorder->Context().journal),
                 true);
             break;
         case StoredIn::Nowhere:
-            std::fprintf(stderr, "tevuno-host: the training could not be kept: %s\n", d.problem.c_str());
+            std::fprintf(stderr, "tevuno-host: %s\n", Fmt(Tr("the training could not be kept: %s"), d.problem).c_str());
             Say(summary + " BŁĄD: nie udało się zapisać treningu: " + d.problemWords, true);
             break;
     }

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "store/OpenStore.h"
+#include "toolkit/Translate.h"
 
 namespace fs = std::filesystem;
 
@@ -16,7 +17,7 @@ bool PrepareModuleLogFolder(std::string& error) {
     if (base.empty()) {
         base = UserDataHome();
         if (base.empty()) {
-            error = "APPDATA, XDG_DATA_HOME and HOME are all unset: the module writes no log";
+            error = Tr("APPDATA, XDG_DATA_HOME and HOME are all unset: the module writes no log");
             return false;
         }
         ::setenv("APPDATA", base.c_str(), 1);
@@ -25,11 +26,11 @@ bool PrepareModuleLogFolder(std::string& error) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) {
-        error = "cannot create the module's log folder " + folder.string() + ": " + ec.message();
+        error = Fmt(Tr("cannot create the module's log folder %s: %s"), folder.string(), ec.message());
         return false;
     }
     if (::access(folder.c_str(), W_OK | X_OK) != 0) {
-        error = "the module's log folder " + folder.string() + " cannot be written";
+        error = Fmt(Tr("the module's log folder %s cannot be written"), folder.string());
         return false;
     }
     return true;

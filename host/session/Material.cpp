@@ -18,6 +18,7 @@
 #include "store/TrainingRecord.h"
 #include "toolkit/InstalledFiles.h"
 #include "toolkit/SysUtils.h"
+#include "toolkit/Translate.h"
 #include "tools/archive_writer/ArchiveReader.h"
 #include "tools/tvxpack/MaterialCheck.h"
 
@@ -32,12 +33,12 @@ constexpr const char* kStagePrefix = "tevuno-stage-";
 std::string FileSha256(const std::string& path, std::string& error) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        error = "cannot read " + path;
+        error = Fmt(Tr("cannot read %s"), path);
         return "";
     }
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
     if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) {
-        error = "no SHA-256 available";
+        error = Tr("no SHA-256 available");
         return "";
     }
     char buffer[1 << 16];
@@ -46,7 +47,7 @@ std::string FileSha256(const std::string& path, std::string& error) {
         if (in.gcount() > 0) EVP_DigestUpdate(ctx.get(), buffer, static_cast<size_t>(in.gcount()));
     }
     if (in.bad()) {
-        error = "cannot read " + path;
+        error = Fmt(Tr("cannot read %s"), path);
         return "";
     }
     unsigned char digest[EVP_MAX_MD_SIZE];
@@ -131,7 +132,7 @@ std::string StageMaterial(const std::string& archive, const std::string& moduleP
     PassInstalledProgramDir();
     std::string pattern = StageParent() + "/" + kStagePrefix + std::to_string(::getpid()) + "-XXXXXX";
     if (!::mkdtemp(pattern.data())) {
-        error = "cannot make a folder for the material in " + StageParent() + ": " + std::strerror(errno);
+        error = Fmt(Tr("cannot make a folder for the material in %s: %s"), StageParent(), std::strerror(errno));
         return "";
     }
     const fs::path folder = pattern;
@@ -143,7 +144,7 @@ std::string StageMaterial(const std::string& archive, const std::string& moduleP
     if (!ec) fs::create_symlink(moduleAbs, folder / "tvx_Tolvamir.so", ec);
     if (!ec) fs::create_symlink(archiveAbs, folder / "tvx_Tolvamir.dat", ec);
     if (ec) {
-        error = "cannot prepare " + folder.string() + " for the material: " + ec.message();
+        error = Fmt(Tr("cannot prepare %s for the material: %s"), folder.string(), ec.message());
         fs::remove_all(folder, ec);
         return "";
     }
@@ -156,7 +157,7 @@ void ExecProgram(const std::string& program, const std::vector<std::string>& arg
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     ::execv(program.c_str(), argv.data());
-    error = "cannot run " + program + ": " + std::strerror(errno);
+    error = Fmt(Tr("cannot run %s: %s"), program, std::strerror(errno));
 }
 
 void RemoveOwnStage() {

@@ -6,6 +6,7 @@
 
 #include "toolkit/Cp1250.h"
 #include "toolkit/InstalledFiles.h"
+#include "toolkit/Translate.h"
 
 namespace {
 
@@ -23,7 +24,8 @@ bool LoadModule(const std::string& path, ModuleBinding& m, std::string& error) {
     m.handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!m.handle) {
         const char* why = dlerror();
-        error = "cannot load the exercise module " + path + ": " + (why ? why : "unknown error");
+        error = Fmt(Tr("cannot load the exercise module %s: %s"), path,
+                    ForeignText(why ? why : "unknown error", TrMark("it is missing or is no loadable library")));
         return false;
     }
     std::string missing;
@@ -35,7 +37,7 @@ bool LoadModule(const std::string& path, ModuleBinding& m, std::string& error) {
     ok = Bind(m.handle, "GetScriptInfo", m.getScriptInfo, missing) && ok;
     ok = Bind(m.handle, "SetCallbackFunction", m.setCallback, missing) && ok;
     if (!ok) {
-        error = path + " is not an exercise module: it does not export " + missing;
+        error = Fmt(Tr("%s is not an exercise module: it does not export %s"), path, missing);
         dlclose(m.handle);
         m = ModuleBinding{};
         return false;

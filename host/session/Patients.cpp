@@ -1,10 +1,11 @@
 #include "session/Patients.h"
 
 #include "store/PatientName.h"
+#include "toolkit/Translate.h"
 
 Patient ChoosePatient(ResultsStore& store, const std::string& name, bool* created) {
     const NameCheck check = CheckPatientName(name);
-    if (check.fault != NameFault::None) throw StoreError("--patient: " + NameFaultText(check));
+    if (check.fault != NameFault::None) throw StoreError(Fmt(Tr("--patient: %s"), NameFaultText(check)));
     const std::string& clean = check.name;
     if (created) *created = false;
     if (std::optional<Patient> p = store.FindPatient(clean)) {

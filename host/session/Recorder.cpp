@@ -20,6 +20,7 @@
 #include "session/ModuleBinding.h"
 #include "store/ProblemWords.h"
 #include "toolkit/Cp1250.h"
+#include "toolkit/Translate.h"
 
 Kept Recorder::Begin(const Patient& patient, int32_t hostValue1, int32_t hostValue2, int64_t startedUnixMs,
                      const std::string& settingsText) {
@@ -168,20 +169,21 @@ std::string ResultsLine(const TrainingRecord& record, const std::vector<AnswerRe
 bool AppendLine(const std::string& path, const std::string& line, std::string& error) {
     const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
-        error = "cannot open " + path + ": " + std::strerror(errno);
+        error = Fmt(Tr("cannot open %s: %s"), path, std::strerror(errno));
         return false;
     }
-    auto fail = [&](const std::string& what) {
-        error = what + " " + path + ": " + std::strerror(errno);
+    // `what`: the message, with the file and the system's reason as %s.
+    auto fail = [&](const char* what) {
+        error = Fmt(Tr(what), path, std::strerror(errno));
         ::close(fd);
         return false;
     };
     // The lock keeps the look at the file's end and the write together when several hosts
     // append to one file.
     while (::flock(fd, LOCK_EX) != 0)
-        if (errno != EINTR) return fail("cannot lock");
+        if (errno != EINTR) return fail(TrMark("cannot lock %s: %s"));
     struct stat st;
-    if (::fstat(fd, &st) != 0) return fail("cannot read");
+    if (::fstat(fd, &st) != 0) return fail(TrMark("cannot read %s: %s"));
     // A line a killed writer left without its end is ended first, so the new line is one of its own.
     std::string text;
     char last = '\n';
@@ -205,10 +207,10 @@ bool AppendLine(const std::string& path, const std::string& line, std::string& e
         // No part of the line stays behind; if even that fails, the next append ends the piece.
         if (S_ISREG(st.st_mode) && ::ftruncate(fd, st.st_size) == 0) ::fsync(fd);
         errno = written;
-        return fail("cannot write");
+        return fail(TrMark("cannot write %s: %s"));
     }
     if (::close(fd) != 0) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
+        error = Fmt(Tr("cannot write %s: %s"), path, std::strerror(errno));
         return false;
     }
     return true;

@@ -15,6 +15,7 @@
 #include "toolkit/Backend.h"
 #include "toolkit/Cp1250.h"
 #include "toolkit/Forms.h"
+#include "toolkit/Translate.h"
 
 void SayError(const std::string& message) {
     std::fprintf(stderr, "tevuno-host: %s\n", message.c_str());
@@ -46,7 +47,7 @@ Session::~Session() {
 
 int Session::Open(const std::vector<std::string>& programArgs, bool wantStore) {
     if (int code = CheckMaterial(programArgs)) return code;
-    if (!PrepareModuleLogFolder(logProblem_)) SayError("warning: " + logProblem_);
+    if (!PrepareModuleLogFolder(logProblem_)) SayError(Fmt(Tr("warning: %s"), logProblem_));
     if (int code = CheckResultsFile()) return code;
     if (wantStore)
         if (int code = OpenStore()) return code;
@@ -58,11 +59,11 @@ int Session::CheckMaterial(const std::vector<std::string>& programArgs) {
     const std::string path = options_.material.empty() ? DefaultMaterialPath() : options_.material;
     material_ = CheckMaterialArchive(path);
     if (!material_.opened) {
-        SayError("cannot read the material archive " + ShownPath(path) + ": " + material_.error);
+        SayError(Fmt(Tr("cannot read the material archive %s: %s"), ShownPath(path), material_.error));
         return kExitMaterial;
     }
     if (!material_.loads) {
-        SayError("the material in " + ShownPath(path) + " does not load:");
+        SayError(Fmt(Tr("the material in %s does not load:"), ShownPath(path)));
         for (const std::string& f : material_.findings) std::fprintf(stderr, "  %s\n", f.c_str());
         return kExitMaterial;
     }
@@ -72,7 +73,7 @@ int Session::CheckMaterial(const std::vector<std::string>& programArgs) {
     const std::string modulePath = options_.module.empty() ? DefaultModulePath() : options_.module;
     const std::string program = StageMaterial(path, modulePath, error);
     if (!program.empty()) ExecProgram(program, programArgs, error);
-    SayError("cannot train on " + ShownPath(path) + ": " + error);
+    SayError(Fmt(Tr("cannot train on %s: %s"), ShownPath(path), error));
     return kExitMaterial;
 }
 
@@ -81,7 +82,8 @@ int Session::CheckResultsFile() {
     // A results file that cannot take lines is told before any training runs.
     std::FILE* f = std::fopen(options_.results.c_str(), "a");
     if (!f) {
-        SayError("--results: cannot open " + ShownPath(options_.results) + " for appending: " + std::strerror(errno));
+        SayError(
+            Fmt(Tr("--results: cannot open %s for appending: %s"), ShownPath(options_.results), std::strerror(errno)));
         return kExitUsage;
     }
     std::fclose(f);
@@ -97,9 +99,8 @@ int Session::OpenStore() {
         store_ = ::OpenStore(storeAddress_);
     } catch (const std::exception& e) {
         // The address and the store's words may quote outside text (a path, a name): shown escaped.
-        SayError(ShownText("cannot open the results store " +
-                               (storeAddress_.empty() ? DefaultStorePath() : WithoutPassword(storeAddress_)) + ": " +
-                               e.what(),
+        SayError(ShownText(Fmt(Tr("cannot open the results store %s: %s"),
+                               storeAddress_.empty() ? DefaultStorePath() : WithoutPassword(storeAddress_), e.what()),
                            kShownMessageChars));
         return kExitStore;
     }
@@ -111,17 +112,18 @@ int Session::OpenStore() {
 int Session::ChoosePatient() {
     if (options_.patient.empty()) return kExitOk;
     if (const NameCheck check = CheckPatientName(options_.patient); check.fault != NameFault::None) {
-        SayError("--patient " + ShownText(options_.patient) + ": " + NameFaultText(check));
+        SayError(Fmt(Tr("--patient %s: %s"), ShownText(options_.patient), NameFaultText(check)));
         return kExitUsage;
     }
     if (!store_) {
-        SayError("--patient needs a results store");
+        SayError(Tr("--patient needs a results store"));
         return kExitUsage;
     }
     try {
         patient_ = ::ChoosePatient(*store_, options_.patient);
     } catch (const std::exception& e) {
-        SayError("cannot find or add the patient in the results store: " + ShownText(e.what(), kShownMessageChars));
+        SayError(Fmt(Tr("cannot find or add the patient in the results store: %s"),
+                     ShownText(e.what(), kShownMessageChars)));
         return kExitStore;
     }
     return kExitOk;
@@ -164,7 +166,7 @@ int Session::OpenScreen(std::unique_ptr<Backend> backend) {
     app_->SetTitle("Tevuno");
     moduleStarted_ = true;
     if (module_.initialize(app_, screen_) != 0) {
-        SayError("the exercise module did not start on " + material_.path + ": its material did not load");
+        SayError(Fmt(Tr("the exercise module did not start on %s: its material did not load"), material_.path));
         return kExitMaterial;
     }
     return kExitOk;

@@ -3,8 +3,11 @@
 # with exit code 0; each mistake gets one line naming it and the exit code that says what
 # happened: 2 a wrong command line, 3 the module, 5 the screen (a --window larger than the screen
 # is refused with the screen's size).
+# The mistakes of the command line are told in the user's language (English here); what the host
+# finds once it goes on to its window, in Polish, the window's language.
 # Usage: host_cli.sh BUILD_DIR   (the screen cases skip with 77 when there is no display)
 set -uo pipefail
+export LC_ALL=C.UTF-8
 build="$1"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -29,12 +32,12 @@ expect() {  # expect CODE MESSAGE ARGS...
 }
 expect 2 "unknown option --frobnicate" --frobnicate
 expect 2 "--window takes WIDTHxHEIGHT" --window 12
-expect 2 "--start needs a patient" --start
-expect 3 "cannot load the exercise module $work/none.so" --module "$work/none.so"
-DISPLAY= expect 5 "no display" --patient X
+expect 2 "--start potrzebuje pacjenta" --start
+expect 3 "nie można wczytać modułu ćwiczenia $work/none.so" --module "$work/none.so"
+DISPLAY= expect 5 "nie znaleziono ekranu" --patient X
 
 [ -n "${DISPLAY:-}" ] || { echo "no display for the screen cases"; exit 77; }
 size=$(xdpyinfo 2>/dev/null | awk '/dimensions:/ {print $2}')
 [ -n "$size" ] || { echo "cannot read the screen size"; exit 77; }
-expect 5 "--window 9000x9000 is larger than the screen, which is $size" --window 9000x9000 --patient X
+expect 5 "--window 9000x9000 jest większe niż ekran, który ma $size" --window 9000x9000 --patient X
 echo "ok"

@@ -13,6 +13,8 @@ e2e_begin() {
   host=
   trap '[ -n "$host" ] && kill -9 "$host" 2>/dev/null; rm -rf "$work"' EXIT
   export APPDATA="$work/appdata" XDG_DATA_HOME="$work/data"
+  # What the programs say on the command line is English here, whatever the machine's locale.
+  export LC_ALL=C.UTF-8
   export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
   log="$APPDATA/Quendel/Tevuno/Log/tvx_Tolvamir"
 }

@@ -14,7 +14,8 @@ mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 "$build/tevuno-host" --material "$work/nie-ma.dat" --patient X >"$work/out" 2>&1
 rc=$?
 [ $rc -eq 4 ] || fail "a missing archive: exit code $rc, expected 4"
-grep -q "cannot read the material archive $work/nie-ma.dat" "$work/out" || fail "the missing archive is not named"
+# The window host speaks Polish, the window's language, once its command line is read.
+grep -q "nie można odczytać archiwum materiału $work/nie-ma.dat" "$work/out" || fail "the missing archive is not named"
 
 # The sample material without one picture of its first pairs level.
 "$build/tools/tvxpack" extract "$build/tvx_Tolvamir.dat" -C "$work/src" >/dev/null || fail "extract failed"
@@ -35,7 +36,7 @@ sleep 2
 xdotool key Escape; sleep 1.5; xdotool key Escape
 wait_host_end
 [ $rc -eq 0 ] || fail "exit code $rc"
-grep -qE "lacks [1-9][0-9]* pictures or recordings" "$work/out" || fail "the missing picture was not listed"
+grep -qE "brakuje [1-9][0-9]* obrazk(a|ów) lub nagra(nia|ń)" "$work/out" || fail "the missing picture was not listed"
 grep -q "pic.$picture.jpg" "$work/out" || fail "the missing picture is not named"
 sha=$(sha256sum "$work/mine/moje słowa.dat" | cut -d' ' -f1)
 grep -q "\"materialName\":\"moje słowa.dat\"" "$work/results.jsonl" || fail "the record does not name the archive"

@@ -44,7 +44,7 @@ expected=5
 [ "$mode" != close ] || expected=0
 [ $rc -eq $expected ] || fail "$mode: exit code $rc, expected $expected"
 if [ "$mode" != close ]; then
-  grep -q "the screen went away" "$work/out" || fail "$mode: the host did not say what happened"
+  grep -q "ekran zniknął" "$work/out" || fail "$mode: the host did not say what happened"
 fi
 [ "$(wc -l <"$work/results.jsonl")" -eq 1 ] || fail "$mode: expected one record"
 grep -qE '"total":[1-9]' "$work/results.jsonl" || fail "$mode: the record holds no answer"
