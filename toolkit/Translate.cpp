@@ -15,8 +15,6 @@ extern "C" int _nl_msg_cat_cntr;
 namespace {
 
 constexpr char kDomain[] = "tevuno";
-MessageLanguage g_language = MessageLanguage::English;
-bool g_bound = false;
 
 bool IsPolish(const char* value) {
     return std::strncmp(value, "pl", 2) == 0 &&
@@ -24,6 +22,10 @@ bool IsPolish(const char* value) {
 }
 
 }  // namespace
+
+// Everything here asks the C library's process-wide state (the locale, LANGUAGE, the bound
+// domain) and keeps none of its own: a part loaded later with a copy of this code of its own (the
+// material page's authoring library) speaks the program's language too.
 
 MessageLanguage LanguageOfEnvironment() {
     for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
@@ -46,8 +48,6 @@ void UseMessageLanguage(MessageLanguage language) {
     ++_nl_msg_cat_cntr;
     bindtextdomain(kDomain, InstalledFile(TInstalledKind::Locale, "").c_str());
     bind_textdomain_codeset(kDomain, "UTF-8");
-    g_bound = true;
-    g_language = language;
 }
 
 MessageLanguage StartMessages() {
@@ -57,21 +57,23 @@ MessageLanguage StartMessages() {
 }
 
 MessageLanguage CurrentMessageLanguage() {
-    return g_language;
+    const char* messages = setlocale(LC_MESSAGES, nullptr);
+    const char* language = std::getenv("LANGUAGE");
+    const bool chosen = messages && std::strcmp(messages, "C") != 0 && std::strcmp(messages, "POSIX") != 0;
+    return chosen && language && IsPolish(language) ? MessageLanguage::Polish : MessageLanguage::English;
 }
 
 const char* Tr(const char* msgid) {
-    if (!g_bound || !*msgid) return msgid;  // "" would answer the catalog's header
+    if (!*msgid) return msgid;  // "" would answer the catalog's header
     return dgettext(kDomain, msgid);
 }
 
 const char* TrN(const char* singular, const char* plural, unsigned long n) {
-    if (!g_bound) return n == 1 ? singular : plural;
     return dngettext(kDomain, singular, plural, n);
 }
 
 std::string ForeignText(const std::string& english, const char* own) {
-    return g_language == MessageLanguage::English ? english : std::string(Tr(own));
+    return CurrentMessageLanguage() == MessageLanguage::English ? english : std::string(Tr(own));
 }
 
 std::string translate_detail::FormatText(const char* format, ...) {

@@ -26,7 +26,8 @@ MessageLanguage LanguageOfEnvironment();
 void UseMessageLanguage(MessageLanguage language);
 // UseMessageLanguage(LanguageOfEnvironment()).
 MessageLanguage StartMessages();
-// English until UseMessageLanguage (a library's tests run untranslated).
+// The language chosen by UseMessageLanguage; English until then (a library's tests run
+// untranslated).
 MessageLanguage CurrentMessageLanguage();
 
 // The translation of `msgid` (the source text, as it stands in the catalog).
