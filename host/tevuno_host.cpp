@@ -26,10 +26,10 @@ namespace {
 const std::vector<Subcommand>& Subcommands() {
     static const std::vector<Subcommand> all = {
         {"export", kExportCommandSynopsis,
-         "write a patient's history: CSV or JSON for programs, xlsx or csv-pl for people; with --answers every "
-         "answer, one row each (a TSV with a JSON description of its columns beside it)",
+         TrMark("write a patient's history: CSV or JSON for programs, xlsx or csv-pl for people; with --answers "
+                "every answer, one row each (a TSV with a JSON description of its columns beside it)"),
          [](const std::vector<std::string>& args) { return RunExportCommand(args, stdout, stderr); }},
-        {"report", kReportCommandSynopsis, "write a printable one-patient report (PDF)",
+        {"report", kReportCommandSynopsis, TrMark("write a printable one-patient report (PDF)"),
          [](const std::vector<std::string>& args) { return RunReportCommand(args, stdout, stderr); }},
         {"goal", kGoalCommandSynopsis, kGoalCommandSummary,
          [](const std::vector<std::string>& args) { return RunGoalCommand(args, stdout, stderr); }},

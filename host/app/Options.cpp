@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "session/ExitCodes.h"
+#include "toolkit/Translate.h"
 
 namespace {
 
@@ -13,18 +14,18 @@ struct OptionHelp {
 };
 
 const OptionHelp kOptions[] = {
-    {"--patient", "NAME", "choose this patient (a new name adds a new patient)"},
-    {"--material", "PATH", "train on this archive made with tvxpack instead of the sample material"},
-    {"--store", "STORE",
-     "where the results are kept: sqlite:FILE or postgresql://...; default the workstation's "
-     "setting, else the file $XDG_DATA_HOME/tevuno/results.db"},
-    {"--results", "FILE", "also append every results record to FILE as one JSON line"},
-    {"--window", "WxH", "run the exercise in a window of that size instead of the whole screen"},
-    {"--module", "PATH", "load this exercise module instead of the one that comes with the program"},
-    {"--start", nullptr, "begin a training as soon as the window is shown"},
-    {"--quit-after-training", nullptr, "end the program when that training is over"},
-    {"--help", nullptr, "show this help and exit"},
-    {"--version", nullptr, "show the version and the exercise module's description, and exit"},
+    {"--patient", TrMark("NAME"), TrMark("choose this patient (a new name adds a new patient)")},
+    {"--material", TrMark("PATH"), TrMark("train on this archive made with tvxpack instead of the sample material")},
+    {"--store", TrMark("STORE"),
+     TrMark("where the results are kept: sqlite:FILE or postgresql://...; default the workstation's "
+            "setting, else the file $XDG_DATA_HOME/tevuno/results.db")},
+    {"--results", TrMark("FILE"), TrMark("also append every results record to FILE as one JSON line")},
+    {"--window", "WxH", TrMark("run the exercise in a window of that size instead of the whole screen")},
+    {"--module", TrMark("PATH"), TrMark("load this exercise module instead of the one that comes with the program")},
+    {"--start", nullptr, TrMark("begin a training as soon as the window is shown")},
+    {"--quit-after-training", nullptr, TrMark("end the program when that training is over")},
+    {"--help", nullptr, TrMark("show this help and exit")},
+    {"--version", nullptr, TrMark("show the version and the exercise module's description, and exit")},
 };
 
 bool TakesValue(const std::string& name) {
@@ -66,29 +67,29 @@ ParseOutcome ParseHostOptions(const std::vector<std::string>& args, HostOptions&
         if (name == "--help" || name == "-h") return ParseOutcome::Help;
         if (name == "--version") return ParseOutcome::Version;
         if (!IsOption(name)) {
-            error = name.rfind("-", 0) == 0 ? "unknown option " + name + " (see --help)"
-                                            : "unexpected argument " + name + " (see --help)";
+            error = name.rfind("-", 0) == 0 ? Fmt(Tr("unknown option %s (see --help)"), name)
+                                            : Fmt(Tr("unexpected argument %s (see --help)"), name);
             return ParseOutcome::Error;
         }
         if (TakesValue(name)) {
             if (!hasValue) {
                 if (i + 1 >= args.size()) {
-                    error = name + " needs a value (see --help)";
+                    error = Fmt(Tr("%s needs a value (see --help)"), name);
                     return ParseOutcome::Error;
                 }
                 value = args[++i];
             }
             if (value.empty()) {
-                error = name + " needs a value that is not empty";
+                error = Fmt(Tr("%s needs a value that is not empty"), name);
                 return ParseOutcome::Error;
             }
         } else if (hasValue) {
-            error = name + " takes no value";
+            error = Fmt(Tr("%s takes no value"), name);
             return ParseOutcome::Error;
         }
         if (name == "--window") {
             if (!ParseWindow(value, o.width, o.height) || o.width < 320 || o.height < 240) {
-                error = "--window takes WIDTHxHEIGHT, at least 320x240, not " + value;
+                error = Fmt(Tr("--window takes WIDTHxHEIGHT, at least 320x240, not %s"), value);
                 return ParseOutcome::Error;
             }
         } else if (SetSessionOption(o.session, name, value)) {
@@ -102,27 +103,31 @@ ParseOutcome ParseHostOptions(const std::vector<std::string>& args, HostOptions&
 }
 
 void PrintHelp(std::FILE* out, const std::vector<Subcommand>& subcommands) {
-    std::fprintf(out,
-                 "usage: tevuno-host [OPTIONS]\n"
-                 "       tevuno-host COMMAND [ARGUMENTS]\n"
-                 "\n"
-                 "Opens the therapist's window: the patient list, the exercise module's settings, the\n"
-                 "patient's history with its plot, the keys of a training. Every training's results are\n"
-                 "stored for the chosen patient before the exercise window has closed.\n"
-                 "\n"
-                 "Options:\n");
+    std::fputs(Tr("usage: tevuno-host [OPTIONS]\n"
+                  "       tevuno-host COMMAND [ARGUMENTS]\n"
+                  "\n"
+                  "Opens the therapist's window: the patient list, the exercise module's settings, the\n"
+                  "patient's history with its plot, the keys of a training. Every training's results are\n"
+                  "stored for the chosen patient before the exercise window has closed.\n"
+                  "\n"
+                  "Options:\n"),
+               out);
     for (const OptionHelp& o : kOptions) {
-        std::string left = std::string(o.name) + (o.argument ? std::string(" ") + o.argument : "");
-        std::fprintf(out, "  %-24s %s\n", left.c_str(), o.text);
+        std::string left = std::string(o.name) + (o.argument ? std::string(" ") + Tr(o.argument) : "");
+        // Padded by characters, not bytes: a translated argument may have letters of two bytes.
+        size_t characters = 0;
+        for (unsigned char c : left) characters += (c & 0xC0) != 0x80;
+        left.append(characters < 24 ? 24 - characters : 0, ' ');
+        std::fprintf(out, "  %s %s\n", left.c_str(), Tr(o.text));
     }
     if (!subcommands.empty()) {
-        std::fprintf(out, "\nCommands:\n");
-        for (const Subcommand& s : subcommands) std::fprintf(out, "  %s\n      %s\n", s.synopsis, s.summary);
+        std::fprintf(out, "\n%s\n", Tr("Commands:"));
+        for (const Subcommand& s : subcommands) std::fprintf(out, "  %s\n      %s\n", s.synopsis, Tr(s.summary));
     }
-    std::fprintf(out,
-                 "\nWithout a screen:\n"
-                 "  --headless [OPTIONS]\n"
-                 "      run trainings on a virtual clock with a simulated or scripted patient\n"
-                 "      (tevuno-host --headless --help lists its options)\n");
+    std::fputs(Tr("\nWithout a screen:\n"
+                  "  --headless [OPTIONS]\n"
+                  "      run trainings on a virtual clock with a simulated or scripted patient\n"
+                  "      (tevuno-host --headless --help lists its options)\n"),
+               out);
     std::fprintf(out, "\n%s", ExitCodeTable().c_str());
 }

@@ -15,10 +15,11 @@
 #include "store/StoreConfig.h"
 #include "store/Trail.h"
 #include "toolkit/Cp1250.h"
+#include "toolkit/Translate.h"
 
 const char* const kPatientCommandSynopsis = "patient list|export|remove|purge|assign ... (patient --help lists them)";
-const char* const kPatientCommandSummary =
-    "a patient's data as health data: list, export all of it, remove (then purge for good), assign to a therapist";
+const char* const kPatientCommandSummary = TrMark(
+    "a patient's data as health data: list, export all of it, remove (then purge for good), assign to a therapist");
 
 namespace {
 

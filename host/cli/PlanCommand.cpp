@@ -13,15 +13,17 @@
 #include "store/Store.h"
 #include "store/StoreConfig.h"
 #include "toolkit/SysUtils.h"
+#include "toolkit/Translate.h"
 
 const char* const kGoalCommandSynopsis =
     "goal add|list|remove --patient NAME [--right P | --reaction T] [--level L] [--kind pary|kolekcje] "
     "[--in-a-row K] [--from DATE] [--target DATE] [--goal N] [--store STORE]";
-const char* const kGoalCommandSummary =
+const char* const kGoalCommandSummary = TrMark(
+    // xgettext:no-c-format
     "set a patient's goal (share right >= P % or reaction <= T s at level >= L in K trainings in a row), "
-    "list the goals with the date each was met, or remove one";
+    "list the goals with the date each was met, or remove one");
 const char* const kNoteCommandSynopsis = "note --patient NAME --training N|last TEXT [--store STORE]";
-const char* const kNoteCommandSummary = "write the note of a patient's training (an empty TEXT clears it)";
+const char* const kNoteCommandSummary = TrMark("write the note of a patient's training (an empty TEXT clears it)");
 
 namespace {
 

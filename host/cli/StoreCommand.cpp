@@ -17,15 +17,16 @@
 #include "store/StoreConfig.h"
 #include "store/Trail.h"
 #include "toolkit/Cp1250.h"
+#include "toolkit/Translate.h"
 
 const char* const kStoreCommandSynopsis =
     "store migrate|check|trail [--store STORE] | store copy [--from STORE] --to STORE | store backup FILE "
     "[--store STORE] | store grant --admin LOGIN|--therapist LOGIN ... (store --help)";
-const char* const kStoreCommandSummary =
+const char* const kStoreCommandSummary = TrMark(
     "bring a results store to this host's schema, check what it holds, show its trail (who exported, "
     "removed or copied what), copy a workstation's history onto another store (sqlite:FILE, "
     "postgresql://...; copying again stores nothing twice), back the embedded database up into FILE "
-    "while hosts use it, or give a login on the clinic's server an administrator's or a therapist's rights";
+    "while hosts use it, or give a login on the clinic's server an administrator's or a therapist's rights");
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "MaterialPage.h"
 #include "toolkit/Cp1250.h"
 #include "toolkit/Forms.h"
+#include "toolkit/Translate.h"
 
 extern char** environ;
 
@@ -21,13 +22,13 @@ bool TrainOnArchive(const std::string& archive, std::string& why) {
     const char* argv[] = {host.c_str(), "--material", material.c_str(), nullptr};
     pid_t pid = 0;
     if (posix_spawn(&pid, host.c_str(), nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) {
-        why = "the host program " + host + " cannot be started";
+        why = Fmt(Tr("the host program %s cannot be started"), host);
         return false;
     }
     int status = 0;
     waitpid(pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        why = "the host program ended with status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+        why = Fmt(Tr("the host program ended with status %d"), WIFEXITED(status) ? WEXITSTATUS(status) : -1);
         return false;
     }
     return true;

@@ -50,7 +50,7 @@ int PaintHeadless(const std::string& folder, const std::string& png) {
     SavePng(form->Render(), png);
     delete app;
     delete screen;
-    std::printf("wrote %s\n", png.c_str());
+    std::printf("%s\n", Fmt(Tr("wrote %s"), png).c_str());
     return kExitOk;
 }
 
@@ -97,7 +97,8 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--png") == 0 && i + 1 < argc) {
             png = argv[++i];
         } else if (std::strcmp(argv[i], "--help") == 0) {
-            std::printf("usage: tevuno-material [FOLDER] [--png FILE]\n       tevuno-material --version\n\n%s",
+            std::printf("%s\n%s",
+                        Tr("usage: tevuno-material [FOLDER] [--png FILE]\n       tevuno-material --version\n"),
                         ExitCodeTable().c_str());
             return kExitOk;
         } else if (std::strcmp(argv[i], "--version") == 0) {
@@ -107,7 +108,7 @@ int main(int argc, char** argv) {
         } else if (argv[i][0] != '-' && folder.empty()) {
             folder = argv[i];
         } else {
-            std::fprintf(stderr, "usage: tevuno-material [FOLDER] [--png FILE]\n");
+            std::fprintf(stderr, "%s\n", Tr("usage: tevuno-material [FOLDER] [--png FILE]"));
             return kExitUsage;
         }
     }

@@ -8,6 +8,8 @@
 // Header only, so that the tools, which link nothing of the host, share it.
 #include <string>
 
+#include "toolkit/Translate.h"
+
 enum HostExit : int {
     kExitOk = 0,        // the program ran and ended normally
     kExitFailure = 1,   // an error while working, or a check that found problems (the messages say which)
@@ -27,23 +29,23 @@ struct ExitCodeMeaning {
 };
 
 inline constexpr ExitCodeMeaning kExitCodeMeanings[] = {
-    {"0", "done"},
-    {"1", "an error while working, or a check that found problems (the messages say which)"},
-    {"2", "a wrong command line: an unknown option, a bad value, a file it names that cannot be used"},
-    {"3", "the exercise module is missing or cannot be loaded"},
-    {"4", "the material archive is missing, cannot be read or does not load"},
-    {"5", "no screen, the asked window does not fit on it, or the screen went away while it ran"},
-    {"6", "the results store cannot be opened or used"},
-    {"128+N", "stopped by signal N, after the running training was closed and stored"},
+    {"0", TrMark("done")},
+    {"1", TrMark("an error while working, or a check that found problems (the messages say which)")},
+    {"2", TrMark("a wrong command line: an unknown option, a bad value, a file it names that cannot be used")},
+    {"3", TrMark("the exercise module is missing or cannot be loaded")},
+    {"4", TrMark("the material archive is missing, cannot be read or does not load")},
+    {"5", TrMark("no screen, the asked window does not fit on it, or the screen went away while it ran")},
+    {"6", TrMark("the results store cannot be opened or used")},
+    {"128+N", TrMark("stopped by signal N, after the running training was closed and stored")},
 };
 
-// The table as --help prints it: a heading, then one line per code.
+// The table as --help prints it, in the language of the messages: a heading, then one line per code.
 inline std::string ExitCodeTable() {
-    std::string text = "Exit codes (the same for every program: tevuno-host, tevuno-material, tvxpack):\n";
+    std::string text = Tr("Exit codes (the same for every program: tevuno-host, tevuno-material, tvxpack):\n");
     for (const ExitCodeMeaning& m : kExitCodeMeanings) {
         std::string code = m.code;
         code.resize(7, ' ');
-        text += "  " + code + m.meaning + "\n";
+        text += "  " + code + Tr(m.meaning) + "\n";
     }
     return text;
 }
