@@ -1,13 +1,15 @@
 // The embedded engine's own cases: which file an address names, a newer schema, files that are no
-// database or a damaged one, and a database another program holds.
+// database or a damaged one, a database another program holds, and the modes a new one is made with.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "StoreTestSupport.h"
@@ -188,6 +190,42 @@ TEST(SqliteStoreAddress, AStoreOpenedOnlyToReadIsNeverMade) {
     const std::string real = (folder / "results.db").string();
     OpenStore(real)->AddPatient("Anna Nowak");
     EXPECT_TRUE(OpenStore(real, reading)->FindPatient("Anna Nowak"));
+}
+
+// Health data on a workstation: whatever the user's umask lets others read, a new store's
+// folders, its file and the files the engine writes beside it are the owner's alone. A file that
+// is there already keeps the mode its owner gave it.
+TEST(SqliteStoreAddress, ANewStoreAndItsFoldersAreTheOwnersAloneWhateverTheUmask) {
+    namespace fs = std::filesystem;
+    auto mode = [](const fs::path& f) {
+        std::ostringstream octal;
+        octal << std::oct << static_cast<int>(fs::status(f).permissions() & fs::perms::all);
+        return octal.str();
+    };
+    TempDir home("tvx_home");
+    EnvAt h("HOME", home.Path().c_str());
+    EnvAt x("XDG_DATA_HOME", nullptr);
+    const mode_t before = ::umask(0);
+    {
+        std::unique_ptr<ResultsStore> store = OpenStore("");
+        const Patient p = store->AddPatient("Anna Nowak");
+        TrainingRecord r = MakeTraining(p.id, 1798200000000);
+        store->AddTraining(r);
+        const fs::path file = DefaultStorePath();
+        for (const fs::path& made : {file.parent_path(), file.parent_path().parent_path(), home / ".local"})
+            EXPECT_EQ(mode(made), "700") << made;
+        // Looked at while the store is open: the write-ahead log and its index live only then.
+        for (const std::string& f : {file.string(), file.string() + "-wal", file.string() + "-shm"}) {
+            ASSERT_TRUE(fs::exists(f)) << f;
+            EXPECT_EQ(mode(f), "600") << f;
+        }
+    }
+    ::umask(before);
+    const std::string shared = (home / "wspolna.db").string();
+    OpenStore(shared)->AddPatient("Ewa Kos");
+    fs::permissions(shared, fs::perms::group_read, fs::perm_options::add);
+    OpenStore(shared)->AddPatient("Anna Nowak");
+    EXPECT_EQ(mode(shared), "640");
 }
 
 TEST(SqliteStoreAddress, ARegisteredEngineTakesTheAddressesOfItsScheme) {
