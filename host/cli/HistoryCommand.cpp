@@ -23,6 +23,7 @@
 #include "store/Trail.h"
 #include "toolkit/Cp1250.h"
 #include "toolkit/SysUtils.h"
+#include "toolkit/Translate.h"
 
 const char* const kExportCommandSynopsis =
     "export --patient NAME [--answers] [--format csv|json|xlsx|csv-pl, with --answers tsv|csv|json] [--from DATE] "
@@ -57,32 +58,33 @@ std::string Parse(const std::string& command, const std::vector<std::string>& ar
         if (o == "--to") slot = &a.to;
         if (o == "-o" || o == "--output") slot = &a.output;
         if (o == "--store") slot = &a.store;
-        if (!slot) return command + ": unknown option " + o;
-        if (i + 1 >= args.size()) return command + ": " + o + " needs a value";
+        if (!slot) return Fmt(Tr("%s: unknown option %s"), command, o);
+        if (i + 1 >= args.size()) return Fmt(Tr("%s: %s needs a value"), command, o);
         *slot = args[++i];
     }
-    if (a.patient.empty()) return command + " needs --patient NAME";
+    if (a.patient.empty()) return Fmt(Tr("%s needs --patient NAME"), command);
     if (a.answers) {
         if (a.format.empty()) a.format = AnswerFormats().front().name;
         const AnswerFormat* f = FindAnswerFormat(a.format);
-        if (!f) return "export --answers: --format is " + AnswerFormatNames() + ", not \"" + a.format + "\"";
+        if (!f) return Fmt(Tr("export --answers: --format is %s, not \"%s\""), AnswerFormatNames(), a.format);
         if (f->described && (a.output.empty() || a.output == "-"))
-            return "export --answers --format " + a.format +
-                   " needs -o FILE: the description of its columns goes beside it (FILE_beh.tsv, FILE_beh.json)";
+            return Fmt(Tr("export --answers --format %s needs -o FILE: the description of its columns goes beside it "
+                          "(FILE_beh.tsv, FILE_beh.json)"),
+                       a.format);
     } else {
         if (a.format.empty()) a.format = ExportFormats().front().name;
         if (!FindExportFormat(a.format))
-            return "export: --format is " + ExportFormatNames() + ", not \"" + a.format + "\"";
+            return Fmt(Tr("export: --format is %s, not \"%s\""), ExportFormatNames(), a.format);
     }
-    if (command == "report" && a.output.empty()) return "report needs -o FILE.pdf";
+    if (command == "report" && a.output.empty()) return Tr("report needs -o FILE.pdf");
     // The same reading of a period as the window's history page.
     switch (ReadPeriod(a.from, a.to, a.period)) {
         case PeriodProblem::BadFrom:
-            return command + ": --from takes a date as YYYY-MM-DD or DD.MM.YYYY, not \"" + a.from + "\"";
+            return Fmt(Tr("%s: --from takes a date as YYYY-MM-DD or DD.MM.YYYY, not \"%s\""), command, a.from);
         case PeriodProblem::BadTo:
-            return command + ": --to takes a date as YYYY-MM-DD or DD.MM.YYYY, not \"" + a.to + "\"";
+            return Fmt(Tr("%s: --to takes a date as YYYY-MM-DD or DD.MM.YYYY, not \"%s\""), command, a.to);
         case PeriodProblem::FromAfterTo:
-            return command + ": --from " + a.from + " is after --to " + a.to;
+            return Fmt(Tr("%s: --from %s is after --to %s"), command, a.from, a.to);
         case PeriodProblem::None:
             break;
     }
@@ -103,8 +105,10 @@ int Load(const std::string& command, const Args& a, bool wholeHistory, std::uniq
         store = OpenStore(address, reading);
         std::optional<Patient> p = store->FindPatient(a.patient);
         if (!p) {
-            std::fprintf(err, "tevuno-host %s: there is no patient called \"%s\" in %s\n", command.c_str(),
-                         ShownText(a.patient).c_str(), ShownPath(store->Describe()).c_str());
+            std::fprintf(
+                err, "tevuno-host %s: %s\n", command.c_str(),
+                Fmt(Tr("there is no patient called \"%s\" in %s"), ShownText(a.patient), ShownPath(store->Describe()))
+                    .c_str());
             return kExitUsage;
         }
         if (wholeHistory) {
@@ -129,10 +133,12 @@ int Load(const std::string& command, const Args& a, bool wholeHistory, std::uniq
             ++in.waiting;
     }
     if (in.waiting > 0)
-        std::fprintf(
-            err,
-            "tevuno-host %s: %d of %s's trainings wait in the fallback file; they come in at the host's next start\n",
-            command.c_str(), in.waiting, ShownText(a.pseudonymise ? in.patient.code : in.patient.name).c_str());
+        std::fprintf(err, "tevuno-host %s: %s\n", command.c_str(),
+                     Fmt(TrN("%d of %s's trainings waits in the fallback file; it comes in at the host's next start",
+                             "%d of %s's trainings wait in the fallback file; they come in at the host's next start",
+                             static_cast<unsigned long>(in.waiting)),
+                         in.waiting, ShownText(a.pseudonymise ? in.patient.code : in.patient.name))
+                         .c_str());
     return kExitOk;
 }
 
@@ -162,8 +168,10 @@ int WriteTrail(const std::string& action, const Args& a, ResultsStore& store, co
     try {
         store.AppendTrail(action, patient.code, detail);
     } catch (const StoreError& e) {
-        std::fprintf(err, "tevuno-host %s: nothing was written: the store's trail did not take the step: %s\n",
-                     action.c_str(), ShownText(e.what(), kShownMessageChars).c_str());
+        std::fprintf(err, "tevuno-host %s: %s\n", action.c_str(),
+                     Fmt(Tr("nothing was written: the store's trail did not take the step: %s"),
+                         ShownText(e.what(), kShownMessageChars))
+                         .c_str());
         return kExitStore;
     }
     return kExitOk;
@@ -177,8 +185,8 @@ bool WriteExport(const Args& a, ResultsStore& store, const Patient& patient, con
     const bool toFile = !a.output.empty() && a.output != "-";
     std::FILE* f = toFile ? std::fopen(a.output.c_str(), "wb") : out;
     if (!f) {
-        std::fprintf(err, "tevuno-host export: cannot write %s: %s\n", ShownPath(a.output).c_str(),
-                     std::strerror(errno));
+        std::fprintf(err, "tevuno-host export: %s\n",
+                     Fmt(Tr("cannot write %s: %s"), ShownPath(a.output), std::strerror(errno)).c_str());
         return false;
     }
     ExportHeading heading{in.patient, a.from, a.to, in.waiting};
@@ -202,8 +210,10 @@ bool WriteExport(const Args& a, ResultsStore& store, const Patient& patient, con
     if (toFile && std::fclose(f) != 0 && problem.empty()) problem = std::strerror(errno);
     if (problem.empty()) return true;
     if (toFile) std::remove(a.output.c_str());
-    std::fprintf(err, "tevuno-host export: cannot write %s: %s\n", toFile ? ShownPath(a.output).c_str() : "the export",
-                 ShownText(problem, kShownMessageChars).c_str());
+    std::fprintf(err, "tevuno-host export: %s\n",
+                 Fmt(Tr("cannot write %s: %s"), toFile ? ShownPath(a.output) : std::string(Tr("the export")),
+                     ShownText(problem, kShownMessageChars))
+                     .c_str());
     return false;
 }
 
@@ -216,8 +226,8 @@ bool WriteAnswers(const Args& a, ResultsStore& store, const ReportInput& in, std
     std::string problem;
     std::FILE* f = toFile ? std::fopen(a.output.c_str(), "wb") : out;
     if (!f) {
-        std::fprintf(err, "tevuno-host export: cannot write %s: %s\n", ShownPath(a.output).c_str(),
-                     std::strerror(errno));
+        std::fprintf(err, "tevuno-host export: %s\n",
+                     Fmt(Tr("cannot write %s: %s"), ShownPath(a.output), std::strerror(errno)).c_str());
         return false;
     }
     try {
@@ -237,8 +247,10 @@ bool WriteAnswers(const Args& a, ResultsStore& store, const ReportInput& in, std
     if (problem.empty()) return true;
     if (toFile) std::remove(a.output.c_str());
     if (!description.empty()) std::remove(description.c_str());
-    std::fprintf(err, "tevuno-host export: cannot write %s: %s\n", toFile ? ShownPath(a.output).c_str() : "the export",
-                 ShownText(problem, kShownMessageChars).c_str());
+    std::fprintf(err, "tevuno-host export: %s\n",
+                 Fmt(Tr("cannot write %s: %s"), toFile ? ShownPath(a.output) : std::string(Tr("the export")),
+                     ShownText(problem, kShownMessageChars))
+                     .c_str());
     return false;
 }
 
@@ -247,8 +259,8 @@ bool WriteAnswers(const Args& a, ResultsStore& store, const ReportInput& in, std
 int RunExportCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     Args a;
     if (std::string why = Parse("export", args, a); !why.empty()) {
-        std::fprintf(err, "tevuno-host %s\nusage: tevuno-host %s\n", ShownText(why, kShownMessageChars).c_str(),
-                     kExportCommandSynopsis);
+        std::fprintf(err, "tevuno-host %s\n%s\n", ShownText(why, kShownMessageChars).c_str(),
+                     Fmt(Tr("usage: tevuno-host %s"), kExportCommandSynopsis).c_str());
         return kExitUsage;
     }
     ReportInput in;
@@ -263,8 +275,8 @@ int RunExportCommand(const std::vector<std::string>& args, std::FILE* out, std::
     const std::string extension = a.format == "csv-pl" ? "csv" : a.format;
     if (int code = ChooseOutput("export", a, in.patient, extension, err); code != kExitOk) return code;
     if (a.answers && FindAnswerFormat(a.format)->described && DescriptionFileFor(a.output) == a.output) {
-        std::fprintf(err, "tevuno-host export --answers: -o %s would be its own description; name it FILE.tsv\n",
-                     ShownPath(a.output).c_str());
+        std::fprintf(err, "tevuno-host export --answers: %s\n",
+                     Fmt(Tr("-o %s would be its own description; name it FILE.tsv"), ShownPath(a.output)).c_str());
         return kExitUsage;
     }
     int64_t trainings = 0;
@@ -285,8 +297,8 @@ int RunExportCommand(const std::vector<std::string>& args, std::FILE* out, std::
 int RunReportCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     Args a;
     if (std::string why = Parse("report", args, a); !why.empty()) {
-        std::fprintf(err, "tevuno-host %s\nusage: tevuno-host %s\n", ShownText(why, kShownMessageChars).c_str(),
-                     kReportCommandSynopsis);
+        std::fprintf(err, "tevuno-host %s\n%s\n", ShownText(why, kShownMessageChars).c_str(),
+                     Fmt(Tr("usage: tevuno-host %s"), kReportCommandSynopsis).c_str());
         return kExitUsage;
     }
     ReportInput in;
@@ -299,9 +311,12 @@ int RunReportCommand(const std::vector<std::string>& args, std::FILE* out, std::
     if (a.pseudonymise) Pseudonymise(in);
     try {
         int pages = WriteReportPdf(a.output, in);
-        std::fprintf(out, "%s: the report of %s, %zu training%s on %d page%s\n", ShownPath(a.output).c_str(),
-                     ShownText(in.patient.name).c_str(), in.history.size(), in.history.size() == 1 ? "" : "s", pages,
-                     pages == 1 ? "" : "s");
+        const std::string trainings = Fmt(TrN("%zu training", "%zu trainings", in.history.size()), in.history.size());
+        const std::string onPages = Fmt(TrN("on %d page", "on %d pages", static_cast<unsigned long>(pages)), pages);
+        std::fprintf(
+            out, "%s\n",
+            Fmt(Tr("%s: the report of %s, %s %s"), ShownPath(a.output), ShownText(in.patient.name), trainings, onPages)
+                .c_str());
     } catch (const std::exception& e) {
         std::fprintf(err, "tevuno-host report: %s\n", ShownText(e.what(), kShownMessageChars).c_str());
         return kExitFailure;

@@ -6,6 +6,7 @@
 
 #include "store/PatientRules.h"
 #include "store/Schema.h"
+#include "toolkit/Translate.h"
 
 Patient Pseudonymised(const Patient& patient) {
     Patient p = patient;
@@ -42,10 +43,9 @@ std::string OutputFileFor(const std::string& given, const Patient& patient, cons
     if (!given.empty() && fs::is_directory(given, ec))
         file = (fs::path(given) / (patient.code + "." + extension)).string();
     if (pseudonymise && HoldsName(fs::path(file).filename().string(), patient.name)) {
-        why =
-            "the file's name holds the patient's name, which a pseudonymised output never shows; name the file "
-            "after the code (" +
-            patient.code + "." + extension + ") or give a folder";
+        why = Fmt(Tr("the file's name holds the patient's name, which a pseudonymised output never shows; name the "
+                     "file after the code (%s.%s) or give a folder"),
+                  patient.code, extension);
         return "";
     }
     return file;

@@ -20,6 +20,7 @@
 #include "store/OpenStore.h"
 #include "store/Schema.h"
 #include "tests/common/CommandOutput.h"
+#include "tests/common/Languages.h"
 #include "tests/common/TempDir.h"
 
 namespace {
@@ -246,6 +247,36 @@ TEST_F(HistoryCommand, AWrongCommandLineOrAMissingPatientOrStoreIsAClearError) {
     EXPECT_NE(report.err.find("report needs -o FILE.pdf"), std::string::npos) << report.err;
 }
 
+// The same mistakes told to a Polish user: Polish through and through, the usage line too.
+TEST_F(HistoryCommand, TheMistakesOfTheCommandLineAreToldInPolish) {
+    struct Case {
+        int (*command)(const std::vector<std::string>&, std::FILE*, std::FILE*);
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {RunExportCommand, {"--format", "csv"}, "export potrzebuje --patient IMIĘ"},
+        {RunExportCommand, {"--patient", "Ala", "--format", "xml"}, "export: --format to csv|json|xlsx|csv-pl, nie"},
+        {RunExportCommand, {"--patient", "Ala", "--from", "31.02.2026"}, "export: --from przyjmuje datę"},
+        {RunExportCommand,
+         {"--patient", "Ala", "--from", "2026-12-10", "--to", "2026-12-01"},
+         "export: --from 2026-12-10 jest później niż --to 2026-12-01"},
+        {RunExportCommand, {"--patient", "Ala", "--colour"}, "export: nieznana opcja --colour"},
+        {RunExportCommand, {"--patient"}, "export: --patient potrzebuje wartości"},
+        {RunExportCommand, {"--patient", "Ala"}, "nie ma pacjenta \"Ala\" w sqlite:"},
+        {RunReportCommand, {"--patient", patient.name}, "report potrzebuje -o PLIK.pdf"},
+    };
+    tvxtest::InLanguage polish(MessageLanguage::Polish);
+    for (const Case& c : cases) {
+        Outcome run = Call(c.command, c.args);
+        EXPECT_EQ(run.code, 2) << c.message;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        // The synopsis lists options and placeholders, not words of a message.
+        const std::string told = run.err.substr(0, run.err.find("\nużycie: tevuno-host "));
+        EXPECT_EQ(tvxtest::EnglishWordsIn(told), std::vector<std::string>{}) << run.err;
+    }
+}
+
 // What a person typed is echoed escaped and cut short: a terminal is never sent its control
 // characters, nor ten kilobytes of a pasted page.
 TEST_F(HistoryCommand, ATypedNameIsNeverEchoedRawToTheTerminal) {
@@ -287,8 +318,29 @@ TEST_F(HistoryCommand, TrainingsWaitingInTheFallbackAreCounted) {
     Outcome run = Call(RunExportCommand, {"--patient", patient.name, "--format", "json"});
     EXPECT_EQ(run.code, 0);
     EXPECT_EQ(json::parse(run.out)["waiting"], 1);
-    EXPECT_NE(run.err.find("1 of Kowalska, \"Ala\" Łucja's trainings wait in the fallback file"), std::string::npos)
+    EXPECT_NE(run.err.find("1 of Kowalska, \"Ala\" Łucja's trainings waits in the fallback file; it comes in"),
+              std::string::npos)
         << run.err;
+    // In Polish, with the number's form: 1 trening, 2 treningi, 5 treningów.
+    struct Case {
+        int waiting;
+        std::string polish;
+    };
+    const Case cases[] = {
+        {1, "1 trening pacjenta Kowalska, \"Ala\" Łucja czeka w pliku zapasowym"},
+        {2, "2 treningi pacjenta Kowalska, \"Ala\" Łucja czekają w pliku zapasowym"},
+        {5, "5 treningów pacjenta Kowalska, \"Ala\" Łucja czeka w pliku zapasowym"},
+    };
+    int appended = 1;
+    for (const Case& c : cases) {
+        for (; appended < c.waiting; ++appended)
+            journal.Append(tvxtest::MakeTraining(patient.id, 1798200000000 + appended * 1000, 77));
+        tvxtest::InLanguage polish(MessageLanguage::Polish);
+        Outcome again = Call(RunExportCommand, {"--patient", patient.name, "--format", "json"});
+        EXPECT_EQ(json::parse(again.out)["waiting"], c.waiting);
+        EXPECT_NE(again.err.find(c.polish), std::string::npos) << again.err;
+        EXPECT_EQ(tvxtest::EnglishWordsIn(again.err), std::vector<std::string>{}) << again.err;
+    }
 }
 
 TEST_F(HistoryCommand, WithoutStoreTheWorkstationsStoreSettingIsRead) {
@@ -438,6 +490,12 @@ TEST_F(HistoryCommand, AReportWithoutTrainingsSaysSoOnOnePage) {
     Outcome run = Call(RunReportCommand, {"--patient", "Jan Nowy", "-o", pdf});
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_NE(run.out.find("0 trainings on 1 page"), std::string::npos) << run.out;
+    {
+        tvxtest::InLanguage polish(MessageLanguage::Polish);
+        Outcome again = Call(RunReportCommand, {"--patient", "Jan Nowy", "-o", pdf});
+        EXPECT_NE(again.out.find(": raport pacjenta Jan Nowy, 0 treningów na 1 stronie"), std::string::npos)
+            << again.out;
+    }
     if (CommandOutput("command -v pdftotext").empty()) GTEST_SKIP() << "poppler-utils are not installed";
     std::string text = CommandOutput("pdftotext '" + pdf + "' -");
     EXPECT_NE(text.find("Brak treningów w wybranym okresie."), std::string::npos) << text;
