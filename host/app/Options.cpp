@@ -122,7 +122,7 @@ void PrintHelp(std::FILE* out, const std::vector<Subcommand>& subcommands) {
     }
     if (!subcommands.empty()) {
         std::fprintf(out, "\n%s\n", Tr("Commands:"));
-        for (const Subcommand& s : subcommands) std::fprintf(out, "  %s\n      %s\n", s.synopsis, Tr(s.summary));
+        for (const Subcommand& s : subcommands) std::fprintf(out, "  %s\n      %s\n", Tr(s.synopsis), Tr(s.summary));
     }
     std::fputs(Tr("\nWithout a screen:\n"
                   "  --headless [OPTIONS]\n"

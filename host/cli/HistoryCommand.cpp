@@ -25,11 +25,11 @@
 #include "toolkit/SysUtils.h"
 #include "toolkit/Translate.h"
 
-const char* const kExportCommandSynopsis =
+const char* const kExportCommandSynopsis = TrMark(
     "export --patient NAME [--answers] [--format csv|json|xlsx|csv-pl, with --answers tsv|csv|json] [--from DATE] "
-    "[--to DATE] [-o FILE|FOLDER] [--pseudonymise] [--store STORE]";
+    "[--to DATE] [-o FILE|FOLDER] [--pseudonymise] [--store STORE]");
 const char* const kReportCommandSynopsis =
-    "report --patient NAME -o FILE.pdf|FOLDER [--from DATE] [--to DATE] [--pseudonymise] [--store STORE]";
+    TrMark("report --patient NAME -o FILE.pdf|FOLDER [--from DATE] [--to DATE] [--pseudonymise] [--store STORE]");
 
 namespace {
 
@@ -260,7 +260,7 @@ int RunExportCommand(const std::vector<std::string>& args, std::FILE* out, std::
     Args a;
     if (std::string why = Parse("export", args, a); !why.empty()) {
         std::fprintf(err, "tevuno-host %s\n%s\n", ShownText(why, kShownMessageChars).c_str(),
-                     Fmt(Tr("usage: tevuno-host %s"), kExportCommandSynopsis).c_str());
+                     Fmt(Tr("usage: tevuno-host %s"), Tr(kExportCommandSynopsis)).c_str());
         return kExitUsage;
     }
     ReportInput in;
@@ -298,7 +298,7 @@ int RunReportCommand(const std::vector<std::string>& args, std::FILE* out, std::
     Args a;
     if (std::string why = Parse("report", args, a); !why.empty()) {
         std::fprintf(err, "tevuno-host %s\n%s\n", ShownText(why, kShownMessageChars).c_str(),
-                     Fmt(Tr("usage: tevuno-host %s"), kReportCommandSynopsis).c_str());
+                     Fmt(Tr("usage: tevuno-host %s"), Tr(kReportCommandSynopsis)).c_str());
         return kExitUsage;
     }
     ReportInput in;

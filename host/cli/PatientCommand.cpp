@@ -17,7 +17,8 @@
 #include "toolkit/Cp1250.h"
 #include "toolkit/Translate.h"
 
-const char* const kPatientCommandSynopsis = "patient list|export|remove|purge|assign ... (patient --help lists them)";
+const char* const kPatientCommandSynopsis =
+    TrMark("patient list|export|remove|purge|assign ... (patient --help lists them)");
 const char* const kPatientCommandSummary = TrMark(
     "a patient's data as health data: list, export all of it, remove (then purge for good), assign to a therapist");
 

@@ -15,14 +15,14 @@
 #include "toolkit/SysUtils.h"
 #include "toolkit/Translate.h"
 
-const char* const kGoalCommandSynopsis =
+const char* const kGoalCommandSynopsis = TrMark(
     "goal add|list|remove --patient NAME [--right P | --reaction T] [--level L] [--kind pary|kolekcje] "
-    "[--in-a-row K] [--from DATE] [--target DATE] [--goal N] [--store STORE]";
+    "[--in-a-row K] [--from DATE] [--target DATE] [--goal N] [--store STORE]");
 const char* const kGoalCommandSummary = TrMark(
     // xgettext:no-c-format
     "set a patient's goal (share right >= P % or reaction <= T s at level >= L in K trainings in a row), "
     "list the goals with the date each was met, or remove one");
-const char* const kNoteCommandSynopsis = "note --patient NAME --training N|last TEXT [--store STORE]";
+const char* const kNoteCommandSynopsis = TrMark("note --patient NAME --training N|last TEXT [--store STORE]");
 const char* const kNoteCommandSummary = TrMark("write the note of a patient's training (an empty TEXT clears it)");
 
 namespace {
@@ -236,7 +236,7 @@ int RemoveGoal(Command& c, const Options& o) {
 }
 
 void NoteUsage(std::FILE* f) {
-    std::fprintf(f, "usage: tevuno-host %s\n", kNoteCommandSynopsis);
+    std::fprintf(f, "%s\n", Fmt(Tr("usage: tevuno-host %s"), Tr(kNoteCommandSynopsis)).c_str());
 }
 
 }  // namespace

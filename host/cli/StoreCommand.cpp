@@ -19,9 +19,9 @@
 #include "toolkit/Cp1250.h"
 #include "toolkit/Translate.h"
 
-const char* const kStoreCommandSynopsis =
+const char* const kStoreCommandSynopsis = TrMark(
     "store migrate|check|trail [--store STORE] | store copy [--from STORE] --to STORE | store backup FILE "
-    "[--store STORE] | store grant --admin LOGIN|--therapist LOGIN ... (store --help)";
+    "[--store STORE] | store grant --admin LOGIN|--therapist LOGIN ... (store --help)");
 const char* const kStoreCommandSummary = TrMark(
     "bring a results store to this host's schema, check what it holds, show its trail (who exported, "
     "removed or copied what), copy a workstation's history onto another store (sqlite:FILE, "

@@ -21,6 +21,12 @@ for word in --patient --material --store --results --window --module --start --q
             export report store "Exit codes"; do
   grep -q -- "$word" "$work/out" || fail "--help does not mention $word"
 done
+# A Polish user reads the whole help in Polish: headings, placeholders, the exit codes.
+LC_ALL=pl_PL.UTF-8 "$host" --help >"$work/out" 2>"$work/err" || fail "--help in Polish: exit code $?"
+for word in "użycie: tevuno-host" "Polecenia:" "--patient IMIĘ" "export --patient IMIĘ" "Kody wyjścia"; do
+  grep -q -- "$word" "$work/out" || fail "--help in Polish does not say '$word'"
+done
+grep -qwE -- 'usage|Exit codes|NAME|FILE|STORE|DATE' "$work/out" && fail "--help in Polish holds English"
 
 expect() {  # expect CODE MESSAGE ARGS...
   local code="$1" message="$2"

@@ -271,9 +271,7 @@ TEST_F(HistoryCommand, TheMistakesOfTheCommandLineAreToldInPolish) {
         Outcome run = Call(c.command, c.args);
         EXPECT_EQ(run.code, 2) << c.message;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
-        // The synopsis lists options and placeholders, not words of a message.
-        const std::string told = run.err.substr(0, run.err.find("\nużycie: tevuno-host "));
-        EXPECT_EQ(tvxtest::EnglishWordsIn(told), std::vector<std::string>{}) << run.err;
+        EXPECT_EQ(tvxtest::EnglishWordsIn(run.err), std::vector<std::string>{}) << run.err;
     }
 }
 
