@@ -2,6 +2,7 @@
 # The Debian package as a clinic installs it: installed with apt-get (its dependencies come from
 # Debian), then used with the source tree and its build folders out of reach, then removed.
 #   - tevuno-host --version, --headless with a simulated patient (the training is stored),
+#   - the messages in English or Polish, as LANG asks,
 #   - tvxpack build of a small folder with the installed standard resources, and a training on it,
 #   - man tevuno-host, the bash completion, the window host under Xvfb,
 #   - apt-get remove leaves nothing of the package, and the user's results stay.
@@ -66,6 +67,35 @@ step "tevuno-host --version"
 tevuno-host --version >version.txt || fail "--version: exit code $?"
 cat version.txt
 grep -qx 'exercise module: Kestrivana / Sonvela (Tolvamir)' version.txt || fail "--version does not describe the module"
+
+step "the installed programs speak the user's language"
+for language in pl en; do
+  grep -qx "/usr/share/locale/$language/LC_MESSAGES/tevuno.mo" "$here/files.txt" || fail "no $language message catalog"
+done
+# says LANG PROGRAM ARGUMENTS...: what the program tells on standard error, with only LANG set.
+says() {
+  local lang="$1"
+  shift
+  env -u LC_ALL -u LC_MESSAGES -u LANGUAGE LANG="$lang" "$@" 2>&1 >/dev/null || true
+}
+# English where LANG asks for it or for nothing, Polish for pl_PL (whether or not the machine has
+# generated that locale); the system's own texts (strerror) follow.
+said=$(says en_US.UTF-8 tevuno-host export)
+grep -qF 'export needs --patient NAME' <<<"$said" || fail "LANG=en_US.UTF-8: $said"
+said=$(says "" tevuno-host export)
+grep -qF 'export needs --patient NAME' <<<"$said" || fail "LANG unset: $said"
+said=$(says pl_PL.UTF-8 tevuno-host export)
+grep -qF 'export potrzebuje --patient IMIĘ' <<<"$said" || fail "LANG=pl_PL.UTF-8: $said"
+grep -qF 'użycie: tevuno-host export --patient IMIĘ' <<<"$said" || fail "LANG=pl_PL.UTF-8, usage: $said"
+said=$(says en_US.UTF-8 tvxpack list "$work/none.dat")
+grep -qF "Cannot open $work/none.dat: No such file or directory" <<<"$said" || fail "tvxpack, English: $said"
+said=$(says pl_PL.UTF-8 tvxpack list "$work/none.dat")
+grep -qF "Nie można otworzyć $work/none.dat: Nie ma takiego pliku ani katalogu" <<<"$said" ||
+  fail "tvxpack, Polish: $said"
+# The window's programs speak Polish, the window's language, whatever LANG says.
+said=$(DISPLAY= says en_US.UTF-8 tevuno-host --patient "Anna Próba" --store "sqlite:$work/none.db")
+grep -qF 'nie znaleziono ekranu' <<<"$said" || fail "the window host without a screen: $said"
+echo "English and Polish as asked"
 
 step "tevuno-host --headless --simulate accuracy=0.9 (a stored training)"
 # Simulated trainings go into a store of their own, never into the user's own history.
