@@ -28,16 +28,16 @@ const char* const kNoteCommandSummary = TrMark("write the note of a patient's tr
 namespace {
 
 void GoalUsage(std::FILE* f) {
-    std::fprintf(f,
-                 "usage: tevuno-host goal add --patient NAME (--right P | --reaction T) --level L [--kind "
-                 "pary|kolekcje]\n"
-                 "                            [--in-a-row K] [--from DATE] [--target DATE] [--store STORE]\n"
-                 "       tevuno-host goal list --patient NAME [--store STORE]\n"
-                 "       tevuno-host goal remove --patient NAME --goal N [--store STORE]\n"
-                 "P: percent of right answers; T: seconds (the median reaction once answers are stored, else the\n"
-                 "training's mean); L: the level, of the kind's own numbers with --kind; K: trainings in a row (1).\n"
-                 "DATE: YYYY-MM-DD or DD.MM.YYYY; without --from the goal counts from the day it is set.\n"
-                 "N: the goal's number in goal list.\n");
+    std::fputs(Tr("usage: tevuno-host goal add --patient NAME (--right P | --reaction T) --level L [--kind "
+                  "pary|kolekcje]\n"
+                  "                            [--in-a-row K] [--from DATE] [--target DATE] [--store STORE]\n"
+                  "       tevuno-host goal list --patient NAME [--store STORE]\n"
+                  "       tevuno-host goal remove --patient NAME --goal N [--store STORE]\n"
+                  "P: percent of right answers; T: seconds (the median reaction once answers are stored, else the\n"
+                  "training's mean); L: the level, of the kind's own numbers with --kind; K: trainings in a row (1).\n"
+                  "DATE: YYYY-MM-DD or DD.MM.YYYY; without --from the goal counts from the day it is set.\n"
+                  "N: the goal's number in goal list.\n"),
+               f);
 }
 
 struct Options {
@@ -61,12 +61,12 @@ std::string Read(const std::string& command, const std::vector<std::string>& arg
         }
         bool isKnown = false;
         for (const std::string& k : known) isKnown = isKnown || a == k;
-        if (!isKnown) return command + ": unknown option " + a;
-        if (i + 1 >= args.size()) return command + ": " + a + " needs a value";
-        if (o.values.count(a)) return command + ": " + a + " is given twice";
+        if (!isKnown) return Fmt(Tr("%s: unknown option %s"), command, a);
+        if (i + 1 >= args.size()) return Fmt(Tr("%s: %s needs a value"), command, a);
+        if (o.values.count(a)) return Fmt(Tr("%s: %s is given twice"), command, a);
         o.values[a] = args[++i];
     }
-    if (!o.values.count("--patient")) return command + " needs --patient NAME";
+    if (!o.values.count("--patient")) return Fmt(Tr("%s needs --patient NAME"), command);
     return "";
 }
 
@@ -104,8 +104,8 @@ public:
             const std::string& name = o.values.at("--patient");
             std::optional<Patient> p = store_->FindPatient(name);
             if (!p) {
-                std::fprintf(err_, "tevuno-host %s: there is no patient called \"%s\" in %s\n", name_.c_str(),
-                             name.c_str(), store_->Describe().c_str());
+                std::fprintf(err_, "tevuno-host %s: %s\n", name_.c_str(),
+                             Fmt(Tr("there is no patient called \"%s\" in %s"), name, store_->Describe()).c_str());
                 return kExitUsage;
             }
             patient_ = *p;
@@ -140,8 +140,8 @@ int AddGoal(Command& c, const Options& o) {
         return it == o.values.end() ? std::string() : it->second;
     };
     const bool right = o.values.count("--right") > 0, reaction = o.values.count("--reaction") > 0;
-    if (right == reaction) return c.Usage("goal add needs one of --right P and --reaction T", GoalUsage);
-    if (!o.values.count("--level")) return c.Usage("goal add needs --level L", GoalUsage);
+    if (right == reaction) return c.Usage(Tr("goal add needs one of --right P and --reaction T"), GoalUsage);
+    if (!o.values.count("--level")) return c.Usage(Tr("goal add needs --level L"), GoalUsage);
     TypedGoal typed;
     typed.measure = right ? GoalMeasure::Share : GoalMeasure::Reaction;
     typed.threshold = value(right ? "--right" : "--reaction");
@@ -152,7 +152,7 @@ int AddGoal(Command& c, const Options& o) {
     if (o.values.count("--kind")) {
         std::optional<LevelKind> k = KindOfWord(value("--kind"));
         if (!k || value("--kind").empty())
-            return c.Usage("goal add: --kind is pary or kolekcje, not \"" + value("--kind") + "\"", nullptr);
+            return c.Usage(Fmt(Tr("goal add: --kind is pary or kolekcje, not \"%s\""), value("--kind")), nullptr);
         typed.kind = *k;
     }
     Goal g;
@@ -161,29 +161,31 @@ int AddGoal(Command& c, const Options& o) {
             break;
         case GoalFault::Threshold:
             return c.Usage(
-                right ? "goal add: --right is a percent above 0 and at most 100, not \"" + typed.threshold + "\""
-                      : "goal add: --reaction is a number of seconds above 0 and at most 600, not \"" +
-                            typed.threshold + "\"",
+                Fmt(right ? Tr("goal add: --right is a percent above 0 and at most 100, not \"%s\"")
+                          : Tr("goal add: --reaction is a number of seconds above 0 and at most 600, not \"%s\""),
+                    typed.threshold),
                 nullptr);
         case GoalFault::Level:
-            return c.Usage("goal add: --level is a level number from 1 to 99, not \"" + typed.level + "\"", nullptr);
+            return c.Usage(Fmt(Tr("goal add: --level is a level number from 1 to 99, not \"%s\""), typed.level),
+                           nullptr);
         case GoalFault::InARow:
             return c.Usage(
-                "goal add: --in-a-row is a number of trainings from 1 to 99, not \"" + value("--in-a-row") + "\"",
+                Fmt(Tr("goal add: --in-a-row is a number of trainings from 1 to 99, not \"%s\""), value("--in-a-row")),
                 nullptr);
         case GoalFault::FromDay:
-            return c.Usage("goal add: --from takes a date as YYYY-MM-DD or DD.MM.YYYY, not \"" + typed.fromDay + "\"",
-                           nullptr);
+            return c.Usage(
+                Fmt(Tr("%s: --from takes a date as YYYY-MM-DD or DD.MM.YYYY, not \"%s\""), "goal add", typed.fromDay),
+                nullptr);
         case GoalFault::TargetDay:
             return c.Usage(
-                "goal add: --target takes a date as YYYY-MM-DD or DD.MM.YYYY, not \"" + typed.targetDay + "\"",
+                Fmt(Tr("goal add: --target takes a date as YYYY-MM-DD or DD.MM.YYYY, not \"%s\""), typed.targetDay),
                 nullptr);
         case GoalFault::TargetBeforeFrom:
-            return c.Usage("goal add: --target " + DayWordsOf(*ReadDay(typed.targetDay)) + " is before --from " +
-                               DayWordsOf(*ReadDay(typed.fromDay)),
+            return c.Usage(Fmt(Tr("goal add: --target %s is before --from %s"), DayWordsOf(*ReadDay(typed.targetDay)),
+                               DayWordsOf(*ReadDay(typed.fromDay))),
                            nullptr);
     }
-    if (!o.words.empty()) return c.Usage("goal add: unexpected \"" + o.words[0] + "\"", GoalUsage);
+    if (!o.words.empty()) return c.Usage(Fmt(Tr("%s: unexpected \"%s\""), "goal add", o.words[0]), GoalUsage);
     if (int code = c.Open(o); code != kExitOk) return code;
     try {
         g.patientId = c.Who().id;
@@ -200,7 +202,7 @@ int AddGoal(Command& c, const Options& o) {
 }
 
 int ListGoals(Command& c, const Options& o) {
-    if (!o.words.empty()) return c.Usage("goal list: unexpected \"" + o.words[0] + "\"", GoalUsage);
+    if (!o.words.empty()) return c.Usage(Fmt(Tr("%s: unexpected \"%s\""), "goal list", o.words[0]), GoalUsage);
     if (int code = c.Open(o); code != kExitOk) return code;
     try {
         const std::vector<GoalStatus> goals = c.Statuses();
@@ -214,16 +216,20 @@ int ListGoals(Command& c, const Options& o) {
 
 int RemoveGoal(Command& c, const Options& o) {
     auto it = o.values.find("--goal");
-    if (it == o.values.end()) return c.Usage("goal remove needs --goal N (its number in goal list)", GoalUsage);
+    if (it == o.values.end()) return c.Usage(Tr("goal remove needs --goal N (its number in goal list)"), GoalUsage);
     std::optional<int> n = Whole(it->second, 1, 1 << 30);
-    if (!n) return c.Usage("goal remove: --goal is a goal's number in goal list, not \"" + it->second + "\"", nullptr);
-    if (!o.words.empty()) return c.Usage("goal remove: unexpected \"" + o.words[0] + "\"", GoalUsage);
+    if (!n)
+        return c.Usage(Fmt(Tr("goal remove: --goal is a goal's number in goal list, not \"%s\""), it->second), nullptr);
+    if (!o.words.empty()) return c.Usage(Fmt(Tr("%s: unexpected \"%s\""), "goal remove", o.words[0]), GoalUsage);
     if (int code = c.Open(o); code != kExitOk) return code;
     try {
         const std::vector<GoalStatus> goals = c.Statuses();
         if (*n > static_cast<int>(goals.size())) {
-            std::fprintf(c.Err(), "tevuno-host goal remove: %s has %zu goal%s, there is no goal %d\n",
-                         c.Who().name.c_str(), goals.size(), goals.size() == 1 ? "" : "s", *n);
+            std::fprintf(
+                c.Err(), "tevuno-host goal remove: %s\n",
+                Fmt(TrN("%s has %zu goal, there is no goal %d", "%s has %zu goals, there is no goal %d", goals.size()),
+                    c.Who().name, goals.size(), *n)
+                    .c_str());
             return kExitUsage;
         }
         const GoalStatus& g = goals[*n - 1];
@@ -247,7 +253,7 @@ int RunGoalCommand(const std::vector<std::string>& args, std::FILE* out, std::FI
         GoalUsage(out);
         return kExitOk;
     }
-    if (args.empty()) return c.Usage("goal needs a command: add, list or remove", GoalUsage);
+    if (args.empty()) return c.Usage(Tr("goal needs a command: add, list or remove"), GoalUsage);
     const std::string& action = args[0];
     std::vector<std::string> known = {"--patient", "--store"};
     if (action == "add")
@@ -255,7 +261,7 @@ int RunGoalCommand(const std::vector<std::string>& args, std::FILE* out, std::FI
     else if (action == "remove")
         known.push_back("--goal");
     else if (action != "list")
-        return c.Usage("goal has no command \"" + action + "\"; use add, list or remove", GoalUsage);
+        return c.Usage(Fmt(Tr("goal has no command \"%s\"; use add, list or remove"), action), GoalUsage);
     Options o;
     if (std::string why = Read("goal " + action, args, 1, known, o); !why.empty()) return c.Usage(why, GoalUsage);
     if (action == "add") return AddGoal(c, o);
@@ -273,15 +279,15 @@ int RunNoteCommand(const std::vector<std::string>& args, std::FILE* out, std::FI
     if (std::string why = Read("note", args, 0, {"--patient", "--training", "--store"}, o); !why.empty())
         return c.Usage(why, NoteUsage);
     auto training = o.values.find("--training");
-    if (training == o.values.end()) return c.Usage("note needs --training N (or last)", NoteUsage);
+    if (training == o.values.end()) return c.Usage(Tr("note needs --training N (or last)"), NoteUsage);
     std::optional<int> number;
     if (training->second != "last") {
         number = Whole(training->second, 1, 1 << 30);
         if (!number)
-            return c.Usage("note: --training is a training's number or \"last\", not \"" + training->second + "\"",
+            return c.Usage(Fmt(Tr("note: --training is a training's number or \"last\", not \"%s\""), training->second),
                            nullptr);
     }
-    if (o.words.size() != 1) return c.Usage("note needs the note's TEXT, one argument (in quotes)", NoteUsage);
+    if (o.words.size() != 1) return c.Usage(Tr("note needs the note's TEXT, one argument (in quotes)"), NoteUsage);
     if (int code = c.Open(o); code != kExitOk) return code;
     try {
         const std::vector<TrainingRecord> history = c.Store().History(c.Who().id);
@@ -292,8 +298,8 @@ int RunNoteCommand(const std::vector<std::string>& args, std::FILE* out, std::FI
             if (!number || n == *number) chosen = &history[i];
         }
         if (!chosen) {
-            std::fprintf(err, "tevuno-host note: %s has no training %s\n", c.Who().name.c_str(),
-                         training->second.c_str());
+            std::fprintf(err, "tevuno-host note: %s\n",
+                         Fmt(Tr("%s has no training %s"), c.Who().name, training->second).c_str());
             return kExitUsage;
         }
         TrainingNote n;

@@ -15,6 +15,7 @@
 #include "cli/PlanCommand.h"
 #include "store/OpenStore.h"
 #include "tests/common/CommandOutput.h"
+#include "tests/common/Languages.h"
 #include "tests/common/TempDir.h"
 #include "toolkit/SysUtils.h"
 
@@ -198,6 +199,28 @@ TEST_F(PlanCommand, AWrongGoalOrNoteCommandLineIsNamed) {
         Outcome run = Call(RunNoteCommand, c.args);
         EXPECT_EQ(run.code, c.code);
         EXPECT_EQ(run.err.substr(0, std::string(c.message).size()), c.message) << run.err;
+    }
+    // Told to a Polish user, each is Polish through and through, the usage shown after it too.
+    {
+        tvxtest::InLanguage polish(MessageLanguage::Polish);
+        for (const Case& c : goals) {
+            SCOPED_TRACE(c.message);
+            Outcome run = Goal(c.args);
+            EXPECT_EQ(run.code, c.code);
+            EXPECT_EQ(tvxtest::EnglishWordsIn(run.err), std::vector<std::string>{}) << run.err;
+        }
+        for (const Case& c : notes) {
+            SCOPED_TRACE(c.message);
+            Outcome run = Call(RunNoteCommand, c.args);
+            EXPECT_EQ(run.code, c.code);
+            EXPECT_EQ(tvxtest::EnglishWordsIn(run.err), std::vector<std::string>{}) << run.err;
+        }
+        const Outcome unknown = Goal({"set", "--patient", "Ala Kot"});
+        EXPECT_EQ(unknown.err.rfind("tevuno-host goal nie ma polecenia \"set\"; użyj add, list albo remove\n"
+                                    "użycie: tevuno-host goal add --patient IMIĘ",
+                                    0),
+                  0u)
+            << unknown.err;
     }
     EXPECT_TRUE(OpenStore(address)->Notes(patient.id).empty());
 }
