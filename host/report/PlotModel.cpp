@@ -163,10 +163,15 @@ PlotModel MakePlotModel(const std::vector<TrainingRecord>& history, int maxDateT
         last = period->End(period->Of(last)) - 1;
     }
 
-    if (answered && last - first < 1.0) {
+    // Without a training to show the axis has no days to name: dates there would be the calendar's
+    // origin in 1899.
+    if (!answered) {
+        model.firstDay = 0;
+        model.lastDay = 1;
+    } else if (last - first < 1.0) {
         TimeAxis(model, first, last, maxDateTicks);
     } else {
-        DayAxis(model, answered ? first : 0, answered ? last : 1, maxDateTicks);
+        DayAxis(model, first, last, maxDateTicks);
     }
     auto xOf = [&](double day) { return PlotX(model, day); };
     for (PlotTick& t : model.dateTicks) t.at = xOf(t.at);

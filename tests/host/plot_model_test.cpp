@@ -166,6 +166,9 @@ TEST(PlotModel, AHistoryWithoutAnswersHasNoPoints) {
     EXPECT_TRUE(silent.points.empty());
     EXPECT_EQ(silent.withoutAnswers, 1);
     EXPECT_EQ(silent.levelMax, 7);  // from the material's counts, not from the module's 100
+    // No training to show names no day on the axis.
+    EXPECT_TRUE(empty.dateTicks.empty());
+    EXPECT_TRUE(silent.dateTicks.empty());
     // A training its host never finished has answers but no score: no point, counted apart.
     TrainingRecord broken = On(2026, 12, 2, 9, 0, 1, 3);
     broken.finished = 0;
