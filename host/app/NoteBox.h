@@ -42,6 +42,8 @@ public:
     static constexpr int kMaxLength = 500;  // characters of a note
 
 private:
+    void FitLabel();
+
     Setup setup_;
     TLabel* label_ = nullptr;
     TEdit* edit_ = nullptr;

@@ -182,6 +182,24 @@ TEST_F(HostWindowPlans, TheNoteOfATrainingIsOfferedWhenItEndsAndWrittenForAnyRow
     EXPECT_TRUE(journal.Pending().empty());
 }
 
+TEST_F(HostWindowPlans, TheNotesLabelShowsItsWholeTextBesideTheField) {
+    Open(ola);
+    ButtonCaptioned("&Rozpocznij trening").Click();
+    ASSERT_EQ(store->History(ola.id).size(), 1u);
+    TLabel& label = Named<TLabel>("TrainingNoteLabel");
+    TEdit& note = Named<TEdit>("TrainingNote");
+    ASSERT_TRUE(label.Visible());
+    // The label's text measured on its own, in the label's (bold) font.
+    auto* probe = CreateChild<TLabel>(window->Form(), window->Form(), 0, 0, 10, 10);
+    probe->SetVisible(false);
+    probe->Font()->Assign(*label.Font());
+    probe->SetCaption(label.Caption());
+    EXPECT_LE(probe->Width(), label.Width()) << Cp1250ToUtf8(label.Caption());
+    EXPECT_LE(label.Left() + label.Width(), note.Left());
+    EXPECT_GE(note.Width(), 150);
+    EXPECT_LE(note.Left() + note.Width(), Named<TButton>("SaveTrainingNote").Left());
+}
+
 TEST_F(HostWindowPlans, ANoteTheStoreRefusesWaitsInTheJournal) {
     // Trainings are stored; the note finds the server gone.
     class Unreachable : public RefusingStore {
