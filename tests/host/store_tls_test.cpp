@@ -1,9 +1,12 @@
 // The clinic's server over TLS with sslmode=verify-full, on a server of the test's own with a
 // certificate authority made for it: the right host name connects, encrypted; a wrong name, an
 // unknown authority, a missing one or a connection without TLS is refused with words a person can
-// act on. A server that wants a password gets it from the program's prompt, and only there.
+// act on. A server that wants a password gets it from the password file, else from the program's
+// prompt, and only there.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +14,7 @@
 #include "PgTestServer.h"
 #include "store/OpenStore.h"
 #include "store/PgConnection.h"
+#include "tests/common/TempDir.h"
 
 namespace {
 
@@ -123,6 +127,23 @@ TEST_F(Tls, AServerThatWantsAPasswordGetsItFromTheProgramsPrompt) {
     EXPECT_EQ(asked.size(), 3u);
     EXPECT_NE(why.find("did not accept the password"), std::string::npos) << why;
     EXPECT_EQ(why.find("zgadywane"), std::string::npos) << why;
+
+    // A password in the workstation's password file is libpq's to give: nobody is asked.
+    tvxtest::TempDir home("tvx_pgpass");
+    const std::string pgpass =
+        home.Write("pgpass", "localhost:" + server->Port() + ":" + database + ":" + login + ":Tajne hasło 7\n");
+    std::filesystem::permissions(pgpass, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    setenv("PGPASSFILE", pgpass.c_str(), 1);
+    asked.clear();
+    answers = {"zgadywane"};
+    try {
+        PgConnection fromFile(address);
+        EXPECT_EQ(fromFile.Exec("SELECT current_user").Text(0, 0), login);
+    } catch (const PgError& e) {
+        ADD_FAILURE() << e.what();
+    }
+    unsetenv("PGPASSFILE");
+    EXPECT_TRUE(asked.empty()) << "asked for a password the file holds";
 }
 
 }  // namespace
