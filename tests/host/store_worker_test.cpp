@@ -11,6 +11,7 @@
 #include "PgTestServer.h"
 #include "StoreTestSupport.h"
 #include "store/LocalCopy.h"
+#include "store/StoreClient.h"
 #include "store/StoreWorker.h"
 #include "tests/common/TempDir.h"
 
@@ -168,6 +169,47 @@ TEST_F(WorkerServer, AKilledServerIsWaitedForAndStoppingEndsAWaitAtOnceKeepingTh
     const ImportReport report = journal.ImportInto(*OpenStore(address));
     EXPECT_EQ(report.stored + report.alreadyStored, 1);
     EXPECT_EQ(StoredOnce(), 2u);
+}
+
+TEST(StoreClient, APatientsSettingsAreTheWaitingChangeElseWhatTheStoreSaidLastElseUnknown) {
+    tvxtest::TempDir folder("tvx_client");
+    const std::string address = "sqlite:" + (folder / "results.db").string();
+    std::unique_ptr<ResultsStore> store = OpenStore(address);
+    const Patient anna = store->AddPatient("Anna Nowak");
+    const Patient ewa = store->AddPatient("Ewa Kos");
+    store->SaveSettings(anna.id, "TolvamirEPoziom=3; ", 0, "gabinet-1");
+    StoreClient::Setup setup;
+    setup.address = address;
+    setup.workstation = "gabinet-2";
+    setup.journalFile = (folder / "results.db.fallback.jsonl").string();
+    setup.copyFile = (folder / "results.db.copy.json").string();
+    StoreClient client(setup);
+    using From = StoreClient::KnownSettings::From;
+    EXPECT_EQ(client.Known(anna.id).from, From::Unknown);
+
+    int answered = 0;
+    for (const Patient& p : {anna, ewa})
+        client.AskPatient(p.id, true, [&](StoreClient::PatientNews news) { answered += news.read; });
+    ASSERT_TRUE(DeliverUntil(client.Worker(), [&] { return answered == 2; }));
+    StoreClient::KnownSettings known = client.Known(anna.id);
+    EXPECT_EQ(known.from, From::Copy);
+    EXPECT_EQ(known.text, std::optional<std::string>("TolvamirEPoziom=3; "));
+    EXPECT_EQ(known.readVersion, 1);
+    EXPECT_EQ(client.Known(ewa.id).from, From::Copy);
+    EXPECT_FALSE(client.Known(ewa.id).text);
+
+    // A change made here that has not reached the store yet is what the panel shows.
+    SettingsChange change;
+    change.key = MakeSettingsChangeKey("gabinet-2");
+    change.patientId = anna.id;
+    change.text = "TolvamirEPoziom=4; ";
+    change.readVersion = 1;
+    change.workstation = "gabinet-2";
+    client.Journal().Append(change);
+    known = client.Known(anna.id);
+    EXPECT_EQ(known.from, From::Journal);
+    EXPECT_EQ(known.text, std::optional<std::string>("TolvamirEPoziom=4; "));
+    EXPECT_EQ(known.readVersion, 1);
 }
 
 TEST(LocalCopy, KeepsWhatTheStoreSaidAcrossARestartAndTellsUnknownFromNone) {
