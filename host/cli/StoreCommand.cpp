@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "cli/PasswordPrompt.h"
+#include "report/Wording.h"
 #include "session/ExitCodes.h"
 #include "store/Fallback.h"
 #include "store/OpenStore.h"
@@ -124,27 +125,58 @@ StoreOptions Reading() {
     return o;
 }
 
+// What waits in this workstation's journal for the store at `address`: one line of counts and
+// places, then one line per entry. Nothing when nothing waits.
+void ReportWaiting(const std::string& address, std::FILE* out) {
+    FallbackJournal journal = FallbackJournal::ForStore(address);
+    int unreadable = 0;
+    const std::vector<JournalEntry> pending = journal.Pending(&unreadable);
+    size_t trainings = 0;
+    for (const JournalEntry& e : pending) trainings += std::holds_alternative<TrainingRecord>(e.record);
+    const size_t settings = pending.size() - trainings;
+    if (pending.empty() && unreadable == 0) return;
+    std::string counts;
+    if (trainings > 0 || settings == 0)
+        counts = std::to_string(trainings) + (trainings == 1 ? " training" : " trainings");
+    if (settings > 0)
+        counts += (counts.empty() ? "" : " and ") + std::to_string(settings) +
+                  (settings == 1 ? " settings change" : " settings changes");
+    const bool one = pending.size() == 1;
+    std::fprintf(out, "%s %s in this workstation's fallback file for it", counts.c_str(), one ? "waits" : "wait");
+    if (unreadable > 0) std::fprintf(out, " (and %d lines that are no record)", unreadable);
+    std::fprintf(out, ":");
+    for (const std::string& place : journal.Places()) std::fprintf(out, " %s", place.c_str());
+    std::fprintf(out, "\n");
+    for (const JournalEntry& e : pending) {
+        if (const auto* r = std::get_if<TrainingRecord>(&e.record)) {
+            std::fprintf(out, "  training of %s started %s on %s\n", r->patientName.c_str(), StartWords(*r).c_str(),
+                         r->workstation.c_str());
+        } else {
+            const auto& c = std::get<SettingsChange>(e.record);
+            std::fprintf(out, "  settings of %s changed on %s (on version %lld)\n", c.patientName.c_str(),
+                         c.workstation.c_str(), static_cast<long long>(c.readVersion));
+        }
+    }
+}
+
 int Check(const std::string& address, std::FILE* out) {
-    auto store = OpenStore(address, Reading());
-    // A host's start checks only what it reads; this is where the whole file is.
-    if (auto* sqlite = dynamic_cast<SqliteStore*>(store.get())) sqlite->CheckWholeFile();
+    std::unique_ptr<ResultsStore> store;
+    try {
+        store = OpenStore(address, Reading());
+        // A host's start checks only what it reads; this is where the whole file is.
+        if (auto* sqlite = dynamic_cast<SqliteStore*>(store.get())) sqlite->CheckWholeFile();
+    } catch (const StoreError&) {
+        // What waits on this workstation is worth knowing most when the store cannot be used.
+        ReportWaiting(address, out);
+        throw;
+    }
     Counts c = Count(*store);
     std::fprintf(out, "%s: schema version %d; %d patients (%d archived), %d with settings, %lld trainings\n",
                  store->Describe().c_str(), store->SchemaVersion(), c.patients, c.archived, c.settings,
                  static_cast<long long>(c.trainings));
-    // What this workstation kept while the store could not take it; the host sends it at its
-    // next start, or as soon as the store takes a record again.
-    FallbackJournal journal = FallbackJournal::ForStore(address);
-    int unreadable = 0;
-    size_t waiting = journal.Waiting(&unreadable).size();
-    if (waiting > 0 || unreadable > 0) {
-        std::fprintf(out, "%zu %s in this workstation's fallback file for it", waiting,
-                     waiting == 1 ? "training waits" : "trainings wait");
-        if (unreadable > 0) std::fprintf(out, " (and %d lines that are no record)", unreadable);
-        std::fprintf(out, ":");
-        for (const std::string& place : journal.Places()) std::fprintf(out, " %s", place.c_str());
-        std::fprintf(out, "\n");
-    }
+    // What this workstation kept while the store could not take it; the host sends it as soon as
+    // the store takes records again.
+    ReportWaiting(address, out);
     return kExitOk;
 }
 
@@ -239,11 +271,52 @@ int Copy(const std::string& fromAddress, const std::string& toAddress, std::FILE
             ++notCopied;
         }
     }
+    // What this workstation keeps for the source store and it has not taken yet belongs to the
+    // history too: it is copied as well (it stays waiting for the source store).
+    size_t fromJournal = 0;
+    for (JournalEntry& e : FallbackJournal::ForStore(fromAddress).Pending()) {
+        if (auto* r = std::get_if<TrainingRecord>(&e.record)) {
+            std::optional<Patient> target = to->FindPatient(r->patientName);
+            if (!target) {
+                target = to->AddPatient(r->patientName);
+                ++newPatients;
+            }
+            r->id = 0;
+            r->patientId = target->id;
+            if (r->importedFrom.empty()) r->importedFrom = e.file;
+            const bool isNew = to->AddTraining(*r) == AddOutcome::Stored;
+            (isNew ? stored : already)++;
+            fromJournal += isNew;
+        } else {
+            const auto& change = std::get<SettingsChange>(e.record);
+            std::optional<Patient> target = to->FindPatient(change.patientName);
+            if (!target) continue;
+            if (!to->LoadSettings(target->id)) {
+                to->SaveSettings(target->id, change.text, 0, change.workstation);
+                ++settingsCopied;
+            } else {
+                ++settingsKept;
+            }
+        }
+    }
     std::fprintf(out,
                  "copied %s to %s: %zu trainings stored, %zu were there already; %d new patients; settings "
                  "of %d patients copied, %d kept; %d goals and %d notes stored\n",
                  from->Describe().c_str(), to->Describe().c_str(), stored, already, newPatients, settingsCopied,
                  settingsKept, goals, notes);
+    if (fromJournal > 0)
+        std::fprintf(out, "%zu of the trainings stored waited in this workstation's fallback file for %s\n",
+                     fromJournal, from->Describe().c_str());
+    // And what waited here for the target store goes to it now, each record once.
+    const ImportReport sent = FallbackJournal::ForStore(toAddress).ImportInto(*to);
+    if (sent.stored + sent.alreadyStored > 0 || !sent.settings.empty())
+        std::fprintf(out,
+                     "sent what waited for %s in this workstation's fallback file: %d trainings stored, %d were "
+                     "there already, %zu settings changes\n",
+                     to->Describe().c_str(), sent.stored, sent.alreadyStored, sent.settings.size());
+    if (!sent.failure.empty())
+        std::fprintf(out, "what waits for %s in this workstation's fallback file still waits: %s\n",
+                     to->Describe().c_str(), ShownText(sent.failure, kMostShown).c_str());
     if (notCopied == 0) return kExitOk;
     std::fprintf(err,
                  "tevuno-host: store copy: %d %s not copied (see above); rename them in the window of the workstation "

@@ -410,4 +410,57 @@ TEST_F(StoreCommandOnServer, AWorkstationsHistoryIsCopiedWholeAndASecondCopyStor
     EXPECT_EQ(clinic->History(a->id).size() + clinic->History(b->id).size(), written.size());
 }
 
+TEST_F(StoreCommandOnServer, CheckAndCopyIncludeWhatWaitsInTheJournals) {
+    setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
+    setenv("XDG_STATE_HOME", (folder / "state").c_str(), 1);
+    int64_t local = 0, remote = 0;
+    {
+        auto workstationStore = OpenStore(workstation);
+        local = workstationStore->AddPatient("Anna Nowak").id;
+        remote = OpenStore(server)->AddPatient("Anna Nowak").id;
+    }
+    // One training the workstation's own file did not take, one the server did not take, and a
+    // settings change made while the server was away.
+    auto training = [](int64_t patient, int64_t start, int n) {
+        TrainingRecord r = MakeTraining(patient, start, n);
+        r.patientName = "Anna Nowak";
+        return r;
+    };
+    FallbackJournal::ForStore(workstation).Append(training(local, 1798200000000, 1));
+    FallbackJournal forServer = FallbackJournal::ForStore(server);
+    forServer.Append(training(remote, 1798200060000, 2));
+    SettingsChange change;
+    change.key = MakeSettingsChangeKey("gabinet-1");
+    change.patientId = remote;
+    change.patientName = "Anna Nowak";
+    change.text = "TolvamirEPoziom=4; ";
+    change.workstation = "gabinet-1";
+    forServer.Append(change);
+
+    Outcome check = Store({"check", "--store", server});
+    EXPECT_EQ(check.code, 0) << check.err;
+    EXPECT_TRUE(Has(check.out, "1 training and 1 settings change wait in this workstation's fallback file"))
+        << check.out;
+    EXPECT_TRUE(Has(check.out, "  settings of Anna Nowak changed on gabinet-1")) << check.out;
+
+    // A store that cannot be opened: what waits for it is still told.
+    const std::string gone = pgtest::Address(folder.Path(), "tevuno");
+    FallbackJournal::ForStore(gone).Append(MakeTraining(remote, 1798200120000, 3));
+    Outcome unreachable = Store({"check", "--store", gone});
+    EXPECT_EQ(unreachable.code, 6);
+    EXPECT_TRUE(Has(unreachable.out, "1 training waits in this workstation's fallback file")) << unreachable.out;
+
+    Outcome copy = Store({"copy", "--from", workstation, "--to", server});
+    EXPECT_EQ(copy.code, 0) << copy.err;
+    EXPECT_TRUE(Has(copy.out, "1 trainings stored, 0 were there already")) << copy.out;
+    EXPECT_TRUE(Has(copy.out, "1 of the trainings stored waited in this workstation's fallback file")) << copy.out;
+    EXPECT_TRUE(Has(copy.out, "1 trainings stored, 0 were there already, 1 settings changes")) << copy.out;
+    auto clinic = OpenStore(server);
+    EXPECT_EQ(clinic->History(remote).size(), 2u);
+    EXPECT_EQ(clinic->LoadSettings(remote)->text, "TolvamirEPoziom=4; ");
+    EXPECT_TRUE(forServer.Pending().empty());
+    // The workstation's own file still waits for its training: the copy does not take it away.
+    EXPECT_EQ(FallbackJournal::ForStore(workstation).Waiting().size(), 1u);
+}
+
 }  // namespace
