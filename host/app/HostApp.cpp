@@ -84,9 +84,15 @@ int RunHostWindow(const HostOptions& options, const std::vector<std::string>& pr
     SetPasswordPrompt(WindowPasswordPrompt());
     Session session(o.session);
     if (int code = session.Open(programArgs, true)) return code;
-    if (o.start && o.session.patient.empty() && session.Store()->Patients().empty()) {
-        SayError(Tr("--start needs a patient: there is none yet, name one with --patient NAME"));
-        return kExitUsage;
+    if (o.start && o.session.patient.empty()) {
+        // The first patient of the list: the store's when it answers in time, else the one seen last.
+        StoreClient& client = *session.Client();
+        client.Worker().WaitIdle(20000);
+        client.Deliver();
+        if (client.Copy().Patients("", false).empty()) {
+            SayError(Tr("--start needs a patient: there is none yet, name one with --patient NAME"));
+            return kExitUsage;
+        }
     }
 
     int exitCode = kExitOk;
@@ -104,24 +110,16 @@ int RunHostWindow(const HostOptions& options, const std::vector<std::string>& pr
     HostWindowSetup setup;
     setup.app = session.App();
     setup.module = &session.Module();
-    setup.store = session.Store();
+    setup.store = session.Client();
     setup.recorder = &session.GetRecorder();
     setup.recorder->SetEndingSignal(EndingSignal);
     setup.material = session.Material();
     setup.patient = session.ChosenPatient();
     setup.startAtOnce = o.start;
     setup.quitAfterTraining = o.quitAfterTraining;
-    const ImportReport& imported = session.Imported();
-    if (imported.stored > 0)
-        setup.notes.push_back(
-            "Wczytano z pliku zapasowego treningi zapisane poza bazą: " + std::to_string(imported.stored) + ".");
-    if (!imported.failure.empty())
-        setup.notes.push_back("Treningi z pliku zapasowego nadal czekają: " +
-                              (imported.failureWords.empty() ? imported.failure : imported.failureWords) + ". " +
-                              WaitingWords(*session.Journal()));
     const std::string& logProblem = session.LogProblem();
     if (!logProblem.empty()) setup.notes.push_back("Dziennik modułu nie będzie zapisany: " + logProblem);
-    setup.notesAreProblems = !imported.failure.empty() || !logProblem.empty();
+    setup.notesAreProblems = !logProblem.empty();
 
     HostWindowOutcome outcome;
     {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 #include "MaterialWindow.h"
 #include "app/AttendanceStrip.h"
@@ -40,6 +41,7 @@ HostWindow* g_window = nullptr;  // the module's callback is a plain function
 constexpr int kMargin = 8;
 constexpr int kPatientWidth = 230;
 constexpr int kButtonHeight = 26;
+constexpr int kNoticeHeight = 44;
 
 // A text for the window in code page 1250, never refused: what the code page cannot hold (a
 // patient's name stored before names were checked, a file's name) shows as '?'.
@@ -102,6 +104,16 @@ std::optional<std::string> AskName(TApplication* app, const std::string& title, 
     return text;
 }
 
+// A store's time (milliseconds since 1970) as local date and time: "03.01.2027 10:15".
+std::string DateTimeWords(int64_t unixMs) {
+    const time_t seconds = static_cast<time_t>(unixMs / 1000);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%d.%m.%Y %H:%M", &local);
+    return text;
+}
+
 std::string Lines(const std::vector<std::string>& lines, size_t most) {
     std::string out;
     for (size_t i = 0; i < lines.size() && i < most; ++i) out += (i ? "\n" : "") + lines[i];
@@ -132,9 +144,12 @@ HostWindow::HostWindow(const HostWindowSetup& setup) : setup_(setup) {
     const int pagesLeft = kMargin + kPatientWidth + kMargin;
     const int pagesWidth = std::max(panelWidth + 8, 770);
     const int pagesTop = kMargin + kButtonHeight + 6;
-    const int pagesHeight = std::max(panelHeight + 8, 500);
-    // The note of a training between the pages and the line that tells what happened.
-    const int noteTop = pagesTop + pagesHeight + 6;
+    // The settings page holds the patient's name above the module's panel.
+    const int pagesHeight = std::max(panelHeight + 24, 500);
+    // The band of what must not be missed, then the note of a training, then the line that tells
+    // what happened.
+    const int noticeTop = pagesTop + pagesHeight + 4;
+    const int noteTop = noticeTop + kNoticeHeight + 4;
     const int statusTop = noteTop + 30;
     const int bottomTop = statusTop + 48;
     form_->SetClientWidth(pagesLeft + pagesWidth + kMargin);
@@ -150,6 +165,10 @@ HostWindow::HostWindow(const HostWindowSetup& setup) : setup_(setup) {
     BuildGoalsPage(pages_->AddPage("Cele", [this] { RefreshHistory(); }));
     BuildMaterialPage(pages_->AddPage("Materiał"));
     BuildKeysPage(pages_->AddPage("Klawisze"));
+    // The link to the store at the right end of the row of page buttons; the band below the pages.
+    notices_ = std::make_unique<NoticeBar>(
+        form_, TRect{pagesLeft + pagesWidth - 196, kMargin + 2, pagesLeft + pagesWidth, kMargin + kButtonHeight - 2},
+        TRect{pagesLeft, noticeTop, pagesLeft + pagesWidth, noticeTop + kNoticeHeight});
 
     NoteBox::Setup note;
     note.parent = form_;
@@ -174,13 +193,13 @@ HostWindow::HostWindow(const HostWindowSetup& setup) : setup_(setup) {
     waiting_->SetWordWrap(true);
     waiting_->SetBounds(pagesLeft, bottomTop, pagesWidth - 2 * 150 - 16, kButtonHeight + kMargin);
     waiting_->Font()->SetColor(clMaroon);
-    // While trainings wait, the store is offered them every half minute (never during a training,
-    // whose window must not wait for a server), so they arrive without a restart.
-    auto* resend = new TTimer(form_);
-    resend->SetInterval(30000);
-    resend->OnTimer = [this](TObject*) {
-        if (!training_) UpdateWaiting(true);
-    };
+    // The store's answers are taken on the window's own thread, ten times a second; the worker
+    // sends what waits in the journal on its own timer.
+    poll_ = new TTimer(form_);
+    poll_->SetInterval(100);
+    poll_->OnTimer = [this](TObject*) { DeliverStoreAnswers(); };
+    setup_.store->Worker().onState = [this](const StoreWorker::State& s) { LinkChanged(s); };
+    setup_.store->Worker().onImported = [this](const ImportReport& r) { Imported(r); };
     startButton_ = MakeButton(
         form_,
         {pagesLeft + pagesWidth - 2 * 150 - 8, bottomTop, pagesLeft + pagesWidth - 158, bottomTop + kButtonHeight},
@@ -193,6 +212,7 @@ HostWindow::HostWindow(const HostWindowSetup& setup) : setup_(setup) {
     quit->OnClick = [this](TObject*) { form_->Close(); };
 
     defaultSettings_ = PanelSettingsText(panel_);
+    LinkChanged(setup_.store->State());
     RefreshPatients();
     std::optional<Patient> first = setup_.patient;
     if (!first && !shownPatients_.empty()) first = shownPatients_.front();
@@ -200,7 +220,7 @@ HostWindow::HostWindow(const HostWindowSetup& setup) : setup_(setup) {
     std::string notes;
     for (const std::string& n : setup_.notes) notes += (notes.empty() ? "" : " ") + n;
     if (!notes.empty()) Say(notes, setup_.notesAreProblems);
-    UpdateWaiting(false);
+    UpdateWaiting();
     if (!setup_.material.missing.empty())
         Say("Materiał " + setup_.material.name + ": brakuje " + std::to_string(setup_.material.missing.size()) +
                 " obrazków lub nagrań (lista na stronie Materiał).",
@@ -208,6 +228,8 @@ HostWindow::HostWindow(const HostWindowSetup& setup) : setup_(setup) {
 }
 
 HostWindow::~HostWindow() {
+    setup_.store->Worker().onState = nullptr;
+    setup_.store->Worker().onImported = nullptr;
     setup_.module->setCallback(nullptr);
     if (setup_.module->setAnswerCallback) setup_.module->setAnswerCallback(nullptr);
     g_window = nullptr;
@@ -220,9 +242,19 @@ HostWindowOutcome HostWindow::Run() {
     form_->Show();
     if (setup_.startAtOnce) StartTraining();
     while (form_->Visible() && !setup_.app->Terminated()) setup_.app->HandleMessage();
+    return Finish();
+}
+
+HostWindowOutcome HostWindow::Finish() {
     noteBox_->Save();
     SaveSettings();
     if (patient_) outcome_.patientName = patient_->name;
+    // What is still on its way to the store gets a few seconds (a frozen server not one more);
+    // whatever does not arrive waits in the journal for the next start.
+    setup_.store->Worker().WaitIdle(3000);
+    DeliverStoreAnswers();
+    for (const TrainingRecord& rec : unanswered_) ResultsLine(rec, "fallback");
+    unanswered_.clear();
     return outcome_;
 }
 
@@ -343,38 +375,50 @@ void HostWindow::BuildGoalsPage(TPanel* page) {
 void HostWindow::BuildWordsPage(TPanel* page) {
     WordsPage::Setup words;
     words.page = page;
-    words.answers = [this](int64_t patientId, int trainings) {
-        HistoryFilter last;
-        if (trainings >= 0) {
-            last.offset = std::max<int64_t>(0, setup_.store->CountTrainings(patientId) - trainings);
-            last.limit = trainings;
-        }
-        return setup_.store->Answers(patientId, last);
+    words.answers = [this](int64_t patientId, int trainings, WordsPage::Setup::Answered done) {
+        ++outstanding_;
+        setup_.store->Worker().Ask<std::vector<AnswerRecord>>(
+            [patientId, trainings](ResultsStore& store) {
+                HistoryFilter last;
+                if (trainings >= 0) {
+                    last.offset = std::max<int64_t>(0, store.CountTrainings(patientId) - trainings);
+                    last.limit = trainings;
+                }
+                return store.Answers(patientId, last);
+            },
+            [this, done](StoreWorker::Answer<std::vector<AnswerRecord>> a) {
+                --outstanding_;
+                done(a.value ? std::move(*a.value) : std::vector<AnswerRecord>{}, a.value ? "" : a.words);
+            });
     };
     words.problem = [this](const std::string& utf8) { Say(utf8, true); };
     wordsPage_ = std::make_unique<WordsPage>(words);
 }
 
 bool HostWindow::KeepPlan(JournalRecord& record, const std::string& what) {
-    FallbackJournal* journal = setup_.recorder->Context().journal;
+    // In the journal first (synced, at once), then to the store through the worker.
+    JournalEntry entry{"", JournalKey(record), record};
     try {
-        if (!journal) {
-            // A host without a journal (a test's): the store alone.
-            JournalEntry entry{"", JournalKey(record), record};
-            SendEntry(*setup_.store, entry, false);
-            return true;
-        }
-        const KeepOutcome kept = KeepEntry(setup_.store, *journal, record);
-        if (kept.where == KeptIn::Fallback) {
-            Say("Baza wyników nie przyjęła " + what + " (" + kept.storeWords + "); czeka w pliku zapasowym " +
-                    kept.fallbackFile + " i trafi do bazy później.",
-                true);
-        }
-        return true;
+        entry.file = setup_.store->Journal().Append(record);
     } catch (const std::exception& e) {
-        Say("Nie udało się zapisać " + what + ": " + ReasonWords(e), true);
-        return false;
+        std::fprintf(stderr, "tevuno-host: %s\n", e.what());
     }
+    const bool kept = !entry.file.empty();
+    ++outstanding_;
+    setup_.store->Send(std::move(entry), [this, what, kept](const StoreWorker::Sent& sent) {
+        --outstanding_;
+        if (sent.stored) return;
+        std::fprintf(stderr, "tevuno-host: %s\n", Fmt(Tr("the store did not take a change (%s)"), sent.error).c_str());
+        if (!kept) {
+            notices_->Add("Nie udało się zapisać " + what + " ani w bazie wyników, ani na tym komputerze.");
+            return;
+        }
+        const std::string words = "Baza wyników nie przyjęła " + what + "; czeka w pliku zapasowym " + sent.entry.file +
+                                  " i trafi do bazy później.";
+        Say(words, true);
+        if (!sent.offline) notices_->Add(words);
+    });
+    return true;
 }
 
 void HostWindow::WriteReport() {
@@ -388,21 +432,37 @@ void HostWindow::WriteReport() {
                                 (patient_->code.empty() ? std::string("pacjenta") : patient_->code) + ".pdf";
     std::optional<std::string> file = AskName(setup_.app, "Raport PDF", "Zapisz raport do pliku:", initial);
     if (!file || Trim(*file).empty()) return;
-    try {
-        ReportInput in = LoadReportInput(*setup_.store, *patient_, period, /*withAnswers=*/true);
-        // As every report: in the store's trail before it is written, or not written.
-        setup_.store->AppendTrail(
-            kTrailReport, patient_->code,
-            "pdf, " + std::to_string(in.history.size()) + (in.history.size() == 1 ? " training" : " trainings") +
-                (period.from.empty() && period.to.empty() ? "" : ", " + period.from + ".." + period.to) +
-                ", from the window");
-        const int pages = WriteReportPdf(Trim(*file), in);
-        Say("Zapisano raport " + Trim(*file) + ": " +
-            Plural(static_cast<long long>(in.history.size()), "trening", "treningi", "treningów") + ", " +
-            Plural(pages, "strona", "strony", "stron") + ".");
-    } catch (const std::exception& e) {
-        Say(std::string("Nie udało się zapisać raportu: ") + ReasonWords(e), true);
-    }
+    const std::string path = Trim(*file);
+    const Patient patient = *patient_;
+    Say("Raport " + path + ": łączenie z bazą wyników...");
+    ++outstanding_;
+    setup_.store->Worker().Ask<ReportInput>(
+        [patient, period](ResultsStore& store) {
+            ReportInput in = LoadReportInput(store, patient, period, /*withAnswers=*/true);
+            // As every report: in the store's trail before it is written, or not written.
+            store.AppendTrail(
+                kTrailReport, patient.code,
+                "pdf, " + std::to_string(in.history.size()) + (in.history.size() == 1 ? " training" : " trainings") +
+                    (period.from.empty() && period.to.empty() ? "" : ", " + period.from + ".." + period.to) +
+                    ", from the window");
+            return in;
+        },
+        [this, path](StoreWorker::Answer<ReportInput> a) {
+            --outstanding_;
+            if (!a.value) {
+                std::fprintf(stderr, "tevuno-host: %s\n", Fmt(Tr("the report could not be read: %s"), a.error).c_str());
+                Say("Nie udało się zapisać raportu: " + a.words + ".", true);
+                return;
+            }
+            try {
+                const int pages = WriteReportPdf(path, *a.value);
+                Say("Zapisano raport " + path + ": " +
+                    Plural(static_cast<long long>(a.value->history.size()), "trening", "treningi", "treningów") + ", " +
+                    Plural(pages, "strona", "strony", "stron") + ".");
+            } catch (const std::exception& e) {
+                Say(std::string("Nie udało się zapisać raportu: ") + ReasonWords(e), true);
+            }
+        });
 }
 
 bool HostWindow::ReadShownPeriod(Period& period) {
@@ -483,14 +543,17 @@ void HostWindow::BuildKeysPage(TPanel* page) {
               "Wyniki każdego treningu zapisują się dla wybranego pacjenta, zanim zamknie się okno ćwiczenia.");
 }
 
-void HostWindow::RefreshPatients() {
-    const std::string search = search_ ? Cp1250ToUtf8(search_->Text()) : "";
-    try {
-        shownPatients_ = setup_.store->Patients(search, showArchived_ && showArchived_->Checked());
-    } catch (const std::exception& e) {
-        shownPatients_.clear();
-        Say(std::string("Nie można odczytać listy pacjentów: ") + ReasonWords(e), true);
+void HostWindow::RefreshPatients(bool fromStore) {
+    if (fromStore) {
+        ++outstanding_;
+        setup_.store->RefreshPatients([this](bool read, const std::string&) {
+            --outstanding_;
+            if (read) RefreshPatients();
+        });
     }
+    const std::string search = search_ ? Cp1250ToUtf8(search_->Text()) : "";
+    // The list seen last: the store's answer comes at a later round and refreshes it.
+    shownPatients_ = setup_.store->Copy().Patients(search, showArchived_ && showArchived_->Checked());
     std::vector<std::string> rows;
     int selected = -1;
     for (size_t i = 0; i < shownPatients_.size(); ++i) {
@@ -519,54 +582,276 @@ void HostWindow::ChoosePatient(const std::optional<Patient>& p) {
     patientTitle_->SetCaption(chosen ? Pl("Pacjent: ") + PatientNameShown(patient_->name) + CodeShown(*patient_)
                                      : Pl("Nie wybrano pacjenta"));
     if (!chosen) Say("Dodaj pacjenta albo wybierz go z listy, a potem rozpocznij trening.");
+    offerNote_ = true;
     RefreshHistory();
-    OfferNote(false);
 }
 
 void HostWindow::SaveSettings() {
     if (!patient_ || !panel_) return;
     const std::string text = PanelSettingsText(panel_);
+    if (basis_ != Basis::Known) {
+        // Defaults in place of settings that could not be read are never stored over them.
+        if (text != restoredText_ && !notices_->Has("unread-" + std::to_string(patient_->id)))
+            notices_->Add("Zmian ustawień pacjenta " + patient_->name +
+                              " nie zapisano: jego ustawień nie udało się odczytać (brak połączenia z bazą "
+                              "wyników), a panel pokazuje ustawienia domyślne. Zapis będzie możliwy, gdy się "
+                              "uda.",
+                          "unread-" + std::to_string(patient_->id));
+        return;
+    }
     if (text == savedSettings_) return;
+    SettingsChange change;
+    change.patientId = patient_->id;
+    change.patientName = patient_->name;
+    change.text = text;
+    change.readVersion = settingsVersion_;
+    change.workstation = setup_.store->Workstation();
+    change.madeUnixMs = WallClockUnixMs();
+    const std::string name = patient_->name;
     try {
-        const SettingsWrite w = setup_.store->SaveSettings(patient_->id, text, settingsVersion_, WorkstationName());
-        settingsVersion_ = w.version;
+        change.key = MakeSettingsChangeKey(change.workstation);
+        const int save = ++saves_;
+        setup_.store->SaveSettings(change, [this, save, name](const StoreWorker::Sent& sent) {
+            const auto& c = std::get<SettingsChange>(sent.entry.record);
+            if (!sent.stored) {
+                std::fprintf(stderr, "tevuno-host: %s\n",
+                             Fmt(Tr("the settings of %s wait in %s: %s"), name, sent.entry.file, sent.error).c_str());
+                if (!sent.offline)
+                    notices_->Add("Baza wyników nie przyjęła ustawień pacjenta " + name + " (" + sent.words +
+                                  "); czekają na tym komputerze i zostaną wysłane ponownie.");
+                return;
+            }
+            const SettingsWrite& w = sent.result.settings;
+            // A later change builds on this one, unless another was made meanwhile.
+            if (patient_ && patient_->id == c.patientId && save == saves_) settingsVersion_ = w.version;
+            if (w.overwritten)
+                notices_->Add("Ustawienia pacjenta " + name + " zapisane w międzyczasie na stanowisku " +
+                              w.overwritten->workstation +
+                              " zastąpiono ustawieniami z tego stanowiska (tamto stanowisko zostanie o tym "
+                              "powiadomione).");
+        });
         savedSettings_ = text;
-        if (w.overwritten)
-            Say("Ustawienia pacjenta zmienione w międzyczasie na stanowisku " + w.overwritten->workstation +
-                    " zastąpiono ustawieniami z tego stanowiska.",
-                true);
     } catch (const std::exception& e) {
-        Say(std::string("Nie udało się zapisać ustawień pacjenta: ") + ReasonWords(e), true);
+        std::fprintf(stderr, "tevuno-host: %s\n",
+                     Fmt(Tr("the settings of %s could not be kept: %s"), name, e.what()).c_str());
+        notices_->Add("Nie udało się zapisać ustawień pacjenta " + name + " nawet na tym komputerze.");
     }
 }
 
 void HostWindow::RestoreSettings() {
     settingsVersion_ = 0;
     savedSettings_.clear();
+    basis_ = Basis::Unread;
+    historyRead_ = false;
     if (!panel_) return;
-    std::optional<StoredSettings> stored;
-    if (patient_) {
-        try {
-            stored = setup_.store->LoadSettings(patient_->id);
-        } catch (const std::exception& e) {
-            Say(std::string("Nie można odczytać ustawień pacjenta: ") + ReasonWords(e), true);
-        }
+    if (!patient_) {
+        RestorePanelSettings(panel_, defaultSettings_);
+        restoredText_ = PanelSettingsText(panel_);
+        return;
     }
-    const std::string text = stored ? stored->text : defaultSettings_;
+    const StoreClient::KnownSettings known = setup_.store->Known(patient_->id);
+    using From = StoreClient::KnownSettings::From;
+    const std::string text = known.text.value_or(defaultSettings_);
+    // Every control first goes back to the module's default, so that nothing of the patient shown
+    // before stays where the stored text names no value.
+    RestorePanelSettings(panel_, defaultSettings_);
     const RestoreReport report = RestorePanelSettings(panel_, text);
-    if (stored) {
-        settingsVersion_ = stored->version;
-        savedSettings_ = PanelSettingsText(panel_) == stored->text ? stored->text : "";
+    restoredText_ = PanelSettingsText(panel_);
+    if (known.from != From::Unknown) {
+        basis_ = Basis::Known;
+        settingsVersion_ = known.readVersion;
+        if (known.text) savedSettings_ = restoredText_ == *known.text ? *known.text : "";
+        // A change of this workstation that still waits is the panel's base: saving it again
+        // would change nothing.
+        if (known.from == From::Journal) savedSettings_ = restoredText_;
+    } else {
+        basis_ = setup_.store->Online() ? Basis::Waiting : Basis::Unread;
     }
+    // Nothing can be changed on a panel that is about to show what the store answers.
+    panel_->SetEnabled(basis_ != Basis::Waiting);
+    if (!report.skipped.empty()) {
+        std::string skipped;
+        for (const std::string& s : report.skipped) skipped += (skipped.empty() ? "" : "; ") + s;
+        Say("Przywrócono ustawienia pacjenta " + patient_->name + " oprócz tych, które już nie pasują: " + skipped,
+            true);
+    } else if (basis_ == Basis::Unread) {
+        Say("Ustawień pacjenta " + patient_->name +
+                " nie ma na tym komputerze, a baza wyników jest niedostępna: panel pokazuje ustawienia domyślne i "
+                "nie zostaną one zapisane jako ustawienia pacjenta.",
+            true);
+    } else if (basis_ == Basis::Waiting) {
+        Say("Ustawienia pacjenta " + patient_->name + ": łączenie z bazą wyników...");
+    } else {
+        Say(known.text ? "Przywrócono ustawienia pacjenta " + patient_->name + " z ostatniego treningu."
+                       : "Pacjent " + patient_->name + " nie ma jeszcze zapisanych ustawień: ustawienia domyślne.");
+    }
+    AskForPatient();
+}
+
+void HostWindow::AskForPatient() {
     if (!patient_) return;
+    const int64_t id = patient_->id;
+    ++outstanding_;
+    setup_.store->AskPatient(id, [this, id](StoreClient::PatientNews news) {
+        --outstanding_;
+        PatientNews(id, std::move(news));
+    });
+}
+
+void HostWindow::PatientNews(int64_t patientId, StoreClient::PatientNews news) {
+    const bool shown = patient_ && patient_->id == patientId;
+    if (!news.read) {
+        if (shown && basis_ == Basis::Waiting) {
+            basis_ = Basis::Unread;
+            panel_->SetEnabled(true);
+            Say("Nie udało się odczytać ustawień pacjenta " + patient_->name +
+                    " (baza wyników jest niedostępna): panel pokazuje ustawienia domyślne i nie zostaną one zapisane "
+                    "jako ustawienia pacjenta.",
+                true);
+        }
+        if (shown) RefreshHistory();
+        return;
+    }
+    for (const SettingsNotice& n : news.notices) ShowSettingsNotice(n, patientId, shown ? patient_->name : "");
+    if (!shown) return;
+    const StoreClient::KnownSettings known = setup_.store->Known(patientId);
+    // A change of this workstation still on its way is newer than what the store holds.
+    if (known.from == StoreClient::KnownSettings::From::Journal) {
+        basis_ = Basis::Known;
+        return;
+    }
+    const bool wasKnown = basis_ == Basis::Known;
+    const int64_t storeVersion = news.settings ? news.settings->version : 0;
+    basis_ = Basis::Known;
+    panel_->SetEnabled(true);
+    // Settings read on this computer before are what the panel shows until the store answers;
+    // newer ones there (another room trained the patient since) take their place.
+    if (wasKnown && storeVersion == settingsVersion_) return;
+    RestorePanelSettings(panel_, defaultSettings_);
+    const RestoreReport report = RestorePanelSettings(panel_, news.settings ? news.settings->text : defaultSettings_);
+    restoredText_ = PanelSettingsText(panel_);
+    settingsVersion_ = storeVersion;
+    savedSettings_ = news.settings && restoredText_ == news.settings->text ? news.settings->text : "";
     if (!report.skipped.empty()) {
         std::string skipped;
         for (const std::string& s : report.skipped) skipped += (skipped.empty() ? "" : "; ") + s;
         Say("Przywrócono ustawienia pacjenta " + patient_->name + " oprócz tych, które już nie pasują: " + skipped,
             true);
     } else {
-        Say(stored ? "Przywrócono ustawienia pacjenta " + patient_->name + " z ostatniego treningu."
-                   : "Pacjent " + patient_->name + " nie ma jeszcze zapisanych ustawień: ustawienia domyślne.");
+        Say(news.settings ? "Przywrócono ustawienia pacjenta " + patient_->name + " z ostatniego treningu."
+                          : "Pacjent " + patient_->name + " nie ma jeszcze zapisanych ustawień: ustawienia domyślne.");
+    }
+}
+
+void HostWindow::ShowSettingsNotice(const SettingsNotice& n, int64_t patientId, const std::string& patientName) {
+    if (std::find(noticesShown_.begin(), noticesShown_.end(), n.id) != noticesShown_.end()) return;
+    noticesShown_.push_back(n.id);
+    std::string name = patientName;
+    if (name.empty())
+        if (std::optional<Patient> p = setup_.store->Copy().PatientById(patientId)) name = p->name;
+    const std::string when = DateTimeWords(n.atUnixMs);
+    const int64_t id = n.id;
+    auto seen = [this, id] { setup_.store->MarkNoticeSeen(id); };
+    if (n.kind == SettingsNotice::Kind::Replaced) {
+        notices_->Add("Ustawienia pacjenta " + name + " zapisane na tym stanowisku zastąpiono " + when +
+                          " ustawieniami ze stanowiska " + n.otherWorkstation + ".",
+                      "notice-" + std::to_string(id), {}, seen);
+        return;
+    }
+    // A change made here offline met newer settings from another room: both are kept; the
+    // therapist chooses which stay.
+    const std::string text = n.text;
+    notices_->Add("Zmiany ustawień pacjenta " + name +
+                      " wprowadzone na tym stanowisku bez połączenia z bazą nie zostały zapisane: w międzyczasie (" +
+                      when + ") na stanowisku " + n.otherWorkstation + " zapisano nowsze. Które zachować?",
+                  "notice-" + std::to_string(id),
+                  {{"Zmiany z tego stanowiska",
+                    [this, id, patientId, name, text] {
+                        setup_.store->MarkNoticeSeen(id);
+                        // Saved anew over the settings that stand now (last write wins).
+                        SettingsChange change;
+                        change.key = MakeSettingsChangeKey(setup_.store->Workstation());
+                        change.patientId = patientId;
+                        change.patientName = name;
+                        change.text = text;
+                        change.readVersion = setup_.store->Known(patientId).readVersion;
+                        change.workstation = setup_.store->Workstation();
+                        change.madeUnixMs = WallClockUnixMs();
+                        try {
+                            setup_.store->SaveSettings(change, nullptr);
+                        } catch (const std::exception& e) {
+                            std::fprintf(stderr, "tevuno-host: %s\n", e.what());
+                        }
+                        if (patient_ && patient_->id == patientId) {
+                            RestorePanelSettings(panel_, text);
+                            restoredText_ = savedSettings_ = PanelSettingsText(panel_);
+                        }
+                    }},
+                   {"Zapisane na " + n.otherWorkstation, seen}});
+}
+
+void HostWindow::LinkChanged(const StoreWorker::State& state) {
+    const bool wasOnline = link_.link == StoreWorker::Link::Online;
+    const bool first = link_.link == StoreWorker::Link::Connecting;
+    link_ = state;
+    switch (state.link) {
+        case StoreWorker::Link::Connecting:
+            notices_->SetLink("Łączenie z bazą wyników...", false);
+            break;
+        case StoreWorker::Link::Online:
+            notices_->SetLink("", false);
+            if (!wasOnline) {
+                if (!first) Say("Połączenie z bazą wyników znów działa.");
+                RefreshPatients(true);
+                if (patient_) AskForPatient();
+            }
+            break;
+        case StoreWorker::Link::Offline:
+            notices_->SetLink("Brak połączenia z bazą wyników", true);
+            if (wasOnline || first) {
+                std::fprintf(stderr, "tevuno-host: %s\n",
+                             Fmt(Tr("the results store cannot be reached (%s); trainings wait in %s"), state.problem,
+                                 setup_.store->Journal().Places().front())
+                                 .c_str());
+                notices_->Add(
+                    "Brak połączenia z bazą wyników: treningi i zmiany ustawień zapisują się na tym komputerze i "
+                    "trafią do bazy, gdy znów będzie dostępna. Pacjenci i ustawienia są takie, jakie ten komputer "
+                    "widział ostatnio; dodawanie pacjentów i zmiana nazw czekają na połączenie.",
+                    "offline");
+            }
+            break;
+    }
+}
+
+void HostWindow::Imported(const ImportReport& report) {
+    std::string words;
+    if (report.stored > 0)
+        words = "Wysłano do bazy wyników " + Plural(report.stored, "trening", "treningi", "treningów") +
+                " zapisane na tym komputerze.";
+    for (const auto& [change, write] : report.settings) {
+        if (write.applied) {
+            if (patient_ && patient_->id == change.patientId &&
+                setup_.store->Known(change.patientId).from != StoreClient::KnownSettings::From::Journal)
+                settingsVersion_ = write.version;
+            continue;
+        }
+        // Kept aside on the store: its notice tells the therapist and offers the choice.
+        if (patient_ && patient_->id == change.patientId) {
+            AskForPatient();
+        } else {
+            const int64_t id = change.patientId;
+            ++outstanding_;
+            setup_.store->AskPatient(id, [this, id](StoreClient::PatientNews news) {
+                --outstanding_;
+                PatientNews(id, std::move(news));
+            });
+        }
+    }
+    if (!words.empty()) Say(words);
+    UpdateWaiting();
+    if (report.stored > 0 && patient_) {
+        AskForPatient();
+        RefreshHistory();
     }
 }
 
@@ -575,31 +860,56 @@ void HostWindow::RefreshHistory() {
     if (wordsPage_) wordsPage_->ShowIfVisible(patient_);
     Period period;
     if (!ReadShownPeriod(period)) return;
-    shown_ = ReportInput{};
+    if (!patient_) {
+        shown_ = ReportInput{};
+        historyRead_ = true;
+        ShowHistory(period);
+        offerNote_ = false;
+        OfferNote(false);
+        return;
+    }
     // The history with its goals, plot and attendance is read only for a page on the screen that
     // shows it: a history of thousands is not read at start, nor after every training, for pages
     // nobody looks at (showing one reads it). Else only the newest training is, for the note
-    // under the pages.
-    if (!historyTable_->Parent()->Visible() && !(goalsPanel_ && goalsPanel_->Visible())) {
-        if (patient_) {
-            try {
-                shown_.patient = *patient_;
-                shown_.history = setup_.store->Latest(patient_->id, period.filter, 1);
-                shown_.notes = setup_.store->Notes(patient_->id);
-            } catch (const std::exception& e) {
-                Say(std::string("Nie można odczytać historii: ") + ReasonWords(e), true);
+    // under the pages. The store answers later; until then the page shows what it showed, saying
+    // it is connecting.
+    const bool full = historyTable_->Parent()->Visible() || (goalsPanel_ && goalsPanel_->Visible());
+    const Patient patient = *patient_;
+    const int asked = ++historyAsked_;
+    ++outstanding_;
+    setup_.store->Worker().Ask<ReportInput>(
+        [patient, period, full](ResultsStore& store) {
+            if (full) return LoadReportInput(store, patient, period);
+            ReportInput newest;
+            newest.patient = patient;
+            newest.history = store.Latest(patient.id, period.filter, 1);
+            newest.notes = store.Notes(patient.id);
+            return newest;
+        },
+        [this, asked, period, full](StoreWorker::Answer<ReportInput> a) {
+            --outstanding_;
+            if (asked != historyAsked_) return;  // a newer question is on its way
+            if (a.value) {
+                shown_ = std::move(*a.value);
+                historyRead_ = true;
+            } else {
+                shown_ = ReportInput{};
+                historyRead_ = false;
             }
-        }
-        marks_ = MarksByTraining(shown_.goals, shown_.notes);
-        return;
-    }
-    if (patient_) {
-        try {
-            shown_ = LoadReportInput(*setup_.store, *patient_, period);
-        } catch (const std::exception& e) {
-            Say(std::string("Nie można odczytać historii: ") + ReasonWords(e), true);
-        }
-    }
+            if (full) {
+                ShowHistory(period);
+            } else {
+                marks_ = MarksByTraining(shown_.goals, shown_.notes);
+            }
+            if (offerNote_) {
+                offerNote_ = false;
+                OfferNote(false);
+            }
+        });
+    if (full && !historyRead_) ShowHistory(period);
+}
+
+void HostWindow::ShowHistory(const Period& period) {
     const std::vector<TrainingRecord>& history = shown_.history;
     marks_ = MarksByTraining(shown_.goals, shown_.notes);
     const std::vector<const HistoryColumn*> columns = HistoryColumnsFor(kHistoryWindow);
@@ -616,6 +926,10 @@ void HostWindow::RefreshHistory() {
     }
     historyTable_->SetRows(rows);
     historyTable_->SetSelected(chosen);
+    historyTable_->SetEmptyText(Pl(!patient_ || historyRead_ ? "Ten pacjent nie ma jeszcze treningów."
+                                   : setup_.store->Online()
+                                       ? "Łączenie z bazą wyników..."
+                                       : "Historia jest niedostępna bez połączenia z bazą wyników."));
     // A point every 8 pixels at most: closer ones would cover each other.
     PlotModel model = MakePlotModel(history, 7, std::max(1, plot_->Width() / 8));
     AddGoalLines(model, shown_.goals, history);
@@ -671,14 +985,16 @@ void HostWindow::StartTraining() {
         confirmedMissing_ = true;
     }
     SaveSettings();
+    // The training's number among the patient's, from what this computer knows: the store gives
+    // the stored training its own number when it arrives.
     HostValues values;
-    try {
-        values = NextHostValues(*setup_.store, *patient_);
-    } catch (const std::exception& e) {
-        values.patient = static_cast<int32_t>(patient_->id);
-        values.training = 0;
-        Say(std::string("Nie można policzyć treningów pacjenta: ") + ReasonWords(e), true);
-    }
+    values.patient = static_cast<int32_t>(patient_->id);
+    const int64_t known = setup_.store->Copy().TrainingCount(patient_->id).value_or(0);
+    values.training = static_cast<int32_t>(known + setup_.store->WaitingTrainings(patient_->id) + 1);
+    // Never the number this window gave the patient's last training (its answer may still come).
+    int32_t& last = lastNumbers_[patient_->id];
+    values.training = std::max(values.training, last + 1);
+    last = values.training;
     const Kept begun = setup_.recorder->Begin(*patient_, values.patient, values.training, WallClockUnixMs(),
                                               panel_ ? PanelSettingsText(panel_) : std::string());
     if (!begun.problem.empty())
@@ -696,18 +1012,15 @@ void HostWindow::StartTraining() {
     }
     // The panel now holds what the training changed (the level reached, the tempo).
     SaveSettings();
-    RefreshHistory();
-    UpdateWaiting(false);
+    UpdateWaiting();
     if (setup_.quitAfterTraining) {
         form_->Close();
     } else if (delivered_) {
         // The note of the training that has just ended is offered at once, without taking the
-        // keyboard: Enter still starts the next training.
+        // keyboard: Enter still starts the next training. Its row is chosen when the history
+        // comes back from the store.
         auto m = marks_.find(delivered_->idempotencyKey);
         noteBox_->Show(*patient_, *delivered_, m == marks_.end() ? "" : m->second.note, true);
-        for (size_t i = 0; i < shown_.history.size(); ++i)
-            if (shown_.history[i].idempotencyKey == delivered_->idempotencyKey)
-                historyTable_->SetSelected(static_cast<int>(i));
     }
 }
 
@@ -723,45 +1036,81 @@ void HostWindow::AnswerCallback(const TRN_ANSWER* answer) {
 }
 
 void HostWindow::Receive(TRN_RESULTS& r) {
+    // Inside the module's callback: the record is in the journal (synced) when this returns; the
+    // worker takes it to the store afterwards, without the exercise window waiting for it.
     const Delivery d = setup_.recorder->Receive(r, WallClockUnixMs());
-    const TrainingRecord& rec = d.record;
+    const TrainingRecord rec = d.record;
     if (d.where != StoredIn::Nowhere) delivered_ = rec;
-    std::printf(
-        "results: session=%d/%d levels %d..%d correct=%d incorrect=%d total=%d timeouts=%d pauses=%d "
-        "replays=%d corrections=%d score=%.1f percent=%.0f userBreak=%d stored=%s\n",
-        rec.hostValue1, rec.hostValue2, rec.levelStart, rec.levelStop, rec.correct, rec.incorrect, rec.total,
-        rec.timeExp, rec.pausesUsed, rec.repetUsed, rec.correctionUsed, rec.score, rec.percent, rec.userBreak,
-        d.where == StoredIn::Store          ? "store"
-        : d.where == StoredIn::StoreAlready ? "store-already"
-        : d.where == StoredIn::Fallback     ? "fallback"
-                                            : "nowhere");
     std::printf("settings: %s\n", rec.props.c_str());
     std::fflush(stdout);
     if (!d.resultsFileProblem.empty()) std::fprintf(stderr, "tevuno-host: %s\n", d.resultsFileProblem.c_str());
     const std::string summary = TrainingSummary(rec);
-    switch (d.where) {
-        case StoredIn::Store:
-        case StoredIn::StoreAlready: {
-            // The store takes records again: what waited in the fallback file goes to it now.
-            FallbackJournal* journal = setup_.recorder->Context().journal;
-            const SentWords sent = journal ? SendWaitingWords(*setup_.store, *journal) : SentWords{};
-            Say(sent.words.empty() ? summary : summary + " " + sent.words, sent.stillWaiting);
-            break;
+    const bool kept = d.where == StoredIn::Fallback;
+    if (!kept)
+        std::fprintf(stderr, "tevuno-host: %s\n",
+                     Fmt(Tr("the training could not be kept on this computer: %s"), d.problem).c_str());
+    Say(summary + " Zapisywanie w bazie wyników...");
+    unanswered_.push_back(rec);
+    setup_.store->Send(JournalEntry{kept ? d.fallbackFile : "", rec.idempotencyKey, rec},
+                       [this, rec, summary, kept](const StoreWorker::Sent& sent) {
+                           unanswered_.erase(std::remove_if(unanswered_.begin(), unanswered_.end(),
+                                                            [&](const TrainingRecord& u) {
+                                                                return u.idempotencyKey == rec.idempotencyKey;
+                                                            }),
+                                             unanswered_.end());
+                           TrainingSent(rec, summary, kept, sent);
+                       });
+}
+
+void HostWindow::TrainingSent(const TrainingRecord& rec, const std::string& summary, bool kept,
+                              const StoreWorker::Sent& sent) {
+    if (sent.stored) {
+        ResultsLine(rec, sent.result.training == AddOutcome::Stored ? "store" : "store-already");
+        Say(summary);
+        if (patient_ && patient_->id == rec.patientId) {
+            AskForPatient();
+            RefreshHistory();
         }
-        case StoredIn::Fallback:
-            std::fprintf(
-                stderr, "tevuno-host: %s\n",
-                Fmt(Tr("the store did not take the training (%s); it waits in %s"), d.problem, d.fallbackFile).c_str());
-            Say(summary + " UWAGA: baza wyników nie przyjęła treningu (" + d.problemWords +
-                    "); zapisano go w pliku zapasowym " + d.fallbackFile + ". " +
-                    WaitingWords(*setup_.recorder->Context().journal),
-                true);
-            break;
-        case StoredIn::Nowhere:
-            std::fprintf(stderr, "tevuno-host: %s\n", Fmt(Tr("the training could not be kept: %s"), d.problem).c_str());
-            Say(summary + " BŁĄD: nie udało się zapisać treningu: " + d.problemWords, true);
-            break;
+    } else if (!kept) {
+        ResultsLine(rec, "nowhere");
+        std::fprintf(stderr, "tevuno-host: %s\n", Fmt(Tr("the training could not be kept: %s"), sent.error).c_str());
+        notices_->Add("BŁĄD: trening pacjenta " + rec.patientName + " z " + StartWords(rec) +
+                      " nie został zapisany ani w bazie wyników, ani na tym komputerze (dysk pełny lub "
+                      "niedostępny).");
+        Say(summary, true);
+    } else {
+        ResultsLine(rec, "fallback");
+        std::fprintf(
+            stderr, "tevuno-host: %s\n",
+            Fmt(Tr("the store did not take the training (%s); it waits in %s"), sent.error, sent.entry.file).c_str());
+        if (sent.offline) {
+            Say(summary + " Trening zapisano na tym komputerze; trafi do bazy wyników, gdy będzie dostępna.", true);
+        } else {
+            notices_->Add("Baza wyników nie przyjęła treningu pacjenta " + rec.patientName + " z " + StartWords(rec) +
+                          " (" + sent.words + "). Zapisano go na tym komputerze (" + sent.entry.file +
+                          ") i zostanie wysłany ponownie, gdy baza znów przyjmie trening.");
+            Say(summary, true);
+        }
     }
+    UpdateWaiting();
+}
+
+void HostWindow::ResultsLine(const TrainingRecord& rec, const char* where) {
+    std::printf(
+        "results: session=%d/%d levels %d..%d correct=%d incorrect=%d total=%d timeouts=%d pauses=%d "
+        "replays=%d corrections=%d score=%.1f percent=%.0f userBreak=%d stored=%s\n",
+        rec.hostValue1, rec.hostValue2, rec.levelStart, rec.levelStop, rec.correct, rec.incorrect, rec.total,
+        rec.timeExp, rec.pausesUsed, rec.repetUsed, rec.correctionUsed, rec.score, rec.percent, rec.userBreak, where);
+    std::fflush(stdout);
+}
+
+int HostWindow::DeliverStoreAnswers() {
+    const int delivered = setup_.store->Deliver();
+    // A question the store has not answered for half a second shows as connecting.
+    slowTicks_ = outstanding_ > 0 ? slowTicks_ + 1 : 0;
+    if (link_.link == StoreWorker::Link::Online)
+        notices_->SetLink(slowTicks_ >= 5 ? "Łączenie z bazą wyników..." : "", false);
+    return delivered;
 }
 
 std::string HostWindow::AskPatientName(const std::string& title, const std::string& prompt, const std::string& initial,
@@ -774,55 +1123,104 @@ std::string HostWindow::AskPatientName(const std::string& title, const std::stri
     return name;
 }
 
+bool HostWindow::NeedsStore(const std::string& what) {
+    if (setup_.store->Online()) return true;
+    setup_.app->MessageDlg(ForWindow(what + ": baza wyników jest niedostępna. Pacjentów można dodawać, "
+                                            "zmieniać ich nazwy i archiwizować, gdy połączenie znów działa."),
+                           mtWarning, mbOK);
+    return false;
+}
+
 void HostWindow::AddPatient() {
+    if (!NeedsStore("Nie można teraz dodać pacjenta")) return;
     const std::string name = AskPatientName("Nowy pacjent", "Imię i nazwisko pacjenta:", "", "Nie dodano pacjenta");
     if (name.empty()) return;
-    try {
-        const Patient p = setup_.store->AddPatient(name);
-        search_->SetText("");
-        ChoosePatient(p);
-    } catch (const std::exception& e) {
-        setup_.app->MessageDlg(ForWindow("Nie dodano pacjenta " + name + ": " + ReasonWords(e)), mtError, mbOK);
-    }
+    ++outstanding_;
+    setup_.store->Worker().Ask<Patient>([name](ResultsStore& s) { return s.AddPatient(name); },
+                                        [this, name](StoreWorker::Answer<Patient> a) {
+                                            --outstanding_;
+                                            if (!a.value) {
+                                                StoreRefused("Nie dodano pacjenta " + name, a);
+                                                return;
+                                            }
+                                            setup_.store->Copy().RememberPatient(*a.value);
+                                            search_->SetText("");
+                                            ChoosePatient(*a.value);
+                                        });
 }
 
 void HostWindow::RenamePatient() {
-    if (!patient_) return;
+    if (!patient_ || !NeedsStore("Nie można teraz zmienić nazwy")) return;
     const std::string name =
         AskPatientName("Zmiana nazwy", "Nowe imię i nazwisko pacjenta:", Cp1250ToUtf8(PatientNameShown(patient_->name)),
                        "Nie zmieniono nazwy");
     if (name.empty()) return;
-    try {
-        setup_.store->RenamePatient(patient_->id, name);
-        patient_->name = name;
-        patientTitle_->SetCaption(Pl("Pacjent: ") + PatientNameShown(name) + CodeShown(*patient_));
-        RefreshPatients();
-        RefreshHistory();
-    } catch (const std::exception& e) {
-        setup_.app->MessageDlg(ForWindow("Nie zmieniono nazwy na " + name + ": " + ReasonWords(e)), mtError, mbOK);
-    }
+    const int64_t id = patient_->id;
+    ++outstanding_;
+    setup_.store->Worker().Ask<Patient>(
+        [id, name](ResultsStore& s) {
+            s.RenamePatient(id, name);
+            Patient renamed;
+            renamed.id = id;
+            renamed.name = name;
+            return s.PatientById(id).value_or(renamed);
+        },
+        [this, name](StoreWorker::Answer<Patient> a) {
+            --outstanding_;
+            if (!a.value) {
+                StoreRefused("Nie zmieniono nazwy na " + name, a);
+                return;
+            }
+            setup_.store->Copy().RememberPatient(*a.value);
+            if (patient_ && patient_->id == a.value->id) {
+                patient_->name = a.value->name;
+                patientTitle_->SetCaption(Pl("Pacjent: ") + PatientNameShown(patient_->name) + CodeShown(*patient_));
+            }
+            RefreshPatients();
+            RefreshHistory();
+        });
 }
 
 void HostWindow::ToggleArchived() {
-    if (!patient_) return;
+    if (!patient_ || !NeedsStore("Nie można teraz archiwizować")) return;
+    SaveSettings();
     const bool archive = !patient_->archived;
-    try {
-        SaveSettings();
-        setup_.store->SetArchived(patient_->id, archive);
-        patient_->archived = archive;
-        // An archived patient stays chosen only while the archived ones are shown.
-        if (archive && !showArchived_->Checked()) {
-            patient_.reset();
-            RefreshPatients();
-            ChoosePatient(shownPatients_.empty() ? std::nullopt : std::optional<Patient>(shownPatients_.front()));
-        } else {
-            const Patient p = *patient_;
-            patient_.reset();
-            ChoosePatient(p);
-        }
-    } catch (const std::exception& e) {
-        setup_.app->MessageDlg(ForWindow(std::string("Nie udało się: ") + ReasonWords(e)), mtError, mbOK);
-    }
+    const int64_t id = patient_->id;
+    ++outstanding_;
+    setup_.store->Worker().Ask<Patient>(
+        [id, archive](ResultsStore& s) {
+            s.SetArchived(id, archive);
+            return s.PatientById(id).value_or(Patient{});
+        },
+        [this, archive](StoreWorker::Answer<Patient> a) {
+            --outstanding_;
+            if (!a.value) {
+                StoreRefused("Nie udało się", a);
+                return;
+            }
+            setup_.store->Copy().RememberPatient(*a.value);
+            if (!patient_ || patient_->id != a.value->id) {
+                RefreshPatients();
+                return;
+            }
+            patient_->archived = archive;
+            // An archived patient stays chosen only while the archived ones are shown.
+            if (archive && !showArchived_->Checked()) {
+                patient_.reset();
+                RefreshPatients();
+                ChoosePatient(shownPatients_.empty() ? std::nullopt : std::optional<Patient>(shownPatients_.front()));
+            } else {
+                const Patient p = *patient_;
+                patient_.reset();
+                ChoosePatient(p);
+            }
+        });
+}
+
+template <class T>
+void HostWindow::StoreRefused(const std::string& what, const StoreWorker::Answer<T>& a) {
+    std::fprintf(stderr, "tevuno-host: %s\n", a.error.c_str());
+    setup_.app->MessageDlg(ForWindow(what + ": " + a.words + "."), mtError, mbOK);
 }
 
 // A patient's data leave the window and every output at the therapist's word, with a reason: the
@@ -845,17 +1243,30 @@ void HostWindow::RemovePatient() {
                       "trwale."),
             mtWarning, mbYes | mbNo) != mrYes)
         return;
-    try {
-        SaveSettings();
-        setup_.store->RemovePatient(patient_->id, Trim(*reason));
-        const std::string code = patient_->code;
-        patient_.reset();
-        RefreshPatients();
-        ChoosePatient(shownPatients_.empty() ? std::nullopt : std::optional<Patient>(shownPatients_.front()));
-        Say("Usunięto pacjenta " + name + " (" + code + ").");
-    } catch (const std::exception& e) {
-        setup_.app->MessageDlg(ForWindow("Nie usunięto pacjenta " + name + ": " + ReasonWords(e)), mtError, mbOK);
-    }
+    if (!NeedsStore("Nie można teraz usunąć pacjenta")) return;
+    SaveSettings();
+    const int64_t id = patient_->id;
+    const std::string code = patient_->code;
+    const std::string why = Trim(*reason);
+    ++outstanding_;
+    setup_.store->Worker().Ask<bool>(
+        [id, why](ResultsStore& s) {
+            s.RemovePatient(id, why);
+            return true;
+        },
+        [this, id, name, code](StoreWorker::Answer<bool> a) {
+            --outstanding_;
+            if (!a.value) {
+                StoreRefused("Nie usunięto pacjenta " + name, a);
+                return;
+            }
+            setup_.store->Copy().ForgetPatient(id);
+            if (patient_ && patient_->id == id) patient_.reset();
+            RefreshPatients();
+            if (!patient_)
+                ChoosePatient(shownPatients_.empty() ? std::nullopt : std::optional<Patient>(shownPatients_.front()));
+            Say("Usunięto pacjenta " + name + " (" + code + ").");
+        });
 }
 
 void HostWindow::UseMaterial() {
@@ -874,17 +1285,8 @@ void HostWindow::UseMaterial() {
     form_->Close();
 }
 
-void HostWindow::UpdateWaiting(bool send) {
-    FallbackJournal* journal = setup_.recorder->Context().journal;
-    if (!waiting_ || !journal) return;
-    if (send && setup_.store) {
-        const SentWords sent = SendWaitingWords(*setup_.store, *journal);
-        if (!sent.words.empty() && !sent.stillWaiting) {
-            Say(sent.words);
-            RefreshHistory();
-        }
-    }
-    waiting_->SetCaption(ForWindow(WaitingLine(*journal)));
+void HostWindow::UpdateWaiting() {
+    if (waiting_) waiting_->SetCaption(ForWindow(WaitingLine(setup_.store->Journal())));
 }
 
 void HostWindow::Say(const std::string& utf8, bool problem) {

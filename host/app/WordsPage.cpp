@@ -89,14 +89,21 @@ void WordsPage::ShowIfVisible(const std::optional<Patient>& patient) {
 
 void WordsPage::Show(const std::optional<Patient>& patient) {
     patient_ = patient;
-    std::vector<AnswerRecord> answers;
-    if (patient_) {
-        try {
-            answers = setup_.answers(patient_->id, PeriodTrainings());
-        } catch (const std::exception& e) {
-            if (setup_.problem) setup_.problem("Nie można odczytać odpowiedzi: " + ReasonWords(e));
-        }
+    const int asked = ++asked_;
+    if (!patient_) {
+        Present({});
+        return;
     }
+    setup_.answers(patient_->id, PeriodTrainings(),
+                   [this, asked](std::vector<AnswerRecord> answers, const std::string& problem) {
+                       if (asked != asked_) return;  // a newer question is on its way
+                       if (!problem.empty() && setup_.problem)
+                           setup_.problem("Nie można odczytać odpowiedzi: " + problem);
+                       Present(answers);
+                   });
+}
+
+void WordsPage::Present(const std::vector<AnswerRecord>& answers) {
     stats_ = MakeWordStats(answers);
     ::SortWords(stats_.words, wordOrder_);
     ::SortConfusions(stats_.confusions, confusionOrder_);

@@ -23,9 +23,11 @@ class WordsPage {
 public:
     struct Setup {
         TPanel* page = nullptr;
-        // The answers of the patient's last `trainings` trainings (every training when negative),
-        // in the order the store keeps them. Throws (StoreError) when the store cannot say.
-        std::function<std::vector<AnswerRecord>(int64_t patientId, int trainings)> answers;
+        // Asks for the answers of the patient's last `trainings` trainings (every training when
+        // negative), in the order the store keeps them; `done` gets them later (the window never
+        // waits for its store), or why they could not be read, in the window's words.
+        using Answered = std::function<void(std::vector<AnswerRecord> answers, const std::string& problem)>;
+        std::function<void(int64_t patientId, int trainings, Answered done)> answers;
         // Says a problem on the window's status line.
         std::function<void(const std::string& utf8)> problem;
     };
@@ -45,10 +47,12 @@ public:
     const WordStats& Stats() const { return stats_; }
 
 private:
+    void Present(const std::vector<AnswerRecord>& answers);
     void Fill();
 
     Setup setup_;
     std::optional<Patient> patient_;
+    int asked_ = 0;  // questions for answers so far: only the last one's answer is shown
     WordStats stats_;
     WordOrder wordOrder_ = WordOrder::Hardest;
     ConfusionOrder confusionOrder_ = ConfusionOrder::Times;

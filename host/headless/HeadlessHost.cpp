@@ -1,5 +1,6 @@
 #include "headless/HeadlessHost.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Version.h"
@@ -41,7 +43,7 @@ const char* const kUsage =
     "usage: tevuno-host --headless [--simulate PROFILE | --script FILE] [--seed N] [--settings \"NAME=VALUE;...\"]\n"
     "                   [--screen WxH] [--trace] [--snapshot T:FILE.png]... [--results FILE]\n"
     "                   [--runs N] [--trainings N] [--plot FILE.png] [--stop-after T] [--module PATH]\n"
-    "                   [--material PATH] [--patient NAME --store STORE]\n"
+    "                   [--material PATH] [--patient NAME --store STORE [--store-wait T]]\n"
     "       tevuno-host --headless --version\n"
     "\n"
     "Runs trainings without a screen on a virtual clock. The patient is simulated\n"
@@ -53,7 +55,9 @@ const char* const kUsage =
     "--material trains on another archive; --patient stores the trainings in that patient's history\n"
     "in STORE and starts from the patient's stored settings (then --settings), which it keeps\n"
     "afterwards. Simulated trainings never go into a real history: STORE must be named, and it may\n"
-    "not be the workstation's own store (the one the window uses without --store).\n";
+    "not be the workstation's own store (the one the window uses without --store). A store that\n"
+    "cannot be reached does not stop a run: the trainings wait on this computer, and at its end the\n"
+    "run waits up to --store-wait (30s) for them to arrive.\n";
 
 struct Options {
     SessionOptions session;  // --module, --material, --patient, --store, --results
@@ -71,6 +75,7 @@ struct Options {
     int trainings = 1;
     std::string plot;
     double stopAfter = -1;  // seconds; -1: the training time and five minutes
+    double storeWait = 30;  // seconds the run waits at its end for records still on their way to the store
 };
 
 bool Fail(const std::string& message) {
@@ -161,6 +166,10 @@ bool ParseOptions(int argc, char** argv, Options& o) {
             if (a == "--runs") o.summary = true;
         } else if (a == "--plot") {
             if (!value(o.plot)) return false;
+        } else if (a == "--store-wait") {
+            if (!value(v)) return false;
+            o.storeWait = ParseSeconds(v);
+            if (o.storeWait < 0) return Fail("--store-wait takes a time, e.g. 30s");
         } else if (a == "--stop-after") {
             if (!value(v)) return false;
             o.stopAfter = ParseSeconds(v);
@@ -283,6 +292,7 @@ struct Reception {
     TrainingObserver* observer = nullptr;
     Recorder* recorder = nullptr;
     Backend* clock = nullptr;
+    StoreClient* store = nullptr;  // with --patient: each record, kept in its journal, is handed on
     std::vector<TrainingRecord> records;
 };
 Reception* g_reception = nullptr;
@@ -306,7 +316,48 @@ void ReceiveResults(TRN_RESULTS& r) {
                   rec.timeExp, rec.score, rec.percent, rec.userBreak);
     if (d->observer) d->observer->Line(line);
     d->records.push_back(rec);
+    if (d->store) {
+        const bool kept = delivery.where == StoredIn::Fallback;
+        if (!kept) Fail("the training could not be kept on this computer: " + delivery.problem);
+        d->store->Send(JournalEntry{kept ? delivery.fallbackFile : "", rec.idempotencyKey, rec},
+                       [](const StoreWorker::Sent& sent) {
+                           if (!sent.stored)
+                               Fail("the results store did not take the training (" + sent.error + "); it waits in " +
+                                    sent.entry.file);
+                       });
+    }
 }
+
+// Waits at most `ms` for the store worker to answer what it was given.
+void WaitForStore(StoreClient& store, int ms) {
+    for (int waited = 0; waited < ms; waited += 50) {
+        const bool idle = store.Worker().WaitIdle(50);
+        store.Deliver();
+        if (idle) return;
+    }
+}
+
+// Asks the store and waits at most `ms` for its answer.
+template <class T>
+StoreWorker::Answer<T> AskAndWait(StoreClient& store, std::function<T(ResultsStore&)> work, int ms) {
+    std::optional<StoreWorker::Answer<T>> answer;
+    store.Worker().Ask<T>(std::move(work), [&](StoreWorker::Answer<T> a) { answer = std::move(a); });
+    for (int waited = 0; !answer && waited < ms; waited += 50) {
+        store.Worker().WaitIdle(50);
+        store.Deliver();
+    }
+    if (!answer) {
+        StoreWorker::Answer<T> none;
+        none.error = "the results store did not answer";
+        none.offline = true;
+        return none;
+    }
+    return std::move(*answer);
+}
+
+// How long a question to the store may take before the run goes on without its answer: a
+// connection's limit and a statement's.
+constexpr int kStoreAnswerMs = 16000;
 
 // Every answer as the module gives it: kept by the recorder (the patient's store, the --results
 // line) and written in the trace.
@@ -324,21 +375,71 @@ struct Shared {
     Vocabulary& vocabulary;
     std::vector<ScriptStep>& script;
     Recorder& recorder;
-    ResultsStore* store;  // with --patient
+    StoreClient* store;  // with --patient
     const std::optional<Patient>& patient;
+    // The settings the panel was restored from: unknown settings are never stored.
+    bool settingsKnown = false;
+    int64_t settingsVersion = 0;
+    int32_t lastNumber = 0;
 };
 
-// The patient's stored settings into the panel, as the window restores them.
+// The patient's settings into the panel, as the window restores them: the store's when it
+// answers, else what this computer saw last (or its own change still waiting).
 void RestorePatientSettings(Shared& s, TPanel& panel) {
-    std::optional<StoredSettings> stored = s.store->LoadSettings(s.patient->id);
-    if (!stored) return;
-    const RestoreReport report = RestorePanelSettings(&panel, stored->text);
+    const int64_t id = s.patient->id;
+    StoreClient::PatientNews news;
+    std::optional<StoreClient::PatientNews> answered;
+    s.store->AskPatient(id, [&](StoreClient::PatientNews n) { answered = std::move(n); });
+    for (int waited = 0; !answered && waited < kStoreAnswerMs; waited += 50) {
+        s.store->Worker().WaitIdle(50);
+        s.store->Deliver();
+    }
+    const StoreClient::KnownSettings known = s.store->Known(id);
+    std::optional<std::string> text;
+    if (known.from == StoreClient::KnownSettings::From::Journal || !(answered && answered->read)) {
+        if (known.from == StoreClient::KnownSettings::From::Unknown) {
+            Fail("warning: the patient's settings cannot be read (" + (answered ? answered->error : "no answer") +
+                 "): the trainings run on the panel's defaults, which are not stored as the patient's");
+            return;
+        }
+        text = known.text;
+        s.settingsVersion = known.readVersion;
+    } else {
+        if (answered->settings) text = answered->settings->text;
+        s.settingsVersion = answered->settings ? answered->settings->version : 0;
+    }
+    s.settingsKnown = true;
+    if (!text) return;
+    const RestoreReport report = RestorePanelSettings(&panel, *text);
     for (const std::string& line : report.skipped) Fail("warning: a stored setting does not fit: " + line);
 }
 
 void SavePatientSettings(Shared& s, TPanel& panel) {
-    std::optional<StoredSettings> stored = s.store->LoadSettings(s.patient->id);
-    s.store->SaveSettings(s.patient->id, PanelSettingsText(&panel), stored ? stored->version : 0, WorkstationName());
+    if (!s.settingsKnown) return;
+    SettingsChange change;
+    change.key = MakeSettingsChangeKey(WorkstationName());
+    change.patientId = s.patient->id;
+    change.patientName = s.patient->name;
+    change.text = PanelSettingsText(&panel);
+    change.readVersion = s.settingsVersion;
+    change.workstation = WorkstationName();
+    s.store->SaveSettings(change, nullptr);
+}
+
+// The values the window hands the module for the patient's next training: the store's next
+// number when it answers, else counted on this computer.
+HostValues PatientHostValues(Shared& s) {
+    const Patient& p = *s.patient;
+    HostValues values;
+    values.patient = static_cast<int32_t>(p.id);
+    StoreWorker::Answer<int32_t> next = AskAndWait<int32_t>(
+        *s.store, [id = p.id](ResultsStore& store) { return store.NextTrainingNumber(id); }, kStoreAnswerMs);
+    values.training = next.value ? *next.value
+                                 : static_cast<int32_t>(s.store->Copy().TrainingCount(p.id).value_or(0) +
+                                                        s.store->WaitingTrainings(p.id) + 1);
+    values.training = std::max(values.training, s.lastNumber + 1);
+    s.lastNumber = values.training;
+    return values;
 }
 
 // One run: a fresh backend whose clock starts at the seed's moment (the window seeds the module's
@@ -412,7 +513,7 @@ int RunOnce(Shared& s, int run, uint64_t seed, std::vector<RunOutcome>& outcomes
         observer.Observe();
     };
 
-    Reception reception{&observer, &s.recorder, &backend, {}};
+    Reception reception{&observer, &s.recorder, &backend, s.patient ? s.store : nullptr, {}};
     g_reception = &reception;
     TForm* window = s.module.getExerForm();
 
@@ -436,7 +537,7 @@ int RunOnce(Shared& s, int run, uint64_t seed, std::vector<RunOutcome>& outcomes
         // The host's values: the training's number and the seed, or for a patient the window's
         // values (the patient's id and the number of this training among the patient's).
         HostValues values{t, static_cast<int32_t>(seed)};
-        if (s.patient) values = NextHostValues(*s.store, *s.patient);
+        if (s.patient) values = PatientHostValues(s);
         const Kept begun = s.recorder.Begin(s.patient ? *s.patient : Patient{}, values.patient, values.training,
                                             UnixMs(backend.Now()), panel ? PanelSettingsText(panel) : std::string());
         if (!begun.problem.empty()) Fail("the training's start was not stored: " + begun.problem);
@@ -474,6 +575,9 @@ int RunOnce(Shared& s, int run, uint64_t seed, std::vector<RunOutcome>& outcomes
             status = kExitFailure;
         }
         observer.Observe();
+        // The record is in the journal; the store takes it before the next training starts, or
+        // it waits there while the store cannot be reached.
+        if (reception.store) WaitForStore(*s.store, kStoreAnswerMs);
     }
     ++generation;
 
@@ -529,7 +633,7 @@ int RunHeadless(int argc, char** argv) {
                   vocabulary,
                   script,
                   session.GetRecorder(),
-                  session.Store(),
+                  session.Client(),
                   session.ChosenPatient()};
     std::vector<RunOutcome> outcomes;
     int status = 0;
@@ -539,6 +643,20 @@ int RunHeadless(int argc, char** argv) {
     }
     for (const RunOutcome& r : outcomes)
         levelCount = std::max(levelCount, static_cast<int>(r.tasksPerLevel.size()) - 1);
+    // What is still on its way to the store (the store was away) gets --store-wait to arrive; what
+    // does not waits in the journal for the next start.
+    if (StoreClient* store = session.Client()) {
+        const int waitMs = static_cast<int>(o.storeWait * 1000);
+        for (int waited = 0; waited < waitMs && !store->Journal().Pending().empty(); waited += 100) {
+            store->Worker().WaitIdle(100);
+            store->Deliver();
+            if (store->Worker().WaitIdle(0)) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        const size_t left = store->Journal().Pending().size();
+        if (left > 0)
+            Fail(std::to_string(left) + " records wait in " + store->Journal().Places().front() +
+                 " for the results store; they go to it at the next start");
+    }
     const std::string who = o.simulate ? o.profileText : "skrypt " + o.script;
     if (status == 0 && o.summary) std::fputs(RunSummary(outcomes, levelCount, who).c_str(), stdout);
     if (status == 0 && !o.plot.empty()) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "store/Store.h"
+#include "store/StoreClient.h"
 
 // The patient `--patient NAME` names: the stored one of that name (an archived one is brought
 // back), else a new patient of that name. StoreError when the name cannot name a patient
@@ -24,3 +25,9 @@ struct HostValues {
     int32_t training = 0;
 };
 HostValues NextHostValues(ResultsStore& store, const Patient& patient);
+
+// The patient `--patient NAME` names, for a host that starts with its store client: the one this
+// computer knows by that name (the local copy) at once, else ChoosePatient on the store, waiting
+// at most `waitMs` for the store's answer. nullopt with the reason (English) in `why` when the
+// store cannot be reached and this computer does not know the patient, or the store refuses.
+std::optional<Patient> ResolvePatient(StoreClient& client, const std::string& name, int waitMs, std::string& why);

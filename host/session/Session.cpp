@@ -91,12 +91,15 @@ int Session::CheckResultsFile() {
 }
 
 // The one place where a host opens its results store: the address (--store, else the
-// workstation's setting, else the embedded database), the store, its fallback journal, and what
-// waited in the journal since the last run.
+// workstation's setting, else the embedded database) and the store's client, whose worker opens
+// the store in the background and sends what waited in the journal since the last run.
 int Session::OpenStore() {
     try {
         storeAddress_ = ResolveStoreAddress(options_.store);
-        store_ = ::OpenStore(storeAddress_);
+        StoreClient::Setup setup;
+        setup.address = storeAddress_;
+        setup.workstation = WorkstationName();
+        client_ = std::make_unique<StoreClient>(setup);
     } catch (const std::exception& e) {
         // The address and the store's words may quote outside text (a path, a name): shown escaped.
         SayError(ShownText(Fmt(Tr("cannot open the results store %s: %s"),
@@ -104,8 +107,19 @@ int Session::OpenStore() {
                            kShownMessageChars));
         return kExitStore;
     }
-    journal_ = std::make_unique<FallbackJournal>(FallbackJournal::ForStore(storeAddress_));
-    imported_ = journal_->ImportInto(*store_);
+    // A store that answers says so at once, and so does one that refuses (a file that cannot be
+    // opened, a database of a newer host): that is no outage to work through but a fault to mend.
+    // A server that does not answer within this wait is left to the worker.
+    client_->Worker().WaitIdle(2000);
+    const StoreWorker::State state = client_->State();
+    if (state.link == StoreWorker::Link::Offline && !state.unreachable) {
+        SayError(
+            ShownText(Fmt(Tr("cannot open the results store %s: %s"),
+                          storeAddress_.empty() ? DefaultStorePath() : WithoutPassword(storeAddress_), state.problem),
+                      kShownMessageChars));
+        client_.reset();
+        return kExitStore;
+    }
     return kExitOk;
 }
 
@@ -115,15 +129,15 @@ int Session::ChoosePatient() {
         SayError(Fmt(Tr("--patient %s: %s"), ShownText(options_.patient), NameFaultText(check)));
         return kExitUsage;
     }
-    if (!store_) {
+    if (!client_) {
         SayError(Tr("--patient needs a results store"));
         return kExitUsage;
     }
-    try {
-        patient_ = ::ChoosePatient(*store_, options_.patient);
-    } catch (const std::exception& e) {
-        SayError(Fmt(Tr("cannot find or add the patient in the results store: %s"),
-                     ShownText(e.what(), kShownMessageChars)));
+    // The first connection may take the store's connect timeout; the answer then comes at once.
+    std::string why;
+    patient_ = ResolvePatient(*client_, options_.patient, 20000, why);
+    if (!patient_) {
+        SayError(Fmt(Tr("cannot find or add the patient: %s"), ShownText(why, kShownMessageChars)));
         return kExitStore;
     }
     return kExitOk;
@@ -136,19 +150,12 @@ int Session::LoadModule() {
         SayError(error);
         return kExitModule;
     }
-    RecorderContext context = HostRecorderContext(module_, material_, store_.get(), journal_.get(), options_.results);
-    // What comes during a training (its start and every answer) reaches a clinic's server off the
-    // window's thread: kept in the journal first, it goes on through a worker of its own, so a
-    // slow or silent server never holds the exercise window. The embedded file takes it at once
-    // (a commit of about a millisecond).
-    if (store_ && journal_ && SqlitePathOf(storeAddress_).empty()) {
-        StoreWorker::Setup setup;
-        setup.address = storeAddress_;
-        setup.journal = journal_.get();
-        answerWorker_ = std::make_unique<StoreWorker>(setup);
-        context.send = [worker = answerWorker_.get()](const JournalEntry& e) { worker->Send(e, nullptr); };
-    }
-    recorder_ = std::make_unique<Recorder>(std::move(context));
+    // The recorder keeps each training in the journal; a training's start and its answers it hands
+    // to the store client itself, the results the host does (it tells the therapist the outcome).
+    RecorderContext context = HostRecorderContext(module_, material_, nullptr, Journal(), options_.results);
+    if (StoreClient* client = client_.get())
+        context.send = [client](const JournalEntry& entry) { client->Send(entry, nullptr); };
+    recorder_ = std::make_unique<Recorder>(context);
     return kExitOk;
 }
 
@@ -190,9 +197,5 @@ void Session::CloseScreen() {
 void Session::Close() {
     CloseScreen();
     recorder_.reset();
-    // What is on its way gets a few seconds; the rest waits in the journal for the next start.
-    if (answerWorker_) answerWorker_->Stop(kAnswerGraceMs);
-    answerWorker_.reset();
-    journal_.reset();
-    store_.reset();
+    client_.reset();
 }

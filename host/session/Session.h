@@ -7,9 +7,13 @@
 //      (session/Material.h): the program runs itself again from there and this run ends.
 //   2. The module's log folder (APPDATA); a problem there is a warning, the run goes on.
 //   3. The --results file must take lines.
-//   4. The results store and its fallback journal, and what waited in the journal since the last
-//      run (only when the host wants a store).
-//   5. The patient named with --patient, found or added.
+//   4. The results store's client (only when the host wants a store): the journal, the local copy
+//      of what the store said last, and the worker that opens the store in the background and
+//      sends what waited in the journal since the last run. A store that cannot be reached does
+//      not stop the start: the host works from the local copy and keeps what it makes in the
+//      journal.
+//   5. The patient named with --patient: the one this computer knows by that name at once, else
+//      found or added by the store (waiting for it a bounded time).
 //   6. The module, loaded; the recorder for its trainings.
 //   7. The screen: a backend, the application and screen objects, the module initialised on them.
 //      The headless host opens a fresh screen for every run of a summary.
@@ -28,9 +32,9 @@
 #include "session/Recorder.h"
 #include "store/Fallback.h"
 #include "store/Store.h"
+#include "store/StoreClient.h"
 
 class Backend;
-class StoreWorker;
 class TApplication;
 class TScreen;
 
@@ -75,10 +79,9 @@ public:
     const SessionOptions& Options() const { return options_; }
     const MaterialCheck& Material() const { return material_; }
     ModuleBinding& Module() { return module_; }
-    ResultsStore* Store() const { return store_.get(); }
-    FallbackJournal* Journal() const { return journal_.get(); }
+    StoreClient* Client() const { return client_.get(); }
+    FallbackJournal* Journal() const { return client_ ? &client_->Journal() : nullptr; }
     const std::string& StoreAddress() const { return storeAddress_; }
-    const ImportReport& Imported() const { return imported_; }
     const std::optional<Patient>& ChosenPatient() const { return patient_; }
     // Why the module will write no day log; empty when it will.
     const std::string& LogProblem() const { return logProblem_; }
@@ -100,15 +103,10 @@ private:
     MaterialCheck material_;
     std::string logProblem_;
     std::string storeAddress_;
-    std::unique_ptr<ResultsStore> store_;
-    std::unique_ptr<FallbackJournal> journal_;
-    ImportReport imported_;
+    std::unique_ptr<StoreClient> client_;
     std::optional<Patient> patient_;
     ModuleBinding module_;
     std::unique_ptr<Recorder> recorder_;
-    // A clinic's server: takes the trainings' starts and answers off the window's thread.
-    std::unique_ptr<StoreWorker> answerWorker_;
-    static constexpr int kAnswerGraceMs = 5000;
 
     std::unique_ptr<Backend> backend_;
     TApplication* app_ = nullptr;

@@ -48,6 +48,8 @@ void LocalCopy::Load() {
             p.at("name").get_to(k.patient.name);
             p.at("archived").get_to(k.patient.archived);
             p.at("createdUnixMs").get_to(k.patient.createdUnixMs);
+            if (auto c = p.find("code"); c != p.end()) c->get_to(k.patient.code);
+            if (auto t = p.find("therapist"); t != p.end()) t->get_to(k.patient.therapist);
             if (auto s = p.find("settings"); s != p.end()) {
                 k.settingsKnown = true;
                 if (!s->is_null()) {
@@ -85,6 +87,11 @@ void LocalCopy::RememberPatient(const Patient& patient) {
     std::lock_guard<std::mutex> lock(mutex_);
     patients_[patient.id].patient = patient;
     changed_ = true;
+}
+
+void LocalCopy::ForgetPatient(int64_t patientId) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (patients_.erase(patientId) > 0) changed_ = true;
 }
 
 void LocalCopy::RememberSettings(int64_t patientId, const std::optional<StoredSettings>& settings) {
@@ -172,7 +179,9 @@ void LocalCopy::Save() {
             json p = {{"id", k.patient.id},
                       {"name", k.patient.name},
                       {"archived", k.patient.archived},
-                      {"createdUnixMs", k.patient.createdUnixMs}};
+                      {"createdUnixMs", k.patient.createdUnixMs},
+                      {"code", k.patient.code},
+                      {"therapist", k.patient.therapist}};
             if (k.settingsKnown) {
                 p["settings"] = k.settings ? json{{"text", k.settings->text},
                                                   {"version", k.settings->version},

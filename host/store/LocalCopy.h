@@ -29,6 +29,8 @@ public:
     void RememberPatients(const std::vector<Patient>& all);
     // One patient as the store answered (added, renamed, archived).
     void RememberPatient(const Patient& patient);
+    // A patient the store no longer shows (removed): nothing of it stays on this computer.
+    void ForgetPatient(int64_t patientId);
     // A patient's settings as the store answered: nullopt when it held none.
     void RememberSettings(int64_t patientId, const std::optional<StoredSettings>& settings);
     // How many trainings the store held for the patient (for the next training's number).

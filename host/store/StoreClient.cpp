@@ -49,7 +49,7 @@ int StoreClient::WaitingTrainings(int64_t patientId) const {
     return n;
 }
 
-void StoreClient::AskPatient(int64_t patientId, bool withHistory, std::function<void(PatientNews)> done) {
+void StoreClient::AskPatient(int64_t patientId, std::function<void(PatientNews)> done) {
     LocalCopy* copy = copy_.get();
     const std::string workstation = setup_.workstation;
     worker_->Ask<PatientNews>(
@@ -57,11 +57,10 @@ void StoreClient::AskPatient(int64_t patientId, bool withHistory, std::function<
             PatientNews news;
             news.settings = store.LoadSettings(patientId);
             news.notices = store.SettingsNotices(patientId, workstation);
-            news.withHistory = withHistory;
-            if (withHistory) news.history = store.History(patientId);
+            news.trainings = store.CountTrainings(patientId);
             news.read = true;
             copy->RememberSettings(patientId, news.settings);
-            if (withHistory) copy->RememberTrainingCount(patientId, static_cast<int64_t>(news.history.size()));
+            copy->RememberTrainingCount(patientId, news.trainings);
             try {
                 copy->Save();
             } catch (const StoreError&) {

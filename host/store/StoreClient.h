@@ -54,18 +54,17 @@ public:
     // The trainings of the patient that wait in the journal.
     int WaitingTrainings(int64_t patientId) const;
 
-    // What the store says of a patient now: the settings (kept in the copy), what this
-    // workstation is to be told about them and, when asked for, the history.
+    // What the store says of a patient now: the settings and the number of trainings (both kept in
+    // the copy) and what this workstation is to be told about the settings.
     struct PatientNews {
         bool read = false;  // the store answered; else `offline`/`error` say why not
         bool offline = false;
         std::string error;
         std::optional<StoredSettings> settings;
         std::vector<SettingsNotice> notices;
-        bool withHistory = false;
-        std::vector<TrainingRecord> history;
+        int64_t trainings = 0;
     };
-    void AskPatient(int64_t patientId, bool withHistory, std::function<void(PatientNews)> done);
+    void AskPatient(int64_t patientId, std::function<void(PatientNews)> done);
 
     // The whole list of patients anew from the store (kept in the copy); `done` says whether the
     // store answered.

@@ -35,13 +35,13 @@ StoreWorker::State StoreWorker::CurrentState() const {
     return state_;
 }
 
-void StoreWorker::SetState(Link link, const std::string& problem) {
+void StoreWorker::SetState(Link link, const std::string& problem, bool unreachable) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (state_.link == link && state_.problem == problem) return;
-        state_ = {link, problem};
+        state_ = {link, problem, unreachable};
     }
-    const State now{link, problem};
+    const State now{link, problem, unreachable};
     Post([this, now] {
         if (onState) onState(now);
     });
@@ -84,6 +84,10 @@ bool StoreWorker::Pending() const {
 bool StoreWorker::Open() {
     try {
         store_ = OpenStore(setup_.address, setup_.options);
+    } catch (const StoreError& e) {
+        store_.reset();
+        SetState(Link::Offline, e.what(), e.unreachable);
+        return false;
     } catch (const std::exception& e) {
         store_.reset();
         SetState(Link::Offline, e.what());
@@ -102,15 +106,15 @@ bool StoreWorker::Open() {
 }
 
 void StoreWorker::WithStore(const std::function<void(ResultsStore&)>& use,
-                            const std::function<void(const std::string&, bool)>& failed) {
+                            const std::function<void(const std::exception&, bool)>& failed) {
     if (!store_) {
         // While offline only the timer tries again, so that work handed over fails at once.
         if (CurrentState().link == Link::Offline) {
-            failed(CurrentState().problem, true);
+            failed(StoreError(CurrentState().problem, CurrentState().unreachable), true);
             return;
         }
         if (!Open()) {
-            failed(CurrentState().problem, true);
+            failed(StoreError(CurrentState().problem, CurrentState().unreachable), true);
             return;
         }
     }
@@ -119,11 +123,11 @@ void StoreWorker::WithStore(const std::function<void(ResultsStore&)>& use,
     } catch (const StoreError& e) {
         if (e.unreachable) {
             store_.reset();
-            SetState(Link::Offline, e.what());
+            SetState(Link::Offline, e.what(), true);
         }
-        failed(e.what(), e.unreachable);
+        failed(e, e.unreachable);
     } catch (const std::exception& e) {
-        failed(e.what(), false);
+        failed(e, false);
     }
 }
 
@@ -136,8 +140,9 @@ void StoreWorker::Send(JournalEntry entry, std::function<void(const Sent&)> done
                 sent->result = SendEntry(store, sent->entry, /*late=*/false);
                 sent->stored = true;
             },
-            [&](const std::string& error, bool offline) {
-                sent->error = error;
+            [&](const std::exception& e, bool offline) {
+                sent->error = e.what();
+                sent->words = ReasonWords(e);
                 sent->offline = offline;
             });
         if (sent->stored && setup_.journal) {
@@ -163,7 +168,7 @@ bool StoreWorker::SendWaiting() {
     }
     if (report.unreachable) {
         store_.reset();
-        SetState(Link::Offline, report.failure);
+        SetState(Link::Offline, report.failure, true);
     }
     if (report.stored > 0 || report.alreadyStored > 0 || !report.settings.empty())
         Post([this, report] {

@@ -25,6 +25,7 @@
 
 #include "store/Fallback.h"
 #include "store/OpenStore.h"
+#include "store/ProblemWords.h"
 #include "store/StoreInterrupt.h"
 
 class LocalCopy;
@@ -38,7 +39,8 @@ public:
     };
     struct State {
         Link link = Link::Connecting;
-        std::string problem;  // the store's own words (English), for the log and the details
+        std::string problem;       // the store's own words (English), for the log and the details
+        bool unreachable = false;  // Offline because it could not be reached (not refused)
     };
 
     struct Setup {
@@ -55,7 +57,8 @@ public:
     template <class T>
     struct Answer {
         std::optional<T> value;  // the work's answer; none when it failed
-        std::string error;       // why it failed (the store's words)
+        std::string error;       // why it failed (the store's words, English)
+        std::string words;       // the same in the window's words (ReasonWords)
         bool offline = false;    // it failed because the store could not be reached
     };
 
@@ -65,6 +68,7 @@ public:
         bool stored = false;  // the store has it (and the journal marks it sent)
         EntrySent result;
         std::string error;
+        std::string words;  // the error in the window's words (ReasonWords)
         bool offline = false;
     };
 
@@ -79,8 +83,9 @@ public:
         Queue([this, work = std::move(work), done = std::move(done)] {
             auto answer = std::make_shared<Answer<T>>();
             WithStore([&](ResultsStore& store) { answer->value.emplace(work(store)); },
-                      [&](const std::string& error, bool offline) {
-                          answer->error = error;
+                      [&](const std::exception& e, bool offline) {
+                          answer->error = e.what();
+                          answer->words = ReasonWords(e);
                           answer->offline = offline;
                       });
             Post([done, answer] { done(std::move(*answer)); });
@@ -115,9 +120,9 @@ private:
     // Runs `use` with the open store (opening it when needed and the link allows), or `failed`
     // with why not.
     void WithStore(const std::function<void(ResultsStore&)>& use,
-                   const std::function<void(const std::string&, bool)>& failed);
+                   const std::function<void(const std::exception&, bool)>& failed);
     bool Open();
-    void SetState(Link link, const std::string& problem);
+    void SetState(Link link, const std::string& problem, bool unreachable = false);
     // Sends what waits in the journal; false when the store is not open or refused something.
     bool SendWaiting();
     bool Pending() const;

@@ -21,7 +21,7 @@ host=$!
 
 results() { [ -f "$work/results.jsonl" ] && wc -l <"$work/results.jsonl" || echo 0; }
 # Clicks at a point of the host window's client area (its pages are laid out in fixed pixels: the
-# note row at 546, its field from x 500, its button at the right end; the start button below).
+# note row at 592 (below the band of notices), its field from x 500, its button at the right end; the start button below).
 window=
 click() {
   [ -n "$window" ] || window=$(xdotool search --name '^Tevuno - ' | head -1)
@@ -38,9 +38,9 @@ wait_until "[ \$(trainings_begun) -ge 1 ]"
 stop_training
 wait_until "[ \$(results) -ge 1 ]"
 sleep 1.5
-click 640 557          # the note field
+click 640 603          # the note field
 xdotool type --delay 30 "$note"
-click 955 557          # "Zapisz notatkę"
+click 955 603          # "Zapisz notatkę"
 wait_until "[ \"\$(sqlite3 '$db' 'SELECT COUNT(*) FROM training_notes')\" -ge 1 ]"
 [ "$(sqlite3 "$db" 'SELECT text FROM training_notes')" = "$note" ] || fail "the stored note is not what was typed"
 key=$(python3 -c 'import json,sys; print(json.loads(open(sys.argv[1]).readline())["idempotencyKey"])' \
@@ -48,12 +48,12 @@ key=$(python3 -c 'import json,sys; print(json.loads(open(sys.argv[1]).readline()
 [ "$(sqlite3 "$db" "SELECT training_key FROM training_notes")" = "$key" ] || fail "the note is not the training's"
 
 # The second training, started with the button (the note field has the keyboard now).
-click 783 637
+click 783 683
 wait_until "[ \$(trainings_begun) -ge 2 ]"
 stop_training
 wait_until "[ \$(results) -ge 2 ]"
 sleep 1.5
-click 640 557
+click 640 603
 xdotool type --delay 30 "niezapisana"
 sleep 0.5
 kill -9 "$host"

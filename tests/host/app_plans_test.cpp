@@ -71,6 +71,7 @@ TEST_F(HostWindowPlans, AGoalSetOnTheGoalsPageIsListedAsMetAndCanBeRemoved) {
     tvxtest::StoreClinicHistory(*store, ala, 40);
     Open(ala);
     ButtonCaptioned("Cele").Click();
+    Settle();
     TTable& goals = Named<TTable>("GoalsTable");
     EXPECT_EQ(goals.RowCount(), 0);
     // The clinic's history meets "80 % right at level 3 or higher, two in a row" on 19 December
@@ -80,6 +81,7 @@ TEST_F(HostWindowPlans, AGoalSetOnTheGoalsPageIsListedAsMetAndCanBeRemoved) {
     TypeInto("GoalInARow", "2");
     TypeInto("GoalFrom", "01.12.2026");
     ButtonCaptioned("&Dodaj cel").Click();
+    Settle();
     ASSERT_EQ(goals.RowCount(), 1);
     ASSERT_EQ(store->Goals(ala.id).size(), 1u);
     const Goal stored = store->Goals(ala.id)[0];
@@ -91,6 +93,7 @@ TEST_F(HostWindowPlans, AGoalSetOnTheGoalsPageIsListedAsMetAndCanBeRemoved) {
     EXPECT_EQ(stored.workstation, WorkstationName());
     // The history marks the training: the "Cel" column of 19 December reads 1.
     ButtonCaptioned("Historia").Click();
+    Settle();
     TTable& history = Named<TTable>("HistoryTable");
     ASSERT_EQ(history.RowCount(), 40);
     TPlotView* plot = FindChild<TPlotView>(window->Form(), [](TPlotView*) { return true; });
@@ -100,18 +103,22 @@ TEST_F(HostWindowPlans, AGoalSetOnTheGoalsPageIsListedAsMetAndCanBeRemoved) {
 
     // A reaction goal in the collections' own level numbers, with a target day before its first day.
     ButtonCaptioned("Cele").Click();
+    Settle();
     Named<TRadioButton>("GoalReaction").Click();
+    Settle();
     TypeInto("GoalSeconds", "2,5");
     Named<TComboBox>("GoalKind").SelectByUser(2);
     TypeInto("GoalFrom", "2027-01-10");
     TypeInto("GoalTarget", "01.01.2027");
     app.AnswerNextMessage(mrOk);
     ButtonCaptioned("&Dodaj cel").Click();
+    Settle();
     EXPECT_EQ(Cp1250ToUtf8(app.LastMessage()),
               "Nie dodano celu: termin jest wcześniejszy niż dzień, od którego liczy się cel.");
     EXPECT_EQ(store->Goals(ala.id).size(), 1u);
     TypeInto("GoalTarget", "31.01.2027");
     ButtonCaptioned("&Dodaj cel").Click();
+    Settle();
     ASSERT_EQ(store->Goals(ala.id).size(), 2u);
     EXPECT_EQ(store->Goals(ala.id)[1].kind, LevelKind::Collections);
     EXPECT_EQ(store->Goals(ala.id)[1].threshold, 2.5);
@@ -119,11 +126,14 @@ TEST_F(HostWindowPlans, AGoalSetOnTheGoalsPageIsListedAsMetAndCanBeRemoved) {
 
     // Removing asks first; "no" keeps it.
     ClickRow(goals, 0);
+    Settle();
     app.AnswerNextMessage(mrNo);
     Named<TButton>("RemoveGoal").Click();
+    Settle();
     EXPECT_EQ(store->Goals(ala.id).size(), 2u);
     app.AnswerNextMessage(mrYes);
     Named<TButton>("RemoveGoal").Click();
+    Settle();
     ASSERT_EQ(store->Goals(ala.id).size(), 1u);
     EXPECT_EQ(store->Goals(ala.id, true).size(), 2u);
     EXPECT_EQ(goals.RowCount(), 1);
@@ -135,6 +145,7 @@ TEST_F(HostWindowPlans, TheNoteOfATrainingIsOfferedWhenItEndsAndWrittenForAnyRow
     TEdit& note = Named<TEdit>("TrainingNote");
     EXPECT_FALSE(note.Visible());  // no training yet
     ButtonCaptioned("&Rozpocznij trening").Click();
+    Settle();
     ASSERT_EQ(store->History(ola.id).size(), 1u);
     const std::string first = store->History(ola.id)[0].idempotencyKey;
     ASSERT_TRUE(note.Visible());
@@ -142,15 +153,20 @@ TEST_F(HostWindowPlans, TheNoteOfATrainingIsOfferedWhenItEndsAndWrittenForAnyRow
     // The field does not take the keyboard: Enter in the window starts the next training.
     EXPECT_FALSE(note.Focused());
     Type(note, "Skupiona, pary bez pomyłek.");
+    Settle();
     Named<TButton>("SaveTrainingNote").Click();
+    Settle();
     ASSERT_EQ(store->Notes(ola.id).size(), 1u);
     EXPECT_EQ(store->Notes(ola.id)[0].trainingKey, first);
     EXPECT_EQ(store->Notes(ola.id)[0].text, "Skupiona, pary bez pomyłek.");
 
     // What is typed and not saved is kept when the next training begins, for the training it was typed for.
     ButtonCaptioned("&Rozpocznij trening").Click();
+    Settle();
     Type(note, "Druga: zmęczona.");
+    Settle();
     ButtonCaptioned("&Rozpocznij trening").Click();
+    Settle();
     ASSERT_EQ(store->History(ola.id).size(), 3u);
     const std::vector<TrainingRecord> history = store->History(ola.id);
     EXPECT_EQ(store->Notes(ola.id).size(), 2u);
@@ -159,13 +175,18 @@ TEST_F(HostWindowPlans, TheNoteOfATrainingIsOfferedWhenItEndsAndWrittenForAnyRow
 
     // A row of the history: its note comes up, an edit replaces it, Enter in the field keeps it.
     ButtonCaptioned("Historia").Click();
+    Settle();
     TTable& table = Named<TTable>("HistoryTable");
     ClickRow(table, 0);
+    Settle();
     EXPECT_EQ(Cp1250ToUtf8(note.Text()), "Skupiona, pary bez pomyłek.");
     ClearText(note);
     Type(note, "Skupiona; pary bez pomyłek.");
+    Settle();
     Enter(note);
+    Settle();
     PressKey(*window->Form(), vkReturn);
+    Settle();
     EXPECT_EQ(store->History(ola.id).size(), 3u) << "Enter in the note field started a training";
     EXPECT_EQ(NoteOf(ola, history[0]), "Skupiona; pary bez pomyłek.");
     EXPECT_EQ(store->Notes(ola.id).size(), 2u);
@@ -175,7 +196,9 @@ TEST_F(HostWindowPlans, TheNoteOfATrainingIsOfferedWhenItEndsAndWrittenForAnyRow
 
     // Typed, not saved, another patient chosen: kept too.
     ClickRow(table, 2);
+    Settle();
     Type(note, "Trzecia.");
+    Settle();
     Choose("Ala Kot");
     EXPECT_EQ(NoteOf(ola, history[2]), "Trzecia.");
     EXPECT_FALSE(note.Visible());  // Ala has no trainings
@@ -185,6 +208,7 @@ TEST_F(HostWindowPlans, TheNoteOfATrainingIsOfferedWhenItEndsAndWrittenForAnyRow
 TEST_F(HostWindowPlans, TheNotesLabelShowsItsWholeTextBesideTheField) {
     Open(ola);
     ButtonCaptioned("&Rozpocznij trening").Click();
+    Settle();
     ASSERT_EQ(store->History(ola.id).size(), 1u);
     TLabel& label = Named<TLabel>("TrainingNoteLabel");
     TEdit& note = Named<TEdit>("TrainingNote");
@@ -202,21 +226,14 @@ TEST_F(HostWindowPlans, TheNotesLabelShowsItsWholeTextBesideTheField) {
 
 TEST_F(HostWindowPlans, ANoteTheStoreRefusesWaitsInTheJournal) {
     // Trainings are stored; the note finds the server gone.
-    class Unreachable : public RefusingStore {
-    public:
-        explicit Unreachable(ResultsStore& real) : RefusingStore(real), real_(real) {}
-        AddOutcome AddTraining(TrainingRecord& r) override { return real_.AddTraining(r); }
-        AddOutcome AddNote(TrainingNote&) override { throw StoreError("the server is out of reach", true); }
-
-    private:
-        ResultsStore& real_;
-    };
-    Unreachable refusing(*store);
-    Open(ola, &refusing);
+    Open(ola, "notes-unreachable:" + dbPath);
     ButtonCaptioned("&Rozpocznij trening").Click();
+    Settle();
     TEdit& note = Named<TEdit>("TrainingNote");
     Type(note, "Notatka bez serwera.");
+    Settle();
     Named<TButton>("SaveTrainingNote").Click();
+    Settle();
     EXPECT_TRUE(store->Notes(ola.id).empty());
     const std::vector<JournalEntry> waiting = journal.Pending();
     ASSERT_EQ(waiting.size(), 1u);
@@ -230,6 +247,7 @@ TEST_F(HostWindowPlans, ThePeriodOfTheHistoryPageChoosesTheTrainingsTheReportCom
     tvxtest::StoreClinicHistory(*store, ala, 40);
     Open(ala);
     ButtonCaptioned("Historia").Click();
+    Settle();
     TTable& table = Named<TTable>("HistoryTable");
     TAttendanceStrip* strip = FindChild<TAttendanceStrip>(window->Form(), [](TAttendanceStrip*) { return true; });
     ASSERT_NE(strip, nullptr);
@@ -244,6 +262,7 @@ TEST_F(HostWindowPlans, ThePeriodOfTheHistoryPageChoosesTheTrainingsTheReportCom
         TypeInto("HistoryFrom", c.from);
         TypeInto("HistoryTo", c.to);
         ButtonCaptioned("&Pokaż").Click();
+        Settle();
         EXPECT_EQ(table.RowCount(), c.trainings);
         EXPECT_EQ(strip->Shown().trainings, c.trainings);
 
@@ -264,6 +283,7 @@ TEST_F(HostWindowPlans, ThePeriodOfTheHistoryPageChoosesTheTrainingsTheReportCom
     // A day that is none is said, and the table stays as it was.
     TypeInto("HistoryFrom", "31.02.2027");
     ButtonCaptioned("&Pokaż").Click();
+    Settle();
     EXPECT_EQ(table.RowCount(), 40);
     EXPECT_NE(StatusLine().find("„31.02.2027” nie jest datą"), std::string::npos) << StatusLine();
 }

@@ -71,6 +71,7 @@ TEST_F(RemoveFromWindow, ThePatientLeavesTheListOnlyWithAReasonAndAConfirmation)
         TButton* remove = Button("&Usuń pacjenta...");
         ASSERT_NE(remove, nullptr);
         remove->Click();
+        Settle();
         EXPECT_EQ(store->RemovedPatients().size(), c.removed ? 1u : 0u);
         EXPECT_EQ(Listed(), c.removed ? "Ola Lis\n" : "Ala Kot\nOla Lis\n");
         if (!c.reasonOk) {
@@ -87,6 +88,7 @@ TEST_F(RemoveFromWindow, ThePatientLeavesTheListOnlyWithAReasonAndAConfirmation)
     // The window goes on with the next patient; the removed one is no more to be found.
     EXPECT_EQ(Cp1250ToUtf8(title->Caption()), "Pacjent: Ola Lis (" + ola.code + ")");
     EXPECT_FALSE(store->FindPatient("Ala Kot"));
+    EXPECT_FALSE(client->Copy().PatientById(ala.id)) << "this computer's copy keeps nothing of her";
 }
 
 TEST_F(RemoveFromWindow, AReportFromTheWindowIsInTheTrailByThePatientsCode) {
@@ -97,6 +99,7 @@ TEST_F(RemoveFromWindow, AReportFromTheWindowIsInTheTrailByThePatientsCode) {
     TButton* report = Button("Raport &PDF...");
     ASSERT_NE(report, nullptr);
     report->Click();
+    Settle();
     ASSERT_TRUE(std::filesystem::exists(file));
     const std::vector<TrailEntry> trail = store->Trail();
     ASSERT_EQ(trail.size(), 1u);

@@ -41,6 +41,7 @@ TEST_F(HostWindowTest, EachPatientKeepsTheSettingsTheTherapistLeftThem) {
     TrainingMinutes()->SetPosition(defaultMinutes + 10);
 
     Choose("Ola Lis");
+    Settle();
     // Ala's panel was stored on the switch; Ola, who has none, gets the module's defaults.
     const std::optional<StoredSettings> alas = store->LoadSettings(ala.id);
     ASSERT_TRUE(alas);
@@ -49,6 +50,7 @@ TEST_F(HostWindowTest, EachPatientKeepsTheSettingsTheTherapistLeftThem) {
     EXPECT_EQ(TrainingMinutes()->Position(), defaultMinutes);
 
     Choose("Ala Kot");
+    Settle();
     EXPECT_EQ(TrainingMinutes()->Position(), defaultMinutes + 10);
 }
 
@@ -59,6 +61,7 @@ TEST_F(HostWindowTest, ATrainingFromTheWindowIsStoredForTheChosenPatient) {
     ASSERT_NE(start, nullptr);
     start->Click();
     start->Click();
+    Settle();
     const std::vector<TrainingRecord> history = store->History(ola.id);
     ASSERT_EQ(history.size(), 2u);
     EXPECT_EQ(history[0].hostValue1, ola.id);
@@ -73,31 +76,30 @@ TEST_F(HostWindowTest, ATrainingFromTheWindowIsStoredForTheChosenPatient) {
     EXPECT_NE(status, nullptr);
 }
 
-TEST_F(HostWindowTest, ATrainingTheStoreRefusesWaitsInTheFallbackAndTheWindowSaysSo) {
-    RefusingStore refusing(*store);
-    RecorderContext context = recorder->Context();
-    context.store = &refusing;
-    recorder = std::make_unique<Recorder>(context);
-    Open(ala, &refusing);
+TEST_F(HostWindowTest, ATrainingTheStoreRefusesWaitsInTheJournalAndTheWindowSaysSoUntilSeen) {
+    Open(ala, "refusing:" + dbPath);
     TButton* start =
         FindChild<TButton>(window->Form(), [](TButton* b) { return b->Caption() == Pl("&Rozpocznij trening"); });
     ASSERT_NE(start, nullptr);
     start->Click();
+    Settle();
     EXPECT_TRUE(store->History(ala.id).empty());
     const std::vector<TrainingRecord> waiting = journal.Waiting();
     ASSERT_EQ(waiting.size(), 1u);
     EXPECT_EQ(waiting[0].patientName, "Ala Kot");
-    TLabel* warning = FindChild<TLabel>(window->Form(), [](TLabel* l) {
-        const std::string text = Cp1250ToUtf8(l->Caption());
-        return text.find("baza wyników nie przyjęła treningu") != std::string::npos &&
-               text.find("pliku zapasowym") != std::string::npos;
-    });
-    ASSERT_NE(warning, nullptr);
-    EXPECT_EQ(warning->Font()->Color(), clMaroon);
+    // The band keeps it, with where it waits, until the therapist has seen it; the status line
+    // below goes on to other things.
+    const std::string notice = window->Notices().Text();
+    EXPECT_NE(notice.find("Baza wyników nie przyjęła treningu pacjenta Ala Kot"), std::string::npos) << notice;
+    EXPECT_NE(notice.find(journalFile), std::string::npos) << notice;
     // Why, in the window's language: the store's English words stay on the command line.
-    const std::string said = Cp1250ToUtf8(warning->Caption());
-    EXPECT_NE(said.find("(dysk jest pełny; trzeba zwolnić na nim miejsce)"), std::string::npos) << said;
-    EXPECT_EQ(said.find("disk is full"), std::string::npos) << said;
+    EXPECT_NE(notice.find("(dysk jest pełny; trzeba zwolnić na nim miejsce)"), std::string::npos) << notice;
+    EXPECT_EQ(notice.find("disk is full"), std::string::npos) << notice;
+    Choose("Ola Lis");
+    Settle();
+    EXPECT_EQ(window->Notices().Text(), notice);
+    EXPECT_TRUE(window->Notices().Press("Rozumiem"));
+    EXPECT_EQ(window->Notices().Text(), "");
 }
 
 // More trainings than the history table holds: it shows the newest, the mouse wheel over it turns
@@ -109,11 +111,13 @@ TEST_F(HostWindowTest, TheWheelTurnsTheHistoryTableBackToOlderTrainings) {
         FindChild<TButton>(window->Form(), [](TButton* b) { return b->Caption() == Pl("&Rozpocznij trening"); });
     ASSERT_NE(start, nullptr);
     for (int i = 0; i < 14; ++i) start->Click();
+    Settle();
     ASSERT_EQ(store->History(ola.id).size(), 14u);
     TButton* historyPage =
         FindChild<TButton>(window->Form(), [](TButton* b) { return b->Caption() == Pl("Historia"); });
     ASSERT_NE(historyPage, nullptr);
     historyPage->Click();
+    Settle();
     TTable* table = FindChild<TTable>(window->Form(), [](TTable*) { return true; });
     TLabel* title = FindChild<TLabel>(window->Form(),
                                       [](TLabel* l) { return Cp1250ToUtf8(l->Caption()).rfind("Historia: ", 0) == 0; });
@@ -137,6 +141,7 @@ TEST_F(HostWindowTest, TheWheelTurnsTheHistoryTableBackToOlderTrainings) {
     // A new training shows the newest again.
     Wheel(*table, 2);
     start->Click();
+    Settle();
     EXPECT_EQ(table->FirstShown(), 5);
     EXPECT_EQ(Cp1250ToUtf8(title->Caption()),
               "Historia: Ola Lis, 15 treningów (w tabeli treningi 6–15 z 15; kółko myszy przewija)");
@@ -167,6 +172,7 @@ TEST_F(HostWindowTest, AStoredNameTheWindowCannotShowIsShownWithReplacementChara
         TButton* button = FindChild<TButton>(window->Form(), [&](TButton* b) { return b->Caption() == Pl(page); });
         ASSERT_NE(button, nullptr) << page;
         button->Click();
+        Settle();
         const std::string heading = Pl(page) + ": Olga ??????";
         EXPECT_NE(FindChild<TLabel>(window->Form(), [&](TLabel* l) { return l->Caption().rfind(heading, 0) == 0; }),
                   nullptr)
@@ -251,6 +257,7 @@ TEST_F(HostWindowTest, TheWordsPageTellsEachWordOverThePeriodChosenAndSortsByAHe
     TButton* wordsButton = FindChild<TButton>(window->Form(), [](TButton* b) { return b->Caption() == Pl("Słowa"); });
     ASSERT_NE(wordsButton, nullptr);
     wordsButton->Click();
+    Settle();
     auto* table = dynamic_cast<TTable*>(FindNamed(*window->Form(), "WordsTable"));
     auto* confusions = dynamic_cast<TTable*>(FindNamed(*window->Form(), "ConfusionsTable"));
     auto* title = dynamic_cast<TLabel*>(FindNamed(*window->Form(), "WordsTitle"));
@@ -280,6 +287,7 @@ TEST_F(HostWindowTest, TheWordsPageTellsEachWordOverThePeriodChosenAndSortsByAHe
     auto* period = dynamic_cast<TComboBox*>(FindNamed(*window->Form(), "WordsPeriod"));
     ASSERT_NE(period, nullptr);
     period->SelectByUser(0);  // the last training
+    Settle();
     EXPECT_EQ(rows(), (std::vector<std::string>{"dom|1|1 (100 %)|500 ms|-"}));
     EXPECT_TRUE(confusions->Rows().empty());
 }

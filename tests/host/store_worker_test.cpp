@@ -189,7 +189,7 @@ TEST(StoreClient, APatientsSettingsAreTheWaitingChangeElseWhatTheStoreSaidLastEl
 
     int answered = 0;
     for (const Patient& p : {anna, ewa})
-        client.AskPatient(p.id, true, [&](StoreClient::PatientNews news) { answered += news.read; });
+        client.AskPatient(p.id, [&](StoreClient::PatientNews news) { answered += news.read; });
     ASSERT_TRUE(DeliverUntil(client.Worker(), [&] { return answered == 2; }));
     StoreClient::KnownSettings known = client.Known(anna.id);
     EXPECT_EQ(known.from, From::Copy);
