@@ -538,7 +538,10 @@ void SdlBackend::DispatchPending() {
     NoticeDisplayLoss();
     ContinueClosing();
     SDL_Event e;
-    for (int n = 0; n < kEventsPerRound && SDL_PollEvent(&e); ++n) Dispatch(e);
+    for (int n = 0; n < kEventsPerRound && SDL_PollEvent(&e); ++n) {
+        Dispatch(e);
+        dispatched_ = true;
+    }
     NoticeDisplayLoss();
     if (hint_.armed && TickMs() >= hint_.due) HintDue();
     if (sound_->IdleCloseInMs() == 0) sound_->CloseIfSilent();
@@ -550,6 +553,9 @@ bool SdlBackend::WaitAndDispatch(int64_t dueMs) {
     ContinueClosing();
     if (std::exchange(closing_.wake, false)) return true;
     Refresh();
+    // An event dispatched since the last wait may have ended what the caller waits for (a click
+    // read in one round with its press gives a modal form its result): the caller looks first.
+    if (std::exchange(dispatched_, false)) return true;
     for (;;) {
         NoticeDisplayLoss();
         if (displayLost_) {

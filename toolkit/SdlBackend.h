@@ -143,6 +143,7 @@ private:
     bool fullScreen_ = true;
     bool watchingDisplay_ = false;
     bool displayLost_ = false;  // set from inside Xlib, when it finds the connection gone
+    bool dispatched_ = false;   // DispatchPending dispatched an event since the loop last waited
     std::unique_ptr<SdlSoundDevice> sound_;
     std::vector<std::unique_ptr<Window>> windows_;  // in the order the forms were last shown
     int renderCount_ = 0;

@@ -156,3 +156,50 @@ TEST_F(SdlModal, QuitAndCloseUnderAModalFormCloseTheModalFormFirst) {
         delete main;
     }
 }
+
+// A quick click (press and release read in one round of events, as a touch screen or a fast
+// mouse gives them) on a modal form's button ends its loop at once: the loop does not go on to
+// wait for further input once an event it dispatched has given the form its result.
+TEST_F(SdlModal, AClickReadInOneRoundWithOtherEventsEndsTheModalLoop) {
+    TForm* main = BareForm(0, 0, 400, 300);
+    ShowAndWait(*main);
+    TForm* dialog = BareForm(100, 80, 200, 120);
+    auto* ok = new TButton(dialog);
+    ok->SetParent(dialog);
+    ok->SetBounds(50, 40, 100, 30);
+    ok->SetCaption("OK");
+    ok->SetModalResult(mrOk);
+    bool guardFired = false;
+    auto* click = new TTimer(dialog);
+    click->SetInterval(300);
+    click->OnTimer = [&](TObject*) {
+        click->SetEnabled(false);
+        const Uint32 id = SDL_GetWindowID(backend->WindowOf(*dialog));
+        for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+            SDL_Event e{};
+            e.type = type;
+            if (type == SDL_MOUSEMOTION) {
+                e.motion.windowID = id;
+                e.motion.x = 100;
+                e.motion.y = 55;
+            } else {
+                e.button.windowID = id;
+                e.button.button = SDL_BUTTON_LEFT;
+                e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+                e.button.clicks = 1;
+                e.button.x = 100;
+                e.button.y = 55;
+            }
+            SDL_PushEvent(&e);
+        }
+    };
+    // Nothing else wakes the loop; this only keeps a loop that waits on from hanging the test.
+    auto* guard = new TTimer(dialog);
+    guard->SetInterval(5000);
+    guard->OnTimer = [&](TObject*) {
+        guardFired = true;
+        dialog->SetModalResult(mrAbort);
+    };
+    EXPECT_EQ(dialog->ShowModal(), mrOk);
+    EXPECT_FALSE(guardFired) << "the loop waited for more input after the click";
+}
