@@ -256,11 +256,24 @@ private:
         }
     }
     // The patient and the period, then what the columns mean.
+    // A spreadsheet keeps a row one line high unless told otherwise, so a wrapped meaning would run
+    // over the rows below it: each row is as high as its text's lines at a modest number of
+    // characters a line. Printed across the page, the meanings fit its width.
     void WriteNotes() {
+        constexpr double kCharactersPerLine = 90;  // in a column 110 characters wide
+        constexpr double kLineHeight = 15;         // points
+        worksheet_set_landscape(notes_);
+        worksheet_set_paper(notes_, 9);  // A4
+        worksheet_fit_to_pages(notes_, 1, 0);
         lxw_row_t row = 0;
         auto pair = [&](const std::string& term, const std::string& meaning, lxw_format* termFormat) {
             worksheet_write_string(notes_, row, 0, term.c_str(), termFormat);
             worksheet_write_string(notes_, row, 1, meaning.c_str(), wrap_);
+            // Characters, not bytes: continuation bytes of UTF-8 are not counted.
+            const auto characters = std::count_if(
+                meaning.begin(), meaning.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+            const double lines = std::max(1.0, std::ceil(static_cast<double>(characters) / kCharactersPerLine));
+            if (lines > 1) worksheet_set_row(notes_, row, lines * kLineHeight, nullptr);
             ++row;
         };
         pair("Pacjent", heading_.patient.name, bold_);

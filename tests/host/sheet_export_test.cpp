@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -254,6 +257,44 @@ TEST_F(SheetExport, LibreOfficeReadsRealDatesNumbersAndTextsFromBothFiles) {
             EXPECT_EQ(polish[row][trainings[row].size() + k], settings[row][2 + k])
                 << "row " << row << " setting " << k;
     }
+}
+
+// A spreadsheet keeps a row one line high unless the file says otherwise: each wrapped meaning on
+// the explanations' sheet has a row high enough for its lines even at a dense 130 characters a
+// line, and the sheet prints across the page, one page wide.
+TEST_F(SheetExport, TheExplanationsRowsAreHighEnoughForTheirWrappedTexts) {
+    ASSERT_EQ(Export("xlsx", "historia.xlsx"), 0);
+    const std::string script =
+        "import re, sys, zipfile\n"
+        "book = zipfile.ZipFile(sys.argv[1])\n"
+        "names = re.findall(r'<sheet name=\"([^\"]*)\"', book.read('xl/workbook.xml').decode())\n"
+        "sheet = book.read('xl/worksheets/sheet%d.xml' % (names.index('Objaśnienia') + 1)).decode()\n"
+        "strings = [re.sub(r'<[^>]*>', '', s) for s in\n"
+        "           re.findall(r'<si>(.*?)</si>', book.read('xl/sharedStrings.xml').decode(), re.S)]\n"
+        "print('landscape' if 'orientation=\"landscape\"' in sheet else 'portrait',\n"
+        "      'fit' if 'fitToPage=\"1\"' in sheet else 'no fit')\n"
+        "for row in re.findall(r'<row [^>]*>.*?</row>', sheet, re.S):\n"
+        "    cell = re.search(r'<c r=\"B\\d+\"[^>]*t=\"s\"[^>]*><v>(\\d+)</v>', row)\n"
+        "    if not cell: continue\n"
+        "    height = re.search(r' ht=\"([0-9.]+)\"', row)\n"
+        "    print(height.group(1) if height else 15, len(strings[int(cell.group(1))]))\n";
+    std::ofstream(dir / "rows.py") << script;
+    const std::string read =
+        CommandOutput("python3 '" + (dir / "rows.py").string() + "' '" + (dir / "historia.xlsx").string() + "' 2>&1");
+    std::istringstream lines(read);
+    std::string layout;
+    std::getline(lines, layout);
+    EXPECT_EQ(layout, "landscape fit") << read;
+    int rows = 0, wrapped = 0;
+    double height = 0;
+    size_t characters = 0;
+    while (lines >> height >> characters) {
+        ++rows;
+        const double needed = 15.0 * std::ceil(static_cast<double>(characters) / 130);
+        if (needed > 15) ++wrapped;
+        EXPECT_GE(height, needed) << "row " << rows << ": " << characters << " characters";
+    }
+    EXPECT_GT(wrapped, 0) << read;  // the explanations do have texts longer than a line
 }
 
 }  // namespace
