@@ -1,10 +1,12 @@
 // A database of an older schema version, made by that version's own steps with the rows its hosts
-// wrote (the patient's name in every training row, no start level or end), brought up to the
-// current schema by opening it: every patient, setting and training is still there, field by
-// field, what the old rows never knew reads back as not known, and new trainings go on beside them.
+// wrote (the patient's name in every training row, no start level or end; from version 5 a goal
+// and a note), brought up to the current schema by opening it: every patient, setting, training,
+// goal and note is still there, field by field, what the old rows never knew reads back as not
+// known, and new trainings go on beside them with the numbers after the old ones.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -13,6 +15,7 @@
 
 #include "PgTestServer.h"
 #include "StoreTestSupport.h"
+#include "store/Goal.h"
 #include "store/OpenStore.h"
 #include "store/PgConnection.h"
 #include "store/PostgresSchema.h"
@@ -78,7 +81,8 @@ std::vector<std::pair<std::string, Value>> Version1Row(const TrainingRecord& r) 
 }
 
 // Patients, settings and trainings of a small clinic, as version 1 kept them: the name of the
-// patient as the training ran (one was renamed since) in every row.
+// patient as the training ran (one was renamed since) in every row. A store of version 5 or later
+// also holds a goal and a note of the first patient.
 struct Version1Data {
     struct PatientRow {
         int64_t id;
@@ -88,6 +92,8 @@ struct Version1Data {
     std::vector<PatientRow> patients = {{1, "Anna Nowak", false}, {2, "Zoë Łęcka", true}, {3, "Bartosz Żak", false}};
     std::map<int64_t, std::string> settings = {{1, "TolvamirEPoziom=3; "}, {3, "TolvamirCBSzybkosc=szybkie; "}};
     std::vector<TrainingRecord> trainings;
+    Goal goal;
+    TrainingNote note;
 
     Version1Data() {
         for (int i = 0; i < 7; ++i) {
@@ -100,6 +106,49 @@ struct Version1Data {
             if (i == 5) r.importedFrom = "results.db.fallback.jsonl";
             trainings.push_back(r);
         }
+        goal.key = "goal|gabinet-1|1798100000000|1";
+        goal.patientId = 1;
+        goal.threshold = 80;
+        goal.level = 2;
+        goal.inARow = 2;
+        goal.fromDay = "2026-12-01";
+        goal.targetDay = "2027-02-01";
+        goal.workstation = "gabinet-1";
+        goal.madeUnixMs = 1798100000000;
+        goal.storedUnixMs = 1798100000500;
+        note.key = "note|gabinet-1|1798210000000|1";
+        note.trainingKey = trainings[0].idempotencyKey;
+        note.patientId = 1;
+        note.text = "zmęczona po nocy";
+        note.workstation = "gabinet-1";
+        note.madeUnixMs = 1798210000000;
+        note.storedUnixMs = 1798210000500;
+    }
+    // The number the store gives the training among its patient's: in the order they were
+    // started, and by id for one start.
+    int64_t NumberOf(const TrainingRecord& r) const {
+        int64_t number = 1;
+        for (const TrainingRecord& o : trainings)
+            if (o.patientId == r.patientId &&
+                (o.startedUnixMs < r.startedUnixMs || (o.startedUnixMs == r.startedUnixMs && o.id < r.id)))
+                ++number;
+        return number;
+    }
+    // The goal and the note as a host of version 5 wrote them; the same SQL on both engines.
+    std::string GoalAndNoteSql() const {
+        auto text = [](const std::string& t) { return "'" + t + "'"; };
+        return "INSERT INTO goals (goal_key, patient_id, measure, threshold, level, level_kind, in_a_row, "
+               "from_day, target_day, workstation, made_unix_ms, stored_unix_ms) VALUES (" +
+               text(goal.key) + ", " + std::to_string(goal.patientId) + ", 'share', " + std::to_string(goal.threshold) +
+               ", " + std::to_string(goal.level) + ", '', " + std::to_string(goal.inARow) + ", " + text(goal.fromDay) +
+               ", " + text(goal.targetDay) + ", " + text(goal.workstation) + ", " + std::to_string(goal.madeUnixMs) +
+               ", " + std::to_string(goal.storedUnixMs) +
+               ");\n"
+               "INSERT INTO training_notes (note_key, training_key, patient_id, text, workstation, made_unix_ms, "
+               "stored_unix_ms) VALUES (" +
+               text(note.key) + ", " + text(note.trainingKey) + ", " + std::to_string(note.patientId) + ", " +
+               text(note.text) + ", " + text(note.workstation) + ", " + std::to_string(note.madeUnixMs) + ", " +
+               std::to_string(note.storedUnixMs) + ");";
     }
     std::string NameOf(int64_t id) const {
         for (const PatientRow& p : patients)
@@ -108,6 +157,10 @@ struct Version1Data {
     }
 };
 
+constexpr const char* kLastNumbers =
+    "UPDATE patients SET last_training_number = "
+    "(SELECT COALESCE(MAX(training_number), 0) FROM trainings t WHERE t.patient_id = patients.id)";
+
 std::string Marks(size_t n, bool numbered) {
     std::string marks;
     for (size_t i = 1; i <= n; ++i)
@@ -115,18 +168,14 @@ std::string Marks(size_t n, bool numbered) {
     return marks;
 }
 
-void ExpectEverythingKept(ResultsStore& store, const Version1Data& old) {
-    // Nothing of the trainings' start level and end was kept before the step that added them.
+void ExpectEverythingKept(ResultsStore& store, const Version1Data& old, int version) {
+    // The rows hold no start level or end: version 1 had no columns for them, and the later rows
+    // here leave them at what the step that added them gave the rows before it.
     std::vector<TrainingRecord> before = old.trainings;
     for (TrainingRecord& r : before) {
         r.startLevel = 0;
         r.endReason = "";
-        // Numbered by the store in the order the patient's trainings were started.
-        r.trainingNumber = 1;
-        for (const TrainingRecord& o : old.trainings)
-            if (o.patientId == r.patientId &&
-                (o.startedUnixMs < r.startedUnixMs || (o.startedUnixMs == r.startedUnixMs && o.id < r.id)))
-                ++r.trainingNumber;
+        r.trainingNumber = old.NumberOf(r);
     }
     EXPECT_EQ(store.SchemaVersion(), kStoreSchemaVersion);
     ASSERT_EQ(store.Patients("", true).size(), old.patients.size());
@@ -154,11 +203,32 @@ void ExpectEverythingKept(ResultsStore& store, const Version1Data& old) {
         }
     }
     EXPECT_EQ(compared, old.trainings.size());
+    if (version >= 5) {
+        std::vector<Goal> goals = store.Goals(old.goal.patientId, true);
+        ASSERT_EQ(goals.size(), 1u);
+        Goal expected = old.goal;
+        expected.id = goals[0].id;
+        expected.patientName = goals[0].patientName;
+        EXPECT_EQ(goals[0], expected);
+        std::vector<TrainingNote> notes = store.Notes(old.note.patientId);
+        ASSERT_EQ(notes.size(), 1u);
+        TrainingNote note = old.note;
+        note.id = notes[0].id;
+        note.patientName = notes[0].patientName;
+        EXPECT_EQ(notes[0], note);
+    }
     // The keys came along: the same training offered again is not stored twice.
     TrainingRecord again = old.trainings[3];
     again.id = 0;
     EXPECT_EQ(store.AddTraining(again), AddOutcome::AlreadyStored);
     EXPECT_EQ(again.id, old.trainings[3].id);
+    // An old patient's next training is numbered after the old ones.
+    TrainingRecord next = tvxtest::MakeTraining(1, 1798400000000, 6);
+    next.patientName = old.NameOf(1);
+    EXPECT_EQ(store.AddTraining(next), AddOutcome::Stored);
+    const auto annas = std::count_if(old.trainings.begin(), old.trainings.end(),
+                                     [](const TrainingRecord& t) { return t.patientId == 1; });
+    EXPECT_EQ(next.trainingNumber, annas + 1);
     // New patients go on after the old ones, and a new training keeps all it has.
     Patient added = store.AddPatient("Ewa Kos");
     EXPECT_EQ(added.code, "P-0004");
@@ -170,7 +240,8 @@ void ExpectEverythingKept(ResultsStore& store, const Version1Data& old) {
 }
 
 // The rows of `old` in a database at `version`, made by the engine's own steps 1 .. version.
-// Versions 1 and 2 hold trainings alike (step 2 added a table of settings changes only).
+// Versions 1 and 2 hold trainings alike (step 2 added a table of settings changes only); from
+// version 4 on a training row has its number and the patient the last number given.
 void WriteSqlite(const std::string& path, int version, const Version1Data& old) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
@@ -188,13 +259,14 @@ void WriteSqlite(const std::string& path, int version, const Version1Data& old) 
         exec("INSERT INTO schema_migrations VALUES (" + std::to_string(v) + ", 'old', 0)");
     }
     for (const auto& p : old.patients)
-        exec("INSERT INTO patients VALUES (" + std::to_string(p.id) + ", '" + p.name + "', '" +
-             FoldPatientName(p.name) + "', " + (p.archived ? "1" : "0") + ", " + std::to_string(1790000000000 + p.id) +
-             ")");
+        exec("INSERT INTO patients (id, name, name_folded, archived, created_unix_ms) VALUES (" + std::to_string(p.id) +
+             ", '" + p.name + "', '" + FoldPatientName(p.name) + "', " + (p.archived ? "1" : "0") + ", " +
+             std::to_string(1790000000000 + p.id) + ")");
     for (const auto& [id, text] : old.settings)
         exec("INSERT INTO patient_settings VALUES (" + std::to_string(id) + ", '" + text + "', 1, 'gabinet-1', 0)");
     for (const TrainingRecord& r : old.trainings) {
         std::vector<std::pair<std::string, Value>> row = Version1Row(r);
+        if (version >= 4) row.emplace_back("training_number", old.NumberOf(r));
         std::string columns = "id";
         for (const auto& [c, v] : row) columns += ", " + c;
         sqlite3_stmt* s = nullptr;
@@ -216,6 +288,8 @@ void WriteSqlite(const std::string& path, int version, const Version1Data& old) 
         EXPECT_EQ(sqlite3_step(s), SQLITE_DONE) << sqlite3_errmsg(db);
         sqlite3_finalize(s);
     }
+    if (version >= 4) exec(kLastNumbers);
+    if (version >= 5) exec(old.GoalAndNoteSql());
     sqlite3_close(db);
 }
 
@@ -230,13 +304,16 @@ void WritePostgres(const std::string& address, int version, const Version1Data& 
         db.Exec("INSERT INTO schema_migrations VALUES ($1, 'old', 0)", {int64_t{v}});
     }
     for (const auto& p : old.patients)
-        db.Exec("INSERT INTO patients OVERRIDING SYSTEM VALUE VALUES ($1, $2, $3, $4, $5)",
-                {p.id, p.name, FoldPatientName(p.name), int64_t{p.archived}, 1790000000000 + p.id});
+        db.Exec(
+            "INSERT INTO patients (id, name, name_folded, archived, created_unix_ms) OVERRIDING SYSTEM VALUE "
+            "VALUES ($1, $2, $3, $4, $5)",
+            {p.id, p.name, FoldPatientName(p.name), int64_t{p.archived}, 1790000000000 + p.id});
     db.Exec("SELECT setval(pg_get_serial_sequence('patients', 'id'), 3)");
     for (const auto& [id, text] : old.settings)
         db.Exec("INSERT INTO patient_settings VALUES ($1, $2, 1, 'gabinet-1', 0)", {id, text});
     for (const TrainingRecord& r : old.trainings) {
         std::vector<std::pair<std::string, Value>> row = Version1Row(r);
+        if (version >= 4) row.emplace_back("training_number", old.NumberOf(r));
         std::string columns = "id";
         std::vector<PgParam> params{PgParam(r.id)};
         for (const auto& [c, v] : row) {
@@ -251,6 +328,8 @@ void WritePostgres(const std::string& address, int version, const Version1Data& 
                 params);
     }
     db.Exec("SELECT setval(pg_get_serial_sequence('trainings', 'id'), 100)");
+    if (version >= 4) db.Exec(kLastNumbers);
+    if (version >= 5) db.ExecScript(old.GoalAndNoteSql());
 }
 
 class StoreMigration : public ::testing::TestWithParam<int> {};
@@ -261,7 +340,7 @@ TEST_P(StoreMigration, AnEmbeddedDatabaseKeepsEveryRecord) {
     const Version1Data old;
     WriteSqlite(path, GetParam(), old);
     std::unique_ptr<ResultsStore> store = OpenStore("sqlite:" + path);
-    ExpectEverythingKept(*store, old);
+    ExpectEverythingKept(*store, old, GetParam());
     // The earlier names in the training rows are gone from the file with their column.
     store.reset();
     EXPECT_EQ(tvxtest::ReadBytes(path).find("Anna Nowakowa"), std::string::npos);
@@ -273,10 +352,10 @@ TEST_P(StoreMigration, AServerDatabaseKeepsEveryRecord) {
     const Version1Data old;
     WritePostgres(address, GetParam(), old);
     std::unique_ptr<ResultsStore> store = OpenStore(address);
-    ExpectEverythingKept(*store, old);
+    ExpectEverythingKept(*store, old, GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(FromVersion, StoreMigration, ::testing::Values(1, 2),
+INSTANTIATE_TEST_SUITE_P(FromVersion, StoreMigration, ::testing::Values(1, 2, 5),
                          [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param); });
 
 }  // namespace
