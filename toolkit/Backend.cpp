@@ -19,6 +19,16 @@ void SetCurrentBackend(Backend* backend) {
     g_backend = backend;
 }
 
+Backend::~Backend() {
+    if (fontConfiguration_ && releaseFontConfiguration_) releaseFontConfiguration_(fontConfiguration_);
+}
+
+void Backend::SetFontConfiguration(_FcConfig* referenced, void (*release)(_FcConfig*)) {
+    if (fontConfiguration_ && releaseFontConfiguration_) releaseFontConfiguration_(fontConfiguration_);
+    fontConfiguration_ = referenced;
+    releaseFontConfiguration_ = release;
+}
+
 Backend::InputEvent Backend::CurrentInput() {
     if (delivering_) return input_;
     return {InputDevice::None, Now()};

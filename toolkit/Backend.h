@@ -7,13 +7,17 @@
 
 class SoundDevice;
 class TForm;
+struct _FcConfig;
 
 // What the toolkit needs from outside its own tree: a clock, a sound device, windows and input.
 // The headless backend drives a virtual clock for tests; the SDL2 backend uses the real clock and a
 // real window. Nothing outside a backend reads a clock.
 class Backend {
 public:
-    virtual ~Backend() = default;
+    Backend() = default;
+    virtual ~Backend();
+    Backend(const Backend&) = delete;
+    Backend& operator=(const Backend&) = delete;
 
     // The local date and time as days since 30 December 1899 (the fraction is the time of day).
     virtual double Now() = 0;
@@ -77,9 +81,19 @@ public:
     };
     InputEvent CurrentInput();
 
+    // The fontconfig configuration the first copy of the toolkit to need one while this backend
+    // was current loaded (null before). A module's copy of the toolkit adopts a host's backend and
+    // takes a reference to this one instead of reading every configuration file and font cache a
+    // second time. The backend holds a reference of its own, which it gives back with `release`
+    // when it is destroyed (fontconfig's own function: the copy that set it may be unloaded first).
+    _FcConfig* FontConfiguration() const { return fontConfiguration_; }
+    void SetFontConfiguration(_FcConfig* referenced, void (*release)(_FcConfig*));
+
 private:
     friend class DeliveringInput;
     std::string clipboard_;
+    _FcConfig* fontConfiguration_ = nullptr;
+    void (*releaseFontConfiguration_)(_FcConfig*) = nullptr;
     bool delivering_ = false;
     InputEvent input_;
 };

@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "toolkit/Backend.h"
 #include "toolkit/Cp1250.h"
 #include "toolkit/Exception.h"
 
@@ -92,14 +93,22 @@ const char* Substitute(const std::string& lowerName) {
     return nullptr;
 }
 
-// The module keeps its own fontconfig configuration rather than the process-wide one, so that it
-// can release it at exit (fontconfig leaves a loaded configuration unreachable otherwise).
+// This copy of the toolkit's reference to a fontconfig configuration, given back at exit. It is
+// one of its own rather than the process-wide one (fontconfig leaves that unreachable at exit):
+// loaded by the first copy that needs one, shared through the current backend with a module's copy
+// that adopted it.
 FcConfig* g_fontconfig = nullptr;
 
 FcConfig* Fontconfig() {
+    Backend* backend = CurrentBackendOrNull();
     if (!g_fontconfig) {
-        g_fontconfig = FcInitLoadConfigAndFonts();
-        if (!g_fontconfig) throw EFileError("Cannot load the fontconfig configuration");
+        if (backend && backend->FontConfiguration()) {
+            g_fontconfig = backend->FontConfiguration();
+            FcConfigReference(g_fontconfig);
+        } else {
+            g_fontconfig = FcInitLoadConfigAndFonts();
+            if (!g_fontconfig) throw EFileError("Cannot load the fontconfig configuration");
+        }
         static bool registered = false;
         if (!registered) {
             registered = true;
@@ -108,6 +117,10 @@ FcConfig* Fontconfig() {
                 g_fontconfig = nullptr;
             });
         }
+    }
+    if (backend && !backend->FontConfiguration()) {
+        FcConfigReference(g_fontconfig);
+        backend->SetFontConfiguration(g_fontconfig, FcConfigDestroy);
     }
     return g_fontconfig;
 }
