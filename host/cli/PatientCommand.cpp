@@ -27,16 +27,16 @@ namespace {
 constexpr size_t kMostShown = 600;
 
 void Usage(std::FILE* out) {
-    std::fprintf(out,
-                 "usage: tevuno-host patient list [--removed] [--store STORE]\n"
-                 "       tevuno-host patient export NAME -o FILE.zip|FOLDER [--pseudonymise] [--store STORE]\n"
-                 "       tevuno-host patient remove NAME --reason TEXT [--store STORE]\n"
-                 "       tevuno-host patient purge NAME [--yes] [--store STORE]\n"
-                 "       tevuno-host patient assign NAME --therapist LOGIN [--store STORE]\n"
-                 "NAME: the patient's name (letter case does not matter) or code (P-0007).\n"
-                 "remove: the patient and their data leave every list, history, export and count; the\n"
-                 "store keeps them, with who removed them, when and why, until purge erases them for good.\n"
-                 "Without --store: the store this workstation's host uses.\n");
+    std::fputs(Tr("usage: tevuno-host patient list [--removed] [--store STORE]\n"
+                  "       tevuno-host patient export NAME -o FILE.zip|FOLDER [--pseudonymise] [--store STORE]\n"
+                  "       tevuno-host patient remove NAME --reason TEXT [--store STORE]\n"
+                  "       tevuno-host patient purge NAME [--yes] [--store STORE]\n"
+                  "       tevuno-host patient assign NAME --therapist LOGIN [--store STORE]\n"
+                  "NAME: the patient's name (letter case does not matter) or code (P-0007).\n"
+                  "remove: the patient and their data leave every list, history, export and count; the\n"
+                  "store keeps them, with who removed them, when and why, until purge erases them for good.\n"
+                  "Without --store: the store this workstation's host uses.\n"),
+               out);
 }
 
 struct Args {
@@ -45,11 +45,11 @@ struct Args {
 };
 
 std::string Parse(const std::vector<std::string>& args, Args& a) {
-    if (args.empty()) return "patient needs a command: list, export, remove, purge or assign";
+    if (args.empty()) return Tr("patient needs a command: list, export, remove, purge or assign");
     a.command = args[0];
     const bool known = a.command == "list" || a.command == "export" || a.command == "remove" || a.command == "purge" ||
                        a.command == "assign";
-    if (!known) return "patient has no command \"" + a.command + "\"; use list, export, remove, purge or assign";
+    if (!known) return Fmt(Tr("patient has no command \"%s\"; use list, export, remove, purge or assign"), a.command);
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& o = args[i];
         const std::string& c = a.command;
@@ -72,19 +72,19 @@ std::string Parse(const std::vector<std::string>& args, Args& a) {
         if (o == "--therapist" && c == "assign") slot = &a.therapist;
         if (!slot) {
             if (o.rfind("-", 0) == 0 || c == "list" || !a.patient.empty())
-                return "patient " + c + ": unknown option " + o;
+                return Fmt(Tr("%s: unknown option %s"), "patient " + c, o);
             a.patient = o;
             continue;
         }
-        if (i + 1 >= args.size()) return "patient " + c + ": " + o + " needs a value";
+        if (i + 1 >= args.size()) return Fmt(Tr("%s: %s needs a value"), "patient " + c, o);
         *slot = args[++i];
     }
     if (a.command != "list" && TidyPatientName(a.patient).empty())
-        return "patient " + a.command + " needs the patient's NAME or code";
-    if (a.command == "export" && a.output.empty()) return "patient export needs -o FILE.zip or -o FOLDER";
+        return Fmt(Tr("patient %s needs the patient's NAME or code"), a.command);
+    if (a.command == "export" && a.output.empty()) return Tr("patient export needs -o FILE.zip or -o FOLDER");
     if (a.command == "remove" && TidyPatientName(a.reason).empty())
-        return "patient remove needs --reason TEXT: why the patient's data are removed";
-    if (a.command == "assign" && a.therapist.empty()) return "patient assign needs --therapist LOGIN";
+        return Tr("patient remove needs --reason TEXT: why the patient's data are removed");
+    if (a.command == "assign" && a.therapist.empty()) return Tr("patient assign needs --therapist LOGIN");
     return "";
 }
 
@@ -104,8 +104,9 @@ std::string Shown(const std::string& text) {
 std::optional<Patient> Live(ResultsStore& store, const Args& a, std::FILE* err) {
     std::optional<Patient> p = store.FindPatient(a.patient);
     if (!p)
-        std::fprintf(err, "tevuno-host patient %s: there is no patient called \"%s\" in %s\n", a.command.c_str(),
-                     ShownText(a.patient).c_str(), Shown(store.Describe()).c_str());
+        std::fprintf(
+            err, "tevuno-host patient %s: %s\n", a.command.c_str(),
+            Fmt(Tr("there is no patient called \"%s\" in %s"), ShownText(a.patient), Shown(store.Describe())).c_str());
     return p;
 }
 
@@ -113,14 +114,15 @@ int List(ResultsStore& store, const Args& a, std::FILE* out) {
     if (!a.removed) {
         for (const Patient& p : store.Patients("", true))
             std::fprintf(out, "%s  %s%s\n", p.code.c_str(), ShownText(p.name).c_str(),
-                         p.archived ? "  (archived)" : "");
+                         p.archived ? (std::string("  ") + Tr("(archived)")).c_str() : "");
         return kExitOk;
     }
     for (const Patient& p : store.RemovedPatients()) {
         const Removal& r = *p.removal;
-        std::fprintf(out, "%s  %s  removed %s by %s%s: %s\n", p.code.c_str(), ShownText(p.name).c_str(),
-                     Day(r.atUnixMs).c_str(), ShownText(r.osUser).c_str(),
-                     r.dbRole.empty() ? "" : (" (" + ShownText(r.dbRole) + ")").c_str(), Shown(r.reason).c_str());
+        const std::string by =
+            r.dbRole.empty() ? ShownText(r.osUser) : ShownText(r.osUser) + " (" + ShownText(r.dbRole) + ")";
+        std::fprintf(out, "%s  %s  %s\n", p.code.c_str(), ShownText(p.name).c_str(),
+                     Fmt(Tr("removed %s by %s: %s"), Day(r.atUnixMs), by, Shown(r.reason)).c_str());
     }
     return kExitOk;
 }
@@ -146,9 +148,12 @@ int Export(ResultsStore& store, const Args& a, std::FILE* out, std::FILE* err) {
                           (trainings == 1 ? " training" : " trainings") + (a.pseudonymise ? ", pseudonymised" : ""));
     try {
         PatientArchiveOutcome written = WritePatientArchive(target, in);
-        std::fprintf(out, "%s: all data of %s, %lld training%s, in %zu files\n", Shown(target).c_str(),
-                     ShownText(in.shown.name).c_str(), static_cast<long long>(trainings), trainings == 1 ? "" : "s",
-                     written.files.size());
+        const std::string counted = Fmt(TrN("%lld training", "%lld trainings", static_cast<unsigned long>(trainings)),
+                                        static_cast<long long>(trainings));
+        const std::string files = Fmt(TrN("in %zu file", "in %zu files", written.files.size()), written.files.size());
+        std::fprintf(
+            out, "%s\n",
+            Fmt(Tr("%s: all data of %s, %s, %s"), Shown(target), ShownText(in.shown.name), counted, files).c_str());
     } catch (const StoreError&) {
         throw;
     } catch (const std::exception& e) {
@@ -162,10 +167,12 @@ int Remove(ResultsStore& store, const Args& a, std::FILE* out, std::FILE* err) {
     std::optional<Patient> p = Live(store, a, err);
     if (!p) return kExitUsage;
     store.RemovePatient(p->id, a.reason);
-    std::fprintf(out,
-                 "removed %s (%s): they leave every list, history, export and count; the store keeps their data, with "
-                 "who removed them, when and why, until `tevuno-host patient purge %s` erases them for good\n",
-                 p->code.c_str(), ShownText(p->name).c_str(), p->code.c_str());
+    std::fprintf(out, "%s\n",
+                 Fmt(Tr("removed %s (%s): they leave every list, history, export and count; the store keeps their "
+                        "data, with who removed them, when and why, until `tevuno-host patient purge %s` erases them "
+                        "for good"),
+                     p->code, ShownText(p->name), p->code)
+                     .c_str());
     return kExitOk;
 }
 
@@ -182,41 +189,49 @@ int Purge(ResultsStore& store, const Args& a, std::FILE* out, std::FILE* err, st
         if (std::optional<Patient> live = store.FindPatient(a.patient)) {
             std::fprintf(err, "tevuno-host patient purge: %s\n", NotRemovedWhy(*live).c_str());
         } else {
-            std::fprintf(err, "tevuno-host patient purge: there is no removed patient called \"%s\" in %s\n",
-                         ShownText(a.patient).c_str(), Shown(store.Describe()).c_str());
+            std::fprintf(err, "tevuno-host patient purge: %s\n",
+                         Fmt(Tr("there is no removed patient called \"%s\" in %s"), ShownText(a.patient),
+                             Shown(store.Describe()))
+                             .c_str());
         }
         return kExitUsage;
     }
     if (!a.yes) {
         if (!confirm) {
-            std::fprintf(err,
-                         "tevuno-host patient purge: erasing %s for good needs a confirmation: run it in a terminal, "
-                         "or give --yes\n",
-                         p->code.c_str());
+            std::fprintf(
+                err, "tevuno-host patient purge: %s\n",
+                Fmt(Tr("erasing %s for good needs a confirmation: run it in a terminal, or give --yes"), p->code)
+                    .c_str());
             return kExitUsage;
         }
-        std::fprintf(out,
-                     "Erase %s (%s, removed %s: %s) for good, with every training, setting, goal and note? This cannot "
-                     "be undone; the trail keeps the code, the dates and the reason.\nType the code %s to erase: ",
-                     p->code.c_str(), ShownText(p->name).c_str(), Day(p->removal->atUnixMs).c_str(),
-                     Shown(p->removal->reason).c_str(), p->code.c_str());
+        std::fputs(Fmt(Tr("Erase %s (%s, removed %s: %s) for good, with every training, setting, goal and note? This "
+                          "cannot be undone; the trail keeps the code, the dates and the reason.\nType the code %s to "
+                          "erase: "),
+                       p->code, ShownText(p->name), Day(p->removal->atUnixMs), Shown(p->removal->reason), p->code)
+                       .c_str(),
+                   out);
         std::fflush(out);
         char line[128] = {};
         const bool read = std::fgets(line, sizeof line, confirm) != nullptr;
         if (!read || NormalisedPatientCode(line) != p->code) {
-            std::fprintf(err, "tevuno-host patient purge: not confirmed; nothing was erased\n");
+            std::fprintf(err, "tevuno-host patient purge: %s\n", Tr("not confirmed; nothing was erased"));
             return kExitUsage;
         }
     }
     const PurgeOutcome purged = store.PurgePatient(p->id);
-    std::fprintf(out, "erased %s for good: %zu training%s%s; the trail keeps the code, the dates and the reason\n",
-                 p->code.c_str(), purged.trainings, purged.trainings == 1 ? "" : "s",
-                 purged.settings ? " and the settings" : "");
+    const std::string erased =
+        Fmt(purged.settings ? TrN("%zu training and the settings", "%zu trainings and the settings", purged.trainings)
+                            : TrN("%zu training", "%zu trainings", purged.trainings),
+            purged.trainings);
+    std::fprintf(
+        out, "%s\n",
+        Fmt(Tr("erased %s for good: %s; the trail keeps the code, the dates and the reason"), p->code, erased).c_str());
     if (purged.tracesLeft)
-        std::fprintf(out,
-                     "another program has %s open: the freed bytes leave the database file when it closes it (or at "
-                     "the next purge)\n",
-                     Shown(store.Describe()).c_str());
+        std::fprintf(out, "%s\n",
+                     Fmt(Tr("another program has %s open: the freed bytes leave the database file when it closes it "
+                            "(or at the next purge)"),
+                         Shown(store.Describe()))
+                         .c_str());
     return kExitOk;
 }
 
@@ -224,8 +239,9 @@ int Assign(ResultsStore& store, const Args& a, std::FILE* out, std::FILE* err) {
     std::optional<Patient> p = Live(store, a, err);
     if (!p) return kExitUsage;
     store.AssignTherapist(p->id, a.therapist);
-    std::fprintf(out, "%s (%s) is assigned to the therapist %s\n", p->code.c_str(), ShownText(p->name).c_str(),
-                 ShownText(a.therapist).c_str());
+    std::fprintf(out, "%s\n",
+                 Fmt(Tr("%s (%s) is assigned to the therapist %s"), p->code, ShownText(p->name), ShownText(a.therapist))
+                     .c_str());
     return kExitOk;
 }
 

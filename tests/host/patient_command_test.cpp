@@ -24,6 +24,7 @@
 #include "store/PatientRules.h"
 #include "store/Schema.h"
 #include "store/Trail.h"
+#include "tests/common/Languages.h"
 #include "tests/common/TempDir.h"
 
 namespace {
@@ -361,6 +362,14 @@ TEST_P(PatientData, ARemovedPatientLeavesEveryOutputAndIsErasedOnlyWhenConfirmed
     Outcome unasked = Patient_(WithStore({"purge", kName}));
     EXPECT_EQ(unasked.code, 2);
     EXPECT_TRUE(Has(unasked.err, "needs a confirmation")) << unasked.err;
+    {
+        tvxtest::InLanguage polish(MessageLanguage::Polish);
+        Outcome told = Patient_(WithStore({"purge", kName}));
+        EXPECT_EQ(told.code, 2);
+        EXPECT_TRUE(Has(told.err, "wymazanie " + patient.code + " na dobre wymaga potwierdzenia")) << told.err;
+        Outcome listed = Patient_(WithStore({"list", "--removed"}));
+        EXPECT_TRUE(Has(listed.out, patient.code + "  " + kName + "  usunięty ")) << listed.out;
+    }
     Outcome wrong = Patient_(WithStore({"purge", kName}), "P-9999\n");
     EXPECT_EQ(wrong.code, 2);
     EXPECT_TRUE(Has(wrong.err, "nothing was erased")) << wrong.err;
@@ -402,6 +411,16 @@ TEST(PatientCommand, AWrongCommandLineIsNamedWithExitCode2) {
         EXPECT_EQ(r.code, 2) << c.says;
         EXPECT_TRUE(Has(r.err, c.says)) << r.err;
         EXPECT_TRUE(Has(r.err, "usage: tevuno-host patient")) << r.err;
+    }
+    // Told to a Polish user: Polish through and through, the usage after it too.
+    {
+        tvxtest::InLanguage polish(MessageLanguage::Polish);
+        for (const Case& c : cases) {
+            Outcome r = Patient_(c.args);
+            EXPECT_EQ(r.code, 2) << c.says;
+            EXPECT_TRUE(Has(r.err, "użycie: tevuno-host patient list")) << r.err;
+            EXPECT_EQ(tvxtest::EnglishWordsIn(r.err), std::vector<std::string>{}) << r.err;
+        }
     }
     tvxtest::TempDir folder("tvx_patient");
     Outcome assign =
