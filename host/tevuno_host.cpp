@@ -55,9 +55,10 @@ int main(int argc, char** argv) {
     // terminal, when there is one; the window asks in a dialog of its own.
     if (isatty(STDIN_FILENO))
         SetPasswordPrompt([](const std::string& login, const std::string& server, bool again) {
-            return ReadPassword(stdin, stderr,
-                                std::string(again ? "The server did not accept it. " : "") + "Password of " + login +
-                                    " for " + server + ": ");
+            return ReadPassword(
+                stdin, stderr,
+                Fmt(again ? Tr("The server did not accept it. Password of %s for %s: ") : Tr("Password of %s for %s: "),
+                    login, server));
         });
     try {
         if (!args.empty())
