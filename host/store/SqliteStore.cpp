@@ -14,6 +14,7 @@
 #include "store/Schema.h"
 #include "store/SqliteSchema.h"
 #include "store/Trail.h"
+#include "toolkit/Translate.h"
 
 namespace {
 
@@ -21,9 +22,9 @@ namespace {
 constexpr const char* kNowMs = "CAST(ROUND((julianday('now') - 2440587.5) * 86400000.0) AS INTEGER)";
 
 // What to do about a damaged database, for every message that says it is one.
-constexpr const char* kDamagedAdvice =
+constexpr const char* kDamagedAdvice = TrMark(
     "; put the latest backup in its place (made with tevuno-host store backup FILE), or move the file aside "
-    "and the host starts a new one (what waits in the fallback file comes in then)";
+    "and the host starts a new one (what waits in the fallback file comes in then)");
 
 // The library's result in a person's words: what happened and, where there is something to do,
 // what. The library's own text ("disk I/O error", "database disk image is malformed") is kept
@@ -58,27 +59,27 @@ std::string ErrorText(sqlite3* db, int code) {
     const int cause = db ? sqlite3_system_errno(db) : 0;
     switch (primary) {
         case SQLITE_FULL:
-            return "the disk is full; make room on it";
+            return Tr("the disk is full; make room on it");
         case SQLITE_IOERR:
-            if (cause == ENOSPC || cause == EDQUOT) return "the disk is full; make room on it";
-            if (cause == EFBIG) return "the file has reached the largest size this system allows a file";
-            return std::string("the disk could not be written or read") +
-                   (cause ? std::string(" (") + std::strerror(cause) + ")"
-                          : std::string(" (the system gave no reason: look at the disk, its free space and the "
-                                        "file's size limit)"));
+            if (cause == ENOSPC || cause == EDQUOT) return Tr("the disk is full; make room on it");
+            if (cause == EFBIG) return Tr("the file has reached the largest size this system allows a file");
+            return cause ? Fmt(Tr("the disk could not be written or read (%s)"), std::strerror(cause))
+                         : std::string(Tr("the disk could not be written or read (the system gave no reason: look at "
+                                          "the disk, its free space and the file's size limit)"));
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
-            return "another program holds the database; try again when it has finished";
+            return Tr("another program holds the database; try again when it has finished");
         case SQLITE_READONLY:
         case SQLITE_CANTOPEN:
         case SQLITE_PERM:
-            return std::string("the database or its folder cannot be written") +
-                   (cause ? std::string(" (") + std::strerror(cause) + ")" : std::string());
+            return cause ? Fmt(Tr("the database or its folder cannot be written (%s)"), std::strerror(cause))
+                         : std::string(Tr("the database or its folder cannot be written"));
         case SQLITE_CORRUPT:
         case SQLITE_NOTADB:
-            return std::string("the file is damaged or is no results database") + kDamagedAdvice;
+            return std::string(Tr("the file is damaged or is no results database")) + Tr(kDamagedAdvice);
         default:
-            return db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+            return ForeignText(db ? sqlite3_errmsg(db) : sqlite3_errstr(code),
+                               TrMark("the database library reported a fault it gives no reason for"));
     }
 }
 
@@ -92,7 +93,7 @@ class Statement {
 public:
     Statement(sqlite3* db, const std::string& sql, const std::string& path) : db_(db), path_(path) {
         int rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt_, nullptr);
-        if (rc != SQLITE_OK) throw Failure(db_, rc, "the database " + path_ + ": ");
+        if (rc != SQLITE_OK) throw Failure(db_, rc, Fmt(Tr("the database %s: "), path_));
     }
     ~Statement() { sqlite3_finalize(stmt_); }
     Statement(const Statement&) = delete;
@@ -114,7 +115,7 @@ public:
         int rc = sqlite3_step(stmt_);
         if (rc == SQLITE_ROW) return true;
         if (rc == SQLITE_DONE) return false;
-        throw Failure(db_, rc, "the database " + path_ + ": ");
+        throw Failure(db_, rc, Fmt(Tr("the database %s: "), path_));
     }
 
     void Read(int i, int64_t& v) const { v = sqlite3_column_int64(stmt_, i); }
@@ -136,7 +137,7 @@ public:
 
 private:
     Statement& Check(int rc) {
-        if (rc != SQLITE_OK) throw Failure(db_, rc, "the database " + path_ + ": ");
+        if (rc != SQLITE_OK) throw Failure(db_, rc, Fmt(Tr("the database %s: "), path_));
         return *this;
     }
 
@@ -150,7 +151,7 @@ void Exec(sqlite3* db, const char* sql, const std::string& path) {
     int rc = sqlite3_exec(db, sql, nullptr, nullptr, &message);
     if (rc != SQLITE_OK) {
         sqlite3_free(message);
-        throw Failure(db, rc, "the database " + path + ": ");
+        throw Failure(db, rc, Fmt(Tr("the database %s: "), path));
     }
 }
 
@@ -170,12 +171,15 @@ void CheckIntegrity(sqlite3* db, const std::string& path, const std::string& tab
     while (check.Step())
         if (check.Text(0) != "ok") ++findings;
     if (findings > 0)
-        throw StoreError("the database " + path + " is damaged (its integrity check found " +
-                             (findings >= 100 ? std::string("100 or more problems")
-                              : findings == 1 ? std::string("1 problem")
-                                              : std::to_string(findings) + " problems") +
-                             ")" + kDamagedAdvice,
-                         StoreProblem::Damaged);
+        throw StoreError(
+            (findings >= 100
+                 ? Fmt(Tr("the database %s is damaged (its integrity check found 100 or more problems)"), path)
+                 : Fmt(TrN("the database %s is damaged (its integrity check found %d problem)",
+                           "the database %s is damaged (its integrity check found %d problems)",
+                           static_cast<unsigned long>(findings)),
+                       path, findings)) +
+                Tr(kDamagedAdvice),
+            StoreProblem::Damaged);
 }
 
 // One write transaction: begun IMMEDIATE, rolled back unless committed. Unless `guard` is off (the
@@ -196,9 +200,9 @@ public:
         if (version > kStoreSchemaVersion) {
             // A constructor that throws has no destructor run: the write lock goes here.
             Rollback();
-            throw StoreError("the database " + path_ + " was brought to schema version " + std::to_string(version) +
-                                 " by a newer host while this one (schema " + std::to_string(kStoreSchemaVersion) +
-                                 ") was running; this host no longer writes to it, update it",
+            throw StoreError(Fmt(Tr("the database %s was brought to schema version %d by a newer host while this one "
+                                    "(schema %d) was running; this host no longer writes to it, update it"),
+                                 path_, version, kStoreSchemaVersion),
                              StoreProblem::NewerSchema);
         }
     }
@@ -247,7 +251,7 @@ SqliteStore::SqliteStore(const std::string& path, int busyTimeoutMs, bool create
     }
     int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0), nullptr);
     if (rc != SQLITE_OK) {
-        StoreError failure = Failure(db_, rc, "cannot open the database " + path + ": ");
+        StoreError failure = Failure(db_, rc, Fmt(Tr("cannot open the database %s: "), path));
         sqlite3_close(db_);
         db_ = nullptr;
         throw failure;
@@ -258,7 +262,7 @@ SqliteStore::SqliteStore(const std::string& path, int busyTimeoutMs, bool create
         // first training is to be stored.
         if (sqlite3_db_readonly(db_, "main") == 1)
             throw StoreError(
-                "the database " + path_ + " can only be read (the file, or the disk it is on, is write-protected)",
+                Fmt(Tr("the database %s can only be read (the file, or the disk it is on, is write-protected)"), path_),
                 StoreProblem::ReadOnly);
         sqlite3_busy_timeout(db_, busyTimeoutMs);
         if (!create) {
@@ -268,8 +272,9 @@ SqliteStore::SqliteStore(const std::string& path, int busyTimeoutMs, bool create
                 db_, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'schema_migrations'", path_);
             tables.Step();
             if (tables.Int(0) == 0)
-                throw StoreError("the file " + path_ + " holds no results store yet (nothing was ever stored in it)",
-                                 StoreProblem::NoStore);
+                throw StoreError(
+                    Fmt(Tr("the file %s holds no results store yet (nothing was ever stored in it)"), path_),
+                    StoreProblem::NoStore);
         }
         Exec(db_, "PRAGMA foreign_keys = ON", path_);
         // What is deleted or replaced is overwritten in the file, not only unlinked: a patient
@@ -330,8 +335,8 @@ void SqliteStore::Migrate() {
                     path_);
         s.Step();
         if (s.Int(0) > 0 && s.Int(1) == 0)
-            throw StoreError("the database " + path_ +
-                             " belongs to another program (it has tables, but none of a results store)");
+            throw StoreError(Fmt(
+                Tr("the database %s belongs to another program (it has tables, but none of a results store)"), path_));
     }
     Exec(db_,
          "CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, description TEXT NOT NULL, "
@@ -339,9 +344,9 @@ void SqliteStore::Migrate() {
          path_);
     int version = SchemaVersion();
     if (version > kStoreSchemaVersion)
-        throw StoreError("the database " + path_ + " has schema version " + std::to_string(version) +
-                             ", newer than this host knows (" + std::to_string(kStoreSchemaVersion) +
-                             "); it was written by a newer host, use that one",
+        throw StoreError(Fmt(Tr("the database %s has schema version %d, newer than this host knows (%d); it was "
+                                "written by a newer host, use that one"),
+                             path_, version, kStoreSchemaVersion),
                          StoreProblem::NewerSchema);
     for (const SchemaStep& m : SqliteMigrations()) {
         if (m.version <= version) continue;

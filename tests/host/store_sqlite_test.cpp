@@ -16,6 +16,7 @@
 #include "store/OpenStore.h"
 #include "store/Schema.h"
 #include "store/SqliteStore.h"
+#include "tests/common/Languages.h"
 #include "tests/common/TempDir.h"
 
 namespace {
@@ -309,6 +310,17 @@ TEST(SqliteStore, AFileThatIsNoResultsDatabaseOrADamagedOrWriteProtectedOneIsRep
         }
         EXPECT_EQ(error.find("btreeInitPage"), std::string::npos) << c.name << ": " << error;
         EXPECT_EQ(error.find("malformed"), std::string::npos) << c.name << ": " << error;
+    }
+    // A Polish user is told the same in Polish, with the same advice.
+    tvxtest::InLanguage polish(MessageLanguage::Polish);
+    for (const Case& c : cases) {
+        std::string error = OpenError("sqlite:" + c.path);
+        EXPECT_NE(error.find(c.path), std::string::npos) << c.name << ": " << error;
+        EXPECT_EQ(tvxtest::EnglishWordsIn(error), std::vector<std::string>{}) << c.name << ": " << error;
+        if (std::string(c.name) != "another program's") {
+            EXPECT_NE(error.find("(zrobioną poleceniem tevuno-host store backup PLIK)"), std::string::npos)
+                << c.name << ": " << error;
+        }
     }
 }
 
