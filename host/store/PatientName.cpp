@@ -7,6 +7,7 @@
 
 #include "store/Schema.h"
 #include "toolkit/Cp1250.h"
+#include "toolkit/Translate.h"
 
 namespace {
 
@@ -162,6 +163,8 @@ std::string NameFaultWords(const NameCheck& c) {
 }
 
 std::string NameFaultText(const NameCheck& c) {
+    // A Polish user reads the window's words for it, wherever the name was typed.
+    if (CurrentMessageLanguage() == MessageLanguage::Polish) return NameFaultWords(c);
     const std::string code = CodePoint(c.character);
     switch (c.fault) {
         case NameFault::None:

@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include "store/Schema.h"
+#include "toolkit/Translate.h"
 
 std::string NormalisedPatientCode(const std::string& typed) {
     std::string code = TidyPatientName(typed);
@@ -13,23 +14,23 @@ std::string NormalisedPatientCode(const std::string& typed) {
 
 std::string NameTakenWhy(const Patient& holder) {
     if (holder.removal)
-        return "the removed patient " + holder.code + " has that name until purged (tevuno-host patient purge " +
-               holder.code + ")";
-    return "there is a patient called \"" + holder.name + "\" already";
+        return Fmt(Tr("the removed patient %s has that name until purged (tevuno-host patient purge %s)"), holder.code,
+                   holder.code);
+    return Fmt(Tr("there is a patient called \"%s\" already"), holder.name);
 }
 
 std::string NoPatientWhy(int64_t id) {
-    return "there is no patient number " + std::to_string(id);
+    return Fmt(Tr("there is no patient number %lld"), static_cast<long long>(id));
 }
 
 std::string NotRemovedWhy(const Patient& p) {
-    return "the patient " + p.code +
-           " was not removed; only a removed patient can be purged (tevuno-host patient "
-           "remove first)";
+    return Fmt(
+        Tr("the patient %s was not removed; only a removed patient can be purged (tevuno-host patient remove first)"),
+        p.code);
 }
 
 std::string RemovedAlreadyWhy(const Patient& p) {
-    return "the patient " + p.code + " was removed already";
+    return Fmt(Tr("the patient %s was removed already"), p.code);
 }
 
 std::string PurgeDetail(const Patient& removed, size_t trainings, bool settings) {

@@ -11,6 +11,7 @@
 #include "store/StoreInterrupt.h"
 #include "store/Trail.h"
 #include "toolkit/Cp1250.h"
+#include "toolkit/Translate.h"
 
 namespace {
 
@@ -240,7 +241,7 @@ Patient PostgresStore::AddPatient(const std::string& name) {
         } catch (const PgError& e) {
             // Another workstation added the same name between the question and the insert.
             if (e.sqlState == "23505")
-                throw StoreError("there is a patient called \"" + tidy + "\" already", StoreProblem::NameTaken);
+                throw StoreError(Fmt(Tr("there is a patient called \"%s\" already"), tidy), StoreProblem::NameTaken);
             throw;
         }
     });
@@ -263,7 +264,7 @@ void PostgresStore::RenamePatient(int64_t id, const std::string& name) {
             tx.Commit();
         } catch (const PgError& e) {
             if (e.sqlState == "23505")
-                throw StoreError("there is a patient called \"" + tidy + "\" already", StoreProblem::NameTaken);
+                throw StoreError(Fmt(Tr("there is a patient called \"%s\" already"), tidy), StoreProblem::NameTaken);
             throw;
         }
     });

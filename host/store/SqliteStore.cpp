@@ -435,7 +435,7 @@ void SqliteStore::RenamePatient(int64_t id, const std::string& name) {
     }
     Statement s(db_, "UPDATE patients SET name = ?, name_folded = ? WHERE id = ?", path_);
     s.Bind(1, tidy).Bind(2, FoldPatientName(tidy)).Bind(3, id).Step();
-    if (sqlite3_changes(db_) == 0) throw StoreError("there is no patient number " + std::to_string(id));
+    if (sqlite3_changes(db_) == 0) throw StoreError(NoPatientWhy(id));
     tx.Commit();
 }
 
@@ -443,7 +443,7 @@ void SqliteStore::SetArchived(int64_t id, bool archived) {
     WriteTransaction tx(db_, path_);
     Statement s(db_, "UPDATE patients SET archived = ? WHERE id = ?", path_);
     s.Bind(1, static_cast<int64_t>(archived ? 1 : 0)).Bind(2, id).Step();
-    if (sqlite3_changes(db_) == 0) throw StoreError("there is no patient number " + std::to_string(id));
+    if (sqlite3_changes(db_) == 0) throw StoreError(NoPatientWhy(id));
     tx.Commit();
 }
 
@@ -462,8 +462,7 @@ std::optional<StoredSettings> SqliteStore::LoadSettings(int64_t patientId) {
 
 SettingsWrite SqliteStore::WriteSettings(const SettingsChange& change, SettingsPolicy policy) {
     WriteTransaction tx(db_, path_);
-    if (!PatientById(change.patientId))
-        throw StoreError("there is no patient number " + std::to_string(change.patientId));
+    if (!PatientById(change.patientId)) throw StoreError(NoPatientWhy(change.patientId));
     SettingsWrite result;
     {
         Statement seen(db_, "SELECT version FROM settings_writes WHERE change_key = ?", path_);
@@ -693,7 +692,7 @@ void SqliteStore::EachAnswer(int64_t patientId, const HistoryFilter& filter,
 int32_t SqliteStore::NextTrainingNumber(int64_t patientId) {
     Statement s(db_, "SELECT last_training_number FROM patients WHERE id = ?", path_);
     s.Bind(1, patientId);
-    if (!s.Step()) throw StoreError("there is no patient number " + std::to_string(patientId));
+    if (!s.Step()) throw StoreError(NoPatientWhy(patientId));
     return static_cast<int32_t>(s.Int(0) + 1);
 }
 

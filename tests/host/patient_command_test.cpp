@@ -369,6 +369,10 @@ TEST_P(PatientData, ARemovedPatientLeavesEveryOutputAndIsErasedOnlyWhenConfirmed
         EXPECT_TRUE(Has(told.err, "wymazanie " + patient.code + " na dobre wymaga potwierdzenia")) << told.err;
         Outcome listed = Patient_(WithStore({"list", "--removed"}));
         EXPECT_TRUE(Has(listed.out, patient.code + "  " + kName + "  usunięty ")) << listed.out;
+        Outcome live = Patient_(WithStore({"purge", "Anna Nowak", "--yes"}));
+        EXPECT_EQ(live.code, 2);
+        EXPECT_TRUE(Has(live.err, "pacjenta " + other.code + " nie usunięto; wymazać można tylko usuniętego"))
+            << live.err;
     }
     Outcome wrong = Patient_(WithStore({"purge", kName}), "P-9999\n");
     EXPECT_EQ(wrong.code, 2);

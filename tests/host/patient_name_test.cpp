@@ -6,6 +6,7 @@
 
 #include "store/PatientName.h"
 #include "store/Schema.h"
+#include "tests/common/Languages.h"
 #include "toolkit/Cp1250.h"
 
 namespace {
@@ -73,6 +74,10 @@ TEST(PatientName, TheReasonNamesTheCharacterInBothLanguages) {
     EXPECT_EQ(NameFaultText(invisible), "the patient's name holds an invisible character (U+202E), which must go");
     EXPECT_EQ(NameFaultWords(invisible),
               "imię i nazwisko pacjenta zawiera niewidoczny znak (U+202E), który trzeba usunąć");
+    // A Polish user of the command line reads the window's words.
+    tvxtest::InLanguage polish(MessageLanguage::Polish);
+    for (const NameCheck& c : {cyrillic, invisible, CheckPatientName(""), CheckPatientName(std::string(300, 'a'))})
+        EXPECT_EQ(NameFaultText(c), NameFaultWords(c));
 }
 
 // A name stored before the check still shows, each character that cannot with '?', and its bytes
