@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "store/SqliteStore.h"
+#include "toolkit/Translate.h"
 
 namespace {
 
@@ -283,7 +284,7 @@ void MakeOwnerOnlyFolders(const std::string& folder) {
     const std::string parent = std::filesystem::path(folder).parent_path().string();
     if (parent != folder) MakeOwnerOnlyFolders(parent);
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        throw StoreError("cannot make the folder " + folder + " for the database: " + std::strerror(errno));
+        throw StoreError(Fmt(Tr("cannot make the folder %s for the database: %s"), folder, std::strerror(errno)));
 }
 
 std::string DefaultStorePath() {
@@ -320,16 +321,16 @@ std::unique_ptr<ResultsStore> OpenStore(const std::string& address, const StoreO
         if (StartsWith(address, e.prefix)) return e.opener(address, options);
     std::string path = SqlitePathOf(address);
     if (path.empty()) {
-        if (address == "sqlite:") throw StoreError("the store \"sqlite:\" names no file; use sqlite:FILE");
-        throw StoreError("the store \"" + WithoutPassword(address) +
-                         "\" is of no known kind; use sqlite:FILE or postgresql://HOST/DATABASE");
+        if (address == "sqlite:") throw StoreError(Tr("the store \"sqlite:\" names no file; use sqlite:FILE"));
+        throw StoreError(Fmt(Tr("the store \"%s\" is of no known kind; use sqlite:FILE or postgresql://HOST/DATABASE"),
+                             WithoutPassword(address)));
     }
     std::error_code ec;
     if (!options.create) {
         // Reading commands make nothing: a mistyped path says so instead of becoming a new store.
         if (!std::filesystem::exists(path, ec))
             throw StoreError(
-                "there is no results database " + path + " (nothing was ever stored there; check the path)",
+                Fmt(Tr("there is no results database %s (nothing was ever stored there; check the path)"), path),
                 StoreProblem::NoStore);
         return std::make_unique<SqliteStore>(path, options.busyTimeoutMs, /*create=*/false);
     }

@@ -8,6 +8,7 @@
 
 #include "store/OpenStore.h"
 #include "store/Store.h"
+#include "toolkit/Translate.h"
 
 std::string StoreConfigFile() {
     const std::string base = XdgBase("XDG_CONFIG_HOME", ".config");
@@ -20,7 +21,7 @@ std::string ResolveStoreAddress(const std::string& given) {
     std::error_code ec;
     if (!std::filesystem::exists(file, ec)) return "";
     std::ifstream in(file);
-    if (!in) throw StoreError("cannot read the store setting " + file + ": " + std::strerror(errno));
+    if (!in) throw StoreError(Fmt(Tr("cannot read the store setting %s: %s"), file, std::strerror(errno)));
     std::string line;
     while (std::getline(in, line)) {
         size_t start = line.find_first_not_of(" \t\r");

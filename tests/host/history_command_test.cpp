@@ -303,6 +303,15 @@ TEST_F(HistoryCommand, AMistypedStoreIsNamedAndNeverMade) {
         EXPECT_EQ(pdf.code, 6) << pdf.err;
         EXPECT_NE(pdf.err.find("there is no results database " + typo), std::string::npos) << pdf.err;
     }
+    {
+        tvxtest::InLanguage polish(MessageLanguage::Polish);
+        Outcome run = Call(RunExportCommand, {"--patient", patient.name, "--store", typo});
+        EXPECT_EQ(run.code, 6) << run.err;
+        EXPECT_NE(run.err.find("nie ma bazy wyników " + typo + " (nigdy nic tam nie zapisano; sprawdź ścieżkę)"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(tvxtest::EnglishWordsIn(run.err), std::vector<std::string>{}) << run.err;
+    }
     EXPECT_FALSE(fs::exists(dir / "wyniik"));
     EXPECT_FALSE(fs::exists(dir / "r.pdf"));
 }
