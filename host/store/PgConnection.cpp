@@ -13,6 +13,7 @@
 #include <exception>
 
 #include "store/OpenStore.h"
+#include "toolkit/Translate.h"
 
 namespace {
 
@@ -152,7 +153,8 @@ PasswordPrompt& Prompt() {
     return prompt;
 }
 
-// libpq's reason in the words a person can act on, with libpq's own after them.
+// libpq's reason (English only) in the words a person can act on, with libpq's own after them in
+// English; in another language ours alone.
 std::string ExplainedConnectFailure(const std::string& why) {
     struct Known {
         const char* says;
@@ -160,21 +162,28 @@ std::string ExplainedConnectFailure(const std::string& why) {
     };
     static const Known known[] = {
         {"does not match host name",
-         "the server's certificate is not made out to the host name in the address (sslmode=verify-full): use the "
-         "name its certificate names"},
+         TrMark("the server's certificate is not made out to the host name in the address (sslmode=verify-full): use "
+                "the name its certificate names")},
         {"certificate verify failed",
-         "the server's certificate is not signed by the certificate authority this workstation trusts (sslrootcert, "
-         "else ~/.postgresql/root.crt)"},
+         TrMark("the server's certificate is not signed by the certificate authority this workstation trusts "
+                "(sslrootcert, else ~/.postgresql/root.crt)")},
         {"root certificate file",
-         "there is no certificate authority to check the server's certificate with: put the clinic's in "
-         "~/.postgresql/root.crt or name it with sslrootcert=FILE"},
-        {"server does not support SSL", "the server does not offer TLS, which the address asks for (sslmode)"},
-        {"no encryption", "the server takes only connections over TLS: add sslmode=verify-full to the address"},
-        {"password authentication failed", "the server did not accept the password"},
+         TrMark("there is no certificate authority to check the server's certificate with: put the clinic's in "
+                "~/.postgresql/root.crt or name it with sslrootcert=FILE")},
+        {"server does not support SSL", TrMark("the server does not offer TLS, which the address asks for (sslmode)")},
+        {"no encryption", TrMark("the server takes only connections over TLS: add sslmode=verify-full to the address")},
+        {"password authentication failed", TrMark("the server did not accept the password")},
     };
     for (const Known& k : known)
-        if (why.find(k.says) != std::string::npos) return std::string(k.means) + ": " + why;
-    return why;
+        if (why.find(k.says) != std::string::npos)
+            return CurrentMessageLanguage() == MessageLanguage::English ? std::string(k.means) + ": " + why
+                                                                        : std::string(Tr(k.means));
+    return ForeignText(why, TrMark("the server cannot be reached at the address given, or it refused the connection"));
+}
+
+// "cannot connect to the database server: REASON".
+PgError ConnectFailure(const std::string& reason) {
+    return PgError(Fmt(Tr("cannot connect to the database server: %s"), reason), "", true);
 }
 
 }  // namespace
@@ -212,13 +221,13 @@ bool PgConnection::ConnectOnce(std::string& why, bool& wantsPassword) {
                             password_.empty() ? nullptr : password_.c_str(),
                             nullptr};
     conn_ = PQconnectStartParams(keywords, values, /*expand_dbname=*/1);
-    if (!conn_) throw PgError("out of memory opening a connection to the server", "", true);
+    if (!conn_) throw PgError(Tr("out of memory opening a connection to the server"), "", true);
     if (PQstatus(conn_) == CONNECTION_BAD) {
         // libpq's words may quote a piece of the address it could not read, a password's included.
         std::string why = WithoutSecretsOf(Trimmed(PQerrorMessage(conn_)), conninfo_);
         PQfinish(conn_);
         conn_ = nullptr;
-        throw PgError("cannot connect to the database server: " + why, "", true);
+        throw ConnectFailure(ExplainedConnectFailure(why));
     }
     // libpq's own connect_timeout is kept only by its blocking calls; here the timer keeps it, for
     // the whole of the connecting (every address the text names), with libpq's floor of 2 seconds.
@@ -253,11 +262,8 @@ bool PgConnection::ConnectOnce(std::string& why, bool& wantsPassword) {
         if (w != Wait::Ready) {
             PQfinish(conn_);
             conn_ = nullptr;
-            if (w == Wait::Interrupted)
-                throw PgError("cannot connect to the database server: the host stopped waiting for it", "", true);
-            throw PgError("cannot connect to the database server: it did not answer within " +
-                              std::to_string(connectMs_ / 1000) + " s",
-                          "", true);
+            if (w == Wait::Interrupted) throw ConnectFailure(Tr("the host stopped waiting for it"));
+            throw ConnectFailure(Fmt(Tr("it did not answer within %d s"), connectMs_ / 1000));
         }
         status = PQconnectPoll(conn_);
     }
@@ -265,7 +271,7 @@ bool PgConnection::ConnectOnce(std::string& why, bool& wantsPassword) {
         std::string why = WithoutSecretsOf(Trimmed(PQerrorMessage(conn_)), conninfo_);
         PQfinish(conn_);
         conn_ = nullptr;
-        throw PgError("cannot connect to the database server: " + why, "", true);
+        throw ConnectFailure(ExplainedConnectFailure(why));
     }
     return true;
 }
@@ -284,15 +290,14 @@ void PgConnection::Connect() {
                 password_ = std::move(*typed);
                 continue;
             }
-            throw PgError(
-                "cannot connect to the database server: it asks for the password of " + login_ + " and none was given",
-                "", true);
+            throw ConnectFailure(Fmt(Tr("it asks for the password of %s and none was given"), login_));
         }
+        std::string reason = ExplainedConnectFailure(why);
         if (wantsPassword && password_.empty())
-            why +=
-                " (the server asks for a password: put it in ~/.pgpass, mode 0600, or start the host in a window, "
-                "which asks for it)";
-        throw PgError("cannot connect to the database server: " + ExplainedConnectFailure(why), "", true);
+            reason +=
+                Tr(" (the server asks for a password: put it in ~/.pgpass, mode 0600, or start the host in a "
+                   "window, which asks for it)");
+        throw ConnectFailure(reason);
     }
     // Notices (such as "relation already exists, skipping") are not the user's business.
     PQsetNoticeProcessor(
@@ -328,12 +333,12 @@ void PgConnection::GiveUp(Wait why, const char* what) {
     // What was sent may or may not reach the server; the connection is not used again.
     broken_ = true;
     if (why == Wait::Interrupted)
-        throw PgError(std::string("gave up ") + what + ": the host stopped waiting for the database server", "", true);
+        throw PgError(Fmt(Tr("gave up %s: the host stopped waiting for the database server"), Tr(what)), "", true);
     if (why == Wait::TimedOut)
-        throw PgError(std::string("gave up ") + what + ": the database server did not answer within " +
-                          std::to_string(limits_.statementMs / 1000 + 1) + " s",
+        throw PgError(Fmt(Tr("gave up %s: the database server did not answer within %d s"), Tr(what),
+                          limits_.statementMs / 1000 + 1),
                       "", true);
-    throw PgError(std::string("lost the connection to the database server ") + what, "", true);
+    throw PgError(Fmt(Tr("lost the connection to the database server during %s"), Tr(what)), "", true);
 }
 
 void PgConnection::Flush(const char* what) {
@@ -388,12 +393,17 @@ PgError PgConnection::LastError(pg_result* result) const {
     if (message.empty()) message = Trimmed(PQerrorMessage(conn_));
     std::string detail = result ? Trimmed(PQresultErrorField(result, PG_DIAG_MESSAGE_DETAIL)) : "";
     bool lost = PQstatus(conn_) != CONNECTION_OK || IsConnectionState(state);
-    return PgError((lost ? "lost the connection to the database server: " : "the database server refused: ") + message,
-                   state, lost, detail);
+    // The server's own words come in its language, English as a rule.
+    const std::string told =
+        ForeignText(message, lost ? TrMark("the connection broke off") : TrMark("see the server's log for its reason"));
+    return PgError(
+        Fmt(lost ? Tr("lost the connection to the database server: %s") : Tr("the database server refused: %s"), told),
+        state, lost, detail);
 }
 
 void PgConnection::CheckOpen() const {
-    if (broken_ || !conn_) throw PgError("lost the connection to the database server: it was given up", "", true);
+    if (broken_ || !conn_)
+        throw PgError(Fmt(Tr("lost the connection to the database server: %s"), Tr("it was given up")), "", true);
 }
 
 PgResult PgConnection::Checked(pg_result* r) {
@@ -413,19 +423,19 @@ PgResult PgConnection::Exec(const std::string& sql, const std::vector<PgParam>& 
     if (!PQsendQueryParams(conn_, sql.c_str(), a.Count(), nullptr, a.values.data(), a.lengths.data(), a.formats.data(),
                            /*resultFormat=*/0))
         throw LastError(nullptr);
-    return Checked(Finish("a statement"));
+    return Checked(Finish(TrMark("a statement")));
 }
 
 void PgConnection::ExecScript(const std::string& sql) {
     CheckOpen();
     if (!PQsendQuery(conn_, sql.c_str())) throw LastError(nullptr);
-    Checked(Finish("a schema step"));
+    Checked(Finish(TrMark("a schema step")));
 }
 
 void PgConnection::Prepare(const std::string& name, const std::string& sql, int parameters) {
     CheckOpen();
     if (!PQsendPrepare(conn_, name.c_str(), sql.c_str(), parameters, nullptr)) throw LastError(nullptr);
-    Checked(Finish("preparing a statement"));
+    Checked(Finish(TrMark("preparing a statement")));
 }
 
 PgResult PgConnection::ExecPrepared(const std::string& name, const std::vector<PgParam>& params) {
@@ -434,7 +444,7 @@ PgResult PgConnection::ExecPrepared(const std::string& name, const std::vector<P
     if (!PQsendQueryPrepared(conn_, name.c_str(), a.Count(), a.values.data(), a.lengths.data(), a.formats.data(),
                              /*resultFormat=*/0))
         throw LastError(nullptr);
-    return Checked(Finish("a statement"));
+    return Checked(Finish(TrMark("a statement")));
 }
 
 void PgConnection::Each(const std::string& sql, const std::vector<PgParam>& params,
@@ -445,7 +455,7 @@ void PgConnection::Each(const std::string& sql, const std::vector<PgParam>& para
                            /*resultFormat=*/0))
         throw LastError(nullptr);
     PQsetSingleRowMode(conn_);
-    Flush("a statement");
+    Flush(TrMark("a statement"));
     std::optional<PgError> failed;
     std::exception_ptr thrown;
     // Read to the end whatever happens: the connection takes no other statement before.

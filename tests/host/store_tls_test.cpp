@@ -14,6 +14,7 @@
 #include "PgTestServer.h"
 #include "store/OpenStore.h"
 #include "store/PgConnection.h"
+#include "tests/common/Languages.h"
 #include "tests/common/TempDir.h"
 
 namespace {
@@ -67,18 +68,30 @@ TEST_F(Tls, VerifyFullConnectsWithTheRightNameAndRefusesAWrongOneOrAnUnknownAuth
     struct Case {
         std::string host, query;
         const char* says;
+        const char* polish;  // the same, told to a Polish user
     };
     const Case refused[] = {
-        {"127.0.0.1", ca, "not made out to the host name in the address"},
+        {"127.0.0.1", ca, "not made out to the host name in the address",
+         "nie jest wystawiony na nazwę hosta z adresu"},
         {"localhost", "sslmode=verify-full&sslrootcert=" + server->OtherAuthorityFile(),
-         "not signed by the certificate authority this workstation trusts"},
-        {"localhost", "sslmode=verify-full&sslrootcert=/nonexistent/root.crt", "there is no certificate authority"},
-        {"localhost", "sslmode=disable", "takes only connections over TLS"},
+         "not signed by the certificate authority this workstation trusts",
+         "nie podpisał urząd certyfikacji, któremu ufa to stanowisko"},
+        {"localhost", "sslmode=verify-full&sslrootcert=/nonexistent/root.crt", "there is no certificate authority",
+         "brak urzędu certyfikacji"},
+        {"localhost", "sslmode=disable", "takes only connections over TLS", "przyjmuje tylko połączenia przez TLS"},
     };
     for (const Case& c : refused) {
         const std::string why = Refusal(Tcp(c.host, "postgres", c.query));
         EXPECT_NE(why.find("cannot connect to the database server: "), std::string::npos) << why;
         EXPECT_NE(why.find(c.says), std::string::npos) << c.host << " " << c.query << ": " << why;
+    }
+    // In Polish our words alone: the library's own reason is English only.
+    tvxtest::InLanguage polish(MessageLanguage::Polish);
+    for (const Case& c : refused) {
+        const std::string why = Refusal(Tcp(c.host, "postgres", c.query));
+        EXPECT_NE(why.find("nie można połączyć się z serwerem bazy danych: "), std::string::npos) << why;
+        EXPECT_NE(why.find(c.polish), std::string::npos) << c.host << " " << c.query << ": " << why;
+        EXPECT_EQ(tvxtest::EnglishWordsIn(why), std::vector<std::string>{}) << why;
     }
 }
 
