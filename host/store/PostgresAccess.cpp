@@ -3,6 +3,7 @@
 #include "store/OpenStore.h"
 #include "store/PgConnection.h"
 #include "store/Trail.h"
+#include "toolkit/Translate.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ bool OwnersTable(const std::string& table) {
 GrantOutcome GrantStaff(const std::string& address, StaffKind kind, const std::string& login,
                         const std::optional<std::string>& password) {
     if (login.empty() || login.size() > 63 || login.find('\0') != std::string::npos)
-        throw StoreError("a login is 1 to 63 bytes long");
+        throw StoreError(Tr("a login is 1 to 63 bytes long"));
     // Opening the store first brings the database to this host's schema.
     OpenStore(address);
     PgConnection db(address);
@@ -29,9 +30,9 @@ GrantOutcome GrantStaff(const std::string& address, StaffKind kind, const std::s
         db.Exec("CREATE ROLE " + who + " LOGIN");
         outcome.madeLogin = true;
     } else if (kind == StaffKind::Therapist && (role.Bool(0, 0) || role.Bool(0, 1))) {
-        throw StoreError("the login " + login +
-                         " is a superuser or bypasses row-level security, so it would see every patient; a "
-                         "therapist needs a login of their own");
+        throw StoreError(Fmt(Tr("the login %s is a superuser or bypasses row-level security, so it would see every "
+                                "patient; a therapist needs a login of their own"),
+                             login));
     }
     if (password) {
         db.Exec("ALTER ROLE " + who + " LOGIN PASSWORD " + db.QuotedLiteral(db.EncryptedPassword(*password, login)));

@@ -136,7 +136,8 @@ void PostgresStore::Migrate() {
         // A command that only reads makes no tables.
         if (!options_.create)
             throw StoreError(
-                "the database " + describe_ + " holds no results store yet; tevuno-host store migrate makes its tables",
+                Fmt(Tr("the database %s holds no results store yet; tevuno-host store migrate makes its tables"),
+                    describe_),
                 StoreProblem::NoStore);
         db_->Exec(
             "CREATE TABLE schema_migrations (version BIGINT PRIMARY KEY, description TEXT NOT NULL, "
@@ -144,9 +145,9 @@ void PostgresStore::Migrate() {
     }
     int version = static_cast<int>(db_->Exec("SELECT COALESCE(MAX(version), 0) FROM schema_migrations").Int(0, 0));
     if (version > kStoreSchemaVersion)
-        throw StoreError("the database " + describe_ + " has schema version " + std::to_string(version) +
-                             ", newer than this host knows (" + std::to_string(kStoreSchemaVersion) +
-                             "); it was written by a newer host, use that one",
+        throw StoreError(Fmt(Tr("the database %s has schema version %d, newer than this host knows (%d); it was "
+                                "written by a newer host, use that one"),
+                             describe_, version, kStoreSchemaVersion),
                          StoreProblem::NewerSchema);
     for (const SchemaStep& m : PostgresMigrations()) {
         if (m.version <= version) continue;
@@ -171,9 +172,9 @@ void PostgresStore::GuardSchema() {
 }
 
 std::string PostgresStore::NewerSchema(const std::string& version) const {
-    return "the database " + describe_ + " was brought to schema version " + version +
-           " by a newer host while this one (schema " + std::to_string(kStoreSchemaVersion) +
-           ") was running; this host no longer writes to it, update it";
+    return Fmt(Tr("the database %s was brought to schema version %s by a newer host while this one (schema %d) was "
+                  "running; this host no longer writes to it, update it"),
+               describe_, version, kStoreSchemaVersion);
 }
 
 std::string PostgresStore::Describe() const {
@@ -455,8 +456,8 @@ AddOutcome PostgresStore::AddTraining(TrainingRecord& record) {
                     db_->Exec("SELECT id, training_number, finished FROM trainings WHERE idempotency_key = $1",
                               {record.idempotencyKey});
                 if (again.Rows() == 0)
-                    throw StoreError("the training belongs to no known patient (number " +
-                                     std::to_string(record.patientId) + ")");
+                    throw StoreError(Fmt(Tr("the training belongs to no known patient (number %lld)"),
+                                         static_cast<long long>(record.patientId)));
                 if (again.Int(0, 2) == 0 && record.finished != 0 && attempt == 0) continue;
                 record.id = again.Int(0, 0);
                 record.trainingNumber = static_cast<int32_t>(again.Int(0, 1));
@@ -674,8 +675,8 @@ AddOutcome PostgresStore::AddGoal(Goal& goal) {
             }
         } catch (const PgError& e) {
             if (e.sqlState == "23503")
-                throw StoreError("the goal belongs to no known patient (number " + std::to_string(goal.patientId) +
-                                 ")");
+                throw StoreError(Fmt(Tr("the goal belongs to no known patient (number %lld)"),
+                                     static_cast<long long>(goal.patientId)));
             throw;
         }
         if (outcome == AddOutcome::AlreadyStored) {
@@ -731,8 +732,8 @@ AddOutcome PostgresStore::AddNote(TrainingNote& note) {
             }
         } catch (const PgError& e) {
             if (e.sqlState == "23503")
-                throw StoreError("the note belongs to no known patient (number " + std::to_string(note.patientId) +
-                                 ")");
+                throw StoreError(Fmt(Tr("the note belongs to no known patient (number %lld)"),
+                                     static_cast<long long>(note.patientId)));
             throw;
         }
         if (outcome == AddOutcome::AlreadyStored) {
@@ -767,7 +768,7 @@ std::vector<TrainingNote> PostgresStore::Notes(int64_t patientId) {
 }
 
 void PostgresStore::RemovePatient(int64_t id, const std::string& reason) {
-    if (TidyPatientName(reason).empty()) throw StoreError("a removal needs a reason");
+    if (TidyPatientName(reason).empty()) throw StoreError(Tr("a removal needs a reason"));
     Run(Retry::IfUntouched, [&] {
         PgTransaction tx(*db_);
         GuardSchema();
@@ -818,7 +819,7 @@ PurgeOutcome PostgresStore::PurgePatient(int64_t id) {
         } catch (const PgError& e) {
             // 42501: the login has no right to delete; only the clinic's administrator erases data.
             if (e.sqlState == "42501")
-                throw StoreError("this login may not erase patients for good; the clinic's administrator does");
+                throw StoreError(Tr("this login may not erase patients for good; the clinic's administrator does"));
             throw;
         }
         WriteTrail(kTrailPurge, p.code, PurgeDetail(p, outcome.trainings, outcome.settings));
@@ -865,8 +866,10 @@ void PostgresStore::AssignTherapist(int64_t id, const std::string& login) {
         PgTransaction tx(*db_);
         GuardSchema();
         if (db_->Exec("SELECT 1 FROM staff WHERE login = $1 AND kind = 'therapist'", {login}).Rows() == 0)
-            throw StoreError("\"" + login + "\" is no therapist's login of " + describe_ +
-                             " (tevuno-host store grant --therapist " + login + " makes it one)");
+            throw StoreError(
+                Fmt(Tr("\"%s\" is no therapist's login of %s (tevuno-host store grant --therapist %s makes "
+                       "it one)"),
+                    login, describe_, login));
         PgResult found = db_->Exec(std::string(kPatientColumns) + "WHERE id = $1" + kNotRemoved, {id});
         if (found.Rows() == 0) throw StoreError(NoPatient(id));
         const Patient p = ReadPatient(found, 0);
@@ -875,7 +878,8 @@ void PostgresStore::AssignTherapist(int64_t id, const std::string& login) {
         } catch (const PgError& e) {
             // 42501: no right to change the row so; a therapist cannot give a patient away.
             if (e.sqlState == "42501")
-                throw StoreError("this login may not assign patients to therapists; the clinic's administrator does");
+                throw StoreError(
+                    Tr("this login may not assign patients to therapists; the clinic's administrator does"));
             throw;
         }
         WriteTrail(kTrailAssign, p.code, "to " + login);

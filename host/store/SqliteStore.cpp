@@ -587,8 +587,8 @@ AddOutcome SqliteStore::AddTraining(TrainingRecord& record) {
                           path_);
         counter.Bind(1, record.patientId);
         if (!counter.Step())
-            throw StoreError("the training belongs to no known patient (number " + std::to_string(record.patientId) +
-                             ")");
+            throw StoreError(Fmt(Tr("the training belongs to no known patient (number %lld)"),
+                                 static_cast<long long>(record.patientId)));
         number = counter.Int(0);
         while (counter.Step()) {
         }
@@ -775,7 +775,8 @@ AddOutcome SqliteStore::AddGoal(Goal& goal) {
         }
     }
     if (!PatientById(goal.patientId))
-        throw StoreError("the goal belongs to no known patient (number " + std::to_string(goal.patientId) + ")");
+        throw StoreError(
+            Fmt(Tr("the goal belongs to no known patient (number %lld)"), static_cast<long long>(goal.patientId)));
     Statement s(db_,
                 std::string("INSERT INTO goals (goal_key, patient_id, measure, threshold, level, level_kind, in_a_row, "
                             "from_day, target_day, workstation, made_unix_ms, stored_unix_ms) VALUES (?, ?, ?, ?, ?, "
@@ -839,7 +840,8 @@ AddOutcome SqliteStore::AddNote(TrainingNote& note) {
         }
     }
     if (!PatientById(note.patientId))
-        throw StoreError("the note belongs to no known patient (number " + std::to_string(note.patientId) + ")");
+        throw StoreError(
+            Fmt(Tr("the note belongs to no known patient (number %lld)"), static_cast<long long>(note.patientId)));
     Statement s(db_,
                 std::string("INSERT INTO training_notes (note_key, training_key, patient_id, text, workstation, "
                             "made_unix_ms, stored_unix_ms) VALUES (?, ?, ?, ?, ?, ?, ") +
@@ -881,7 +883,7 @@ std::vector<TrainingNote> SqliteStore::Notes(int64_t patientId) {
 }
 
 void SqliteStore::RemovePatient(int64_t id, const std::string& reason) {
-    if (TidyPatientName(reason).empty()) throw StoreError("a removal needs a reason");
+    if (TidyPatientName(reason).empty()) throw StoreError(Tr("a removal needs a reason"));
     WriteTransaction tx(db_, path_);
     std::optional<Patient> p = PatientById(id);
     if (!p) throw StoreError(NoPatientWhy(id));

@@ -13,6 +13,7 @@
 #include "store/PgConnection.h"
 #include "store/Schema.h"
 #include "store/Trail.h"
+#include "tests/common/Languages.h"
 #include "tests/common/TempDir.h"
 
 namespace {
@@ -96,6 +97,21 @@ TEST_P(Identity, ARemovedPatientLeavesEveryListAndSearchAndKeepsWhoRemovedThemWh
     store->AddTraining(r);
     EXPECT_THROW(store->RemovePatient(gone.id, "  "), StoreError) << "a removal needs a reason";
     EXPECT_THROW(store->RemovePatient(gone.id + stays.id + 100, "x"), StoreError);
+    {
+        // The same refusals, told to a Polish user by either engine.
+        tvxtest::InLanguage polish(MessageLanguage::Polish);
+        const auto refusal = [&](int64_t id, const char* reason) -> std::string {
+            try {
+                store->RemovePatient(id, reason);
+            } catch (const StoreError& e) {
+                return e.what();
+            }
+            return "";
+        };
+        EXPECT_EQ(refusal(gone.id, "  "), "usunięcie wymaga podania powodu");
+        const int64_t none = gone.id + stays.id + 100;
+        EXPECT_EQ(refusal(none, "x"), "nie ma pacjenta numer " + std::to_string(none));
+    }
 
     store->RemovePatient(gone.id, "na prośbę pacjentki (ZOFIA Wrzosek-Kalinowska, mail z 2.01); zofia dzwoniła");
     for (bool archived : {false, true}) {
