@@ -19,6 +19,7 @@
 
 #include "store/OpenStore.h"
 #include "store/ProblemWords.h"
+#include "toolkit/Translate.h"
 
 namespace {
 
@@ -83,19 +84,19 @@ int OpenLocked(const std::string& file, int flags, std::string& error, bool* mis
         int fd = open(file.c_str(), flags | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0) {
             if (missing) *missing = errno == ENOENT;
-            error = Errno("cannot open " + file);
+            error = Errno(Fmt(Tr("cannot open %s"), file));
             return -1;
         }
         Fd guard(fd);
         while (flock(fd, LOCK_EX) != 0) {
             if (errno != EINTR) {
-                error = Errno("cannot lock " + file);
+                error = Errno(Fmt(Tr("cannot lock %s"), file));
                 return -1;
             }
         }
         struct stat opened, named;
         if (fstat(fd, &opened) != 0) {
-            error = Errno("cannot read " + file);
+            error = Errno(Fmt(Tr("cannot read %s"), file));
             return -1;
         }
         if (lstat(file.c_str(), &named) == 0 && named.st_ino == opened.st_ino && named.st_dev == opened.st_dev) {
@@ -103,11 +104,11 @@ int OpenLocked(const std::string& file, int flags, std::string& error, bool* mis
         }
         if (!(flags & O_CREAT)) {
             if (missing) *missing = true;
-            error = file + " was taken away while opening it";
+            error = Fmt(Tr("%s was taken away while opening it"), file);
             return -1;
         }
     }
-    error = file + " keeps changing while opening it";
+    error = Fmt(Tr("%s keeps changing while opening it"), file);
     return -1;
 }
 
@@ -117,13 +118,13 @@ bool MakeFolder(const std::string& file, bool privateFolder, std::string& error)
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) {
-        error = "cannot make the folder " + folder.string() + ": " + ec.message();
+        error = Fmt(Tr("cannot make the folder %s: %s"), folder.string(), ec.message());
         return false;
     }
     if (privateFolder) {
         struct stat st;
         if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) {
-            error = folder.string() + " is not this user's own folder";
+            error = Fmt(Tr("%s is not this user's own folder"), folder.string());
             return false;
         }
         chmod(folder.c_str(), 0700);
@@ -300,7 +301,7 @@ bool AppendTo(const std::string& file, Make&& make, bool privateFolder, std::str
     if (fd.get() < 0) return false;
     struct stat st;
     if (fstat(fd.get(), &st) != 0) {
-        error = Errno("cannot read " + file);
+        error = Errno(Fmt(Tr("cannot read %s"), file));
         return false;
     }
     const std::string present = st.st_size > 0 ? ReadAll(fd.get()) : std::string();
@@ -308,7 +309,7 @@ bool AppendTo(const std::string& file, Make&& make, bool privateFolder, std::str
     if (!present.empty() && present.back() != '\n') bytes.push_back('\n');
     bytes += make(present);
     if (!WriteAll(fd.get(), bytes.data(), bytes.size()) || fsync(fd.get()) != 0) {
-        error = Errno("cannot write " + file);
+        error = Errno(Fmt(Tr("cannot write %s"), file));
         // Take the piece back, so no part of a line stays; if even that fails, the next append
         // ends the piece before writing.
         if (ftruncate(fd.get(), st.st_size) == 0) fsync(fd.get());
@@ -399,7 +400,7 @@ std::string FallbackJournal::Append(const JournalRecord& record) {
         if (AppendTo(places[i], make, i > 0, error)) return places[i];
         reasons += (reasons.empty() ? "" : "; ") + error;
     }
-    throw StoreError("the record could not be kept in any fallback file: " + reasons);
+    throw StoreError(Fmt(Tr("the record could not be kept in any fallback file: %s"), reasons));
 }
 
 std::string FallbackJournal::MarkSent(const std::string& file, const std::vector<std::string>& keys, bool late) {
@@ -415,17 +416,17 @@ std::string FallbackJournal::MarkSent(const std::string& file, const std::vector
     std::string present = ReadAll(fd.get());
     if (!present.empty() && present.back() != '\n') marks.insert(0, "\n");
     // Not synced: a mark lost in a crash only offers its entry again, which the store takes once.
-    if (!WriteAll(fd.get(), marks.data(), marks.size())) throw StoreError(Errno("cannot write " + file));
+    if (!WriteAll(fd.get(), marks.data(), marks.size())) throw StoreError(Errno(Fmt(Tr("cannot write %s"), file)));
     present += marks;
     const FileContents contents = ReadContents(file, present);
     if (!contents.Pending().empty()) return "";
     if (!contents.late && contents.unreadable == 0) {
-        if (unlink(file.c_str()) != 0) throw StoreError(Errno("cannot remove " + file));
+        if (unlink(file.c_str()) != 0) throw StoreError(Errno(Fmt(Tr("cannot remove %s"), file)));
         return "";
     }
     std::string imported = ImportedName(file);
     if (rename(file.c_str(), imported.c_str()) != 0)
-        throw StoreError(Errno("cannot rename " + file + " to " + imported));
+        throw StoreError(Errno(Fmt(Tr("cannot rename %s to %s"), file, imported)));
     SyncFolder(imported);
     return imported;
 }
@@ -585,7 +586,7 @@ KeepOutcome KeepFirstInJournal(ResultsStore* store, FallbackJournal& journal, co
             outcome.storeWords = ReasonWords(e);
         }
     } else {
-        outcome.storeError = "the results store is not open";
+        outcome.storeError = Tr("the results store is not open");
         outcome.storeWords = "baza wyników nie jest otwarta";
     }
     if (outcome.storeError.empty()) {

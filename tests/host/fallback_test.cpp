@@ -13,6 +13,7 @@
 #include "RefusingStore.h"
 #include "StoreTestSupport.h"
 #include "store/OpenStore.h"
+#include "tests/common/Languages.h"
 #include "tests/common/TempDir.h"
 
 namespace {
@@ -188,6 +189,16 @@ TEST_F(Fallback, WhenTheDatabasesFolderTakesNothingTheLineGoesToTheAlternateFold
         std::string what = e.what();
         EXPECT_NE(what.find("could not be kept in any fallback file"), std::string::npos) << what;
         EXPECT_NE(what.find(notAFolder + "/state"), std::string::npos) << what;
+    }
+    // Told to a Polish user, every reason in it is Polish, the system's own included.
+    tvxtest::InLanguage polish(MessageLanguage::Polish);
+    try {
+        nowhere.Append(r);
+        ADD_FAILURE() << "appended where nothing can be written";
+    } catch (const StoreError& e) {
+        std::string what = e.what();
+        EXPECT_EQ(what.rfind("rekordu nie udało się zachować w żadnym pliku zapasowym: ", 0), 0u) << what;
+        EXPECT_EQ(tvxtest::EnglishWordsIn(what), std::vector<std::string>{}) << what;
     }
 }
 
