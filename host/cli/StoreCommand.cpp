@@ -2,8 +2,10 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
+#include <variant>
 
 #include "cli/PasswordPrompt.h"
 #include "report/Wording.h"
@@ -125,22 +127,39 @@ StoreOptions Reading() {
     return o;
 }
 
+// "1 training", "2 trainings": a count and its noun.
+std::string Counted(size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 // What waits in this workstation's journal for the store at `address`: one line of counts and
-// places, then one line per entry. Nothing when nothing waits.
+// places, then one line per entry (answers only counted: a training has dozens). Nothing when
+// nothing waits.
 void ReportWaiting(const std::string& address, std::FILE* out) {
     FallbackJournal journal = FallbackJournal::ForStore(address);
     int unreadable = 0;
     const std::vector<JournalEntry> pending = journal.Pending(&unreadable);
-    size_t trainings = 0;
-    for (const JournalEntry& e : pending) trainings += std::holds_alternative<TrainingRecord>(e.record);
-    const size_t settings = pending.size() - trainings;
     if (pending.empty() && unreadable == 0) return;
+    size_t trainings = 0, begun = 0, answers = 0, settings = 0, goals = 0, notes = 0;
+    for (const JournalEntry& e : pending) {
+        const JournalRecord& r = e.record;
+        trainings += std::holds_alternative<TrainingRecord>(r);
+        begun += std::holds_alternative<BegunTraining>(r);
+        answers += std::holds_alternative<AnswerRecord>(r);
+        settings += std::holds_alternative<SettingsChange>(r);
+        goals += std::holds_alternative<GoalChange>(r);
+        notes += std::holds_alternative<TrainingNote>(r);
+    }
+    std::vector<std::string> parts;
+    if (trainings > 0 || pending.size() == 0) parts.push_back(Counted(trainings, "training", "trainings"));
+    if (begun > 0) parts.push_back(Counted(begun, "training's start", "trainings' starts"));
+    if (answers > 0) parts.push_back(Counted(answers, "answer", "answers"));
+    if (settings > 0) parts.push_back(Counted(settings, "settings change", "settings changes"));
+    if (goals > 0) parts.push_back(Counted(goals, "goal change", "goal changes"));
+    if (notes > 0) parts.push_back(Counted(notes, "note", "notes"));
     std::string counts;
-    if (trainings > 0 || settings == 0)
-        counts = std::to_string(trainings) + (trainings == 1 ? " training" : " trainings");
-    if (settings > 0)
-        counts += (counts.empty() ? "" : " and ") + std::to_string(settings) +
-                  (settings == 1 ? " settings change" : " settings changes");
+    for (size_t i = 0; i < parts.size(); ++i)
+        counts += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
     const bool one = pending.size() == 1;
     std::fprintf(out, "%s %s in this workstation's fallback file for it", counts.c_str(), one ? "waits" : "wait");
     if (unreadable > 0) std::fprintf(out, " (and %d lines that are no record)", unreadable);
@@ -151,10 +170,17 @@ void ReportWaiting(const std::string& address, std::FILE* out) {
         if (const auto* r = std::get_if<TrainingRecord>(&e.record)) {
             std::fprintf(out, "  training of %s started %s on %s\n", r->patientName.c_str(), StartWords(*r).c_str(),
                          r->workstation.c_str());
-        } else {
-            const auto& c = std::get<SettingsChange>(e.record);
-            std::fprintf(out, "  settings of %s changed on %s (on version %lld)\n", c.patientName.c_str(),
-                         c.workstation.c_str(), static_cast<long long>(c.readVersion));
+        } else if (const auto* b = std::get_if<BegunTraining>(&e.record)) {
+            std::fprintf(out, "  training of %s begun %s on %s\n", b->training.patientName.c_str(),
+                         StartWords(b->training).c_str(), b->training.workstation.c_str());
+        } else if (const auto* c = std::get_if<SettingsChange>(&e.record)) {
+            std::fprintf(out, "  settings of %s changed on %s (on version %lld)\n", c->patientName.c_str(),
+                         c->workstation.c_str(), static_cast<long long>(c->readVersion));
+        } else if (const auto* g = std::get_if<GoalChange>(&e.record)) {
+            std::fprintf(out, "  goal of %s %s on %s\n", g->goal.patientName.c_str(), g->remove ? "removed" : "set",
+                         g->goal.workstation.c_str());
+        } else if (const auto* n = std::get_if<TrainingNote>(&e.record)) {
+            std::fprintf(out, "  note of %s written on %s\n", n->patientName.c_str(), n->workstation.c_str());
         }
     }
 }
@@ -272,31 +298,75 @@ int Copy(const std::string& fromAddress, const std::string& toAddress, std::FILE
         }
     }
     // What this workstation keeps for the source store and it has not taken yet belongs to the
-    // history too: it is copied as well (it stays waiting for the source store).
-    size_t fromJournal = 0;
-    for (JournalEntry& e : FallbackJournal::ForStore(fromAddress).Pending()) {
-        if (auto* r = std::get_if<TrainingRecord>(&e.record)) {
-            std::optional<Patient> target = to->FindPatient(r->patientName);
-            if (!target) {
-                target = to->AddPatient(r->patientName);
-                ++newPatients;
+    // history too: it is copied as well (it stays waiting for the source store). Patients are
+    // matched by name, as above; answers go last, after the trainings they belong to.
+    size_t fromJournal = 0, answers = 0;
+    int entriesNotCopied = 0;
+    std::vector<JournalEntry> waiting = FallbackJournal::ForStore(fromAddress).Pending();
+    std::stable_partition(waiting.begin(), waiting.end(),
+                          [](const JournalEntry& e) { return !std::holds_alternative<AnswerRecord>(e.record); });
+    auto targetOf = [&](const std::string& name, bool add) {
+        std::optional<Patient> target = to->FindPatient(name);
+        if (!target && add) {
+            target = to->AddPatient(name);
+            ++newPatients;
+        }
+        return target;
+    };
+    auto copyTraining = [&](TrainingRecord r, const std::string& file) {
+        std::optional<Patient> target = targetOf(r.patientName, true);
+        r.id = 0;
+        r.patientId = target->id;
+        if (r.importedFrom.empty()) r.importedFrom = file;
+        const bool isNew = to->AddTraining(r) == AddOutcome::Stored;
+        (isNew ? stored : already)++;
+        fromJournal += isNew;
+    };
+    for (JournalEntry& e : waiting) {
+        try {
+            if (auto* r = std::get_if<TrainingRecord>(&e.record)) {
+                copyTraining(*r, e.file);
+            } else if (auto* b = std::get_if<BegunTraining>(&e.record)) {
+                copyTraining(b->training, e.file);
+            } else if (auto* a = std::get_if<AnswerRecord>(&e.record)) {
+                // The training is found by its key; its patient's id is the source's, not needed.
+                a->patientId = 0;
+                answers += to->AddAnswer(*a) == AddOutcome::Stored;
+            } else if (auto* change = std::get_if<SettingsChange>(&e.record)) {
+                std::optional<Patient> target = targetOf(change->patientName, false);
+                if (!target) continue;
+                if (!to->LoadSettings(target->id)) {
+                    to->SaveSettings(target->id, change->text, 0, change->workstation);
+                    ++settingsCopied;
+                } else {
+                    ++settingsKept;
+                }
+            } else if (auto* g = std::get_if<GoalChange>(&e.record)) {
+                std::optional<Patient> target = targetOf(g->goal.patientName, false);
+                if (!target) continue;
+                if (g->remove) {
+                    to->RemoveGoal(g->goal.key);
+                } else {
+                    Goal goal = g->goal;
+                    goal.id = 0;
+                    goal.patientId = target->id;
+                    if (to->AddGoal(goal) == AddOutcome::Stored) ++goals;
+                }
+            } else if (auto* n = std::get_if<TrainingNote>(&e.record)) {
+                std::optional<Patient> target = targetOf(n->patientName, false);
+                if (!target) continue;
+                TrainingNote note = *n;
+                note.id = 0;
+                note.patientId = target->id;
+                if (to->AddNote(note) == AddOutcome::Stored) ++notes;
             }
-            r->id = 0;
-            r->patientId = target->id;
-            if (r->importedFrom.empty()) r->importedFrom = e.file;
-            const bool isNew = to->AddTraining(*r) == AddOutcome::Stored;
-            (isNew ? stored : already)++;
-            fromJournal += isNew;
-        } else {
-            const auto& change = std::get<SettingsChange>(e.record);
-            std::optional<Patient> target = to->FindPatient(change.patientName);
-            if (!target) continue;
-            if (!to->LoadSettings(target->id)) {
-                to->SaveSettings(target->id, change.text, 0, change.workstation);
-                ++settingsCopied;
-            } else {
-                ++settingsKept;
-            }
+        } catch (const StoreError& ex) {
+            if (ex.unreachable) throw;
+            // One entry the target refuses (an answer of a training that never reached either
+            // store) leaves the others to be copied.
+            std::fprintf(err, "tevuno-host: store copy: an entry of %s was not copied: %s\n", e.file.c_str(),
+                         ShownText(ex.what(), kMostShown).c_str());
+            ++entriesNotCopied;
         }
     }
     std::fprintf(out,
@@ -304,9 +374,10 @@ int Copy(const std::string& fromAddress, const std::string& toAddress, std::FILE
                  "of %d patients copied, %d kept; %d goals and %d notes stored\n",
                  from->Describe().c_str(), to->Describe().c_str(), stored, already, newPatients, settingsCopied,
                  settingsKept, goals, notes);
-    if (fromJournal > 0)
-        std::fprintf(out, "%zu of the trainings stored waited in this workstation's fallback file for %s\n",
-                     fromJournal, from->Describe().c_str());
+    if (fromJournal > 0 || answers > 0)
+        std::fprintf(out,
+                     "%zu of the trainings stored and %zu answers waited in this workstation's fallback file for %s\n",
+                     fromJournal, answers, from->Describe().c_str());
     // And what waited here for the target store goes to it now, each record once.
     const ImportReport sent = FallbackJournal::ForStore(toAddress).ImportInto(*to);
     if (sent.stored + sent.alreadyStored > 0 || !sent.settings.empty())
@@ -317,7 +388,11 @@ int Copy(const std::string& fromAddress, const std::string& toAddress, std::FILE
     if (!sent.failure.empty())
         std::fprintf(out, "what waits for %s in this workstation's fallback file still waits: %s\n",
                      to->Describe().c_str(), ShownText(sent.failure, kMostShown).c_str());
-    if (notCopied == 0) return kExitOk;
+    if (entriesNotCopied > 0)
+        std::fprintf(err, "tevuno-host: store copy: %d %s of the fallback file not copied (see above)\n",
+                     entriesNotCopied, entriesNotCopied == 1 ? "entry was" : "entries were");
+    if (notCopied == 0 && entriesNotCopied == 0) return kExitOk;
+    if (notCopied == 0) return kExitStore;
     std::fprintf(err,
                  "tevuno-host: store copy: %d %s not copied (see above); rename them in the window of the workstation "
                  "and copy again\n",

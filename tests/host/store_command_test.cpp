@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -426,7 +427,30 @@ TEST_F(StoreCommandOnServer, CheckAndCopyIncludeWhatWaitsInTheJournals) {
         r.patientName = "Anna Nowak";
         return r;
     };
-    FallbackJournal::ForStore(workstation).Append(training(local, 1798200000000, 1));
+    FallbackJournal forWorkstation = FallbackJournal::ForStore(workstation);
+    forWorkstation.Append(training(local, 1798200000000, 1));
+    // And a training killed after two answers, a goal and a note, none taken by the file yet.
+    BegunTraining begun{training(local, 1798200030000, 2)};
+    begun.training.finished = 0;
+    begun.training.correct = begun.training.incorrect = begun.training.total = 0;
+    forWorkstation.Append(begun);
+    for (int n = 1; n <= 2; ++n) forWorkstation.Append(tvxtest::MakeAnswer(begun.training.idempotencyKey, n, n == 1));
+    GoalChange goal;
+    goal.goal.key = MakeEntryKey("goal", "gabinet-1");
+    goal.goal.patientId = local;
+    goal.goal.patientName = "Anna Nowak";
+    goal.goal.threshold = 80;
+    goal.goal.workstation = "gabinet-1";
+    goal.key = goal.goal.key;
+    forWorkstation.Append(goal);
+    TrainingNote note;
+    note.key = MakeEntryKey("note", "gabinet-1");
+    note.trainingKey = begun.training.idempotencyKey;
+    note.patientId = local;
+    note.patientName = "Anna Nowak";
+    note.text = "Zmęczona.";
+    note.workstation = "gabinet-1";
+    forWorkstation.Append(note);
     FallbackJournal forServer = FallbackJournal::ForStore(server);
     forServer.Append(training(remote, 1798200060000, 2));
     SettingsChange change;
@@ -442,6 +466,15 @@ TEST_F(StoreCommandOnServer, CheckAndCopyIncludeWhatWaitsInTheJournals) {
     EXPECT_TRUE(Has(check.out, "1 training and 1 settings change wait in this workstation's fallback file"))
         << check.out;
     EXPECT_TRUE(Has(check.out, "  settings of Anna Nowak changed on gabinet-1")) << check.out;
+    Outcome checkLocal = Store({"check", "--store", workstation});
+    EXPECT_EQ(checkLocal.code, 0) << checkLocal.err;
+    EXPECT_TRUE(Has(checkLocal.out,
+                    "1 training, 1 training's start, 2 answers, 1 goal change and 1 note wait in "
+                    "this workstation's fallback file"))
+        << checkLocal.out;
+    for (const char* line : {"  training of Anna Nowak begun ", "  goal of Anna Nowak set on gabinet-1",
+                             "  note of Anna Nowak written on gabinet-1"})
+        EXPECT_TRUE(Has(checkLocal.out, line)) << line << "\n" << checkLocal.out;
 
     // A store that cannot be opened: what waits for it is still told.
     const std::string gone = pgtest::Address(folder.Path(), "tevuno");
@@ -452,15 +485,30 @@ TEST_F(StoreCommandOnServer, CheckAndCopyIncludeWhatWaitsInTheJournals) {
 
     Outcome copy = Store({"copy", "--from", workstation, "--to", server});
     EXPECT_EQ(copy.code, 0) << copy.err;
-    EXPECT_TRUE(Has(copy.out, "1 trainings stored, 0 were there already")) << copy.out;
-    EXPECT_TRUE(Has(copy.out, "1 of the trainings stored waited in this workstation's fallback file")) << copy.out;
+    EXPECT_TRUE(Has(copy.out, "2 trainings stored, 0 were there already")) << copy.out;
+    EXPECT_TRUE(Has(copy.out, "1 goals and 1 notes stored")) << copy.out;
+    EXPECT_TRUE(Has(copy.out, "2 of the trainings stored and 2 answers waited in this workstation's fallback file"))
+        << copy.out;
     EXPECT_TRUE(Has(copy.out, "1 trainings stored, 0 were there already, 1 settings changes")) << copy.out;
     auto clinic = OpenStore(server);
-    EXPECT_EQ(clinic->History(remote).size(), 2u);
+    const std::vector<TrainingRecord> history = clinic->History(remote);
+    ASSERT_EQ(history.size(), 3u);
+    const auto killed = std::find_if(history.begin(), history.end(), [&](const TrainingRecord& r) {
+        return r.idempotencyKey == begun.training.idempotencyKey;
+    });
+    ASSERT_NE(killed, history.end());
+    EXPECT_EQ(killed->finished, 0);
+    EXPECT_EQ(killed->total, 2) << "its answers reached it";
+    EXPECT_EQ(clinic->Answers(remote, {}).size(), 2u);
+    ASSERT_EQ(clinic->Goals(remote, false).size(), 1u);
+    EXPECT_EQ(clinic->Goals(remote, false)[0].threshold, 80);
+    ASSERT_EQ(clinic->Notes(remote).size(), 1u);
+    EXPECT_EQ(clinic->Notes(remote)[0].text, "Zmęczona.");
     EXPECT_EQ(clinic->LoadSettings(remote)->text, "TolvamirEPoziom=4; ");
     EXPECT_TRUE(forServer.Pending().empty());
     // The workstation's own file still waits for its training: the copy does not take it away.
     EXPECT_EQ(FallbackJournal::ForStore(workstation).Waiting().size(), 1u);
+    EXPECT_EQ(FallbackJournal::ForStore(workstation).Pending().size(), 6u);
 }
 
 }  // namespace
