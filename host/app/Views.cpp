@@ -189,14 +189,16 @@ void TTable::Paint() {
         c.TextOut(8, 4 + kRowHeight, empty_);
         c.Brush.Style = TBrushStyle::bsSolid;
     }
-    // Column rules.
+    // Column rules; through the headings only when the table has no rows, so the text that says
+    // so is not crossed out.
     c.Pen.Color = clSilver;
+    const int rulesEnd = rows_.empty() && !empty_.empty() ? 1 + kRowHeight : Height() - 1;
     int x = 1;
     for (const Column& col : columns_) {
         x += col.width;
         if (x >= Width() - 1) break;
         c.MoveTo(x - 1, 1);
-        c.LineTo(x - 1, Height() - 1);
+        c.LineTo(x - 1, rulesEnd);
     }
     Frame(c, ClientRect());
 }

@@ -288,4 +288,28 @@ TEST_F(HostWindowPlans, ThePeriodOfTheHistoryPageChoosesTheTrainingsTheReportCom
     EXPECT_NE(StatusLine().find("„31.02.2027” nie jest datą"), std::string::npos) << StatusLine();
 }
 
+// A table without rows says so in its first row; the column rules stop at the headings then and
+// do not cross that text out.
+TEST(HistoryTable, TheTextOfAnEmptyTableIsNotCrossedByTheColumnRules) {
+    HeadlessApp world;
+    auto* form = new TForm(world.app);
+    form->SetBounds(0, 0, 400, 200);
+    auto* table = CreateChild<TTable>(form, form, 10, 10, 300, 120);
+    table->SetColumns({{"Data", 60}, {"Czas", 60}, {Pl("Materiał"), 180}});
+    table->SetEmptyText(Pl("Ten pacjent nie ma jeszcze treningów."));
+    form->Show();
+    // The first rule, at the right edge of the first column, from below the headings down.
+    auto ruledRows = [&] {
+        const Raster& frame = world.backend.Frame(*form);
+        int ruled = 0;
+        for (int y = 10 + 2 + TTable::kRowHeight; y < 10 + 120 - 2; ++y)
+            if ((frame.Pixel(10 + 60, y) & 0xFFFFFF) == clSilver) ++ruled;
+        return ruled;
+    };
+    EXPECT_EQ(ruledRows(), 0);
+    // With rows the rules separate the columns all the way down.
+    table->SetRows({{"03.01.2027", "1 min", "tvx_Tolvamir.dat"}});
+    EXPECT_GT(ruledRows(), 80);
+}
+
 }  // namespace
