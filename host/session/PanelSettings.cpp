@@ -103,13 +103,29 @@ RestoreReport RestorePanelSettings(TWinControl* panel, const std::string& text) 
     std::vector<Item> items;
     std::vector<std::string> malformed;
     const auto pairs = ParseSettingsText(text, &malformed);
+    // In the module's code page; a character it cannot hold (or bytes that are no UTF-8) becomes
+    // '?', so that what is named in `skipped` is readable text whatever the stored bytes were.
+    struct Converted {
+        std::string name, value;
+        bool whole = true;
+    };
+    std::vector<Converted> converted;
     std::vector<const TControl*> named;
-    for (const auto& [nameUtf8, valueUtf8] : pairs) named.push_back(FindSettingControl(panel, Utf8ToCp1250(nameUtf8)));
+    for (const auto& [nameUtf8, valueUtf8] : pairs) {
+        Converted& c = converted.emplace_back();
+        const bool nameWhole = Utf8ToCp1250(nameUtf8, c.name);
+        c.whole = Utf8ToCp1250(valueUtf8, c.value) && nameWhole;
+        named.push_back(c.whole ? FindSettingControl(panel, c.name) : nullptr);
+    }
     for (size_t i = 0; i < pairs.size(); ++i) {
-        const auto& [nameUtf8, valueUtf8] = pairs[i];
         TControl* c = const_cast<TControl*>(named[i]);
+        const Converted& pair = converted[i];
+        if (!pair.whole) {
+            report.skipped.push_back(Cp1250ToUtf8(pair.name + "=" + pair.value) + ": znaki spoza strony kodowej 1250");
+            continue;
+        }
         if (!c) {
-            report.skipped.push_back(nameUtf8 + "=" + valueUtf8 + ": nie ma takiego ustawienia");
+            report.skipped.push_back(Cp1250ToUtf8(pair.name + "=" + pair.value) + ": nie ma takiego ustawienia");
             continue;
         }
         // An edit that shows its spin's position follows the spin; named alone, it sets the spin.
@@ -117,9 +133,13 @@ RestoreReport RestorePanelSettings(TWinControl* panel, const std::string& text) 
             if (std::find(named.begin(), named.end(), spin) != named.end()) continue;
             c = spin;
         }
-        items.push_back({c, Utf8ToCp1250(nameUtf8), Utf8ToCp1250(valueUtf8)});
+        items.push_back({c, pair.name, pair.value});
     }
-    for (const std::string& piece : malformed) report.skipped.push_back(piece + ": oczekiwano NAZWA=WARTOŚĆ");
+    for (const std::string& piece : malformed) {
+        std::string shown;
+        Utf8ToCp1250(piece, shown);
+        report.skipped.push_back(Cp1250ToUtf8(shown) + ": oczekiwano NAZWA=WARTOŚĆ");
+    }
     std::stable_sort(items.begin(), items.end(),
                      [](const Item& a, const Item& b) { return Stage(a.control) < Stage(b.control); });
 

@@ -141,6 +141,21 @@ TEST_F(PanelSettingsTest, ANameFindsItsSettingWithOrWithoutThePrefixAndAnEditAlo
     EXPECT_EQ(after.at("TolvamirCBSzybkosc"), "wolne");
 }
 
+// A stored text another program or a hand wrote may hold what the module's code page cannot: it is
+// named (its bytes made readable) and left out, and the rest of the text still comes in.
+TEST_F(PanelSettingsTest, AValueOrNameTheCodePageCannotHoldIsSkippedAndTheRestComesIn) {
+    const RestoreReport report = RestorePanelSettings(
+        panel, "TolvamirEPary=\x81\x98; TolvamirCBSzybkosc=\xd0\x9a\xd0\xbe; \xd0\x9a=1; TolvamirECzasTreningu=45");
+    EXPECT_EQ(report.restored, 1);
+    ASSERT_EQ(report.skipped.size(), 3u);
+    for (const std::string& line : report.skipped) {
+        EXPECT_TRUE(IsUtf8(line)) << line;
+        EXPECT_NE(line.find("?"), std::string::npos) << line;
+    }
+    EXPECT_EQ(report.skipped[0].rfind("TolvamirEPary=", 0), 0u) << report.skipped[0];
+    EXPECT_EQ(AsMap(ModuleText()).at("TolvamirECzasTreningu"), "45");
+}
+
 TEST(SettingsText, OneGrammarForTheModulesTextAndForWhatAPersonWrites) {
     using Pairs = std::vector<std::pair<std::string, std::string>>;
     struct Case {
