@@ -146,3 +146,156 @@ put("material_table", "utf16be.csv", TABLE.replace("\t", ";").encode("utf-16-be"
 put("material_table", "cr_only.tsv", TABLE.replace("\n", "\r").encode("utf-8"))
 put("material_table", "decomposed.tsv", "pary\t1\tkot\tkos\nkolekcje\t1\tlo\u0301d\tlis\n".encode("utf-8"))
 put("material_table", "long_line.tsv", b"pary\t1\tkot\tkos\nkolekcje\t1\t" + b"w" * 5000 + b"\tlis\n")
+
+
+# ---- The host's readers ---------------------------------------------------------------------------
+import json  # noqa: E402
+
+
+def line(obj):
+    return json.dumps(obj, ensure_ascii=False, separators=(",", ":")).encode("utf-8")
+
+
+# The settings text the module's panel gives for its defaults.
+PROPS = ("TolvamirCBInfoPanel=poziom; TolvamirCBSzybkosc=normalne; TolvamirCkCzasReakcji=0; "
+         "TolvamirCkCzasTreningu=1; TolvamirCkPodpis=1; TolvamirCkZestawy=0; TolvamirECzasReakcji=30; "
+         "TolvamirECzasTreningu=30; TolvamirEKolekcje=1; TolvamirELiczbaPowtPrez=2; TolvamirEOpoznienie=10; "
+         "TolvamirEPary=1; TolvamirEPoziom=1; TolvamirEPoziomAktualny=60-80; TolvamirEPoziomNizszy=60; "
+         "TolvamirEPoziomWyzszy=80; TolvamirRBDetekcja=1; TolvamirRBPary=1; TolvamirRBZnikanie=1; "
+         "TolvamirUDPoziom=1; ")
+KEY = "ws|2615007202000|1|1"
+ANSWER = {"answerNumber": 1, "attempt": 1, "captionsShown": 1, "chosenTile": 1, "correct": 1, "corrections": 0,
+          "evaluatedTime": 55835.28716435185, "idleTime": 0.0, "input": 1, "inputTime": 55835.28715322916,
+          "levelIndex": 0, "levelKind": 0, "levelPosition": 1, "mode": 0, "patientId": 1, "pauses": 0,
+          "reactionMs": 1453, "reactionSeconds": 3, "reactionTime": 3.47e-05, "replays": 0, "segment": 1,
+          "setId": 0, "targetTile": 1, "taskShownTime": 55835.28712962963, "tempo": 2, "tile1Element": 0,
+          "tile1Word": "lis", "tile2Element": 1, "tile2Word": "las", "tileCount": 2, "timedOut": 0,
+          "trainingKey": KEY, "wordEndTime": 55835.28713641204, "wordsCut": 0}
+TRAINING = {"idempotencyKey": KEY, "workstation": "ws", "patientId": 1, "patientName": "Jan Kos",
+            "hostValue1": 1, "hostValue2": 1, "trainingNumber": 1, "startedUnixMs": 2615007202000,
+            "endedUnixMs": 2615009305339, "finished": 1, "endReason": "esc", "total": 1, "correct": 1,
+            "incorrect": 0, "levelStart": 1, "levelStop": 1, "percent": 100.0, "props": PROPS,
+            "materialName": "tvx_Tolvamir.dat", "answers": [ANSWER]}
+BEGUN = {"kind": "begun", "key": "begun|" + KEY, "training": dict(TRAINING, finished=0, total=0, correct=0, answers=[])}
+ANSWER_LINE = dict(ANSWER, kind="answer", key="answer|" + KEY + "|1")
+SETTINGS = {"kind": "settings", "key": "settings|ws|1|2615009305400", "patientId": 1, "patientName": "Jan Kos",
+            "text": PROPS, "readVersion": 3, "workstation": "ws", "madeUnixMs": 2615009305400}
+GOAL = {"kind": "goal", "key": "goal|ws|2615009305500", "remove": False, "goalKey": "g1", "patientId": 1,
+        "patientName": "Jan Kos", "workstation": "ws", "madeUnixMs": 2615009305500, "measure": "share",
+        "threshold": 80, "level": 3, "levelKind": "pairs", "inARow": 2, "fromDay": "2027-01-04",
+        "targetDay": "2027-02-01"}
+NOTE = {"kind": "note", "key": "note|ws|2615009305600", "trainingKey": KEY, "patientId": 1,
+        "patientName": "Jan Kos", "text": "Dobrze, choć zmęczony", "workstation": "ws", "madeUnixMs": 2615009305600}
+EVERY = [BEGUN, ANSWER_LINE, TRAINING, SETTINGS, GOAL, NOTE]
+
+# Journals: one entry of each kind, some marked sent; then as a crash, a full disk or a hand may
+# leave a journal.
+whole = b"\n".join(line(e) for e in EVERY) + b"\n"
+put("journal", "every_kind.jsonl", whole)
+put("journal", "marked_sent.jsonl",
+    whole + line({"kind": "sent", "key": BEGUN["key"], "late": False}) + b"\n" +
+    line({"kind": "sent", "key": KEY, "late": True}) + b"\n" + line({"kind": "sent", "key": 7}) + b"\n")
+put("journal", "torn_last_line.jsonl", whole + line(dict(ANSWER_LINE, answerNumber=2, key=ANSWER_LINE["key"][:-1] + "2"))[:90])
+torn = line(TRAINING)
+put("journal", "torn_then_appended.jsonl", torn[:len(torn) // 2] + b"\n" + line(SETTINGS) + b"\n")
+put("journal", "glued_onto_torn.jsonl", torn[:len(torn) // 2] + line(SETTINGS) + b"\n")
+put("journal", "crlf_and_blank.jsonl", b"\r\n\r\n".join(line(e) for e in EVERY) + b"\r\n")
+put("journal", "wrong_types.jsonl", b"\n".join([
+    line(dict(SETTINGS, patientId="1")), line(dict(GOAL, threshold="80", level=-5)), line(dict(NOTE, key="")),
+    line(dict(ANSWER_LINE, answerNumber=1e300)), line({"kind": "begun", "key": "b", "training": []}),
+    line({"kind": "unknown"}), line([1, 2]), line(dict(TRAINING, answers={"a": 1})), b"null", b"\"text\""]) + b"\n")
+put("journal", "later_settings_supersede.jsonl", b"\n".join([
+    line(SETTINGS), line(dict(SETTINGS, key=SETTINGS["key"] + "9", text="TolvamirEPoziom=2; ")),
+    line(dict(SETTINGS, key="settings|ws|2|1", patientId=2))]) + b"\n")
+put("journal", "not_utf8_names.jsonl",
+    line(dict(TRAINING, patientName="Ola")).replace(b"Ola", b"Ola \xb1\xea\xbf") + b"\n" +
+    line(dict(GOAL, patientName="\u202eKowal\u200b")) + b"\n")
+put("journal", "deep_nesting.jsonl", b"[" * 5000 + b"\n" + b'{"kind":"settings","key":' + b"[" * 3000 + b"\n")
+put("journal", "same_key_twice.jsonl", line(TRAINING) + b"\n" + line(dict(TRAINING, total=5)) + b"\n")
+
+# Local copies of a store: as written, and as a crash, a full disk or a hand may leave them.
+STORED = {"text": PROPS, "version": 3, "workstation": "ws", "updatedUnixMs": 2615009305400}
+COPY = {"patients": [
+    {"id": 1, "name": "Jan Kos", "archived": False, "createdUnixMs": 2615000000000, "settings": STORED,
+     "trainings": 12},
+    {"id": 2, "name": "Ewa Sowa", "archived": True, "createdUnixMs": 2615000000001, "settings": None},
+    {"id": 3, "name": "Żaneta Łękawa", "archived": False, "createdUnixMs": 0}]}
+put("local_copy", "three_patients.json", line(COPY) + b"\n")
+put("local_copy", "cut_short.json", line(COPY)[:150])
+put("local_copy", "wrong_types.json", line({"patients": [
+    {"id": "1", "name": "Jan", "archived": False, "createdUnixMs": 0},
+    {"id": 2, "name": "Ewa", "archived": 1, "createdUnixMs": 0, "settings": {"text": 5}},
+    {"id": 3, "name": "Ola", "archived": False, "createdUnixMs": 0, "trainings": -4}]}))
+put("local_copy", "same_id_twice.json", line({"patients": [COPY["patients"][0], dict(COPY["patients"][1], id=1)]}))
+put("local_copy", "same_name_twice.json", line({"patients": [COPY["patients"][0], dict(COPY["patients"][2], name="jan kos")]}))
+put("local_copy", "not_an_object.json", b"[{\"patients\":[]}]")
+put("local_copy", "odd_names.json", line({"patients": [
+    {"id": 9, "name": "", "archived": False, "createdUnixMs": 0},
+    {"id": -1, "name": "Olga Коваль\u200b", "archived": False, "createdUnixMs": -1},
+    {"id": 2 ** 62, "name": "a\u0301\u0301\u0301", "archived": False, "createdUnixMs": 2 ** 62}]}))
+
+# Goals and periods: the first byte chooses the measure (bit 0) and the kind; then threshold,
+# level, run, first day, target day, and the period's two days, separated by 0x1E.
+def goal(first, *pieces):
+    return bytes([first]) + b"\x1e".join(p.encode("utf-8") for p in pieces)
+
+
+put("goal_period", "share_pairs.txt", goal(0, "80", "3", "2", "2027-01-04", "2027-02-01", "2027-01-01", "2027-01-31"))
+put("goal_period", "reaction_words.txt", goal(1, "2,5", "12", "3", "4 stycznia 2027", "1.02.2027", "", "dziś"))
+put("goal_period", "out_of_range.txt", goal(2, "0", "100", "0", "2027-02-30", "2026-12-31", "2027-03-01", "2027-01-01"))
+put("goal_period", "odd_numbers.txt", goal(5, "1e308", "-1", "99999999999999999999", "0000-00-00", "9999-12-31",
+                                          "2027-13-01", "1899-12-30"))
+put("goal_period", "spaces_and_signs.txt", goal(3, " 80 % ", "+3", " 2", " 2027-01-04 ", "\t", "2027-1-4", "4.1.27"))
+put("goal_period", "no_pieces.txt", goal(4))
+
+# Store addresses: the address, 0x1E, a message said about it; a setting file's text.
+def address(text, message=""):
+    return text.encode("utf-8") + (b"\x1e" + message.encode("utf-8") if message else b"")
+
+
+put("store_address", "sqlite.txt", address("sqlite:/tmp/wyniki/results.db"))
+put("store_address", "uri_with_password.txt",
+    address("postgresql://anna:Sekret123@db.clinic/tevuno?sslmode=verify-full",
+            "connection to server at \"db.clinic\" failed: password authentication failed for user \"anna\" "
+            "(postgresql://anna:Sekret123@db.clinic/tevuno)"))
+put("store_address", "keywords_spaced.txt", address("host=db user=anna password = Sekret123 dbname=tevuno",
+                                                     "invalid connection option near password = Sekret123"))
+put("store_address", "keywords_quoted.txt", address("host=db password='Sek ret123' dbname=tevuno",
+                                                     "of no known kind: password='Sek ret123'"))
+put("store_address", "percent_encoded.txt", address("postgresql://anna:Sek%72et%40123@db/tevuno"))
+put("store_address", "escaped_quote.txt", address("password='Sek\\'ret123' host=db", "Sek'ret123"))
+put("store_address", "setting_file.txt",
+    b"# the clinic's server\n\n  postgresql://db.clinic/tevuno?user=anna&password=Sekret123  \r\nsecond line\n")
+put("store_address", "odd_kinds.txt", address("mysql://root:toor@h/db", "\x1b[31mno such kind\x07"))
+put("store_address", "only_comments.txt", b"# nothing\n#\n")
+
+# Patients' names as they are typed.
+for name, data in [("plain.txt", "Żaneta Łękawa-Wrona".encode("utf-8")),
+                   ("cyrillic.txt", "Olga Коваль".encode("utf-8")),
+                   ("zero_width_and_bidi.txt", "Jan\u200b Kos\u202e".encode("utf-8")),
+                   ("iso_8859_2.txt", "Łucja Żak".encode("iso-8859-2")),
+                   ("decomposed.txt", "Zo\u0301sia Ka\u0328t".encode("utf-8")),
+                   ("controls.txt", b"Ola\x1b[2J\x07\tKot\x7f\r\n"),
+                   ("spaces.txt", "  Jan \u00a0  Kos  ".encode("utf-8")),
+                   ("long.txt", ("Ą" * 5000).encode("utf-8")),
+                   ("overlong_and_surrogate.txt", b"Jan \xc0\xaf \xed\xa0\x80 \xf4\x90\x80\x80"),
+                   ("formula.txt", b"=HYPERLINK(\"http://x\";\"Jan\")")]:
+    put("patient_name", name, data)
+
+# Settings texts as a store, a journal or a person may give them.
+put("settings_text", "defaults.txt", PROPS.encode("cp1250"))
+put("settings_text", "malformed.txt", b"TolvamirEPoziom; =5; TolvamirEPary==2;;  ; TolvamirEKolekcje = 3 ;x")
+put("settings_text", "out_of_range.txt", b"TolvamirEPoziom=99; TolvamirECzasTreningu=0; TolvamirEPoziomNizszy=90; "
+                                         b"TolvamirEPoziomWyzszy=10; TolvamirCkPodpis=7; TolvamirCBSzybkosc=bardzo")
+put("settings_text", "unknown_and_odd_bytes.txt", b"Nieznane=1; TolvamirEPary=\x81\x98; Tolvamir\x00EPoziom=2; " +
+                                                  "TolvamirCBInfoPanel=\u017c".encode("utf-8"))
+put("settings_text", "repeated.txt", b"TolvamirEPoziom=2; TolvamirEPoziom=3; TolvamirRBPary=1; TolvamirRBKolekcje=1")
+
+# The window host's command lines: arguments separated by byte 0.
+for name, args in [("window_size.bin", ["--window", "800x600", "--patient", "Jan Kos", "--start"]),
+                   ("too_small.bin", ["--window", "10x10"]),
+                   ("odd_sizes.bin", ["--window=99999999999x-1", "--window", "x", "--window", "800x"]),
+                   ("unknown.bin", ["--bogus", "\x1b[31mred", "--store"]),
+                   ("help_and_version.bin", ["--help", "--version", "--", "-"]),
+                   ("store_and_results.bin", ["--store", "sqlite:/tmp/a.db", "--results", "", "--patient", "Ola\x07"])]:
+    put("host_options", name, b"\0".join(a.encode("utf-8") for a in args))

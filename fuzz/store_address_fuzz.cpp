@@ -1,0 +1,90 @@
+// A store's address, as --store, the workstation's setting file or `store copy --from/--to` give
+// it: the input up to the first byte 0x1E is the address, the rest a message said about it (as a
+// server's words may quote it). The embedded database's file, the address as it is shown, a
+// message with its secrets taken out and the fallback file's name: no secret that libpq reads from
+// the address is shown again, and the fallback file of a server stays in the data folder. The
+// whole input is also the setting file, whose first line that is no comment is the address.
+#include <libpq-fe.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "fuzz/FuzzSupport.h"
+#include "store/OpenStore.h"
+#include "store/StoreConfig.h"
+
+namespace {
+
+size_t Count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// No secret value libpq reads from `address` shows in `shown` more often than it stands inside the
+// address's values that are no secret (a password that is also the user's name or part of the
+// host stays visible as that value).
+void NoSecretShown(const std::string& address, const std::string& shown) {
+    char* error = nullptr;
+    PQconninfoOption* options = PQconninfoParse(address.c_str(), &error);
+    PQfreemem(error);
+    if (!options) return;
+    for (PQconninfoOption* o = options; o->keyword; ++o) {
+        if (!o->val || !o->dispchar || o->dispchar[0] != '*') continue;
+        const std::string secret = o->val;
+        if (secret.size() < 4 || secret.find('*') != std::string::npos) continue;
+        size_t open = 0;
+        for (PQconninfoOption* other = options; other->keyword; ++other)
+            if (other->val && !(other->dispchar && other->dispchar[0] == '*')) open += Count(other->val, secret);
+        if (Count(shown, secret) > open) std::abort();
+    }
+    PQconninfoFree(options);
+}
+
+void CheckAddress(const std::string& address, const std::string& message) {
+    const std::string shown = WithoutPassword(address);
+    NoSecretShown(address, shown);
+    if (WithoutPassword(shown) != shown) std::abort();
+    NoSecretShown(address, WithoutSecretsOf(message, address));
+    const std::string sqlite = SqlitePathOf(address);
+    const std::string fallback = FallbackFileFor(address);
+    if (!sqlite.empty()) {
+        if (fallback != sqlite + ".fallback.jsonl") std::abort();
+    } else {
+        if (std::filesystem::path(fallback).parent_path() != std::filesystem::path(DataFolder())) std::abort();
+        NoSecretShown(address, fallback);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const std::string config = [] {
+        ScratchFile marker("fuzz_store_address");
+        const std::string folder = marker.Path() + ".config";
+        std::filesystem::create_directories(folder + "/tevuno");
+        setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+        return folder + "/tevuno/store";
+    }();
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    const size_t split = input.find('\x1E');
+    CheckAddress(input.substr(0, split), split == std::string::npos ? input : input.substr(split + 1));
+
+    {
+        std::FILE* f = std::fopen(config.c_str(), "wb");
+        if (!f) std::abort();
+        std::fwrite(data, 1, size, f);
+        std::fclose(f);
+    }
+    std::string address;
+    try {
+        address = ResolveStoreAddress("");
+    } catch (const StoreError&) {
+        return 0;
+    }
+    if (address.find('\n') != std::string::npos || (!address.empty() && address[0] == '#')) std::abort();
+    if (!address.empty()) CheckAddress(address, input);
+    return 0;
+}
