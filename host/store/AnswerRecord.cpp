@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "records/Trnanswer.h"
+#include "store/JsonField.h"
 #include "toolkit/Cp1250.h"
 
 namespace {
@@ -107,7 +108,7 @@ std::optional<AnswerRecord> AnswerFromJson(const std::string& text, std::string*
         auto it = j.find(key);
         if (it == j.end() || it->is_null()) return;
         try {
-            it->get_to(field);
+            GetJsonField(*it, field);
         } catch (const json::exception&) {
             if (bad.empty()) bad = key;
         }

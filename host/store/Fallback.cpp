@@ -17,6 +17,7 @@
 #include <set>
 #include <utility>
 
+#include "store/JsonField.h"
 #include "store/OpenStore.h"
 #include "store/ProblemWords.h"
 #include "toolkit/Translate.h"
@@ -175,13 +176,13 @@ std::string SettingsLine(const SettingsChange& c) {
 std::optional<SettingsChange> SettingsFromJson(const json& j) {
     SettingsChange c;
     try {
-        j.at("key").get_to(c.key);
-        j.at("patientId").get_to(c.patientId);
-        j.at("text").get_to(c.text);
-        j.at("readVersion").get_to(c.readVersion);
-        j.at("workstation").get_to(c.workstation);
-        if (auto it = j.find("patientName"); it != j.end()) it->get_to(c.patientName);
-        if (auto it = j.find("madeUnixMs"); it != j.end()) it->get_to(c.madeUnixMs);
+        GetJsonField(j.at("key"), c.key);
+        GetJsonField(j.at("patientId"), c.patientId);
+        GetJsonField(j.at("text"), c.text);
+        GetJsonField(j.at("readVersion"), c.readVersion);
+        GetJsonField(j.at("workstation"), c.workstation);
+        if (auto it = j.find("patientName"); it != j.end()) GetJsonField(*it, c.patientName);
+        if (auto it = j.find("madeUnixMs"); it != j.end()) GetJsonField(*it, c.madeUnixMs);
     } catch (const json::exception&) {
         return std::nullopt;
     }
@@ -284,7 +285,7 @@ FileContents ReadContents(const std::string& file, const std::string& bytes) {
             }
         } else if (*kind == "sent" && j.contains("key") && j["key"].is_string()) {
             c.sent.insert(j["key"].get<std::string>());
-            if (j.value("late", false)) c.late = true;
+            if (auto late = j.find("late"); late != j.end() && late->is_boolean() && late->get<bool>()) c.late = true;
         } else {
             ++c.unreadable;
         }

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "store/JsonField.h"
+
 namespace {
 
 using nlohmann::json;
@@ -12,7 +14,7 @@ bool Take(const json& j, const char* name, T& field) {
     auto it = j.find(name);
     if (it == j.end() || it->is_null()) return true;
     try {
-        it->get_to(field);
+        GetJsonField(*it, field);
         return true;
     } catch (const json::exception&) {
         return false;

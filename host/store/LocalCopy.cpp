@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "store/JsonField.h"
 #include "store/OpenStore.h"
 #include "store/Schema.h"
 
@@ -44,24 +45,24 @@ void LocalCopy::Load() {
     try {
         for (const json& p : j["patients"]) {
             Kept k;
-            p.at("id").get_to(k.patient.id);
-            p.at("name").get_to(k.patient.name);
-            p.at("archived").get_to(k.patient.archived);
-            p.at("createdUnixMs").get_to(k.patient.createdUnixMs);
-            if (auto c = p.find("code"); c != p.end()) c->get_to(k.patient.code);
-            if (auto t = p.find("therapist"); t != p.end()) t->get_to(k.patient.therapist);
+            GetJsonField(p.at("id"), k.patient.id);
+            GetJsonField(p.at("name"), k.patient.name);
+            GetJsonField(p.at("archived"), k.patient.archived);
+            GetJsonField(p.at("createdUnixMs"), k.patient.createdUnixMs);
+            if (auto c = p.find("code"); c != p.end()) GetJsonField(*c, k.patient.code);
+            if (auto t = p.find("therapist"); t != p.end()) GetJsonField(*t, k.patient.therapist);
             if (auto s = p.find("settings"); s != p.end()) {
                 k.settingsKnown = true;
                 if (!s->is_null()) {
                     StoredSettings st;
-                    s->at("text").get_to(st.text);
-                    s->at("version").get_to(st.version);
-                    s->at("workstation").get_to(st.workstation);
-                    s->at("updatedUnixMs").get_to(st.updatedUnixMs);
+                    GetJsonField(s->at("text"), st.text);
+                    GetJsonField(s->at("version"), st.version);
+                    GetJsonField(s->at("workstation"), st.workstation);
+                    GetJsonField(s->at("updatedUnixMs"), st.updatedUnixMs);
                     k.settings = st;
                 }
             }
-            if (auto t = p.find("trainings"); t != p.end()) k.trainings = t->get<int64_t>();
+            if (auto t = p.find("trainings"); t != p.end()) GetJsonField(*t, k.trainings.emplace());
             patients_[k.patient.id] = std::move(k);
         }
     } catch (const json::exception&) {

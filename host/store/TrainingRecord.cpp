@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "records/ScriptTypes.h"
+#include "store/JsonField.h"
 #include "store/Schema.h"
 #include "toolkit/Cp1250.h"
 
@@ -117,7 +118,7 @@ std::optional<TrainingRecord> FromJsonLine(const std::string& line, std::string*
         auto it = j.find(name);
         if (it == j.end() || it->is_null()) return;
         try {
-            it->get_to(field);
+            GetJsonField(*it, field);
         } catch (const json::exception&) {
             if (bad.empty()) bad = name;
         }

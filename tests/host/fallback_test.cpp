@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -141,6 +142,34 @@ TEST_F(Fallback, AnImportedRecordFindsItsPatientByNumberElseByNameElseMakesThePa
         ASSERT_TRUE(p) << c.storedUnder;
         EXPECT_EQ(store->History(p->id).size(), 1u) << c.storedUnder;
     }
+}
+
+// Lines a hand or another program may leave: a number no field can hold (it is never converted out
+// of range) spoils its own line, which is counted and kept; a mark of the wrong type is no mark.
+// Nothing else is lost, and reading never throws.
+TEST_F(Fallback, ANumberNoFieldCanHoldSpoilsOnlyItsLine) {
+    FallbackJournal journal = Journal();
+    journal.Append(MakeTraining(1, 1798200000000, 1));
+    {
+        std::ofstream f(Primary(), std::ios::app);
+        f << R"({"kind":"settings","key":"s1","patientId":1e300,"text":"","readVersion":0,"workstation":"w"})"
+             "\n"
+          << R"({"kind":"settings","key":"s2","patientId":1,"text":"","readVersion":1e20,"workstation":"w"})"
+             "\n"
+          << R"({"kind":"note","key":"n1","trainingKey":"t","patientId":-1e19,"patientName":"A","text":"x",)"
+             R"("workstation":"w","madeUnixMs":0})"
+             "\n"
+          << R"({"idempotencyKey":"w|1|1|2","patientId":1,"total":5000000000})"
+             "\n"
+          << R"({"kind":"sent","key":"nothing","late":"yes"})"
+             "\n";
+    }
+    int unreadable = -1;
+    const std::vector<JournalEntry> pending = journal.Pending(&unreadable);
+    EXPECT_EQ(unreadable, 4);
+    ASSERT_EQ(pending.size(), 1u);
+    ASSERT_TRUE(std::holds_alternative<TrainingRecord>(pending[0].record));
+    EXPECT_EQ(std::get<TrainingRecord>(pending[0].record).startedUnixMs, 1798200000000);
 }
 
 TEST_F(Fallback, WhenTheStoreRefusesTheFileStaysAndTheNextImportGoesOn) {
