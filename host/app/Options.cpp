@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "session/ExitCodes.h"
+#include "toolkit/Cp1250.h"
 #include "toolkit/Translate.h"
 
 namespace {
@@ -67,8 +68,8 @@ ParseOutcome ParseHostOptions(const std::vector<std::string>& args, HostOptions&
         if (name == "--help" || name == "-h") return ParseOutcome::Help;
         if (name == "--version") return ParseOutcome::Version;
         if (!IsOption(name)) {
-            error = name.rfind("-", 0) == 0 ? Fmt(Tr("unknown option %s (see --help)"), name)
-                                            : Fmt(Tr("unexpected argument %s (see --help)"), name);
+            error = name.rfind("-", 0) == 0 ? Fmt(Tr("unknown option %s (see --help)"), ShownText(name))
+                                            : Fmt(Tr("unexpected argument %s (see --help)"), ShownText(name));
             return ParseOutcome::Error;
         }
         if (TakesValue(name)) {
@@ -89,7 +90,7 @@ ParseOutcome ParseHostOptions(const std::vector<std::string>& args, HostOptions&
         }
         if (name == "--window") {
             if (!ParseWindow(value, o.width, o.height) || o.width < 320 || o.height < 240) {
-                error = Fmt(Tr("--window takes WIDTHxHEIGHT, at least 320x240, not %s"), value);
+                error = Fmt(Tr("--window takes WIDTHxHEIGHT, at least 320x240, not %s"), ShownText(value));
                 return ParseOutcome::Error;
             }
         } else if (SetSessionOption(o.session, name, value)) {

@@ -58,7 +58,7 @@ std::string Parse(const std::string& command, const std::vector<std::string>& ar
         if (o == "--to") slot = &a.to;
         if (o == "-o" || o == "--output") slot = &a.output;
         if (o == "--store") slot = &a.store;
-        if (!slot) return Fmt(Tr("%s: unknown option %s"), command, o);
+        if (!slot) return Fmt(Tr("%s: unknown option %s"), command, ShownText(o));
         if (i + 1 >= args.size()) return Fmt(Tr("%s: %s needs a value"), command, o);
         *slot = args[++i];
     }

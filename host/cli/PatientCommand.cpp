@@ -49,7 +49,9 @@ std::string Parse(const std::vector<std::string>& args, Args& a) {
     a.command = args[0];
     const bool known = a.command == "list" || a.command == "export" || a.command == "remove" || a.command == "purge" ||
                        a.command == "assign";
-    if (!known) return Fmt(Tr("patient has no command \"%s\"; use list, export, remove, purge or assign"), a.command);
+    if (!known)
+        return Fmt(Tr("patient has no command \"%s\"; use list, export, remove, purge or assign"),
+                   ShownText(a.command));
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& o = args[i];
         const std::string& c = a.command;
@@ -72,7 +74,7 @@ std::string Parse(const std::vector<std::string>& args, Args& a) {
         if (o == "--therapist" && c == "assign") slot = &a.therapist;
         if (!slot) {
             if (o.rfind("-", 0) == 0 || c == "list" || !a.patient.empty())
-                return Fmt(Tr("%s: unknown option %s"), "patient " + c, o);
+                return Fmt(Tr("%s: unknown option %s"), "patient " + c, ShownText(o));
             a.patient = o;
             continue;
         }

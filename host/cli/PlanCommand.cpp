@@ -12,6 +12,7 @@
 #include "store/OpenStore.h"
 #include "store/Store.h"
 #include "store/StoreConfig.h"
+#include "toolkit/Cp1250.h"
 #include "toolkit/SysUtils.h"
 #include "toolkit/Translate.h"
 
@@ -61,7 +62,7 @@ std::string Read(const std::string& command, const std::vector<std::string>& arg
         }
         bool isKnown = false;
         for (const std::string& k : known) isKnown = isKnown || a == k;
-        if (!isKnown) return Fmt(Tr("%s: unknown option %s"), command, a);
+        if (!isKnown) return Fmt(Tr("%s: unknown option %s"), command, ShownText(a));
         if (i + 1 >= args.size()) return Fmt(Tr("%s: %s needs a value"), command, a);
         if (o.values.count(a)) return Fmt(Tr("%s: %s is given twice"), command, a);
         o.values[a] = args[++i];
@@ -261,7 +262,7 @@ int RunGoalCommand(const std::vector<std::string>& args, std::FILE* out, std::FI
     else if (action == "remove")
         known.push_back("--goal");
     else if (action != "list")
-        return c.Usage(Fmt(Tr("goal has no command \"%s\"; use add, list or remove"), action), GoalUsage);
+        return c.Usage(Fmt(Tr("goal has no command \"%s\"; use add, list or remove"), ShownText(action)), GoalUsage);
     Options o;
     if (std::string why = Read("goal " + action, args, 1, known, o); !why.empty()) return c.Usage(why, GoalUsage);
     if (action == "add") return AddGoal(c, o);
@@ -284,8 +285,9 @@ int RunNoteCommand(const std::vector<std::string>& args, std::FILE* out, std::FI
     if (training->second != "last") {
         number = Whole(training->second, 1, 1 << 30);
         if (!number)
-            return c.Usage(Fmt(Tr("note: --training is a training's number or \"last\", not \"%s\""), training->second),
-                           nullptr);
+            return c.Usage(
+                Fmt(Tr("note: --training is a training's number or \"last\", not \"%s\""), ShownText(training->second)),
+                nullptr);
     }
     if (o.words.size() != 1) return c.Usage(Tr("note needs the note's TEXT, one argument (in quotes)"), NoteUsage);
     if (int code = c.Open(o); code != kExitOk) return code;

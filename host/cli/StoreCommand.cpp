@@ -64,7 +64,8 @@ std::string Parse(const std::vector<std::string>& args, Args& a) {
     a.command = args[0];
     if (a.command != "migrate" && a.command != "check" && a.command != "copy" && a.command != "backup" &&
         a.command != "trail" && a.command != "grant")
-        return "store has no command \"" + a.command + "\"; use migrate, check, trail, copy, backup or grant";
+        return "store has no command \"" + ShownText(a.command) +
+               "\"; use migrate, check, trail, copy, backup or grant";
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& o = args[i];
         if (a.command == "backup" && !a.file && (o.empty() || o[0] != '-')) {
@@ -82,7 +83,7 @@ std::string Parse(const std::vector<std::string>& args, Args& a) {
             a.password = true;
             continue;
         }
-        if (!slot) return "store " + a.command + ": unknown option " + o;
+        if (!slot) return "store " + a.command + ": unknown option " + ShownText(o);
         if (i + 1 >= args.size())
             return "store " + a.command + ": " + o + " needs a store (sqlite:FILE or postgresql://...)";
         *slot = args[++i];

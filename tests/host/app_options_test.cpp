@@ -33,6 +33,10 @@ TEST(HostOptions, HelpWinsAndMistakesAreNamed) {
         {{"-h"}, ParseOutcome::Help, ""},
         {{"--frobnicate"}, ParseOutcome::Error, "unknown option --frobnicate (see --help)"},
         {{"stray"}, ParseOutcome::Error, "unexpected argument stray (see --help)"},
+        // What was typed is shown, never acted on by the terminal.
+        {{"--fr\x1b[2Jx"}, ParseOutcome::Error, "unknown option --fr\\x1B[2Jx (see --help)"},
+        {{"st\xE2\x80\xAEray"}, ParseOutcome::Error, "unexpected argument st\\u202Eray (see --help)"},
+        {{"--window", "8\x07x6"}, ParseOutcome::Error, "--window takes WIDTHxHEIGHT, at least 320x240, not 8\\x07x6"},
         {{"--module"}, ParseOutcome::Error, "--module needs a value (see --help)"},
         {{"--results="}, ParseOutcome::Error, "--results needs a value that is not empty"},
         {{"--start=1"}, ParseOutcome::Error, "--start takes no value"},

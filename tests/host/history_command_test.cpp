@@ -228,6 +228,7 @@ TEST_F(HistoryCommand, AWrongCommandLineOrAMissingPatientOrStoreIsAClearError) {
          2,
          "export: --from 2026-12-10 is after --to 2026-12-01"},
         {{"--patient", "Ala", "--colour"}, 2, "export: unknown option --colour"},
+        {{"--patient", "Ala", "--c\x1b]0;x\x07"}, 2, "export: unknown option --c\\x1B]0;x\\x07"},
         {{"--patient"}, 2, "export: --patient needs a value"},
         {{"--patient", "Ala"}, 2, "there is no patient called \"Ala\" in sqlite:"},
         {{"--patient", "Ala", "--store", "sqlite:" + damaged}, 6, "the file is damaged or is no results database"},

@@ -408,6 +408,8 @@ TEST(PatientCommand, AWrongCommandLineIsNamedWithExitCode2) {
         {{"purge"}, "needs the patient's NAME or code"},
         {{"assign", "Anna Nowak"}, "needs --therapist LOGIN"},
         {{"list", "--yes"}, "unknown option --yes"},
+        {{"list", "--y\x1b[2J"}, "unknown option --y\\x1B[2J"},
+        {{"del\x1b[2Jete"}, "no command \"del\\x1B[2Jete\""},
         {{"remove", "Anna", "Nowak", "--reason", "x"}, "unknown option Nowak"},
     };
     for (const Case& c : cases) {

@@ -169,6 +169,7 @@ TEST_F(PlanCommand, AWrongGoalOrNoteCommandLineIsNamed) {
         {{"add", "--patient", "Ala Kot", "--right", "80", "--level", "2", "--goal", "1"},
          "tevuno-host goal add: unknown option --goal",
          2},
+        {{"add", "--patient", "Ala Kot", "--g\x1b[1m"}, "tevuno-host goal add: unknown option --g\\x1B[1m", 2},
         {{"add", "--patient", "Nikt", "--right", "80", "--level", "2"},
          "tevuno-host goal: there is no patient called \"Nikt\" in sqlite:",
          2},

@@ -56,6 +56,8 @@ TEST(StoreCommand, AWrongCommandLineIsNamedWithExitCode2) {
         {{}, "store needs a command"},
         {{"vacuum"}, "no command \"vacuum\""},
         {{"check", "--to", "sqlite:x.db"}, "unknown option --to"},
+        {{"check", "--t\x07"}, "unknown option --t\\x07"},
+        {{"vac\x1b[2Juum"}, "no command \"vac\\x1B[2Juum\""},
         {{"copy", "--from", "sqlite:x.db"}, "needs --to"},
         {{"copy", "--to"}, "--to needs a store"},
         {{"migrate", "--store"}, "--store needs a store"},

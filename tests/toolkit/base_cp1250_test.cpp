@@ -95,9 +95,12 @@ TEST(Cp1250, ShownTextEscapesWhatATerminalActsOnAndCutsByCharacters) {
         {"a\x1b[2Jb\x07", 80, "a\\x1B[2Jb\\x07"},
         {"\xC2\x9B[1m", 80, "\\x9B[1m"},                  // C1 control
         {"x\xE2\x80\xAEgpj.exe", 80, "x\\u202Egpj.exe"},  // right-to-left override
-        {"\xB9ka", 80, "\\xB9ka"},                        // CP1250 "ą", no UTF-8
-        {"\xC1\x9C", 80, "\\xC1\\x9C"},                   // overlong backslash
-        {"\xED\xA0\x80", 80, "\\xED\\xA0\\x80"},          // a UTF-16 surrogate
+        {"a\xD8\x9C"
+         "b",
+         80, "a\\u061Cb"},                        // Arabic letter mark, a direction mark
+        {"\xB9ka", 80, "\\xB9ka"},                // CP1250 "ą", no UTF-8
+        {"\xC1\x9C", 80, "\\xC1\\x9C"},           // overlong backslash
+        {"\xED\xA0\x80", 80, "\\xED\\xA0\\x80"},  // a UTF-16 surrogate
         {"żółwie", 3, "żół... (6 characters)"},
         {std::string(100, 'n'), 80, std::string(80, 'n') + "... (100 characters)"},
     };
