@@ -7,6 +7,7 @@
 #include <libpq-fe.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -23,10 +24,24 @@ size_t Count(const std::string& text, const std::string& part) {
     return n;
 }
 
-// No secret value libpq reads from `address` shows in `shown` more often than it stands inside the
-// address's values that are no secret (a password that is also the user's name or part of the
-// host stays visible as that value).
-void NoSecretShown(const std::string& address, const std::string& shown) {
+// Whether the secret found at `at` stands where libpq takes it from: after a secret keyword's
+// '=' (blanks and an opening quote between) or as a URI's password (after the user's ':').
+bool StandsAsSecret(const std::string& address, size_t at) {
+    size_t i = at;
+    if (i > 0 && address[i - 1] == ':') return true;
+    if (i > 0 && address[i - 1] == '\'') --i;
+    while (i > 0 && address[i - 1] == ' ') --i;
+    if (i == 0 || address[i - 1] != '=') return false;
+    --i;
+    while (i > 0 && address[i - 1] == ' ') --i;
+    return i >= 8 && address.compare(i - 8, 8, "password") == 0;
+}
+
+// No secret value libpq reads from `address` shows in `shown` more often than it stands in the
+// address elsewhere than as a secret: inside a value that is no secret (a host or user name that
+// holds it), or as a part of other text (a password "ost=db" beside "host=db").
+void NoSecretShown(const std::string& full, const std::string& shown) {
+    const std::string address = full.substr(0, full.find('\0'));  // what libpq reads
     char* error = nullptr;
     PQconninfoOption* options = PQconninfoParse(address.c_str(), &error);
     PQfreemem(error);
@@ -35,10 +50,12 @@ void NoSecretShown(const std::string& address, const std::string& shown) {
         if (!o->val || !o->dispchar || o->dispchar[0] != '*') continue;
         const std::string secret = o->val;
         if (secret.size() < 4 || secret.find('*') != std::string::npos) continue;
-        size_t open = 0;
+        size_t open = 0, elsewhere = 0;
         for (PQconninfoOption* other = options; other->keyword; ++other)
             if (other->val && !(other->dispchar && other->dispchar[0] == '*')) open += Count(other->val, secret);
-        if (Count(shown, secret) > open) std::abort();
+        for (size_t at = address.find(secret); at != std::string::npos; at = address.find(secret, at + 1))
+            if (!StandsAsSecret(address, at)) ++elsewhere;
+        if (Count(shown, secret) > std::max(open, elsewhere)) std::abort();
     }
     PQconninfoFree(options);
 }

@@ -229,6 +229,9 @@ std::string Scrubbed(const std::string& text) {
 }  // namespace
 
 std::string WithoutPassword(const std::string& address) {
+    // Every engine reads an address as a C string: what follows a NUL byte (a damaged setting file)
+    // is never read, so it is never shown either.
+    if (const size_t nul = address.find('\0'); nul != std::string::npos) return WithoutPassword(address.substr(0, nul));
     // Only what libpq itself would read is given to it: a URI of its schemes or a key=value text.
     const bool uri = IsConninfoUri(address);
     const bool keywords = !uri && address.find("://") == std::string::npos && address.find('=') != std::string::npos;

@@ -121,6 +121,9 @@ TEST(SqliteStoreAddress, AddressesNameTheirFileOrAreRefusedWithTheReason) {
         {"mysql://ala:Sekret123@serwer/wyniki", "mysql://ala@serwer/wyniki"},
     };
     for (const auto& c : shown) EXPECT_EQ(WithoutPassword(c.address), c.shown) << c.address;
+    // No engine reads past a NUL byte (a damaged setting file): what follows it is not shown either.
+    const char withNul[] = "host=serwer password=tajne\0 password = Sekret123";
+    EXPECT_EQ(WithoutPassword(std::string(withNul, sizeof withNul - 1)), "host=serwer password=***");
     // Every message and every file name made from an address keeps its password out.
     const char* secret[] = {"host=serwer password = Sekret123", "host=serwer password='Sek ret123'",
                             "mysql://ala:Sekret123@serwer/wyniki", "postgresql://ala:Sek%zzret123@serwer/wyniki",
