@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <optional>
 
+#include "store/PatientName.h"
 #include "toolkit/SysUtils.h"
 
 namespace {
@@ -181,7 +182,7 @@ std::vector<SettingWords> DescribeSettings(const std::string& settingsText) {
     const SettingsReader s(settingsText);
     std::vector<SettingWords> out;
     for (const SettingRow& row : kSettingRows)
-        if (Value v = row.value(s)) out.push_back({row.name, *v});
+        if (Value v = row.value(s)) out.push_back({row.name, RepairedUtf8(*v)});
     return out;
 }
 

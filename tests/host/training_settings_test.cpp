@@ -88,6 +88,8 @@ TEST(TrainingSettings, TheSettingsAreToldInThePanelsWords) {
               "Informacja zwrotna: brak\n"
               "Informacja o błędzie: analiza\n"
               "Urządzenia: klawiatura, mysz\n");
+    // Bytes that are no UTF-8 (a text kept by hand) are told with the replacement character.
+    EXPECT_EQ(Describe("TolvamirCBSzybkosc=wol\xB3ne; "), "Tempo zadania: wol\xEF\xBF\xBDne\n");
     // What the text does not hold is left out.
     EXPECT_EQ(Describe("TolvamirECzasTreningu=20; TolvamirCBSzybkosc=wolne; "),
               "Czas treningu [min]: 20\nTempo zadania: wolne\n");
