@@ -724,6 +724,7 @@ void SqliteStore::EachTraining(int64_t patientId, const HistoryFilter& filter,
         s.Read(i++, r.scriptRaw);
         s.Read(i++, r.propsRaw);
         s.Read(i++, r.patientName);
+        r.patientName = RepairedUtf8(r.patientName);  // as ReadPatient answers the name
         each(r);
     }
 }

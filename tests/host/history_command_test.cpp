@@ -1,6 +1,7 @@
 // tevuno-host export and report, called as the program calls them, on a real store file; the
 // exports parsed back, the report's PDF read back with poppler's tools and its pages rendered.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -490,6 +491,29 @@ TEST_F(HistoryCommand, TheHeadlineLeavesOutTrainingsShorterThanThePanelsMinimum)
     EXPECT_NE(text.find("Średni wynik: 30;"), std::string::npos) << text;
     EXPECT_NE(text.find("najlepszy: 40;"), std::string::npos) << text;
     EXPECT_NE(text.find("bez 1 treningu z mniejszą liczbą odpowiedzi niż minimum panelu"), std::string::npos) << text;
+}
+
+// An earlier host stored a name typed in a terminal of another code page, bytes that are no UTF-8:
+// the export and the report still work for that patient, named by the patient's code, and show
+// the name with a replacement character.
+TEST_F(HistoryCommand, APatientWhoseStoredNameIsNoUtf8IsExportedAndReported) {
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(SqlitePathOf(address).c_str(), &db), SQLITE_OK);
+        const std::string sql =
+            "UPDATE patients SET name = CAST(X'416C6120B37563' AS TEXT) WHERE id = " + std::to_string(patient.id);
+        ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    for (const char* format : {"csv", "json"}) {
+        Outcome run = Call(RunExportCommand, {"--patient", patient.code, "--format", format});
+        ASSERT_EQ(run.code, 0) << format << ": " << run.err;
+        EXPECT_NE(run.out.find("Ala \xEF\xBF\xBDuc"), std::string::npos) << format;
+    }
+    const std::string pdf = (dir / "ala.pdf").string();
+    Outcome report = Call(RunReportCommand, {"--patient", patient.code, "-o", pdf});
+    ASSERT_EQ(report.code, 0) << report.err;
+    EXPECT_NE(report.out.find("40 trainings"), std::string::npos) << report.out;
 }
 
 TEST_F(HistoryCommand, AReportWithoutTrainingsSaysSoOnOnePage) {
