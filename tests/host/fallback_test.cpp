@@ -92,6 +92,21 @@ TEST_F(Fallback, AnImportStoresEachRecordOnceAndRenamesTheFile) {
     EXPECT_EQ(store->History(p.id).size(), 4u);
 }
 
+// Trainings kept while the store could not be reached were all given the number the host knew
+// last: each is numbered apart when it arrives, and keeps the number its module was given.
+TEST_F(Fallback, TrainingsThatWaitedUnderOneNumberAreNumberedApartWhenTheyArrive) {
+    std::unique_ptr<ResultsStore> store = OpenStore(Address());
+    Patient p = store->AddPatient("Ewa Kos");
+    TrainingRecord first = MakeTraining(p.id, 1798200000000, 1);
+    store->AddTraining(first);
+    FallbackJournal journal = Journal();
+    for (int i = 1; i <= 3; ++i) journal.Append(MakeTraining(p.id, 1798200000000 + i * 900000, 2));
+    EXPECT_EQ(journal.ImportInto(*store).stored, 3);
+    std::vector<std::pair<int64_t, int64_t>> numbers;  // the store's number, the module's
+    for (const TrainingRecord& r : store->History(p.id)) numbers.emplace_back(r.trainingNumber, r.hostValue2);
+    EXPECT_EQ(numbers, (std::vector<std::pair<int64_t, int64_t>>{{1, 1}, {2, 2}, {3, 2}, {4, 2}}));
+}
+
 TEST_F(Fallback, ALineCutShortByACrashSpoilsNoOtherAndIsKept) {
     FallbackJournal journal = Journal();
     TrainingRecord a = MakeTraining(1, 1798200000000, 1);
