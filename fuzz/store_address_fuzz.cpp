@@ -71,7 +71,10 @@ void CheckAddress(const std::string& address, const std::string& message) {
         if (fallback != sqlite + ".fallback.jsonl") std::abort();
     } else {
         if (std::filesystem::path(fallback).parent_path() != std::filesystem::path(DataFolder())) std::abort();
-        NoSecretShown(address, fallback);
+        // The file's own name only: the data folder's path and the fixed ending may hold any word.
+        std::string name = std::filesystem::path(fallback).filename().string();
+        name.resize(name.size() - std::min(name.size(), std::string(".fallback.jsonl").size()));
+        NoSecretShown(address, name);
     }
 }
 
