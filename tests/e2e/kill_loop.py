@@ -180,6 +180,8 @@ class Workstation:
             self.env[name] = os.path.join(self.folder, sub)
             os.makedirs(self.env[name], exist_ok=True)
         self.env["SDL_AUDIODRIVER"] = "dummy"
+        # stdbuf preloads its library before a sanitizer build's run-time, which that run-time refuses.
+        self.env["ASAN_OPTIONS"] = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS", ""), "verify_asan_link_order=0"]))
         self.results = os.path.join(self.folder, "results.jsonl")
         self.traces = []  # what each headless run said it had kept: [(patient, [training answers])]
         self.log = os.path.join(self.folder, "runs.log")
