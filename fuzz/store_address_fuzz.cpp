@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -34,7 +35,11 @@ bool StandsAsSecret(const std::string& address, size_t at) {
     if (i == 0 || address[i - 1] != '=') return false;
     --i;
     while (i > 0 && address[i - 1] == ' ') --i;
-    return i >= 8 && address.compare(i - 8, 8, "password") == 0;
+    if (i < 8 || address.compare(i - 8, 8, "password") != 0) return false;
+    // The keyword itself, not the end of a longer word ("Sepassword" in a host's value).
+    size_t k = i - 8;
+    if (k >= 3 && address.compare(k - 3, 3, "ssl") == 0) k -= 3;
+    return k == 0 || std::strchr(" \t\n\r\f\v?&", address[k - 1]) != nullptr;
 }
 
 // No secret value libpq reads from `address` shows in `shown` more often than it stands in the
