@@ -204,7 +204,14 @@ std::string MaskedKeywords(const std::string& text) {
                 ++i;
             }
         }
-        out += IsSecretKeyword(keyword) ? std::string("***") : text.substr(value, i - value);
+        if (!IsSecretKeyword(keyword)) {
+            out += text.substr(value, i - value);
+            continue;
+        }
+        out += "***";
+        // libpq ends a quoted value at its quote, so the next keyword may follow at once; after the
+        // mask it must stand apart, or the mask would read as taking it in.
+        if (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i]))) out += ' ';
     }
     return out;
 }
@@ -250,10 +257,21 @@ std::string WithoutPassword(const std::string& address) {
 }
 
 std::string WithoutSecretsOf(const std::string& message, const std::string& address) {
-    std::string out = message;
-    for (const std::string& secret : SecretsOf(address))
-        for (size_t at = out.find(secret); at != std::string::npos; at = out.find(secret, at + 3))
-            out.replace(at, secret.size(), "***");
+    // One pass over the message, the longest secret that stands at each place replaced: what was
+    // put in is never looked at again (a password "*" would otherwise grow every mask it meets).
+    const std::vector<std::string> secrets = SecretsOf(address);
+    std::string out;
+    for (size_t i = 0; i < message.size();) {
+        auto found = std::find_if(secrets.begin(), secrets.end(), [&](const std::string& secret) {
+            return message.compare(i, secret.size(), secret) == 0;
+        });
+        if (found != secrets.end()) {
+            out += "***";
+            i += found->size();
+        } else {
+            out += message[i++];
+        }
+    }
     return out;
 }
 

@@ -113,6 +113,7 @@ TEST(SqliteStoreAddress, AddressesNameTheirFileOrAreRefusedWithTheReason) {
         {"host=serwer password = Sekret123 dbname=wyniki", "host=serwer password = *** dbname=wyniki"},
         {"host=serwer password='Sek ret123' dbname=wyniki", "host=serwer password=*** dbname=wyniki"},
         {"host=serwer password='Sek\\'ret' dbname=wyniki", "host=serwer password=*** dbname=wyniki"},
+        {"host=serwer password='tajne'dbname=wyniki", "host=serwer password=*** dbname=wyniki"},
         {"postgresql://ala:Sek%40ret@serwer/wyniki", "postgresql://ala@serwer/wyniki"},
         {"postgresql://serwer/wyniki?pass%77ord=Sekret123", "postgresql://serwer/wyniki?pass%77ord=***"},
         {"postgresql://serwer/wyniki?sslpassword=Sekret123", "postgresql://serwer/wyniki?sslpassword=***"},
@@ -124,6 +125,10 @@ TEST(SqliteStoreAddress, AddressesNameTheirFileOrAreRefusedWithTheReason) {
     // No engine reads past a NUL byte (a damaged setting file): what follows it is not shown either.
     const char withNul[] = "host=serwer password=tajne\0 password = Sekret123";
     EXPECT_EQ(WithoutPassword(std::string(withNul, sizeof withNul - 1)), "host=serwer password=***");
+    // A message loses each secret once, whatever the secrets look like; a password of stars is
+    // masked like any other, not grown by every mask it meets.
+    EXPECT_EQ(WithoutSecretsOf("a Sekret123 b Sekret123", "host=serwer password=Sekret123"), "a *** b ***");
+    EXPECT_EQ(WithoutSecretsOf("x*y**z", "password=* password=* sslpassword=* password = *"), "x***y******z");
     // Every message and every file name made from an address keeps its password out.
     const char* secret[] = {"host=serwer password = Sekret123", "host=serwer password='Sek ret123'",
                             "mysql://ala:Sekret123@serwer/wyniki", "postgresql://ala:Sek%zzret123@serwer/wyniki",
