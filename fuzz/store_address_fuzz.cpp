@@ -45,7 +45,9 @@ bool StandsAsSecret(const std::string& address, size_t at) {
 // No secret value libpq reads from `address` shows in `shown` more often than it stands in the
 // address elsewhere than as a secret: inside a value that is no secret (a host or user name that
 // holds it), or as a part of other text (a password "ost=db" beside "host=db").
-void NoSecretShown(const std::string& full, const std::string& shown) {
+// In a file name every character but letters and digits is written as '_', which may make a secret
+// holding '_' out of other text ("host=d" into "host_d"): such secrets are not looked for there.
+void NoSecretShown(const std::string& full, const std::string& shown, bool fileName = false) {
     const std::string address = full.substr(0, full.find('\0'));  // what libpq reads
     char* error = nullptr;
     PQconninfoOption* options = PQconninfoParse(address.c_str(), &error);
@@ -55,6 +57,7 @@ void NoSecretShown(const std::string& full, const std::string& shown) {
         if (!o->val || !o->dispchar || o->dispchar[0] != '*') continue;
         const std::string secret = o->val;
         if (secret.size() < 4 || secret.find('*') != std::string::npos) continue;
+        if (fileName && secret.find('_') != std::string::npos) continue;
         size_t open = 0, elsewhere = 0;
         for (PQconninfoOption* other = options; other->keyword; ++other)
             if (other->val && !(other->dispchar && other->dispchar[0] == '*')) open += Count(other->val, secret);
@@ -79,7 +82,7 @@ void CheckAddress(const std::string& address, const std::string& message) {
         // The file's own name only: the data folder's path and the fixed ending may hold any word.
         std::string name = std::filesystem::path(fallback).filename().string();
         name.resize(name.size() - std::min(name.size(), std::string(".fallback.jsonl").size()));
-        NoSecretShown(address, name);
+        NoSecretShown(address, name, /*fileName=*/true);
     }
 }
 
