@@ -2,7 +2,9 @@
 # End to end: three window hosts (three rooms, each with a host name of its own when the system
 # allows it) share one PostgreSQL server and train the same new patient at once. Every training
 # is stored once. Then the server stops in the middle of the trainings: the records go to each
-# room's fallback file, and once the server is back the next start sends them, each once.
+# room's fallback file. While it is still down the rooms start again: each shows its window with
+# the patient it knew (a screenshot goes to the build folder) and keeps that training too. Once
+# the server is back, what waited reaches it, each record once.
 # The server is the test's own (scripts/pg_test_server.sh: a Unix socket in a temporary folder).
 # Usage: host_clinic.sh SOURCE_DIR BUILD_DIR   (skips with 77 without a display or a server)
 set -uo pipefail
@@ -30,6 +32,16 @@ count() { psql -qXAt "host=$sock user=postgres dbname=clinic" -c "$1"; }
 # trainings carry three workstations as in a clinic.
 if unshare --uts true 2>/dev/null; then uts=1; else uts=0; fi
 
+# What a room that does not start is doing: its threads' waits and the server's sessions.
+why_stuck() {
+  local pid=$1
+  for t in /proc/"$pid"/task/* /proc/"$(pgrep -P "$pid" | head -1)"/task/*; do
+    [ -r "$t/comm" ] && echo "  thread $(cat "$t/comm"): $(cat "$t/wchan" 2>/dev/null) $(cut -d' ' -f3 "$t/stat" 2>/dev/null)"
+  done
+  timeout 5 psql -qXAt "host=$sock user=postgres dbname=postgres" \
+    -c "SELECT pid, state, wait_event_type, wait_event, left(query, 80) FROM pg_stat_activity WHERE datname = 'clinic'"
+}
+
 # Starts the three rooms' hosts for one training each, waits until all three trainings run.
 start_rooms() {
   hosts=()
@@ -54,7 +66,12 @@ start_rooms() {
     # The training runs once the module has logged its settings (CP1250 bytes, matched loosely).
     until LC_ALL=C grep -qaE 'W.a.ciwo' "$log"/*.log 2>/dev/null; do
       kill -0 "${hosts[$((room - 1))]}" 2>/dev/null || { echo "room $room: host ended early"; cat "$work/room$room/out"; exit 1; }
-      [ $SECONDS -lt $deadline ] || { echo "room $room: the training did not start"; cat "$work/room$room/out"; exit 1; }
+      if [ $SECONDS -ge $deadline ]; then
+        echo "room $room: the training did not start"
+        cat "$work/room$room/out"
+        why_stuck "${hosts[$((room - 1))]}"
+        exit 1
+      fi
       sleep 0.3
     done
   done
@@ -91,16 +108,30 @@ for room in 1 2 3; do
   grep -q "stored=fallback" "$work/room$room/out" || { echo "room $room: the record did not go to the fallback"; cat "$work/room$room/out"; exit 1; }
   [ "$(cat "$work/room$room"/data/tevuno/*.fallback.jsonl | wc -l)" -eq 1 ] || { echo "room $room: no waiting line"; exit 1; }
 done
+
+# Still down: the rooms start all the same, from the patient each saw last, and keep the training.
+start_rooms
+import -window root "$build/tests/e2e/host_clinic_offline.png" 2>/dev/null &&
+  echo "a room started without its server: $build/tests/e2e/host_clinic_offline.png"
+stop_rooms
+for room in 1 2 3; do
+  grep -q "stored=fallback" "$work/room$room/out" || { echo "room $room: the offline training was not kept"; cat "$work/room$room/out"; exit 1; }
+  # store check names what waits even while the store cannot be opened.
+  check=$(APPDATA="$work/room$room/appdata" XDG_DATA_HOME="$work/room$room/data" XDG_STATE_HOME="$work/room$room/state" \
+    "$build/tevuno-host" store check --store "$address" 2>&1)
+  echo "$check" | grep -q "^2 trainings .*wait in this workstation's fallback file" ||
+    { echo "room $room: store check while the server is down:"; echo "$check"; exit 1; }
+done
 bash "$src/scripts/pg_test_server.sh" resume "$work/pg" >/dev/null
 
 # Back: the next start sends what waited, and its own training is stored too.
 start_rooms
 stop_rooms
 got=$(count "SELECT count(*) || ' ' || count(DISTINCT idempotency_key) FROM trainings")
-[ "$got" = "12 12" ] || { echo "after the server came back: trainings, distinct keys: $got"; exit 1; }
-[ "$(count "SELECT count(*) FROM trainings WHERE imported_from <> ''")" = 3 ] || { echo "not three sent from the fallback"; exit 1; }
+[ "$got" = "15 15" ] || { echo "after the server came back: trainings, distinct keys: $got"; exit 1; }
+[ "$(count "SELECT count(*) FROM trainings WHERE imported_from <> ''")" = 6 ] || { echo "not six sent from the fallback"; exit 1; }
 for room in 1 2 3; do
   if ls "$work/room$room"/data/tevuno/*.fallback.jsonl >/dev/null 2>&1; then echo "room $room: records still wait"; exit 1; fi
 done
-echo "server stopped and back: 12 trainings, each once"
+echo "server stopped, rooms started without it, server back: 15 trainings, each once"
 echo "ok"
