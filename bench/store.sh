@@ -14,6 +14,11 @@
 #   answer_commit_*_ms value=X   an answer from the module's hand-over to its commit, and
 #   answer_window_*_ms value=X   the time the window's thread spends on it, embedded and on the
 #                                server, the server also frozen (store_answer_bench.cpp)
+#   pg_training_writers_N_p50_ms / _p99_ms value=X   a training kept (journal synced, stored, marked)
+#                                with N = 1, 10, 50 workstations storing at once (store_writers_bench)
+#   window_frame_online_ms / window_frame_frozen_ms value=X   the window's longest frame while a
+#                                therapist clicks through patients and pages, the server answering /
+#                                frozen (bench/window_frozen.sh)
 # Each figure is the best of alternating rounds of both sides.
 # Usage: bench/store.sh BUILD_DIR WORK_FOLDER LOG_FOLDER  (a release build; history_start needs
 # DISPLAY: bench/run.sh starts an X server)
@@ -23,7 +28,7 @@ build="${1:?usage: bench/store.sh BUILD_DIR WORK_FOLDER LOG_FOLDER}"
 work="${2:?}"
 logs="${3:?}"
 host="$build/tevuno-host"
-cmake --build "$build" --target tevuno-host tvx_Tolvamir sample_archive store_server_bench store_answer_bench \
+cmake --build "$build" --target tevuno-host tvx_Tolvamir sample_archive store_server_bench store_answer_bench store_writers_bench \
   exit_at_first_frame >/dev/null
 
 dir="$work/store"
@@ -121,4 +126,24 @@ fi
 grep -E '^answer_[a-z_]+ value=' "$logs/store_answer.out" || true
 grep '^#' "$logs/store_answer.out" >>"$logs/store.txt" || true
 bash scripts/pg_test_server.sh stop "$pgstate" >/dev/null
+
+# A training's time to be kept on the server with 1, 10 and 50 workstations storing at once
+# (store_writers_bench.cpp starts a server of its own).
+"$build/bench/store_writers_bench" --benchmark_out="$logs/store_writers.json" --benchmark_out_format=json \
+  >"$logs/store_writers.out" 2>"$logs/store_writers.err" || cat "$logs/store_writers.err" >&2
+python3 - "$logs/store_writers.json" "$logs/store.txt" <<'PY' || true
+import json, sys
+runs = json.load(open(sys.argv[1])).get("benchmarks", [])
+with open(sys.argv[2], "a") as notes:
+    for run in runs:
+        writers = run["name"].split("/")[1]
+        if "p50_ms" not in run:
+            notes.write("# pg_training_writers_%s: %s\n" % (writers, run.get("error_message", "no figure")))
+            continue
+        for p in ("p50", "p99"):
+            print("pg_training_writers_%s_%s_ms value=%.1f" % (writers, p, run[p + "_ms"]))
+        notes.write("# %s writers: %d trainings, p50 %.1f ms, p99 %.1f ms\n"
+                    % (writers, run["trainings"], run["p50_ms"], run["p99_ms"]))
+PY
+[ -n "${DISPLAY:-}" ] && bench/window_frozen.sh "$build" "$work" "$logs"
 cat "$logs/store.txt" >&2
