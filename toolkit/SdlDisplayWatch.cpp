@@ -4,6 +4,8 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
+#include <cstdio>
+
 namespace {
 
 struct Watch {
@@ -16,6 +18,16 @@ Watch g_watch;
 // Xlib's own message ("X connection to :0 broken") would stand beside the program's; the program
 // says what happened itself.
 int QuietIoError(Display*) {
+    return 0;
+}
+
+// A request the X server refuses (an event sent to a window that another program has just
+// closed, as when it asked for a selection and went away) is no reason to end the program: Xlib's
+// default handler would exit at once, with the patient's training and the therapist's typing
+// unsaved. Said on the terminal, and the program goes on.
+int ReportProtocolError(Display*, XErrorEvent* e) {
+    std::fprintf(stderr, "tolvamir: the X server refused a request (error %d, request %d.%d); going on\n",
+                 e->error_code, e->request_code, e->minor_code);
     return 0;
 }
 
@@ -37,6 +49,7 @@ bool WatchDisplayConnection(SDL_Window* window, void (*lost)(void* data), void* 
     g_watch = {display, lost, data};
     if (!watched) {
         XSetIOErrorHandler(QuietIoError);
+        XSetErrorHandler(ReportProtocolError);
         XSetIOErrorExitHandler(display, ConnectionLost, nullptr);
     }
     return true;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tests/sdl/SdlWorld.h"
+#include "tests/sdl/XRefusedRequest.h"
 #include "toolkit/ExtCtrls.h"
 
 namespace {
@@ -112,4 +113,19 @@ TEST_F(SdlScreen, MaximizedFormCoversTheScreenWithoutAWindowManager) {
         EXPECT_TRUE(Near(shot.Pixel(2, desktop.h - 2), 0xFF85A9D4u));
         delete form;
     }
+}
+
+class SdlServerErrors : public SdlWorld {};
+
+// An event sent to a window that is gone (another program's, closed a moment before) is refused by
+// the X server; the program goes on and its windows keep working.
+TEST_F(SdlServerErrors, ARequestTheServerRefusesDoesNotEndTheProgram) {
+    TForm* form = BareForm(0, 0, 200, 100);
+    ShowAndWait(*form);
+    if (!SendToAWindowThatIsGone(backend->WindowOf(*form))) GTEST_SKIP() << "the window system is not X11";
+    // Still here, and the window still answers.
+    form->Hide();
+    EXPECT_TRUE(PumpUntil([&] { return !form->Visible(); }));
+    ShowAndWait(*form);
+    EXPECT_TRUE(form->Visible());
 }
