@@ -82,6 +82,12 @@ int RunHostWindow(const HostOptions& options, const std::vector<std::string>& pr
     const HostOptions& o = options;
     // A clinic's server that wants a password asks for it in a dialog.
     SetPasswordPrompt(WindowPasswordPrompt());
+    // The screen before the session, which starts its store's thread: once the process has a
+    // second thread, every character Xlib reads of the locale's Compose table while SDL opens the
+    // input method takes a lock, a tenth of the start.
+    int exitCode = kExitOk;
+    std::unique_ptr<SdlBackend> backend = OpenScreen(o, exitCode);
+    if (!backend) return exitCode;
     Session session(o.session);
     if (int code = session.Open(programArgs, true)) return code;
     if (o.start && o.session.patient.empty()) {
@@ -95,9 +101,6 @@ int RunHostWindow(const HostOptions& options, const std::vector<std::string>& pr
         }
     }
 
-    int exitCode = kExitOk;
-    std::unique_ptr<SdlBackend> backend = OpenScreen(o, exitCode);
-    if (!backend) return exitCode;
     const SdlBackend* screen = backend.get();  // the session owns it from here
     InstallEndingSignals();
     if (session.OpenScreen(std::move(backend)) != kExitOk) {
