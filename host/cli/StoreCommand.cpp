@@ -38,18 +38,18 @@ namespace {
 constexpr size_t kMostShown = 600;
 
 void Usage(std::FILE* out) {
-    std::fprintf(out,
-                 "usage: tevuno-host store migrate [--store STORE]\n"
-                 "       tevuno-host store check [--store STORE]\n"
-                 "       tevuno-host store trail [--patient CODE] [--store STORE]\n"
-                 "       tevuno-host store copy [--from STORE] --to STORE\n"
-                 "       tevuno-host store backup FILE [--store STORE]\n"
-                 "       tevuno-host store grant --admin LOGIN | --therapist LOGIN [--password] [--store STORE]\n"
-                 "STORE: sqlite:FILE, or postgresql://[USER@]HOST[:PORT]/DATABASE (any libpq URI).\n"
-                 "Without --store: the store this workstation's host uses (its setting file, else its own\n"
-                 "database file); without --from: this workstation's own database file.\n"
-                 "backup copies the embedded database as it is at one moment, while hosts go on storing;\n"
-                 "the clinic's server is backed up with its own tools (pg_dump, see the README).\n");
+    std::fputs(Tr("usage: tevuno-host store migrate [--store STORE]\n"
+                  "       tevuno-host store check [--store STORE]\n"
+                  "       tevuno-host store trail [--patient CODE] [--store STORE]\n"
+                  "       tevuno-host store copy [--from STORE] --to STORE\n"
+                  "       tevuno-host store backup FILE [--store STORE]\n"
+                  "       tevuno-host store grant --admin LOGIN | --therapist LOGIN [--password] [--store STORE]\n"
+                  "STORE: sqlite:FILE, or postgresql://[USER@]HOST[:PORT]/DATABASE (any libpq URI).\n"
+                  "Without --store: the store this workstation's host uses (its setting file, else its own\n"
+                  "database file); without --from: this workstation's own database file.\n"
+                  "backup copies the embedded database as it is at one moment, while hosts go on storing;\n"
+                  "the clinic's server is backed up with its own tools (pg_dump, see the README).\n"),
+               out);
 }
 
 struct Args {
@@ -60,12 +60,12 @@ struct Args {
 
 // Answers an error line, "" when the arguments are good.
 std::string Parse(const std::vector<std::string>& args, Args& a) {
-    if (args.empty()) return "store needs a command: migrate, check, trail, copy, backup or grant";
+    if (args.empty()) return Tr("store needs a command: migrate, check, trail, copy, backup or grant");
     a.command = args[0];
     if (a.command != "migrate" && a.command != "check" && a.command != "copy" && a.command != "backup" &&
         a.command != "trail" && a.command != "grant")
-        return "store has no command \"" + ShownText(a.command) +
-               "\"; use migrate, check, trail, copy, backup or grant";
+        return Fmt(Tr("store has no command \"%s\"; use migrate, check, trail, copy, backup or grant"),
+                   ShownText(a.command));
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& o = args[i];
         if (a.command == "backup" && !a.file && (o.empty() || o[0] != '-')) {
@@ -83,15 +83,15 @@ std::string Parse(const std::vector<std::string>& args, Args& a) {
             a.password = true;
             continue;
         }
-        if (!slot) return "store " + a.command + ": unknown option " + ShownText(o);
+        if (!slot) return Fmt(Tr("%s: unknown option %s"), "store " + a.command, ShownText(o));
         if (i + 1 >= args.size())
-            return "store " + a.command + ": " + o + " needs a store (sqlite:FILE or postgresql://...)";
+            return Fmt(Tr("%s: %s needs a store (sqlite:FILE or postgresql://...)"), "store " + a.command, o);
         *slot = args[++i];
     }
     if (a.command == "grant" && !a.admin == !a.therapist)
-        return "store grant needs one of --admin LOGIN or --therapist LOGIN";
-    if (a.command == "copy" && !a.to) return "store copy needs --to STORE, the store to copy into";
-    if (a.command == "backup" && !a.file) return "store backup needs FILE, the file to write the copy into";
+        return Tr("store grant needs one of --admin LOGIN or --therapist LOGIN");
+    if (a.command == "copy" && !a.to) return Tr("store copy needs --to STORE, the store to copy into");
+    if (a.command == "backup" && !a.file) return Tr("store backup needs FILE, the file to write the copy into");
     return "";
 }
 
@@ -116,8 +116,9 @@ Counts Count(ResultsStore& store) {
 int Migrate(const std::string& address, std::FILE* out) {
     // Opening a store brings it to this host's schema, in one transaction.
     auto store = OpenStore(address);
-    std::fprintf(out, "%s: schema version %d, the newest this host knows\n", store->Describe().c_str(),
-                 store->SchemaVersion());
+    std::fprintf(out, "%s\n",
+                 Fmt(Tr("%s: schema version %d, the newest this host knows"), store->Describe(), store->SchemaVersion())
+                     .c_str());
     return kExitOk;
 }
 
@@ -126,11 +127,6 @@ StoreOptions Reading() {
     StoreOptions o;
     o.create = false;
     return o;
-}
-
-// "1 training", "2 trainings": a count and its noun.
-std::string Counted(size_t n, const char* one, const char* many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 // What waits in this workstation's journal for the store at `address`: one line of counts and
@@ -152,37 +148,44 @@ void ReportWaiting(const std::string& address, std::FILE* out) {
         notes += std::holds_alternative<TrainingNote>(r);
     }
     std::vector<std::string> parts;
-    if (trainings > 0 || pending.size() == 0) parts.push_back(Counted(trainings, "training", "trainings"));
-    if (begun > 0) parts.push_back(Counted(begun, "training's start", "trainings' starts"));
-    if (answers > 0) parts.push_back(Counted(answers, "answer", "answers"));
-    if (settings > 0) parts.push_back(Counted(settings, "settings change", "settings changes"));
-    if (goals > 0) parts.push_back(Counted(goals, "goal change", "goal changes"));
-    if (notes > 0) parts.push_back(Counted(notes, "note", "notes"));
+    // "1 training", "2 trainings": each count with its noun.
+    if (trainings > 0 || pending.size() == 0)
+        parts.push_back(Fmt(TrN("%zu training", "%zu trainings", trainings), trainings));
+    if (begun > 0) parts.push_back(Fmt(TrN("%zu training's start", "%zu trainings' starts", begun), begun));
+    if (answers > 0) parts.push_back(Fmt(TrN("%zu answer", "%zu answers", answers), answers));
+    if (settings > 0) parts.push_back(Fmt(TrN("%zu settings change", "%zu settings changes", settings), settings));
+    if (goals > 0) parts.push_back(Fmt(TrN("%zu goal change", "%zu goal changes", goals), goals));
+    if (notes > 0) parts.push_back(Fmt(TrN("%zu note", "%zu notes", notes), notes));
     std::string counts;
     for (size_t i = 0; i < parts.size(); ++i)
-        counts += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
-    const bool one = pending.size() == 1;
-    std::fprintf(out, "%s %s in this workstation's fallback file for it", counts.c_str(), one ? "waits" : "wait");
-    if (unreadable > 0) std::fprintf(out, " (and %d lines that are no record)", unreadable);
-    std::fprintf(out, ":");
-    for (const std::string& place : journal.Places()) std::fprintf(out, " %s", place.c_str());
-    std::fprintf(out, "\n");
+        counts += std::string(i == 0 ? "" : i + 1 == parts.size() ? Tr(" and ") : ", ") + parts[i];
+    std::string line = Fmt(pending.size() == 1 ? Tr("%s waits in this workstation's fallback file for it")
+                                               : Tr("%s wait in this workstation's fallback file for it"),
+                           counts);
+    if (unreadable > 0)
+        line += Fmt(TrN(" (and %d line that is no record)", " (and %d lines that are no record)",
+                        static_cast<unsigned long>(unreadable)),
+                    unreadable);
+    line += ":";
+    for (const std::string& place : journal.Places()) line += " " + place;
+    std::fprintf(out, "%s\n", line.c_str());
     for (const JournalEntry& e : pending) {
+        std::string entry;
         if (const auto* r = std::get_if<TrainingRecord>(&e.record)) {
-            std::fprintf(out, "  training of %s started %s on %s\n", r->patientName.c_str(), StartWords(*r).c_str(),
-                         r->workstation.c_str());
+            entry = Fmt(Tr("training of %s started %s on %s"), r->patientName, StartWords(*r), r->workstation);
         } else if (const auto* b = std::get_if<BegunTraining>(&e.record)) {
-            std::fprintf(out, "  training of %s begun %s on %s\n", b->training.patientName.c_str(),
-                         StartWords(b->training).c_str(), b->training.workstation.c_str());
+            entry = Fmt(Tr("training of %s begun %s on %s"), b->training.patientName, StartWords(b->training),
+                        b->training.workstation);
         } else if (const auto* c = std::get_if<SettingsChange>(&e.record)) {
-            std::fprintf(out, "  settings of %s changed on %s (on version %lld)\n", c->patientName.c_str(),
-                         c->workstation.c_str(), static_cast<long long>(c->readVersion));
+            entry = Fmt(Tr("settings of %s changed on %s (on version %lld)"), c->patientName, c->workstation,
+                        static_cast<long long>(c->readVersion));
         } else if (const auto* g = std::get_if<GoalChange>(&e.record)) {
-            std::fprintf(out, "  goal of %s %s on %s\n", g->goal.patientName.c_str(), g->remove ? "removed" : "set",
-                         g->goal.workstation.c_str());
+            entry = Fmt(g->remove ? Tr("goal of %s removed on %s") : Tr("goal of %s set on %s"), g->goal.patientName,
+                        g->goal.workstation);
         } else if (const auto* n = std::get_if<TrainingNote>(&e.record)) {
-            std::fprintf(out, "  note of %s written on %s\n", n->patientName.c_str(), n->workstation.c_str());
+            entry = Fmt(Tr("note of %s written on %s"), n->patientName, n->workstation);
         }
+        if (!entry.empty()) std::fprintf(out, "  %s\n", entry.c_str());
     }
 }
 
@@ -198,9 +201,11 @@ int Check(const std::string& address, std::FILE* out) {
         throw;
     }
     Counts c = Count(*store);
-    std::fprintf(out, "%s: schema version %d; %d patients (%d archived), %d with settings, %lld trainings\n",
-                 store->Describe().c_str(), store->SchemaVersion(), c.patients, c.archived, c.settings,
-                 static_cast<long long>(c.trainings));
+    std::fprintf(
+        out, "%s\n",
+        Fmt(Tr("%s: schema version %d; %d patients (%d archived), %d with settings, %lld trainings"), store->Describe(),
+            store->SchemaVersion(), c.patients, c.archived, c.settings, static_cast<long long>(c.trainings))
+            .c_str());
     // What this workstation kept while the store could not take it; the host sends it as soon as
     // the store takes records again.
     ReportWaiting(address, out);
@@ -231,15 +236,17 @@ int Trail(const std::string& address, const std::optional<std::string>& patient,
         ++shown;
     }
     if (shown == 0)
-        std::fprintf(out, "%s: the trail holds no entry%s\n", store->Describe().c_str(),
-                     patient ? (" of " + code).c_str() : "");
+        std::fprintf(out, "%s\n",
+                     (patient ? Fmt(Tr("%s: the trail holds no entry of %s"), store->Describe(), code)
+                              : Fmt(Tr("%s: the trail holds no entry"), store->Describe()))
+                         .c_str());
     return kExitOk;
 }
 
 int Copy(const std::string& fromAddress, const std::string& toAddress, std::FILE* out, std::FILE* err) {
     auto from = OpenStore(fromAddress, Reading());
     auto to = OpenStore(toAddress);
-    if (from->Describe() == to->Describe()) throw StoreError("store copy: --from and --to name the same store");
+    if (from->Describe() == to->Describe()) throw StoreError(Tr("store copy: --from and --to name the same store"));
     // A copy takes every patient's data out of one store into another: both trails say so first.
     from->AppendTrail(kTrailStoreCopy, "", "to " + to->Describe());
     to->AppendTrail(kTrailStoreCopy, "", "from " + from->Describe());
@@ -265,9 +272,10 @@ int Copy(const std::string& fromAddress, const std::string& toAddress, std::FILE
                     ++settingsCopied;
                 } else if (there->text != s->text) {
                     // The target's settings are the ones its rooms work with; a copy never replaces them.
-                    std::fprintf(out, "kept the settings %s already has for %s (written by %s)\n",
-                                 to->Describe().c_str(), ShownText(target->name).c_str(),
-                                 ShownText(there->workstation).c_str());
+                    std::fprintf(out, "%s\n",
+                                 Fmt(Tr("kept the settings %s already has for %s (written by %s)"), to->Describe(),
+                                     ShownText(target->name), ShownText(there->workstation))
+                                     .c_str());
                     ++settingsKept;
                 }
             }
@@ -292,9 +300,10 @@ int Copy(const std::string& fromAddress, const std::string& toAddress, std::FILE
             }
         } catch (const StoreError& e) {
             if (e.unreachable) throw;  // no other patient would fare better
-            std::fprintf(err, "tevuno-host: store copy: the patient \"%s\" (number %lld in %s) was not copied: %s\n",
-                         ShownText(p.name).c_str(), static_cast<long long>(p.id), from->Describe().c_str(),
-                         ShownText(e.what(), kMostShown).c_str());
+            std::fprintf(err, "tevuno-host: store copy: %s\n",
+                         Fmt(Tr("the patient \"%s\" (number %lld in %s) was not copied: %s"), ShownText(p.name),
+                             static_cast<long long>(p.id), from->Describe(), ShownText(e.what(), kMostShown))
+                             .c_str());
             ++notCopied;
         }
     }
@@ -365,97 +374,119 @@ int Copy(const std::string& fromAddress, const std::string& toAddress, std::FILE
             if (ex.unreachable) throw;
             // One entry the target refuses (an answer of a training that never reached either
             // store) leaves the others to be copied.
-            std::fprintf(err, "tevuno-host: store copy: an entry of %s was not copied: %s\n", e.file.c_str(),
-                         ShownText(ex.what(), kMostShown).c_str());
+            std::fprintf(
+                err, "tevuno-host: store copy: %s\n",
+                Fmt(Tr("an entry of %s was not copied: %s"), e.file, ShownText(ex.what(), kMostShown)).c_str());
             ++entriesNotCopied;
         }
     }
-    std::fprintf(out,
-                 "copied %s to %s: %zu trainings stored, %zu were there already; %d new patients; settings "
-                 "of %d patients copied, %d kept; %d goals and %d notes stored\n",
-                 from->Describe().c_str(), to->Describe().c_str(), stored, already, newPatients, settingsCopied,
-                 settingsKept, goals, notes);
+    std::fprintf(
+        out, "%s\n",
+        Fmt(Tr("copied %s to %s: %zu trainings stored, %zu were there already; %d new patients; settings "
+               "of %d patients copied, %d kept; %d goals and %d notes stored"),
+            from->Describe(), to->Describe(), stored, already, newPatients, settingsCopied, settingsKept, goals, notes)
+            .c_str());
     if (fromJournal > 0 || answers > 0)
-        std::fprintf(out,
-                     "%zu of the trainings stored and %zu answers waited in this workstation's fallback file for %s\n",
-                     fromJournal, answers, from->Describe().c_str());
+        std::fprintf(out, "%s\n",
+                     Fmt(Tr("%zu of the trainings stored and %zu answers waited in this workstation's fallback file "
+                            "for %s"),
+                         fromJournal, answers, from->Describe())
+                         .c_str());
     // And what waited here for the target store goes to it now, each record once.
     const ImportReport sent = FallbackJournal::ForStore(toAddress).ImportInto(*to);
     if (sent.stored + sent.alreadyStored > 0 || !sent.settings.empty())
-        std::fprintf(out,
-                     "sent what waited for %s in this workstation's fallback file: %d trainings stored, %d were "
-                     "there already, %zu settings changes\n",
-                     to->Describe().c_str(), sent.stored, sent.alreadyStored, sent.settings.size());
+        std::fprintf(out, "%s\n",
+                     Fmt(Tr("sent what waited for %s in this workstation's fallback file: %d trainings stored, %d "
+                            "were there already, %zu settings changes"),
+                         to->Describe(), sent.stored, sent.alreadyStored, sent.settings.size())
+                         .c_str());
     if (!sent.failure.empty())
-        std::fprintf(out, "what waits for %s in this workstation's fallback file still waits: %s\n",
-                     to->Describe().c_str(), ShownText(sent.failure, kMostShown).c_str());
+        std::fprintf(out, "%s\n",
+                     Fmt(Tr("what waits for %s in this workstation's fallback file still waits: %s"), to->Describe(),
+                         ShownText(sent.failure, kMostShown))
+                         .c_str());
     if (entriesNotCopied > 0)
-        std::fprintf(err, "tevuno-host: store copy: %d %s of the fallback file not copied (see above)\n",
-                     entriesNotCopied, entriesNotCopied == 1 ? "entry was" : "entries were");
+        std::fprintf(err, "tevuno-host: store copy: %s\n",
+                     Fmt(TrN("%d entry of the fallback file was not copied (see above)",
+                             "%d entries of the fallback file were not copied (see above)",
+                             static_cast<unsigned long>(entriesNotCopied)),
+                         entriesNotCopied)
+                         .c_str());
     if (notCopied == 0 && entriesNotCopied == 0) return kExitOk;
     if (notCopied == 0) return kExitStore;
-    std::fprintf(err,
-                 "tevuno-host: store copy: %d %s not copied (see above); rename them in the window of the workstation "
-                 "and copy again\n",
-                 notCopied, notCopied == 1 ? "patient was" : "patients were");
+    std::fprintf(err, "tevuno-host: store copy: %s\n",
+                 Fmt(TrN("%d patient was not copied (see above); rename them in the window of the workstation and "
+                         "copy again",
+                         "%d patients were not copied (see above); rename them in the window of the workstation and "
+                         "copy again",
+                         static_cast<unsigned long>(notCopied)),
+                     notCopied)
+                     .c_str());
     return kExitStore;
 }
 
 // The embedded database, copied whole while hosts use it; a server has its own tools.
 int Backup(const std::string& address, const std::string& file, std::FILE* out, std::FILE* err) {
     if (SqlitePathOf(address).empty()) {
-        std::fprintf(err,
-                     "tevuno-host: store backup copies the embedded database; %s is a server, which its own tools "
-                     "back up (pg_dump, see \"Backing up\" in the README)\n",
-                     ShownText(WithoutPassword(address), kMostShown).c_str());
+        std::fprintf(err, "tevuno-host: %s\n",
+                     Fmt(Tr("store backup copies the embedded database; %s is a server, which its own tools back up "
+                            "(pg_dump, see \"Backing up\" in the README)"),
+                         ShownText(WithoutPassword(address), kMostShown))
+                         .c_str());
         return kExitUsage;
     }
     auto store = OpenStore(address, Reading());
     auto* sqlite = dynamic_cast<SqliteStore*>(store.get());
-    if (!sqlite) throw StoreError("store backup: " + store->Describe() + " is no embedded database");
+    if (!sqlite) throw StoreError(Fmt(Tr("store backup: %s is no embedded database"), store->Describe()));
     const SqliteStore::BackupReport r = sqlite->BackupTo(file);
-    std::fprintf(out, "backed up %s into %s: schema version %d, %lld patients, %lld trainings, %lld bytes, checked\n",
-                 ShownText(store->Describe(), kMostShown).c_str(), ShownText(file, kMostShown).c_str(), r.schemaVersion,
-                 static_cast<long long>(r.patients), static_cast<long long>(r.trainings),
-                 static_cast<long long>(r.bytes));
+    std::fprintf(
+        out, "%s\n",
+        Fmt(Tr("backed up %s into %s: schema version %d, %lld patients, %lld trainings, %lld bytes, checked"),
+            ShownText(store->Describe(), kMostShown), ShownText(file, kMostShown), r.schemaVersion,
+            static_cast<long long>(r.patients), static_cast<long long>(r.trainings), static_cast<long long>(r.bytes))
+            .c_str());
     // What waits in the fallback file is not in the database yet, so not in the copy.
     const size_t waiting = FallbackJournal::ForStore(address).Waiting().size();
     if (waiting > 0)
-        std::fprintf(out,
-                     "%zu %s in this workstation's fallback file and %s not in the backup; the host stores %s at "
-                     "its next start\n",
-                     waiting, waiting == 1 ? "training waits" : "trainings wait", waiting == 1 ? "is" : "are",
-                     waiting == 1 ? "it" : "them");
+        std::fprintf(out, "%s\n",
+                     Fmt(TrN("%zu training waits in this workstation's fallback file and is not in the backup; the "
+                             "host stores it at its next start",
+                             "%zu trainings wait in this workstation's fallback file and are not in the backup; the "
+                             "host stores them at its next start",
+                             waiting),
+                         waiting)
+                         .c_str());
     return kExitOk;
 }
 
 int Grant(const std::string& address, const Args& a, std::FILE* in, std::FILE* out, std::FILE* err) {
     if (!SqlitePathOf(address).empty()) {
-        std::fprintf(err,
-                     "tevuno-host: store grant is for a clinic's server (postgresql://...); a workstation's own "
-                     "database file has no logins: it is readable by its owner only\n");
+        std::fprintf(err, "tevuno-host: %s\n",
+                     Tr("store grant is for a clinic's server (postgresql://...); a workstation's own database file "
+                        "has no logins: it is readable by its owner only"));
         return kExitUsage;
     }
     const StaffKind kind = a.admin ? StaffKind::Admin : StaffKind::Therapist;
     const std::string login = a.admin ? *a.admin : *a.therapist;
     std::optional<std::string> password;
     if (a.password) {
-        password = ReadPassword(in, err, "Password for the login " + login + ": ");
+        password = ReadPassword(in, err, Fmt(Tr("Password for the login %s: "), login));
         if (!password || password->empty()) {
-            std::fprintf(err, "tevuno-host: store grant: no password given; nothing was changed\n");
+            std::fprintf(err, "tevuno-host: store grant: %s\n", Tr("no password given; nothing was changed"));
             return kExitUsage;
         }
     }
     const GrantOutcome g = GrantStaff(address, kind, login, password);
-    std::fprintf(out, "%s is %s of %s%s%s\n", ShownText(login).c_str(),
-                 kind == StaffKind::Admin ? "an administrator (sees every patient)"
-                                          : "a therapist (sees the patients assigned to them)",
-                 ShownText(WithoutPassword(address), kMostShown).c_str(), g.madeLogin ? "; the login was made" : "",
-                 g.passwordSet ? "; its password was set" : "");
+    std::fprintf(out, "%s%s%s\n",
+                 Fmt(kind == StaffKind::Admin ? Tr("%s is an administrator (sees every patient) of %s")
+                                              : Tr("%s is a therapist (sees the patients assigned to them) of %s"),
+                     ShownText(login), ShownText(WithoutPassword(address), kMostShown))
+                     .c_str(),
+                 g.madeLogin ? Tr("; the login was made") : "", g.passwordSet ? Tr("; its password was set") : "");
     if (g.madeLogin && !g.passwordSet)
-        std::fprintf(out,
-                     "the login has no password yet: give it one (store grant ... --password) unless the server lets "
-                     "it in another way (pg_hba.conf)\n");
+        std::fprintf(out, "%s\n",
+                     Tr("the login has no password yet: give it one (store grant ... --password) unless the server "
+                        "lets it in another way (pg_hba.conf)"));
     return kExitOk;
 }
 

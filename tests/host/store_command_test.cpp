@@ -15,6 +15,7 @@
 #include "store/Fallback.h"
 #include "store/OpenStore.h"
 #include "store/Schema.h"
+#include "tests/common/Languages.h"
 #include "tests/common/TempDir.h"
 
 namespace {
@@ -71,6 +72,14 @@ TEST(StoreCommand, AWrongCommandLineIsNamedWithExitCode2) {
     Outcome help = Store({"--help"});
     EXPECT_EQ(help.code, 0);
     EXPECT_TRUE(Has(help.out, "store copy [--from STORE] --to STORE")) << help.out;
+    // Told to a Polish user: Polish through and through, the usage after it too.
+    tvxtest::InLanguage polish(MessageLanguage::Polish);
+    for (const Case& c : cases) {
+        Outcome r = Store(c.args);
+        EXPECT_EQ(r.code, 2) << c.says;
+        EXPECT_TRUE(Has(r.err, "użycie: tevuno-host store migrate [--store BAZA]")) << r.err;
+        EXPECT_EQ(tvxtest::EnglishWordsIn(r.err), std::vector<std::string>{}) << r.err;
+    }
 }
 
 // The trainings a file of its own holds, opened read-only as a person would open a copied file.
@@ -477,6 +486,18 @@ TEST_F(StoreCommandOnServer, CheckAndCopyIncludeWhatWaitsInTheJournals) {
     for (const char* line : {"  training of Anna Nowak begun ", "  goal of Anna Nowak set on gabinet-1",
                              "  note of Anna Nowak written on gabinet-1"})
         EXPECT_TRUE(Has(checkLocal.out, line)) << line << "\n" << checkLocal.out;
+    {
+        // In Polish, each count in the form its number takes.
+        tvxtest::InLanguage polish(MessageLanguage::Polish);
+        Outcome told = Store({"check", "--store", workstation});
+        EXPECT_TRUE(Has(told.out,
+                        "w pliku zapasowym tego stanowiska czeka na nią: 1 trening, 1 początek treningu, 2 odpowiedzi, "
+                        "1 zmiana celu i 1 notatka"))
+            << told.out;
+        EXPECT_TRUE(Has(told.out, "  notatka pacjenta Anna Nowak zapisana na gabinet-1")) << told.out;
+        EXPECT_EQ(tvxtest::EnglishWordsIn(told.out.substr(told.out.find('\n'))), std::vector<std::string>{})
+            << told.out;
+    }
 
     // A store that cannot be opened: what waits for it is still told.
     const std::string gone = pgtest::Address(folder.Path(), "tevuno");
