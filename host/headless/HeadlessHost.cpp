@@ -36,10 +36,11 @@
 #include "toolkit/StdCtrls.h"
 #include "toolkit/SysUtils.h"
 #include "toolkit/Testing.h"
+#include "toolkit/Translate.h"
 
 namespace {
 
-const char* const kUsage =
+const char* const kUsage = TrMark(
     "usage: tevuno-host --headless [--simulate PROFILE | --script FILE] [--seed N] [--settings \"NAME=VALUE;...\"]\n"
     "                   [--screen WxH] [--trace] [--snapshot T:FILE.png]... [--results FILE]\n"
     "                   [--runs N] [--trainings N] [--plot FILE.png] [--stop-after T] [--module PATH]\n"
@@ -57,7 +58,7 @@ const char* const kUsage =
     "afterwards. Simulated trainings never go into a real history: STORE must be named, and it may\n"
     "not be the workstation's own store (the one the window uses without --store). A store that\n"
     "cannot be reached does not stop a run: the trainings wait on this computer, and at its end the\n"
-    "run waits up to --store-wait (30s) for them to arrive.\n";
+    "run waits up to --store-wait (30s) for them to arrive.\n");
 
 struct Options {
     SessionOptions session;  // --module, --material, --patient, --store, --results
@@ -107,7 +108,7 @@ bool ParseOptions(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&](std::string& out) {
-            if (i + 1 >= argc) return Fail(a + " needs a value");
+            if (i + 1 >= argc) return Fail(Fmt(Tr("%s needs a value"), a));
             out = argv[++i];
             return true;
         };
@@ -115,7 +116,7 @@ bool ParseOptions(int argc, char** argv, Options& o) {
         if (a == "--headless") {
             continue;
         } else if (a == "--help") {
-            std::printf("%s\n%s", kUsage, ExitCodeTable().c_str());
+            std::printf("%s\n%s", Tr(kUsage), ExitCodeTable().c_str());
             std::exit(kExitOk);
         } else if (a == "--version") {
             const VersionReport version = ProgramVersion("tevuno-host");
@@ -139,7 +140,7 @@ bool ParseOptions(int argc, char** argv, Options& o) {
             char* end = nullptr;
             unsigned long long n = std::strtoull(v.c_str(), &end, 10);
             if (v.empty() || *end || v[0] == '-' || n > 2147483647ull)
-                return Fail("--seed takes a number from 0 to 2147483647");
+                return Fail(Tr("--seed takes a number from 0 to 2147483647"));
             o.seed = n;
         } else if (a == "--settings") {
             if (!value(o.settings)) return false;
@@ -148,20 +149,20 @@ bool ParseOptions(int argc, char** argv, Options& o) {
             char tail = 0;
             if (std::sscanf(v.c_str(), "%dx%d%c", &o.width, &o.height, &tail) != 2 || o.width < 320 || o.height < 240 ||
                 o.width > 8192 || o.height > 8192)
-                return Fail("--screen takes WIDTHxHEIGHT, from 320x240 to 8192x8192");
+                return Fail(Tr("--screen takes WIDTHxHEIGHT, from 320x240 to 8192x8192"));
         } else if (a == "--trace") {
             o.trace = true;
         } else if (a == "--snapshot") {
             if (!value(v)) return false;
             const size_t colon = v.find(':');
             const double t = colon == std::string::npos ? -1 : ParseSeconds(v.substr(0, colon));
-            if (t < 0 || colon + 1 >= v.size()) return Fail("--snapshot takes TIME:FILE.png, e.g. 30s:start.png");
+            if (t < 0 || colon + 1 >= v.size()) return Fail(Tr("--snapshot takes TIME:FILE.png, e.g. 30s:start.png"));
             o.snapshots.emplace_back(t, v.substr(colon + 1));
         } else if (a == "--runs" || a == "--trainings") {
             if (!value(v)) return false;
             char* end = nullptr;
             long n = std::strtol(v.c_str(), &end, 10);
-            if (v.empty() || *end || n < 1 || n > 100000) return Fail(a + " takes a number from 1 to 100000");
+            if (v.empty() || *end || n < 1 || n > 100000) return Fail(Fmt(Tr("%s takes a number from 1 to 100000"), a));
             (a == "--runs" ? o.runs : o.trainings) = static_cast<int>(n);
             if (a == "--runs") o.summary = true;
         } else if (a == "--plot") {
@@ -169,27 +170,28 @@ bool ParseOptions(int argc, char** argv, Options& o) {
         } else if (a == "--store-wait") {
             if (!value(v)) return false;
             o.storeWait = ParseSeconds(v);
-            if (o.storeWait < 0) return Fail("--store-wait takes a time, e.g. 30s");
+            if (o.storeWait < 0) return Fail(Tr("--store-wait takes a time, e.g. 30s"));
         } else if (a == "--stop-after") {
             if (!value(v)) return false;
             o.stopAfter = ParseSeconds(v);
-            if (o.stopAfter <= 0) return Fail("--stop-after takes a time above 0, e.g. 45m");
+            if (o.stopAfter <= 0) return Fail(Tr("--stop-after takes a time above 0, e.g. 45m"));
         } else {
-            std::fputs(kUsage, stderr);
-            return Fail("unknown option " + ShownText(a));
+            std::fputs(Tr(kUsage), stderr);
+            return Fail(Fmt(Tr("unknown option %s"), ShownText(a)));
         }
     }
-    if (simulateGiven && !o.script.empty()) return Fail("--simulate and --script exclude each other");
+    if (simulateGiven && !o.script.empty()) return Fail(Tr("--simulate and --script exclude each other"));
     if (!o.session.patient.empty() && o.runs > 1)
-        return Fail("--patient takes one run: the runs of a summary are no patient's trainings");
-    if (!o.session.store.empty() && o.session.patient.empty()) return Fail("--store needs --patient NAME");
+        return Fail(Tr("--patient takes one run: the runs of a summary are no patient's trainings"));
+    if (!o.session.store.empty() && o.session.patient.empty()) return Fail(Tr("--store needs --patient NAME"));
     if (!o.session.patient.empty() && o.session.store.empty())
         return Fail(
-            "--patient needs --store STORE: simulated trainings never go into the workstation's own history, name "
-            "a store of their own (for example sqlite:/tmp/simulated.db)");
+            Tr("--patient needs --store STORE: simulated trainings never go into the workstation's own history, name "
+               "a store of their own (for example sqlite:/tmp/simulated.db)"));
     if (!o.session.patient.empty() && IsWorkstationStore(o.session.store))
-        return Fail("--store " + WithoutPassword(o.session.store) +
-                    " is the workstation's own store: simulated trainings never go into it, name another");
+        return Fail(Fmt(Tr("--store %s is the workstation's own store: simulated trainings never go into it, name "
+                           "another"),
+                        WithoutPassword(o.session.store)));
     return true;
 }
 
@@ -223,7 +225,7 @@ bool KeyCode(std::string name, int& key) {
 
 bool ReadScript(const std::string& path, std::vector<ScriptStep>& steps) {
     std::ifstream in(path);
-    if (!in) return Fail("cannot read the script " + ShownPath(path));
+    if (!in) return Fail(Fmt(Tr("cannot read the script %s"), ShownPath(path)));
     std::string line;
     int number = 0;
     double at = 0;
@@ -236,24 +238,24 @@ bool ReadScript(const std::string& path, std::vector<ScriptStep>& steps) {
         words >> arg >> extra;
         const std::string where = ShownPath(path) + ":" + std::to_string(number) + ": ";
         verb = LowerCase(verb);
-        if (!extra.empty()) return Fail(where + "one action per line");
+        if (!extra.empty()) return Fail(where + Tr("one action per line"));
         if (verb == "wait" || verb == "at") {
             const double t = ParseSeconds(arg);
-            if (t < 0) return Fail(where + verb + " takes a time, e.g. 2.5s");
+            if (t < 0) return Fail(where + Fmt(Tr("%s takes a time, e.g. 2.5s"), verb));
             at = verb == "wait" ? at + t : t;
         } else if (verb == "click") {
             char* end = nullptr;
             long tile = std::strtol(arg.c_str(), &end, 10);
             if (arg.empty() || *end || tile < 1 || tile > 6)
-                return Fail(where + "click takes a tile number from 1 to 6");
+                return Fail(where + Tr("click takes a tile number from 1 to 6"));
             steps.push_back({std::llround(at * 1000), ScriptStep::Click, static_cast<int>(tile - 1), "click " + arg});
         } else if (verb == "key" || verb == "esc") {
             int key = 0;
             if (verb == "esc") arg = "esc";
-            if (!KeyCode(arg, key)) return Fail(where + "unknown key \"" + ShownText(arg) + "\"");
+            if (!KeyCode(arg, key)) return Fail(where + Fmt(Tr("unknown key \"%s\""), ShownText(arg)));
             steps.push_back({std::llround(at * 1000), ScriptStep::Key, key, "key " + LowerCase(arg)});
         } else {
-            return Fail(where + "unknown action \"" + ShownText(verb) + "\" (wait, at, click, key, esc)");
+            return Fail(where + Fmt(Tr("unknown action \"%s\" (wait, at, click, key, esc)"), ShownText(verb)));
         }
     }
     return true;
@@ -318,12 +320,12 @@ void ReceiveResults(TRN_RESULTS& r) {
     d->records.push_back(rec);
     if (d->store) {
         const bool kept = delivery.where == StoredIn::Fallback;
-        if (!kept) Fail("the training could not be kept on this computer: " + delivery.problem);
+        if (!kept) Fail(Fmt(Tr("the training could not be kept on this computer: %s"), delivery.problem));
         d->store->Send(JournalEntry{kept ? delivery.fallbackFile : "", rec.idempotencyKey, rec},
                        [](const StoreWorker::Sent& sent) {
                            if (!sent.stored)
-                               Fail("the results store did not take the training (" + sent.error + "); it waits in " +
-                                    sent.entry.file);
+                               Fail(Fmt(Tr("the store did not take the training (%s); it waits in %s"), sent.error,
+                                        sent.entry.file));
                        });
     }
 }
@@ -348,7 +350,7 @@ StoreWorker::Answer<T> AskAndWait(StoreClient& store, std::function<T(ResultsSto
     }
     if (!answer) {
         StoreWorker::Answer<T> none;
-        none.error = "the results store did not answer";
+        none.error = Tr("the results store did not answer");
         none.offline = true;
         return none;
     }
@@ -364,7 +366,7 @@ constexpr int kStoreAnswerMs = 16000;
 void ReceiveAnswer(const TRN_ANSWER* a) {
     if (!g_reception || !a) return;
     const Kept kept = g_reception->recorder->Answer(*a);
-    if (!kept.problem.empty()) Fail("an answer was not stored: " + kept.problem);
+    if (!kept.problem.empty()) Fail(Fmt(Tr("an answer was not stored: %s"), kept.problem));
     if (g_reception->observer) g_reception->observer->Answer(*a);
 }
 
@@ -398,8 +400,9 @@ void RestorePatientSettings(Shared& s, TPanel& panel) {
     std::optional<std::string> text;
     if (known.from == StoreClient::KnownSettings::From::Journal || !(answered && answered->read)) {
         if (known.from == StoreClient::KnownSettings::From::Unknown) {
-            Fail("warning: the patient's settings cannot be read (" + (answered ? answered->error : "no answer") +
-                 "): the trainings run on the panel's defaults, which are not stored as the patient's");
+            Fail(Fmt(Tr("warning: the patient's settings cannot be read (%s): the trainings run on the panel's "
+                        "defaults, which are not stored as the patient's"),
+                     answered ? answered->error : std::string(Tr("no answer"))));
             return;
         }
         text = known.text;
@@ -411,7 +414,7 @@ void RestorePatientSettings(Shared& s, TPanel& panel) {
     s.settingsKnown = true;
     if (!text) return;
     const RestoreReport report = RestorePanelSettings(&panel, *text);
-    for (const std::string& line : report.skipped) Fail("warning: a stored setting does not fit: " + line);
+    for (const std::string& line : report.skipped) Fail(Fmt(Tr("warning: a stored setting does not fit: %s"), line));
 }
 
 void SavePatientSettings(Shared& s, TPanel& panel) {
@@ -477,7 +480,7 @@ int RunOnce(Shared& s, int run, uint64_t seed, std::vector<RunOutcome>& outcomes
     try {
         if (panel && s.patient) RestorePatientSettings(s, *panel);
     } catch (const std::exception& e) {
-        Fail("cannot read the patient's settings: " + std::string(e.what()));
+        Fail(Fmt(Tr("cannot read the patient's settings: %s"), e.what()));
         status = kExitStore;
     }
     if (std::string error; status == 0 && panel && !ApplyUserSettings(*panel, o.settings, backend, error)) {
@@ -526,7 +529,8 @@ int RunOnce(Shared& s, int run, uint64_t seed, std::vector<RunOutcome>& outcomes
                     PaintToPng(*shown, path);
                     observer.Line("snapshot " + path);
                 } catch (const std::exception& e) {
-                    Fail("--snapshot " + ShownPath(path) + ": " + e.what());
+                    Fail("--snapshot " + ShownPath(path) + ": " +
+                         ForeignText(e.what(), TrMark("the picture file cannot be written")));
                 }
             });
 
@@ -540,7 +544,7 @@ int RunOnce(Shared& s, int run, uint64_t seed, std::vector<RunOutcome>& outcomes
         if (s.patient) values = PatientHostValues(s);
         const Kept begun = s.recorder.Begin(s.patient ? *s.patient : Patient{}, values.patient, values.training,
                                             UnixMs(backend.Now()), panel ? PanelSettingsText(panel) : std::string());
-        if (!begun.problem.empty()) Fail("the training's start was not stored: " + begun.problem);
+        if (!begun.problem.empty()) Fail(Fmt(Tr("the training's start was not stored: %s"), begun.problem));
         if (patient) patient->Attach(window);
         observer.Begin();
         observer.Line("training " + std::to_string(t) + " starts, seed " + std::to_string(seed));
@@ -571,7 +575,7 @@ int RunOnce(Shared& s, int run, uint64_t seed, std::vector<RunOutcome>& outcomes
                                  PressKey(*window, vkEscape);
                              });
         if (s.module.showExerForm(values.patient, values.training) != 0) {
-            Fail("the training failed");
+            Fail(Tr("the training failed"));
             status = kExitFailure;
         }
         observer.Observe();
@@ -599,7 +603,7 @@ int RunOnce(Shared& s, int run, uint64_t seed, std::vector<RunOutcome>& outcomes
     try {
         if (panel && s.patient && status == 0) SavePatientSettings(s, *panel);
     } catch (const std::exception& e) {
-        Fail("cannot keep the patient's settings: " + std::string(e.what()));
+        Fail(Fmt(Tr("cannot keep the patient's settings: %s"), e.what()));
     }
     if (panel) panel->SetParent(nullptr);
     delete form;
@@ -623,7 +627,7 @@ int RunHeadless(int argc, char** argv) {
     std::string error;
     Vocabulary vocabulary;
     if (o.simulate && !vocabulary.Load(ArchiveBesideProgram(), error)) {
-        Fail("the simulated patient cannot learn the material: " + error);
+        Fail(Fmt(Tr("the simulated patient cannot learn the material: %s"), error));
         return kExitFailure;
     }
 
@@ -654,8 +658,9 @@ int RunHeadless(int argc, char** argv) {
         }
         const size_t left = store->Journal().Pending().size();
         if (left > 0)
-            Fail(std::to_string(left) + " records wait in " + store->Journal().Places().front() +
-                 " for the results store; they go to it at the next start");
+            Fail(Fmt(TrN("%zu record waits in %s for the results store; it goes to it at the next start",
+                         "%zu records wait in %s for the results store; they go to it at the next start", left),
+                     left, store->Journal().Places().front()));
     }
     const std::string who = o.simulate ? o.profileText : "skrypt " + o.script;
     if (status == 0 && o.summary) std::fputs(RunSummary(outcomes, levelCount, who).c_str(), stdout);
@@ -665,7 +670,8 @@ int RunHeadless(int argc, char** argv) {
             PlotLevels(outcomes, levelCount,
                        "Poziom w czasie: " + std::to_string(outcomes.size()) + " x " + who + settings, o.plot);
         } catch (const std::exception& e) {
-            Fail("--plot " + ShownPath(o.plot) + ": " + e.what());
+            Fail("--plot " + ShownPath(o.plot) + ": " +
+                 ForeignText(e.what(), TrMark("the picture file cannot be written")));
             status = kExitFailure;
         }
     }

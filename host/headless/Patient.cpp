@@ -14,6 +14,7 @@
 #include "toolkit/Pictures.h"
 #include "toolkit/Streams.h"
 #include "toolkit/Testing.h"
+#include "toolkit/Translate.h"
 #include "tools/archive_writer/ArchiveReader.h"
 
 // ---- Profile ------------------------------------------------------------------------------------
@@ -63,7 +64,7 @@ bool ParsePatientProfile(const std::string& text, PatientProfile& p, std::string
         if (item.empty()) continue;
         size_t eq = item.find('=');
         if (eq == std::string::npos) {
-            error = "--simulate: \"" + item + "\" is not NAME=VALUE";
+            error = Fmt(Tr("--simulate: \"%s\" is not NAME=VALUE"), item);
             return false;
         }
         const std::string name = item.substr(0, eq), value = item.substr(eq + 1);
@@ -79,7 +80,8 @@ bool ParsePatientProfile(const std::string& text, PatientProfile& p, std::string
         for (const Field& candidate : fields)
             if (name == candidate.name) f = &candidate;
         if (!f) {
-            error = "--simulate: unknown name \"" + name + "\" (accuracy, second, reaction, jitter, replays, late)";
+            error =
+                Fmt(Tr("--simulate: unknown name \"%s\" (accuracy, second, reaction, jitter, replays, late)"), name);
             return false;
         }
         double v = -1;
@@ -91,14 +93,15 @@ bool ParsePatientProfile(const std::string& text, PatientProfile& p, std::string
             if (value.empty() || *end || !(v >= 0 && v <= 1)) v = -1;
         }
         if (v < 0) {
-            error = "--simulate: " + name + "=" + value +
-                    (f->time ? " is not a time (2.5s, 800ms)" : " is not a probability from 0 to 1");
+            error = Fmt(f->time ? Tr("--simulate: %s=%s is not a time (2.5s, 800ms)")
+                                : Tr("--simulate: %s=%s is not a probability from 0 to 1"),
+                        name, value);
             return false;
         }
         *f->target = v;
     }
     if (p.reaction <= 0) {
-        error = "--simulate: the reaction time must be above 0";
+        error = Tr("--simulate: the reaction time must be above 0");
         return false;
     }
     return true;
@@ -168,7 +171,7 @@ bool Vocabulary::Load(const std::string& archivePath, std::string& error) {
         return false;
     }
     if (words_.empty()) {
-        error = archivePath + " holds no word with both a recording (wav\\) and a picture (pic\\)";
+        error = Fmt(Tr("%s holds no word with both a recording (wav\\) and a picture (pic\\)"), archivePath);
         return false;
     }
     archivePath_ = archivePath;

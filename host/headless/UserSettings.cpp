@@ -11,6 +11,7 @@
 #include "toolkit/StdCtrls.h"
 #include "toolkit/SysUtils.h"
 #include "toolkit/Testing.h"
+#include "toolkit/Translate.h"
 
 namespace {
 
@@ -35,20 +36,20 @@ public:
     // Enter, clear, type, leave: the panel checks the field when it is left and answers a wrong
     // value with a message box.
     bool TypeInto(TEdit& edit, const std::string& utf8, const std::string& what) {
-        if (!Usable(edit)) return Refuse(what, "the field is not enabled now");
+        if (!Usable(edit)) return Refuse(what, Tr("the field is not enabled now"));
         const size_t boxes = backend_.Boxes().size();
         Enter(edit);
         ClearText(edit);
         Type(edit, utf8);
         Leave(edit);
         if (backend_.Boxes().size() > boxes)
-            return Refuse(what, "the panel refuses it: " + Cp1250ToUtf8(backend_.Boxes().back().text));
+            return Refuse(what, Fmt(Tr("the panel refuses it: %s"), Cp1250ToUtf8(backend_.Boxes().back().text)));
         return true;
     }
 
     // The spin's arrow buttons pressed, one step at a time, until it shows `target`.
     bool StepTo(TUpDown& spin, int target, const std::string& what) {
-        if (!Usable(spin)) return Refuse(what, "the spin is not enabled now");
+        if (!Usable(spin)) return Refuse(what, Tr("the spin is not enabled now"));
         const int steps = (spin.Max() - spin.Min()) / (spin.Increment() > 0 ? spin.Increment() : 1) + 1;
         for (int i = 0; i < steps && spin.Position() != target; ++i) {
             const int before = spin.Position();
@@ -61,15 +62,15 @@ public:
             if (spin.Position() == before || (up ? spin.Position() > target : spin.Position() < target)) break;
         }
         if (spin.Position() != target)
-            return Refuse(what, "the spin's arrows do not reach it (it shows " + std::to_string(spin.Position()) + ")");
+            return Refuse(what, Fmt(Tr("the spin's arrows do not reach it (it shows %d)"), spin.Position()));
         return true;
     }
 
     bool SetSpin(TUpDown& spin, const std::string& value, const std::string& what) {
         int n = 0;
-        if (!TryStrToInt(value, n)) return Refuse(what, "takes a whole number");
+        if (!TryStrToInt(value, n)) return Refuse(what, Tr("takes a whole number"));
         if (n < spin.Min() || n > spin.Max())
-            return Refuse(what, "outside the range " + std::to_string(spin.Min()) + " - " + std::to_string(spin.Max()));
+            return Refuse(what, Fmt(Tr("outside the range %d - %d"), spin.Min(), spin.Max()));
         auto* edit = IsExactly<TEdit>(spin.Associate()) ? static_cast<TEdit*>(spin.Associate()) : nullptr;
         if (edit && !edit->ReadOnly()) return TypeInto(*edit, value, what);
         return StepTo(spin, n, what);
@@ -83,36 +84,36 @@ public:
             if (!edit->ReadOnly()) return TypeInto(*edit, value, what);
             // A field that only shows its spin's position takes the value through the spin.
             TControl* spin = SpinOfEdit(&panel, edit);
-            if (!spin) return Refuse(what, "the field cannot be typed into");
+            if (!spin) return Refuse(what, Tr("the field cannot be typed into"));
             applied.control = spin;
             return SetSpin(*static_cast<TUpDown*>(spin), value, what);
         }
         if (IsExactly<TUpDown>(c)) return SetSpin(*static_cast<TUpDown*>(c), value, what);
         if (IsExactly<TCheckBox>(c)) {
             auto* box = static_cast<TCheckBox*>(c);
-            if (value != "0" && value != "1") return Refuse(what, "a check box takes 1 or 0");
+            if (value != "0" && value != "1") return Refuse(what, Tr("a check box takes 1 or 0"));
             if (box->Checked() != (value == "1")) {
-                if (!Usable(*box)) return Refuse(what, "the box cannot be changed now");
+                if (!Usable(*box)) return Refuse(what, Tr("the box cannot be changed now"));
                 Click(*box);
             }
-            return box->Checked() == (value == "1") || Refuse(what, "the box cannot be changed now");
+            return box->Checked() == (value == "1") || Refuse(what, Tr("the box cannot be changed now"));
         }
         if (IsExactly<TRadioButton>(c)) {
             auto* radio = static_cast<TRadioButton*>(c);
-            if (value != "0" && value != "1") return Refuse(what, "a radio button takes 1 or 0");
+            if (value != "0" && value != "1") return Refuse(what, Tr("a radio button takes 1 or 0"));
             if (value == "1" && !radio->Checked()) {
-                if (!Usable(*radio)) return Refuse(what, "the button cannot be chosen now");
+                if (!Usable(*radio)) return Refuse(what, Tr("the button cannot be chosen now"));
                 Click(*radio);
             }
-            return radio->Checked() == (value == "1") || Refuse(what, "choose another button of the group instead");
+            return radio->Checked() == (value == "1") || Refuse(what, Tr("choose another button of the group instead"));
         }
         if (IsExactly<TComboBox>(c)) {
             auto* combo = static_cast<TComboBox*>(c);
             int index = -1;
             for (int k = 0; k < combo->Items()->Count(); ++k)
                 if (Cp1250SameText(combo->Items()->Strings(k), applied.value)) index = k;
-            if (index < 0) return Refuse(what, "not one of the list's items");
-            if (!Usable(*combo)) return Refuse(what, "the list is not enabled now");
+            if (index < 0) return Refuse(what, Tr("not one of the list's items"));
+            if (!Usable(*combo)) return Refuse(what, Tr("the list is not enabled now"));
             combo->SelectByUser(index);
             applied.value = combo->Items()->Strings(index);
             return true;
@@ -121,13 +122,12 @@ public:
             auto* group = static_cast<TRadioGroup*>(c);
             int n = 0;
             if (!TryStrToInt(value, n) || n < -1 || n >= group->Items()->Count())
-                return Refuse(what,
-                              "not one of the group's items (0 - " + std::to_string(group->Items()->Count() - 1) + ")");
-            if (!Usable(*group)) return Refuse(what, "the group is not enabled now");
+                return Refuse(what, Fmt(Tr("not one of the group's items (0 - %d)"), group->Items()->Count() - 1));
+            if (!Usable(*group)) return Refuse(what, Tr("the group is not enabled now"));
             group->SetItemIndex(n);
             return true;
         }
-        return Refuse(what, "not a settings control");
+        return Refuse(what, Tr("not a settings control"));
     }
 
 private:
@@ -149,7 +149,7 @@ bool ApplyUserSettings(TWinControl& panel, const std::string& text, HeadlessBack
     std::vector<std::string> malformed;
     const auto pairs = ParseSettingsText(text, &malformed);
     if (!malformed.empty()) {
-        error = "--settings: \"" + ShownText(malformed.front()) + "\" is not NAME=VALUE";
+        error = Fmt(Tr("--settings: \"%s\" is not NAME=VALUE"), ShownText(malformed.front()));
         return false;
     }
     Applier applier(backend, error);
@@ -163,7 +163,7 @@ bool ApplyUserSettings(TWinControl& panel, const std::string& text, HeadlessBack
             // A name the code page cannot hold names no control.
         }
         if (!c) {
-            error = "--settings: the panel has no control named " + ShownText(name);
+            error = Fmt(Tr("--settings: the panel has no control named %s"), ShownText(name));
             return false;
         }
         applied.emplace_back();
@@ -173,8 +173,8 @@ bool ApplyUserSettings(TWinControl& panel, const std::string& text, HeadlessBack
     // clears the start level's check box): every setting must still hold.
     for (const Applied& a : applied)
         if (!Holds(a)) {
-            error = "--settings " + ShownText(a.what) + " does not hold: the panel's rules made it " +
-                    Cp1250ToUtf8(SettingValue(a.control)) + " (after a later setting)";
+            error = Fmt(Tr("--settings %s does not hold: the panel's rules made it %s (after a later setting)"),
+                        ShownText(a.what), Cp1250ToUtf8(SettingValue(a.control)));
             return false;
         }
     return true;

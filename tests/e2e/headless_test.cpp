@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/Languages.h"
 #include "../common/TempDir.h"
 #include "store/TrainingRecord.h"
 #include "toolkit/Cp1250.h"
@@ -521,6 +522,12 @@ TEST(HeadlessHost, WrongOptionsAndRefusedSettingsEndWithAClearMessage) {
         HostRun run = RunHost(dir, c.args);
         EXPECT_EQ(run.status, 2) << c.args << "\n" << run.out;
         EXPECT_NE(run.out.find(c.message), std::string::npos) << c.args << "\n" << run.out;
+    }
+    // A Polish user reads each of them in Polish alone.
+    for (const Case& c : cases) {
+        HostRun run = RunHost(dir, c.args, "LC_ALL=pl_PL.UTF-8");
+        EXPECT_EQ(run.status, 2) << c.args << "\n" << run.out;
+        EXPECT_EQ(tvxtest::EnglishWordsIn(run.out), std::vector<std::string>{}) << c.args << "\n" << run.out;
     }
 }
 
