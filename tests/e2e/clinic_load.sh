@@ -36,6 +36,8 @@ count() { timeout 20 psql -qXAt "host=$sock user=postgres dbname=clinic" -c "$1"
 "$build/tevuno-host" store migrate --store "$address" >/dev/null || exit 1
 
 if unshare --uts true 2>/dev/null; then uts=1; else uts=0; fi
+# The rooms' messages are counted below: in English, whatever the caller's language.
+export LC_ALL=C.UTF-8
 now_ms() { date +%s%3N; }
 
 start_ms=$(now_ms)

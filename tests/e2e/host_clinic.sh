@@ -111,9 +111,24 @@ done
 
 # Still down: the rooms start all the same, from the patient each saw last, and keep the training.
 start_rooms
-import -window root "$build/tests/e2e/host_clinic_offline.png" 2>/dev/null &&
-  echo "a room started without its server: $build/tests/e2e/host_clinic_offline.png"
 stop_rooms
+# And its window, before a training covers it: the patients it knew, and that the server is away.
+export APPDATA="$work/room1/appdata" XDG_DATA_HOME="$work/room1/data" XDG_STATE_HOME="$work/room1/state"
+SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" "$build/tevuno-host" --window 1024x658 --store "$address" \
+  >"$work/room1/out-window" 2>&1 &
+hosts=($!)
+if command -v xdotool >/dev/null && timeout 60 xdotool search --sync --onlyvisible --pid "${hosts[0]}" >/dev/null; then
+  sleep 1
+  import -window root "$build/tests/e2e/host_clinic_offline.png" 2>/dev/null &&
+    echo "a room started without its server: $build/tests/e2e/host_clinic_offline.png"
+fi
+kill -TERM "${hosts[0]}"
+wait "${hosts[0]}"
+rc=$?
+hosts=()
+[ $rc -eq 143 ] || { echo "room 1 without a training: exit code $rc"; cat "$work/room1/out-window"; exit 1; }
+# It names where the trainings wait (in the user's language, so only the file is looked for).
+grep -q "fallback.jsonl" "$work/room1/out-window" || { echo "room 1 did not say where trainings wait"; cat "$work/room1/out-window"; exit 1; }
 for room in 1 2 3; do
   grep -q "stored=fallback" "$work/room$room/out" || { echo "room $room: the offline training was not kept"; cat "$work/room$room/out"; exit 1; }
   # store check names what waits even while the store cannot be opened.
