@@ -217,14 +217,15 @@ std::string MaskedKeywords(const std::string& text) {
 }
 
 // What may be shown of a text libpq cannot read: no user information's password, and nothing
-// from the first secret keyword on (a word of its own: at the start, after a space, '?' or '&'),
+// from the first secret keyword on (a word of its own: at the start, after a blank, '?' or '&'),
 // since where its value ends cannot be told.
 std::string Scrubbed(const std::string& text) {
     std::string out = WithoutUserPassword(text);
     size_t cut = std::string::npos;
     for (const std::string& keyword : SecretKeywords()) {
         for (size_t at = out.find(keyword); at != std::string::npos; at = out.find(keyword, at + 1)) {
-            if (at == 0 || out[at - 1] == ' ' || out[at - 1] == '?' || out[at - 1] == '&') {
+            const unsigned char before = at == 0 ? ' ' : static_cast<unsigned char>(out[at - 1]);
+            if (std::isspace(before) || before == '?' || before == '&') {
                 cut = std::min(cut, at);
                 break;
             }
