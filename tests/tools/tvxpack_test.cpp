@@ -204,6 +204,11 @@ TEST(Tvxpack, CommandLineErrorsAndHelp) {
         {{"extract", "a.dat", "-C"}, 2, nullptr, "-C needs a folder"},
         {{"extract", "a.dat", "-x"}, 2, nullptr, "unknown option -x"},
         {{"check", "a.dat", "b.dat"}, 2, nullptr, "check needs one ARCHIVE"},
+        // What was typed is shown, never acted on by the terminal.
+        {{"p\x1b[2Jack"}, 2, nullptr, "unknown command p\\x1B[2Jack"},
+        {{"extract", "a.dat", "-\x07"}, 2, nullptr, "unknown option -\\x07"},
+        {{"create", "-\x1b[1m", "a.dat", "dir"}, 2, nullptr, "unknown option -\\x1B[1m"},
+        {{"build", "-\x1b[1m"}, 2, nullptr, "unknown option -\\x1B[1m"},
         {{"--help"}, 0, "Usage: tvxpack COMMAND", nullptr},
         {{"create", "--help"}, 0, "Usage: tvxpack create [-L|--follow-links] ARCHIVE DIR", nullptr},
         {{"create", "-x", "a.dat", "dir"}, 2, nullptr, "unknown option -x"},

@@ -250,7 +250,7 @@ int Create(const std::vector<std::string>& args, TvxpackIo& io) {
         if (a == "-L" || a == "--follow-links")
             followLinks = true;
         else if (a.size() > 1 && a[0] == '-' && operands.empty())
-            return Usage(io, Fmt(Tr("unknown option %s"), a), "create ");
+            return Usage(io, Fmt(Tr("unknown option %s"), ShownText(a)), "create ");
         else
             operands.push_back(a);
     }
@@ -396,7 +396,7 @@ int Extract(const std::vector<std::string>& args, TvxpackIo& io) {
             if (i + 1 == args.size()) return Usage(io, Tr("-C needs a folder"), "extract ");
             dir = args[++i];
         } else if (options && a.size() > 1 && a[0] == '-') {
-            return Usage(io, Fmt(Tr("unknown option %s"), a), "extract ");
+            return Usage(io, Fmt(Tr("unknown option %s"), ShownText(a)), "extract ");
         } else if (archivePath.empty()) {
             archivePath = a;
         } else {
@@ -619,5 +619,5 @@ int RunTvxpack(const std::vector<std::string>& args, TvxpackIo io) {
         io.err << "tvxpack: " << e.what() << "\n";
         return kExitFailure;
     }
-    return Usage(io, Fmt(Tr("unknown command %s"), command), "");
+    return Usage(io, Fmt(Tr("unknown command %s"), ShownText(command)), "");
 }

@@ -486,7 +486,7 @@ int RunBuild(const std::vector<std::string>& args, TvxpackIo& io) {
         } else if (a == "-L" || a == "--follow-links") {
             options.followLinks = true;
         } else if (a.size() > 1 && a[0] == '-') {
-            io.err << "tvxpack: " << Fmt(Tr("unknown option %s"), a) << "\n" << TryBuildHelp();
+            io.err << "tvxpack: " << Fmt(Tr("unknown option %s"), ShownText(a)) << "\n" << TryBuildHelp();
             return kExitUsage;
         } else if (options.folder.empty()) {
             options.folder = a;
