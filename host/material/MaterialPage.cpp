@@ -110,6 +110,12 @@ void TMaterialPage::BuildControls() {
     FolderEdit = CreateChild<TEdit>(this, this, 120, 8, 640, 23, {}, "FolderEdit");
     OpenButton = CreateChild<TButton>(this, this, 770, 7, 110, 25, Pl("Otwórz"), "OpenButton");
     OpenButton->OnClick = [this](TObject*) { OpenFolder(Utf8(FolderEdit->Text())); };
+    // A typed path opens with Enter too, as "Otwórz" opens it.
+    FolderEdit->OnKeyDown = [this](TObject*, uint16_t& key, TShiftState) {
+        if (key != vkReturn || !OpenButton->Enabled()) return;
+        key = 0;
+        OpenFolder(Utf8(FolderEdit->Text()));
+    };
     ChooseFolderButton = CreateChild<TButton>(this, this, 886, 7, 106, 25, Pl("Wybierz..."), "ChooseFolderButton");
     ChooseFolderButton->OnClick = [this](TObject*) { ChooseFolder(); };
 

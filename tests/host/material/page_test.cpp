@@ -107,6 +107,13 @@ TEST_F(MaterialPageTest, ShowsTheLevelsAndSetsAsTilesWithPicturesAndCaptions) {
     EXPECT_EQ(Control<TLabel>("TileState1_1").Caption(), "");
 }
 
+TEST_F(MaterialPageTest, EnterInTheFolderFieldOpensTheTypedFolder) {
+    Type(Control<TEdit>("FolderEdit"), dir.string());
+    PressKey(*form, vkReturn);
+    EXPECT_EQ(Control<TComboBox>("LevelList").Items()->Count(), 3);
+    EXPECT_EQ(Control<TLabel>("TileCaption1_1").Caption(), "kot");
+}
+
 TEST_F(MaterialPageTest, PlaysAWordAsTheArchiveWillHoldIt) {
     page->OpenFolder(dir.string());
     Click(Control<TLabel>("TileCaption1_1"));  // kot
