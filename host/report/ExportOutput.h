@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "toolkit/Translate.h"
+
 namespace report {
 
 // Writes to the export's stream; the first failure is kept and reported when the output ends.
@@ -19,7 +21,7 @@ public:
     }
     void Close() {
         if (!failed_ && std::fflush(out_) != 0) Fail();
-        if (failed_) throw std::runtime_error(std::string("the output could not be written: ") + std::strerror(error_));
+        if (failed_) throw std::runtime_error(Fmt(Tr("the output could not be written: %s"), std::strerror(error_)));
     }
 
 private:

@@ -25,6 +25,7 @@
 #include "store/AnswerRecord.h"
 #include "store/Goal.h"
 #include "store/PatientRules.h"
+#include "toolkit/Translate.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ std::string HistoryIn(const char* format, const PatientArchiveInput& in) {
     char* buffer = nullptr;
     size_t size = 0;
     std::FILE* memory = open_memstream(&buffer, &size);
-    if (!memory) throw std::runtime_error(std::string("out of memory: ") + std::strerror(errno));
+    if (!memory) throw std::runtime_error(Fmt(Tr("out of memory: %s"), std::strerror(errno)));
     std::string bytes;
     try {
         ExportHeading heading{in.shown, "", "", 0};
@@ -69,7 +70,7 @@ std::string ReportPdf(const PatientArchiveInput& in) {
     std::string name = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/tvx-archive-XXXXXX.pdf";
     int fd = mkstemps(name.data(), 4);
     if (fd < 0)
-        throw std::runtime_error("cannot make a temporary file for the report: " + std::string(std::strerror(errno)));
+        throw std::runtime_error(Fmt(Tr("cannot make a temporary file for the report: %s"), std::strerror(errno)));
     ::close(fd);
     std::string bytes;
     try {
@@ -129,7 +130,7 @@ std::vector<PatientArchivePart>& Parts() {
              char* buffer = nullptr;
              size_t size = 0;
              std::FILE* memory = open_memstream(&buffer, &size);
-             if (!memory) throw std::runtime_error(std::string("out of memory: ") + std::strerror(errno));
+             if (!memory) throw std::runtime_error(Fmt(Tr("out of memory: %s"), std::strerror(errno)));
              try {
                  std::unique_ptr<AnswerWriter> writer = FindAnswerFormat("tsv")->start(in.patient, memory);
                  WriteAnswerRows(*in.store, in.patient, {}, *writer);
@@ -233,12 +234,12 @@ void WriteFolder(const std::string& target, const std::vector<std::pair<std::str
     const std::string partial = target + ".partial";
     fs::remove_all(partial, ec);
     if (::mkdir(partial.c_str(), 0700) != 0)
-        throw std::runtime_error("cannot make the folder " + partial + ": " + std::strerror(errno));
+        throw std::runtime_error(Fmt(Tr("cannot make the folder %s: %s"), partial, std::strerror(errno)));
     try {
         for (const auto& [name, bytes] : files) {
             const std::string path = partial + "/" + name;
             int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-            if (fd < 0) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
+            if (fd < 0) throw std::runtime_error(Fmt(Tr("cannot write %s: %s"), path, std::strerror(errno)));
             size_t done = 0;
             while (done < bytes.size()) {
                 ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -246,12 +247,12 @@ void WriteFolder(const std::string& target, const std::vector<std::pair<std::str
                 if (n <= 0) {
                     int why = errno;
                     ::close(fd);
-                    throw std::runtime_error("cannot write " + path + ": " + std::strerror(why));
+                    throw std::runtime_error(Fmt(Tr("cannot write %s: %s"), path, std::strerror(why)));
                 }
                 done += static_cast<size_t>(n);
             }
             if (::fsync(fd) != 0 || ::close(fd) != 0)
-                throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
+                throw std::runtime_error(Fmt(Tr("cannot write %s: %s"), path, std::strerror(errno)));
         }
         fs::remove(target, ec);  // the empty folder, if there was one
         fs::rename(partial, target);
@@ -261,9 +262,14 @@ void WriteFolder(const std::string& target, const std::vector<std::pair<std::str
     }
 }
 
+// The zip library's reason, English only: ours in another language.
+std::string ZipWords(const std::string& why) {
+    return ForeignText(why, TrMark("the zip library could not write the file"));
+}
+
 void WriteZip(const std::string& target, const std::vector<std::pair<std::string, std::string>>& files) {
     std::error_code ec;
-    if (fs::exists(target, ec)) throw std::runtime_error(target + " exists already");
+    if (fs::exists(target, ec)) throw std::runtime_error(Fmt(Tr("%s exists already"), target));
     int error = 0;
     zip_t* zip = zip_open(target.c_str(), ZIP_CREATE | ZIP_EXCL, &error);
     if (!zip) {
@@ -271,7 +277,7 @@ void WriteZip(const std::string& target, const std::vector<std::pair<std::string
         zip_error_init_with_code(&e, error);
         std::string why = zip_error_strerror(&e);
         zip_error_fini(&e);
-        throw std::runtime_error("cannot write " + target + ": " + why);
+        throw std::runtime_error(Fmt(Tr("cannot write %s: %s"), target, ZipWords(why)));
     }
     for (const auto& [name, bytes] : files) {
         // libzip reads the buffer when the archive is closed; `files` outlives that.
@@ -280,14 +286,14 @@ void WriteZip(const std::string& target, const std::vector<std::pair<std::string
             if (source) zip_source_free(source);
             std::string why = zip_strerror(zip);
             zip_discard(zip);
-            throw std::runtime_error("cannot write " + target + ": " + why);
+            throw std::runtime_error(Fmt(Tr("cannot write %s: %s"), target, ZipWords(why)));
         }
     }
     if (zip_close(zip) != 0) {
         std::string why = zip_strerror(zip);
         zip_discard(zip);
         std::remove(target.c_str());
-        throw std::runtime_error("cannot write " + target + ": " + why);
+        throw std::runtime_error(Fmt(Tr("cannot write %s: %s"), target, ZipWords(why)));
     }
     ::chmod(target.c_str(), 0600);
 }

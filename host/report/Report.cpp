@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "report/ReportParts.h"
+#include "toolkit/Translate.h"
 
 namespace report {
 
@@ -53,7 +54,7 @@ int Lay(cairo_t* cr, bool drawing, const ReportInput& in, int total) {
 
 int WriteReportPdf(const std::string& file, const ReportInput& in) {
     std::FILE* out = std::fopen(file.c_str(), "wb");
-    if (!out) throw std::runtime_error("cannot write " + file + ": " + std::strerror(errno));
+    if (!out) throw std::runtime_error(Fmt(Tr("cannot write %s: %s"), file, std::strerror(errno)));
     cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(WriteToFile, out, kPageWidth, kPageHeight);
     cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE,
                                    ("Raport z treningów: " + in.patient.name).c_str());

@@ -17,6 +17,7 @@
 #include "report/TrainingSettings.h"
 #include "report/WaitingWords.h"
 #include "report/Wording.h"
+#include "toolkit/Translate.h"
 
 namespace {
 
@@ -130,12 +131,12 @@ public:
         const char* tmp = getenv("TMPDIR");
         file_ = std::string(tmp && *tmp ? tmp : "/tmp") + "/tevuno-export-XXXXXX.xlsx";
         const int fd = mkstemps(file_.data(), 5);
-        if (fd < 0) throw std::runtime_error("cannot make a temporary file for the workbook in " + file_);
+        if (fd < 0) throw std::runtime_error(Fmt(Tr("cannot make a temporary file for the workbook in %s"), file_));
         ::close(fd);
         book_ = workbook_new(file_.c_str());
         if (!book_) {
             std::remove(file_.c_str());
-            throw std::runtime_error("cannot start the workbook");
+            throw std::runtime_error(Tr("cannot start the workbook"));
         }
         bold_ = workbook_add_format(book_);
         format_set_bold(bold_);
@@ -204,10 +205,13 @@ public:
         workbook_set_properties(book_, &properties);
         const lxw_error error = workbook_close(book_);
         book_ = nullptr;
-        if (error != LXW_NO_ERROR) throw std::runtime_error(std::string("the workbook: ") + lxw_strerror(error));
+        if (error != LXW_NO_ERROR)
+            throw std::runtime_error(
+                Fmt(Tr("the workbook: %s"),
+                    ForeignText(lxw_strerror(error), TrMark("the workbook library could not write it"))));
         std::ifstream in(file_, std::ios::binary);
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (!in.good() && !in.eof()) throw std::runtime_error("cannot read back the workbook " + file_);
+        if (!in.good() && !in.eof()) throw std::runtime_error(Fmt(Tr("cannot read back the workbook %s"), file_));
         out_.Put(bytes);
         out_.Close();
     }

@@ -393,6 +393,15 @@ TEST_P(PatientData, ARemovedPatientLeavesEveryOutputAndIsErasedOnlyWhenConfirmed
     EXPECT_FALSE(Has(trail.out, "Zofia") || Has(trail.out, "Wrzosek")) << trail.out;
     Outcome theirs = Call(StoreCommand, {"trail", "--patient", other.code, "--store", address});
     EXPECT_TRUE(Has(theirs.out, "the trail holds no entry of " + other.code)) << theirs.out;
+
+    // A Polish user whose export cannot be written: the zip library's own reason is English only,
+    // ours stands in for it.
+    tvxtest::InLanguage polish(MessageLanguage::Polish);
+    Outcome unwritten = Patient_(WithStore({"export", "Anna Nowak", "-o", "/nonexistent/x.zip"}));
+    EXPECT_EQ(unwritten.code, 1);
+    EXPECT_TRUE(Has(unwritten.err, "nie można zapisać /nonexistent/x.zip: biblioteka zip nie mogła zapisać pliku"))
+        << unwritten.err;
+    EXPECT_EQ(tvxtest::EnglishWordsIn(unwritten.err), std::vector<std::string>{}) << unwritten.err;
 }
 
 TEST(PatientCommand, AWrongCommandLineIsNamedWithExitCode2) {
