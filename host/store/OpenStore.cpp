@@ -241,8 +241,10 @@ std::string WithoutPassword(const std::string& address) {
     // is never read, so it is never shown either.
     if (const size_t nul = address.find('\0'); nul != std::string::npos) return WithoutPassword(address.substr(0, nul));
     // Only what libpq itself would read is given to it: a URI of its schemes or a key=value text.
+    // libpq tells them apart by the scheme at the start alone: a "://" further on is a value
+    // ("host=db://x password=..."), and libpq refuses what is neither.
     const bool uri = IsConninfoUri(address);
-    const bool keywords = !uri && address.find("://") == std::string::npos && address.find('=') != std::string::npos;
+    const bool keywords = !uri && address.find('=') != std::string::npos;
     char* error = nullptr;
     PQconninfoOption* options = uri || keywords ? PQconninfoParse(address.c_str(), &error) : nullptr;
     PQfreemem(error);

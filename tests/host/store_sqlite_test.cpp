@@ -119,7 +119,9 @@ TEST(SqliteStoreAddress, AddressesNameTheirFileOrAreRefusedWithTheReason) {
         {"postgresql://serwer/wyniki?sslpassword=Sekret123", "postgresql://serwer/wyniki?sslpassword=***"},
         // What libpq cannot read shows nothing from the first mention of a password on.
         {"host=serwer password='Sekret123", "host=serwer ***"},
-        {"host=serwer\tpassword=://Sekret123", "host=serwer\t***"},
+        {"host=serwer\tpassword='Sekret123", "host=serwer\t***"},
+        {"host=serwer\tpassword=://Sekret123", "host=serwer\tpassword=***"},
+        {"host=db://:x password=@Sekret123", "host=db://:x password=***"},
         {"mysql://ala:Sekret123@serwer/wyniki", "mysql://ala@serwer/wyniki"},
     };
     for (const auto& c : shown) EXPECT_EQ(WithoutPassword(c.address), c.shown) << c.address;
