@@ -26,10 +26,11 @@ size_t Count(const std::string& text, const std::string& part) {
 }
 
 // Whether the secret found at `at` stands where libpq takes it from: after a secret keyword's
-// '=' (blanks and an opening quote between) or as a URI's password (after the user's ':').
+// '=' (blanks and an opening quote between) or, in a URI, as the password (after the user's ':').
 bool StandsAsSecret(const std::string& address, size_t at) {
     size_t i = at;
-    if (i > 0 && address[i - 1] == ':') return true;
+    const bool uri = address.rfind("postgresql://", 0) == 0 || address.rfind("postgres://", 0) == 0;
+    if (uri && i > 0 && address[i - 1] == ':') return true;
     if (i > 0 && address[i - 1] == '\'') --i;
     while (i > 0 && address[i - 1] == ' ') --i;
     if (i == 0 || address[i - 1] != '=') return false;
