@@ -468,6 +468,9 @@ void TMaterialPage::ReplaceWordFile(const fs::path& target, const std::string& b
     };
     std::vector<std::pair<fs::path, fs::path>> moves;
     for (const fs::path& f : earlier) {
+        // The list is the folder as last read: a file removed since then has nothing to keep.
+        std::error_code there;
+        if (!fs::exists(fs::symlink_status(f, there))) continue;
         const fs::path dest = aside(f);
         if (f != target) {
             moves.emplace_back(f, dest);

@@ -160,6 +160,13 @@ TEST_F(MaterialPageTest, RecordingAWordWithTheMicrophoneKeepsATrimmedNormalisedW
     EXPECT_TRUE(ReadFile(dir / "replaced/recordings/lis.wav") == first);
     EXPECT_NEAR(DominantFrequency(DecodeWave(ReadFile(dir / "recordings/lis.wav"))), 330, 3);
 
+    // The earlier take removed behind the page's back: the next one is kept all the same.
+    fs::remove(dir / "recordings/lis.wav");
+    ASSERT_TRUE(page->StartRecording());
+    world.AdvanceMs(1800);
+    ASSERT_TRUE(page->StopRecording()) << page->Status();
+    EXPECT_NEAR(DominantFrequency(DecodeWave(ReadFile(dir / "recordings/lis.wav"))), 330, 3);
+
     // A take whose predecessor cannot be kept aside is not written over it.
     const std::string second = ReadFile(dir / "recordings/lis.wav");
     fs::rename(dir / "replaced", temp / "kept");
