@@ -193,11 +193,15 @@ HostWindow::HostWindow(const HostWindowSetup& setup) : setup_(setup) {
     waiting_->SetWordWrap(true);
     waiting_->SetBounds(pagesLeft, bottomTop, pagesWidth - 2 * 150 - 16, kButtonHeight + kMargin);
     waiting_->Font()->SetColor(clMaroon);
-    // The store's answers are taken on the window's own thread, ten times a second; the worker
-    // sends what waits in the journal on its own timer.
+    // The store's answers are taken on the window's own thread, ten times a second while
+    // something is on its way: the timer starts when work is handed to the worker and stops once
+    // nothing more can come, so a window that waits (a training's task) is not woken for nothing.
+    // The worker sends what waits in the journal on its own timer.
     poll_ = new TTimer(form_);
+    poll_->SetName("StoreAnswers");
     poll_->SetInterval(100);
     poll_->OnTimer = [this](TObject*) { DeliverStoreAnswers(); };
+    setup_.store->Worker().onQueued = [this] { poll_->SetEnabled(true); };
     setup_.store->Worker().onState = [this](const StoreWorker::State& s) { LinkChanged(s); };
     setup_.store->Worker().onImported = [this](const ImportReport& r) { Imported(r); };
     startButton_ = MakeButton(
@@ -230,6 +234,7 @@ HostWindow::HostWindow(const HostWindowSetup& setup) : setup_(setup) {
 HostWindow::~HostWindow() {
     setup_.store->Worker().onState = nullptr;
     setup_.store->Worker().onImported = nullptr;
+    setup_.store->Worker().onQueued = nullptr;
     setup_.module->setCallback(nullptr);
     if (setup_.module->setAnswerCallback) setup_.module->setAnswerCallback(nullptr);
     g_window = nullptr;
@@ -1110,6 +1115,8 @@ int HostWindow::DeliverStoreAnswers() {
     slowTicks_ = outstanding_ > 0 ? slowTicks_ + 1 : 0;
     if (link_.link == StoreWorker::Link::Online)
         notices_->SetLink(slowTicks_ >= 5 ? "Łączenie z bazą wyników..." : "", false);
+    // Nothing can come before the next work is handed over, which starts the timer again.
+    if (setup_.store->Worker().Quiet()) poll_->SetEnabled(false);
     return delivered;
 }
 

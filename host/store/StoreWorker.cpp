@@ -20,6 +20,7 @@ void StoreWorker::Queue(std::function<void()> task) {
         tasks_.push_back(std::move(task));
     }
     changed_.notify_all();
+    if (onQueued) onQueued();
 }
 
 void StoreWorker::Post(std::function<void()> answer) {
@@ -55,6 +56,11 @@ int StoreWorker::Deliver() {
     }
     for (auto& answer : ready) answer();
     return static_cast<int>(ready.size());
+}
+
+bool StoreWorker::Quiet() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return waitingForWork_ && tasks_.empty() && answers_.empty();
 }
 
 bool StoreWorker::WaitIdle(int ms) {
@@ -202,7 +208,9 @@ void StoreWorker::Run() {
         const bool retry = !store_ || Pending();
         lock.lock();
         if (!retry) {
+            waitingForWork_ = true;
             changed_.wait(lock, [&] { return stopping_ || !tasks_.empty(); });
+            waitingForWork_ = false;
             continue;
         }
         if (changed_.wait_for(lock, std::chrono::milliseconds(retryMs_), [&] { return stopping_ || !tasks_.empty(); }))

@@ -101,10 +101,15 @@ public:
     // something (the report says what, settings changes kept aside included).
     std::function<void(const State&)> onState;
     std::function<void(const ImportReport&)> onImported;
+    // Runs on the caller's thread whenever work is handed over (Ask, Send).
+    std::function<void()> onQueued;
 
     State CurrentState() const;
     // Runs the answers that wait, in the order they came; answers how many ran.
     int Deliver();
+    // True when nothing will come to Deliver until work is handed over: nothing queued, running or
+    // waiting for Deliver, the store open and nothing left in the journal for the timer to send.
+    bool Quiet() const;
     // Waits until nothing is queued or running (opening the store and the timer's sending
     // included), at most `ms` milliseconds; true when idle.
     bool WaitIdle(int ms);
@@ -138,6 +143,7 @@ private:
     State state_;
     bool busy_ = true;  // running a task, opening the store or sending the journal
     bool stopping_ = false;
+    bool waitingForWork_ = false;  // asleep until work is handed over: no timer will wake it
     int retryMs_;
     std::thread thread_;
 };

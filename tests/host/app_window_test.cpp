@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "HostWindowFixture.h"
 #include "app/HostWindow.h"
@@ -23,6 +25,7 @@
 #include "toolkit/ListBox.h"
 #include "toolkit/StdCtrls.h"
 #include "toolkit/Testing.h"
+#include "toolkit/Timer.h"
 
 namespace {
 
@@ -31,6 +34,16 @@ using tvxtest::FindChild;
 class HostWindowTest : public tvxtest::HostWindowFixture {
 protected:
     TUpDown* TrainingMinutes() { return static_cast<TUpDown*>(FindNamed(*m->getPanel(), "TolvamirUDCzasTreningu")); }
+    // The window's loop runs (virtual time) until its timer for the store's answers has stopped;
+    // the worker's thread settles meanwhile. False when it never stops.
+    bool AnswersTimerStops(TTimer& answers) {
+        for (int i = 0; i < 200 && answers.Enabled(); ++i) {
+            client->Worker().WaitIdle(50);
+            app.AdvanceMs(100);
+            if (answers.Enabled()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return !answers.Enabled();
+    }
 };
 
 }  // namespace
@@ -52,6 +65,25 @@ TEST_F(HostWindowTest, EachPatientKeepsTheSettingsTheTherapistLeftThem) {
     Choose("Ala Kot");
     Settle();
     EXPECT_EQ(TrainingMinutes()->Position(), defaultMinutes + 10);
+}
+
+TEST_F(HostWindowTest, TheStoresAnswersWakeTheWindowOnlyWhileOneIsOnItsWay) {
+    Open(ala);
+    TTimer& answers = Find<TTimer>(*window->Form(), "StoreAnswers");
+    // Nothing asked: the waiting loop is not woken for the store.
+    ASSERT_TRUE(AnswersTimerStops(answers));
+
+    // Ola's settings were never read on this computer: the panel waits for the store's answer,
+    // which arrives through the window's own loop, without anyone taking it by hand.
+    TRowList* list = FindChild<TRowList>(window->Form(), [](TRowList*) { return true; });
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(Cp1250ToUtf8(list->Rows().at(1)), "Ola Lis");
+    list->MouseDown(TMouseButton::mbLeft, 0, 5, 1 + TRowList::kRowHeight + 5);
+    EXPECT_TRUE(answers.Enabled());
+    EXPECT_FALSE(m->getPanel()->Enabled());
+    ASSERT_TRUE(AnswersTimerStops(answers));
+    EXPECT_TRUE(m->getPanel()->Enabled());
+    EXPECT_EQ(window->DeliverStoreAnswers(), 0);
 }
 
 TEST_F(HostWindowTest, ATrainingFromTheWindowIsStoredForTheChosenPatient) {
