@@ -9,7 +9,7 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev libx11-dev libjpeg62-turbo-dev libpng-dev libfontconfig1-dev
   fonts-liberation fonts-liberation2 fontconfig
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool imagemagick x11-utils
+  xvfb xauth xdotool wmctrl imagemagick x11-utils
   g++-multilib
   libsqlite3-dev sqlite3 nlohmann-json3-dev libcairo2-dev libpixman-1-dev libxlsxwriter-dev
   libpq-dev postgresql libzip-dev openssl

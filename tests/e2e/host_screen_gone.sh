@@ -4,15 +4,20 @@
 # the normal way and its record, with the answers, is stored for the patient.
 #   kill        the X server is killed: exit code 5 and a message saying the screen went away
 #   windowkill  the X server drops the host's connection (xdotool windowkill): the same
-#   close       the host's window is closed with the window manager (Alt+F4): exit code 0
+#   close       the window manager is asked to close the host's window, as Alt+F4 or its close
+#               button asks it: exit code 0
 # Usage: host_screen_gone.sh BUILD_DIR SOURCE_DIR kill|windowkill|close
-#   (skips with 77 when Xvfb, xdotool or, for close, openbox is missing)
+#   (skips with 77 when Xvfb, xdotool or, for close, openbox or wmctrl is missing)
 set -uo pipefail
 build="$1" source="$2" mode="$3"
 for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null || { echo "no $tool"; exit 77; }
 done
-[ "$mode" != close ] || command -v openbox >/dev/null || { echo "no openbox"; exit 77; }
+if [ "$mode" = close ]; then
+  for tool in openbox wmctrl; do
+    command -v "$tool" >/dev/null || { echo "no $tool"; exit 77; }
+  done
+fi
 . "$source/scripts/xvfb.sh"
 . "$source/tests/e2e/host_lib.sh"
 start_private_x 1024x768 || exit 1
@@ -31,12 +36,31 @@ for _ in 1 2 3; do
   sleep 2
 done
 
+# The host's own window: mapped, titled, and made by this host's process (another program's window
+# on the server never stands in for it).
+host_window() {
+  local id
+  for _ in $(seq 1 50); do
+    id=$(xdotool search --all --onlyvisible --pid "$host" --name 'Tevuno - ' 2>/dev/null | head -1)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.2
+  done
+  return 1
+}
+
 case "$mode" in
   kill) kill "$_xvfb_pid" ;;
-  windowkill) xdotool windowkill "$(xdotool search --onlyvisible --name 'Tevuno - ' | head -1)" ;;
+  windowkill)
+    id=$(host_window) || fail "windowkill: the host's window was not found"
+    xdotool windowkill "$id" || fail "windowkill: xdotool could not drop the connection"
+    ;;
   close)
-    id=$(xdotool search --onlyvisible --name 'Tevuno - ' | head -1)
-    xdotool windowactivate --sync "$id" key alt+F4
+    id=$(host_window) || fail "close: the host's window was not found"
+    # The request goes to the window manager, which sends the window its close message as it does
+    # for Alt+F4. A key would close whichever window the manager has focused when it reads the key,
+    # and the focus may still be moving then: xdotool's activation stops waiting when it reads no
+    # active window, which the manager shows for a moment as the focus moves.
+    wmctrl -i -c "$id" || fail "close: the window manager was not asked to close the window"
     ;;
 esac
 wait_host_end
