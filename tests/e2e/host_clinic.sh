@@ -131,9 +131,9 @@ hosts=()
 grep -q "fallback.jsonl" "$work/room1/out-window" || { echo "room 1 did not say where trainings wait"; cat "$work/room1/out-window"; exit 1; }
 for room in 1 2 3; do
   grep -q "stored=fallback" "$work/room$room/out" || { echo "room $room: the offline training was not kept"; cat "$work/room$room/out"; exit 1; }
-  # store check names what waits even while the store cannot be opened.
+  # store check names what waits even while the store cannot be opened (read in English).
   check=$(APPDATA="$work/room$room/appdata" XDG_DATA_HOME="$work/room$room/data" XDG_STATE_HOME="$work/room$room/state" \
-    "$build/tevuno-host" store check --store "$address" 2>&1)
+    LC_ALL=C.UTF-8 "$build/tevuno-host" store check --store "$address" 2>&1)
   echo "$check" | grep -q "^2 trainings .*wait in this workstation's fallback file" ||
     { echo "room $room: store check while the server is down:"; echo "$check"; exit 1; }
 done
