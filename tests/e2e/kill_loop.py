@@ -36,7 +36,8 @@ whole check runs once more; then nothing may wait in any journal.
 
 The figures (runs, kills by moment, records waiting at a kill, torn lines, what the stores hold)
 are printed at the end. Exit status 0 when every check held, 1 at the first fault (its work folder
-is kept), 77 when nothing could run (no host program).
+is kept), 2 when what the loop sets up for the hosts failed (its X server did not start or ended:
+no fault of a host), 77 when nothing could run (no host program).
 """
 
 import argparse
@@ -65,6 +66,10 @@ ANSWER_LINE = re.compile(r" answer tile .* (right|wrong)(, timed out)?, reaction
 
 class Fault(Exception):
     pass
+
+
+class SetUpFailure(Exception):
+    """What the loop needs around the hosts (its X server) failed: no fault of a host."""
 
 
 def say(*words):
@@ -571,7 +576,12 @@ class Loop:
                 n += len(re.findall(rb"W.a.ciwo", open(os.path.join(folder, f), "rb").read()))
         return n
 
+    def x_still_there(self):
+        if self.xvfb.poll() is not None:
+            raise SetUpFailure("the loop's X server %s ended (%s)" % (self.display, self.xvfb.returncode))
+
     def window(self, ws, plan=None):
+        self.x_still_there()
         env = dict(ws.env)
         env["DISPLAY"] = self.display
         patient = random.choice(PATIENTS)
@@ -599,6 +609,7 @@ class Loop:
                     deadline = time.monotonic() + 60
                     while self.begun(ws) < before + t + 1:
                         if proc.poll() is not None:
+                            self.x_still_there()
                             raise Fault("%s: the window host ended by itself (%s): %s" % (ws.store.engine, proc.returncode, open(out.name, "rb").read()[-2000:]))
                         if time.monotonic() > deadline:
                             raise Fault("%s: the window host's training did not start" % ws.store.engine)
@@ -652,10 +663,21 @@ class Loop:
             start_new_session=True,
         )
         os.close(w)
-        number = os.read(r, 16).decode().strip()
+        # Xvfb writes the number and the line's end apart, and a write into a pipe nobody reads any
+        # more ends it: read the whole line before closing.
+        said = b""
+        while not said.endswith(b"\n"):
+            part = os.read(r, 16)
+            if not part:
+                break
+            said += part
         os.close(r)
-        if not number:
-            return False
+        number = said.decode().strip()
+        if not said.endswith(b"\n") or not number.isdigit():
+            self.xvfb.kill()
+            self.xvfb.wait()
+            self.xvfb = None
+            raise SetUpFailure("Xvfb did not start (it said %r)" % said)
         self.display = ":" + number
         self.xenv = dict(os.environ, DISPLAY=self.display)
         return True
@@ -667,9 +689,13 @@ class Loop:
             return 77
         random.seed(args.seed)
         hosts = args.hosts.split(",")
-        if "window" in hosts and not self.start_x():
-            say("no Xvfb or xdotool: the window host is left out")
-            hosts.remove("window")
+        try:
+            if "window" in hosts and not self.start_x():
+                say("no Xvfb or xdotool: the window host is left out")
+                hosts.remove("window")
+        except SetUpFailure as failure:
+            say("SET-UP FAILURE, no fault of a host: %s" % failure)
+            return 2
         workstations = []
         for engine in args.engines.split(","):
             if engine == "sqlite":
@@ -720,6 +746,11 @@ class Loop:
             say("work folder kept:", self.work)
             self.report(runs, started)
             return 1
+        except SetUpFailure as failure:
+            say("SET-UP FAILURE after %d runs, no fault of a host: %s" % (runs, failure))
+            say("work folder kept:", self.work)
+            self.report(runs, started)
+            return 2
         finally:
             self.stop()
         self.report(runs, started)
