@@ -100,8 +100,13 @@ class SqliteStore:
             return "ok"
         return ";".join(r[0] for r in self.query("PRAGMA integrity_check"))
 
+    # A host killed while it opened the store may leave a file without its tables (empty, or only
+    # the first page the write-ahead log's setting writes): no store was made yet, as the host
+    # itself tells it.
     def exists(self):
-        return os.path.exists(self.file)
+        if not os.path.exists(self.file) or os.path.getsize(self.file) == 0:
+            return False
+        return self.query("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'schema_migrations'") != [("0",)]
 
     # The store stops taking records: a newer host's schema version, as a write would find it.
     def refuse(self):
