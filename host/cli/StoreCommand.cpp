@@ -201,11 +201,11 @@ int Check(const std::string& address, std::FILE* out) {
         throw;
     }
     Counts c = Count(*store);
-    std::fprintf(
-        out, "%s\n",
-        Fmt(Tr("%s: schema version %d; %d patients (%d archived), %d with settings, %lld trainings"), store->Describe(),
-            store->SchemaVersion(), c.patients, c.archived, c.settings, static_cast<long long>(c.trainings))
-            .c_str());
+    std::fprintf(out, "%s\n",
+                 Fmt(Tr("%s: schema version %d; patients: %d (archived: %d), with settings: %d, trainings: %lld"),
+                     store->Describe(), store->SchemaVersion(), c.patients, c.archived, c.settings,
+                     static_cast<long long>(c.trainings))
+                     .c_str());
     // What this workstation kept while the store could not take it; the host sends it as soon as
     // the store takes records again.
     ReportWaiting(address, out);
@@ -441,7 +441,7 @@ int Backup(const std::string& address, const std::string& file, std::FILE* out, 
     const SqliteStore::BackupReport r = sqlite->BackupTo(file);
     std::fprintf(
         out, "%s\n",
-        Fmt(Tr("backed up %s into %s: schema version %d, %lld patients, %lld trainings, %lld bytes, checked"),
+        Fmt(Tr("backed up %s into %s: schema version %d, patients: %lld, trainings: %lld, bytes: %lld, checked"),
             ShownText(store->Describe(), kMostShown), ShownText(file, kMostShown), r.schemaVersion,
             static_cast<long long>(r.patients), static_cast<long long>(r.trainings), static_cast<long long>(r.bytes))
             .c_str());

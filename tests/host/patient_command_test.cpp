@@ -352,7 +352,7 @@ TEST_P(PatientData, ARemovedPatientLeavesEveryOutputAndIsErasedOnlyWhenConfirmed
     }
     EXPECT_EQ(Patient_(WithStore({"export", kName, "-o", (dir / "a.zip").string()})).code, 2);
     Outcome check = Call(StoreCommand, {"check", "--store", address});
-    EXPECT_TRUE(Has(check.out, "1 patients (0 archived), 0 with settings, 1 trainings")) << check.out;
+    EXPECT_TRUE(Has(check.out, "patients: 1 (archived: 0), with settings: 0, trainings: 1")) << check.out;
     Outcome removed = Patient_(WithStore({"list", "--removed"}));
     EXPECT_TRUE(Has(removed.out, patient.code + "  " + kName + "  removed ")) << removed.out;
     EXPECT_TRUE(Has(removed.out, ": wniosek pacjentki o usunięcie danych\n")) << removed.out;

@@ -121,7 +121,7 @@ TEST(StoreCommand, ABackupHoldsEveryCommittedTrainingWhileAHostWrites) {
     Outcome made = Store({"backup", backup, "--store", db});
     ASSERT_EQ(made.code, 0) << made.err;
     EXPECT_TRUE(Has(made.out, "backed up sqlite:" + db + " into " + backup + ": schema version " +
-                                  std::to_string(kStoreSchemaVersion) + ", 1 patients, 5 trainings"))
+                                  std::to_string(kStoreSchemaVersion) + ", patients: 1, trainings: 5"))
         << made.out;
     EXPECT_TRUE(Has(made.out, "checked")) << made.out;
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -277,7 +277,7 @@ TEST_F(StoreCommandOnServer, MigrateAndCheckSayWhatTheStoreIs) {
     }
     Outcome check = Store({"check", "--store", server});
     EXPECT_EQ(check.code, 0) << check.err;
-    EXPECT_TRUE(Has(check.out, "2 patients (1 archived), 1 with settings, 3 trainings")) << check.out;
+    EXPECT_TRUE(Has(check.out, "patients: 2 (archived: 1), with settings: 1, trainings: 3")) << check.out;
     EXPECT_FALSE(Has(check.out, "wait")) << check.out;
 
     // A training kept on this workstation while the server was away is reported as waiting.
