@@ -40,18 +40,7 @@ Kept Recorder::Begin(const Patient& patient, int32_t hostValue1, int32_t hostVal
     // The row the training has while it runs: the host's fields, the results record as the module
     // resets it.
     TrainingRecord r;
-    r.patientId = patient_.id;
-    r.patientName = patient_.name;
-    r.workstation = context_.workstation;
-    r.moduleDescription = context_.moduleDescription;
-    r.materialName = context_.materialName;
-    r.materialSha256 = context_.materialSha256;
-    r.pairLevels = context_.pairLevels;
-    r.collectionLevels = context_.collectionLevels;
-    r.startedUnixMs = startedUnixMs_;
-    r.hostValue1 = hostValue1_;
-    r.hostValue2 = hostValue2_;
-    r.startLevel = startLevel_;
+    FillHostFields(r);
     r.levelStart = 100;
     r.minReaction = 60.0f;
     r.finished = 0;
@@ -70,6 +59,31 @@ Kept Recorder::Answer(const TRN_ANSWER& answer) {
     if (patient_.id == 0) return {};
     return Keep(std::move(a));
 }
+
+// The fields the host gives every record of the training: who, where, on what, when it began and
+// the host values handed to the module.
+void Recorder::FillHostFields(TrainingRecord& r) const {
+    r.patientId = patient_.id;
+    r.patientName = patient_.name;
+    r.workstation = context_.workstation;
+    r.moduleDescription = context_.moduleDescription;
+    r.materialName = context_.materialName;
+    r.materialSha256 = context_.materialSha256;
+    r.pairLevels = context_.pairLevels;
+    r.collectionLevels = context_.collectionLevels;
+    r.startedUnixMs = startedUnixMs_;
+    r.hostValue1 = hostValue1_;
+    r.hostValue2 = hostValue2_;
+    r.startLevel = startLevel_;
+}
+
+namespace {
+StoredIn StoredInOf(KeptIn where) {
+    return where == KeptIn::Store          ? StoredIn::Store
+           : where == KeptIn::StoreAlready ? StoredIn::StoreAlready
+                                           : StoredIn::Fallback;
+}
+}  // namespace
 
 Kept Recorder::Keep(JournalRecord record) {
     Kept kept;
@@ -90,9 +104,7 @@ Kept Recorder::Keep(JournalRecord record) {
     }
     try {
         const KeepOutcome outcome = KeepEntry(context_.store, *context_.journal, record);
-        kept.where = outcome.where == KeptIn::Store          ? StoredIn::Store
-                     : outcome.where == KeptIn::StoreAlready ? StoredIn::StoreAlready
-                                                             : StoredIn::Fallback;
+        kept.where = StoredInOf(outcome.where);
         if (context_.store) kept.problem = outcome.storeError;
     } catch (const std::exception& e) {
         kept.problem = e.what();
@@ -104,26 +116,14 @@ Delivery Recorder::Receive(const TRN_RESULTS& results, int64_t endedUnixMs) {
     Delivery d;
     TrainingRecord& r = d.record;
     CopyResults(results, r);
-    r.patientId = patient_.id;
-    r.patientName = patient_.name;
-    r.workstation = context_.workstation;
-    r.moduleDescription = context_.moduleDescription;
-    r.materialName = context_.materialName;
-    r.materialSha256 = context_.materialSha256;
-    r.startedUnixMs = startedUnixMs_;
-    r.endedUnixMs = endedUnixMs;
     // The key is made of what the host handed out, so it identifies the training even when the
-    // module gives back other values.
+    // module gives back other values; the record keeps the module's.
     const int32_t delivered1 = r.hostValue1, delivered2 = r.hostValue2;
-    r.hostValue1 = hostValue1_;
-    r.hostValue2 = hostValue2_;
+    FillHostFields(r);
+    r.endedUnixMs = endedUnixMs;
     r.idempotencyKey = MakeIdempotencyKey(r);
     r.hostValue1 = delivered1;
     r.hostValue2 = delivered2;
-
-    r.pairLevels = context_.pairLevels;
-    r.collectionLevels = context_.collectionLevels;
-    r.startLevel = startLevel_;
     // A signal closes the exercise window the normal way: only the host knows it came. The module
     // may show what its window said as it closed.
     std::optional<WindowAtClose> window;
@@ -141,9 +141,7 @@ Delivery Recorder::Receive(const TRN_RESULTS& results, int64_t endedUnixMs) {
     if (context_.journal) {
         try {
             const KeepOutcome kept = KeepTraining(context_.store, *context_.journal, r);
-            d.where = kept.where == KeptIn::Store          ? StoredIn::Store
-                      : kept.where == KeptIn::StoreAlready ? StoredIn::StoreAlready
-                                                           : StoredIn::Fallback;
+            d.where = StoredInOf(kept.where);
             d.fallbackFile = kept.fallbackFile;
             d.problem = kept.storeError;
             d.problemWords = kept.storeWords;

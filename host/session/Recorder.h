@@ -88,6 +88,7 @@ public:
 
 private:
     Kept Keep(JournalRecord record);
+    void FillHostFields(TrainingRecord& r) const;
 
     RecorderContext context_;
     Patient patient_;

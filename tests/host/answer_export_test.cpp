@@ -53,27 +53,10 @@ protected:
         }
     }
 
-    struct Outcome {
-        int code;
-        std::string out, err;
-    };
+    using Outcome = tvxtest::CommandRun;
     Outcome Export(std::vector<std::string> args) {
         args.insert(args.begin(), {"--store", address, "--patient", "Ala Nowak", "--answers"});
-        std::FILE* out = std::tmpfile();
-        std::FILE* err = std::tmpfile();
-        const int code = RunExportCommand(args, out, err);
-        Outcome o{code, Slurp(out), Slurp(err)};
-        std::fclose(out);
-        std::fclose(err);
-        return o;
-    }
-    static std::string Slurp(std::FILE* f) {
-        std::rewind(f);
-        std::string s;
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-        return s;
+        return tvxtest::RunSubcommand(RunExportCommand, args);
     }
 
     TempDir dir{"tvx_answer_export"};

@@ -32,10 +32,7 @@ using tvxtest::CommandOutput;
 using tvxtest::ReadBytes;
 using tvxtest::TempDir;
 
-struct Outcome {
-    int code;
-    std::string out, err;
-};
+using Outcome = tvxtest::CommandRun;
 
 class HistoryCommand : public ::testing::Test {
 protected:
@@ -50,20 +47,7 @@ protected:
     Outcome Call(int (*command)(const std::vector<std::string>&, std::FILE*, std::FILE*),
                  std::vector<std::string> args) {
         args.insert(args.begin(), {"--store", address});  // a --store of the case comes later and wins
-        std::FILE* out = std::tmpfile();
-        std::FILE* err = std::tmpfile();
-        Outcome run{command(args, out, err), Slurp(out), Slurp(err)};
-        std::fclose(out);
-        std::fclose(err);
-        return run;
-    }
-    static std::string Slurp(std::FILE* f) {
-        std::rewind(f);
-        std::string s;
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-        return s;
+        return tvxtest::RunSubcommand(command, args);
     }
 
     TempDir dir{"tvx_history"};
@@ -363,7 +347,7 @@ TEST_F(HistoryCommand, WithoutStoreTheWorkstationsStoreSettingIsRead) {
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
     int code = RunExportCommand({"--patient", patient.name, "--format", "json"}, out, err);
-    std::string printed = Slurp(out), said = Slurp(err);
+    std::string printed = tvxtest::StreamText(out), said = tvxtest::StreamText(err);
     std::fclose(out);
     std::fclose(err);
     old ? setenv("XDG_CONFIG_HOME", saved.c_str(), 1) : unsetenv("XDG_CONFIG_HOME");
